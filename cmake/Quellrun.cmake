@@ -1,0 +1,66 @@
+# Shared build settings and helpers for every target of the project.
+
+find_package(PkgConfig REQUIRED)
+find_package(GTest REQUIRED)
+
+# Every target links this: include root, warnings, sanitizers.
+add_library(QuellrunBase INTERFACE)
+target_include_directories(QuellrunBase INTERFACE ${CMAKE_SOURCE_DIR}/src)
+target_compile_options(QuellrunBase INTERFACE -Wall -Wextra -Wno-missing-field-initializers)
+if(QUELLRUN_WERROR)
+    target_compile_options(QuellrunBase INTERFACE -Werror)
+endif()
+if(QUELLRUN_SANITIZE)
+    target_compile_options(QuellrunBase INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    target_link_options(QuellrunBase INTERFACE -fsanitize=address,undefined)
+endif()
+
+# quellrun_library(<name> [DEPS <targets...>] [PRIVATE_DEPS <targets...>])
+# A static library from every .cpp in the calling directory.
+function(quellrun_library name)
+    cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    if(NOT sources)
+        # Headers only so far.
+        add_library(${name} INTERFACE)
+        target_link_libraries(${name} INTERFACE QuellrunBase ${ARG_DEPS})
+        return()
+    endif()
+    add_library(${name} STATIC ${sources})
+    target_link_libraries(${name} PUBLIC QuellrunBase ${ARG_DEPS})
+    if(ARG_PRIVATE_DEPS)
+        target_link_libraries(${name} PRIVATE ${ARG_PRIVATE_DEPS})
+    endif()
+endfunction()
+
+# quellrun_tests(LIBS <targets...> [ENV <VAR=value...>])
+# One test executable per *Test.cpp in the calling directory, named after the file,
+# each registered with CTest under that name.
+function(quellrun_tests)
+    cmake_parse_arguments(ARG "" "" "LIBS;ENV" ${ARGN})
+    file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp)
+    foreach(source ${tests})
+        get_filename_component(name ${source} NAME_WE)
+        add_executable(${name} ${source})
+        target_link_libraries(${name} PRIVATE QuellrunBase ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+        target_compile_definitions(${name} PRIVATE
+            QUELLRUN_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+            QUELLRUN_BINARY_DIR="${CMAKE_BINARY_DIR}")
+        add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+        set_tests_properties(${name} PROPERTIES TIMEOUT 300)
+        if(ARG_ENV)
+            set_tests_properties(${name} PROPERTIES ENVIRONMENT "${ARG_ENV}")
+        endif()
+    endforeach()
+endfunction()
+
+# Adds every subdirectory of the calling directory that has a CMakeLists.txt.
+function(quellrun_add_subdirectories)
+    file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
+    list(SORT children)
+    foreach(child ${children})
+        if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${child} AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
+            add_subdirectory(${child})
+        endif()
+    endforeach()
+endfunction()

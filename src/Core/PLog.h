@@ -1,0 +1,36 @@
+#pragma once
+#include <cstdarg>
+#include <functional>
+#include <string>
+
+// The process-wide diagnostic log. Every diagnostic path of the engine makes its call with
+// its own format, but by default the lines are discarded: the game never depends on them and
+// the player never sees one. For debugging, QUELLRUN_LOG=stderr sends them to standard error
+// and QUELLRUN_LOG=<path> appends them to a file; tests can install a sink to see them.
+class CPLog {
+public:
+    using Sink = std::function<void(int level, const std::string& line)>;
+
+    // printf-style; level 0 for nearly everything, 1 for the sounds' device failures.
+    void Printf(int level, const char* format, ...) __attribute__((format(printf, 3, 4)));
+    void VPrintf(int level, const char* format, va_list args);
+
+    // Replaces the sink (an empty one restores the default); returns the previous sink.
+    Sink SetSink(Sink sink);
+
+private:
+    friend CPLog* GetLog();
+    CPLog();
+    ~CPLog();
+    void WriteDefault(int level, const std::string& line);
+
+    Sink m_sink;
+    std::FILE* m_file = nullptr;   // from QUELLRUN_LOG; null discards
+    bool m_ownsFile = false;
+};
+
+// The log, created on first use and destroyed at process exit.
+CPLog* GetLog();
+
+// One tagged diagnostic line ("[Pack] game1.dat: bad directory") for malformed outside data.
+void LogWarning(const char* tag, const char* format, ...) __attribute__((format(printf, 2, 3)));

@@ -1,0 +1,20 @@
+#include "Core/PLog.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+TEST(PLog, DiscardsWithoutSinkAndFormatsForSink) {
+    GetLog()->Printf(0, "DXError if %s on line %d\n%s\n%s\n", "file.cpp", 12, "E_FAIL", "failed");
+
+    std::vector<std::pair<int, std::string>> lines;
+    CPLog::Sink previous = GetLog()->SetSink([&](int level, const std::string& line) { lines.emplace_back(level, line); });
+    GetLog()->Printf(1, "%dx%dx%d", 1024, 768, 32);
+    LogWarning("Pack", "%s: bad directory", "game1.dat");
+    GetLog()->SetSink(previous);
+    GetLog()->Printf(0, "after");
+
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], std::make_pair(1, std::string("1024x768x32")));
+    EXPECT_EQ(lines[1], std::make_pair(0, std::string("[Pack] game1.dat: bad directory")));
+}
