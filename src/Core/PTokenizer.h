@@ -1,0 +1,28 @@
+#pragma once
+#include <cstddef>
+#include <string>
+
+// Splits one text into fields at a separator of one or more characters. The text is trimmed
+// first, so blanks at its ends never make empty fields; each field is trimmed too, except a
+// field of exactly one space, which is kept as it is.
+//
+// With quoting on, double quotes group characters, separators included, into the field; two
+// double quotes inside a quoted part stand for one; the quotes themselves never enter the
+// field, and a quote left open runs to the end of the text.
+//
+// A separator at the very end gives no empty last field; one at the start, or two in a row,
+// give empty fields. Used once, from start to end.
+class CPTokenizer {
+public:
+    // An empty separator makes the whole text one field.
+    CPTokenizer(const std::string& text, const std::string& separator, bool isQuoting);
+
+    // The next field into token; false when the text is used up.
+    bool NextToken(std::string& token);
+
+private:
+    std::string m_text;
+    std::string m_separator;
+    std::size_t m_position = 0;
+    bool m_isQuoting;
+};
