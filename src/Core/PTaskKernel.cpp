@@ -84,7 +84,9 @@ void CPTaskKernel::Walk(bool runUpdates) {
         // Released tasks stay valid until the collection at the end of the iteration.
         CPTask* task = it->Get();
         bool unlink = false;
-        if (task->IsStopRequested()) {
+        if (!task) {
+            unlink = true;
+        } else if (task->IsStopRequested()) {
             task->Stop();
             unlink = true;
         } else if (runUpdates) {
