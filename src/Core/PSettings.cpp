@@ -143,7 +143,8 @@ bool CPSettings::LoadConfig(const std::string& path) {
     for (int c; (c = std::getc(file)) != EOF;) {
         if (c == '\n') {
             finishLine();
-        } else if (line.size() < MAX_LINE_LENGTH) {
+        } else if (line.size() < MAX_LINE_LENGTH || (line.size() == MAX_LINE_LENGTH && c == '\r')) {
+            // The carriage return of a CR LF line end is not part of the line's length.
             line += static_cast<char>(c);
         } else {
             isOverlong = true;

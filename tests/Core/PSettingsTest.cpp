@@ -159,7 +159,7 @@ TEST_F(PSettingsTest, MissingFileKeepsValues) {
 TEST_F(PSettingsTest, OverlongLinesAndZeroBytesAreContained) {
     std::string filler(1100, 'x');
     Load("distance = 300\n"
-         "bloom = 0" + std::string(1014, ' ') + "\n"       // exactly 1023 characters: read
+         "bloom = 0" + std::string(1014, ' ') + "\r\n"     // exactly 1023 characters: read
          "screenWidth = 800" + filler + "\n"               // too long: dropped whole
          "blur = 0\n" +
          std::string("screenHeight = 600\0junk\n", 24) +   // a zero byte ends the line's text
