@@ -2,6 +2,7 @@
 
 #include "Core/PGlobalTimer.h"
 #include "Core/PMessagePump.h"
+#include "Core/PSettings.h"
 
 bool g_appActive = true;
 CPTaskKernel* g_taskKernel = nullptr;
@@ -126,5 +127,6 @@ int CPTaskKernel::Execute() {
     }
     for (const std::function<void()>& hook : m_afterLoopHooks)
         hook();
+    CPSettings::ReleaseHolders();
     return 0;
 }

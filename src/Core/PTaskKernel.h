@@ -42,13 +42,14 @@ public:
     // leave if no task is left, else walk the active list (flagged tasks get Stop and are
     // unlinked, the others Update); while inactive, hold g_deltaTime at 0 and, once quit has
     // been seen, only stop and unlink the flagged tasks; then CollectGarbage. After the loop the
-    // after-loop hooks run in the order they were added.
+    // after-loop hooks run in the order they were added, then CPSettings::ReleaseHolders.
     int Execute();
 
     // Not owned; null means no window messages (the loop then only runs tasks).
     void SetMessagePump(CPMessagePump* pump) { m_pump = pump; }
-    // Work for the end of Execute that belongs to other subsystems: the application adds
-    // CPMaterialLibrary::ClearAllRenderables and then CPSettings::ReleaseHolders here.
+    // Work for the end of Execute that belongs to subsystems above Core: the application adds
+    // CPMaterialLibrary::ClearAllRenderables here, which must run before the settings' holders
+    // are released.
     void AddAfterLoopHook(std::function<void()> hook);
 
     // Opaque handles of the main window and the program instance, set by the application.
