@@ -1,5 +1,6 @@
 #include "Platform/System/PathResolver.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -52,29 +53,59 @@ bool Exists(const std::string& path) {
     return fs::exists(fs::symlink_status(path, error));
 }
 
-// The entry of folder base whose name equals name ignoring case; the exact name when it exists,
-// otherwise the smallest matching name, so that the choice does not depend on listing order.
-bool FindComponent(const std::string& base, const std::string& name, std::string& found) {
-    std::string exact = Join(base, name);
-    if (Exists(exact)) {
-        found = name;
-        return true;
-    }
+// The names in folder base that equal name ignoring case, in byte order, the exact name left out.
+std::vector<std::string> OtherCases(const std::string& base, const std::string& name) {
+    std::vector<std::string> found;
     std::error_code error;
     fs::directory_iterator it(base.empty() ? fs::path(".") : fs::path(base), error);
     if (error)
-        return false;
-    bool any = false;
+        return found;
     for (; it != fs::directory_iterator(); it.increment(error)) {
         if (error)
             break;
         std::string candidate = it->path().filename().string();
-        if (EqualsIgnoringCase(candidate, name) && (!any || candidate < found)) {
-            found = candidate;
-            any = true;
-        }
+        if (candidate != name && EqualsIgnoringCase(candidate, name))
+            found.push_back(candidate);
     }
-    return any;
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+// The entry of folder base whose name equals name ignoring case: the exact name when it exists,
+// otherwise the smallest matching name, so that the choice does not depend on listing order.
+bool FindComponent(const std::string& base, const std::string& name, std::string& found) {
+    if (Exists(Join(base, name))) {
+        found = name;
+        return true;
+    }
+    std::vector<std::string> others = OtherCases(base, name);
+    if (others.empty())
+        return false;
+    found = others.front();
+    return true;
+}
+
+// The whole path when it exists under some choice of letter cases. Folders whose names differ
+// only in case ("Data" beside "data") are all searched, exact names first, so a file is found in
+// whichever of them holds it.
+bool FindExisting(const std::string& base, const std::vector<std::string>& parts, std::size_t i, std::string& out) {
+    if (i == parts.size()) {
+        out = base;
+        return true;
+    }
+    const std::string& part = parts[i];
+    if (part == ".")
+        return FindExisting(base, parts, i + 1, out);
+    std::string exact = Join(base, part);
+    if (part == "..")
+        return FindExisting(exact, parts, i + 1, out);
+    if (Exists(exact) && FindExisting(exact, parts, i + 1, out))
+        return true;
+    for (const std::string& other : OtherCases(base, part)) {
+        if (FindExisting(Join(base, other), parts, i + 1, out))
+            return true;
+    }
+    return false;
 }
 
 struct SStart {
@@ -98,7 +129,10 @@ const std::string& GetPathRoot() { return s_root; }
 
 std::string ResolveReadPath(const std::string& path) {
     SStart start = Start(path);
-    std::string result = start.base;
+    std::string result;
+    if (FindExisting(start.base, start.parts, 0, result))
+        return result.empty() ? std::string(".") : result;
+    result = start.base;
     bool matching = true;
     for (const std::string& part : start.parts) {
         if (part == ".")
@@ -120,7 +154,10 @@ std::string ResolveWritePath(const std::string& path) {
     SStart start = Start(path);
     if (start.parts.empty())
         return std::string();
-    std::string result = start.base;
+    std::string result;
+    if (FindExisting(start.base, start.parts, 0, result))
+        return result;
+    result = start.base;
     for (std::size_t i = 0; i < start.parts.size(); ++i) {
         const std::string& part = start.parts[i];
         if (part == ".")

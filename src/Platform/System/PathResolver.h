@@ -4,9 +4,10 @@
 // Maps the game's data paths onto the host file system. The game names files with relative
 // paths, backslashes between components and any letter case ("DATA\Saves\save1.sav"); on a
 // case-sensitive file system each component is matched against the names on disk without regard
-// to ASCII letter case. A component that exists exactly as written is taken as it is; otherwise
-// the first name (in byte order) that matches ignoring case is used. Both separators are
-// accepted; a path starting with '/' is absolute and is not put under the root.
+// to ASCII letter case. Where names differ only in case ("Data" beside "data"), the one under
+// which the whole path exists is taken, exact names first, then the others in byte order; when
+// the path exists under none, each component takes the exact name or else the first match. Both
+// separators are accepted; a path starting with '/' is absolute and is not put under the root.
 
 // The folder that relative paths are resolved against; empty (the default) means the current
 // directory. Tests point the whole file system at a fixture folder with this.

@@ -59,8 +59,13 @@ TEST_F(PathResolverTest, ExactNameWinsOverOtherCases) {
     Touch("DATA/b.txt");
     EXPECT_EQ(ResolveReadPath("Data\\A.txt"), Host("Data/A.txt"));
     EXPECT_EQ(ResolveReadPath("data\\a.txt"), Host("data/a.txt"));
-    // Without an exact match, the smallest name in byte order is taken every time.
+    // The folder that holds the file is found whichever case variant it is.
     EXPECT_EQ(ResolveReadPath("dAtA\\b.txt"), Host("DATA/b.txt"));
+    EXPECT_EQ(ResolveReadPath("data\\B.TXT"), Host("DATA/b.txt"));
+    EXPECT_EQ(ResolveWritePath("data\\b.txt"), Host("DATA/b.txt"));
+    // Without any match the exact name, else the smallest name in byte order, is taken.
+    EXPECT_EQ(ResolveReadPath("dAtA\\c.txt"), Host("DATA/c.txt"));
+    EXPECT_EQ(ResolveReadPath("data\\c.txt"), Host("data/c.txt"));
 }
 
 TEST_F(PathResolverTest, WritePathsReuseExistingNamesAndCreateMissingFolders) {

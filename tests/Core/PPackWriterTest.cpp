@@ -1,0 +1,112 @@
+#include "Core/PPackWriter.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+#include "Core/PPackArchive.h"
+#include "Core/PScrambler.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<BYTE> Bytes(const std::string& text) { return std::vector<BYTE>(text.begin(), text.end()); }
+
+void AppendInt(std::vector<BYTE>& out, std::int32_t value) {
+    for (int shift = 0; shift < 32; shift += 8)
+        out.push_back(static_cast<BYTE>(static_cast<std::uint32_t>(value) >> shift));
+}
+
+void AppendEntry(std::vector<BYTE>& out, const std::string& name, std::int32_t offset, std::int32_t size,
+                 std::int32_t children) {
+    AppendInt(out, static_cast<std::int32_t>(name.size()));
+    out.insert(out.end(), name.begin(), name.end());
+    AppendInt(out, offset);
+    AppendInt(out, size);
+    AppendInt(out, children);
+}
+
+TEST(PPackWriter, WritesTheDocumentedLayout) {
+    CPPackWriter writer;
+    ASSERT_TRUE(writer.AddFile("Data\\Sub\\b", Bytes("bbb")));
+    ASSERT_TRUE(writer.AddFile("Data/a", Bytes("xy")));
+    std::vector<BYTE> pack = writer.Build();
+
+    std::vector<BYTE> directory;
+    AppendEntry(directory, "Data", -1, 0, 2);
+    AppendEntry(directory, "Sub", -1, 0, 1);
+    AppendEntry(directory, "b", 0, 3, 0);
+    AppendEntry(directory, "a", 3, 2, 0);
+
+    std::vector<BYTE> want;
+    AppendInt(want, static_cast<std::int32_t>(PACK_MAGIC));
+    AppendInt(want, static_cast<std::int32_t>(directory.size()));
+    ScrambleBuffer(directory.data(), directory.size());
+    want.insert(want.end(), directory.begin(), directory.end());
+    for (const char* data : {"bbb", "xy"}) {   // each file scrambled on its own
+        std::vector<BYTE> file = Bytes(data);
+        ScrambleBuffer(file.data(), file.size());
+        want.insert(want.end(), file.begin(), file.end());
+    }
+    EXPECT_EQ(pack, want);
+}
+
+TEST(PPackWriter, RejectsKeysThatDoNotFitOneTree) {
+    const struct {
+        const char* first;
+        const char* second;
+        bool secondAccepted;
+    } cases[] = {
+        {"Data\\a.txt", "DATA\\A.TXT", true},    // same key: replaces
+        {"Data\\a.txt", "Other\\b.txt", false},  // a second root
+        {"Data\\a.txt", "Data\\a.txt\\b", false},  // file used as a folder
+        {"Data\\dir\\a", "Data\\dir", false},      // folder used as a file
+        {"Data\\a.txt", "Data", false},            // root folder used as a file
+        {"readme.txt", "README.TXT", true},        // single-file root replaced
+        {"readme.txt", "readme.txt\\x", false},
+        {"Data\\a", "Data\\\\b", false},           // empty component
+        {"Data\\a", "", false},
+        {"Data\\a", "Data\\b\\", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.first) + " then " + c.second);
+        CPPackWriter writer;
+        ASSERT_TRUE(writer.AddFile(c.first, Bytes("1")));
+        EXPECT_EQ(writer.AddFile(c.second, Bytes("2")), c.secondAccepted);
+    }
+}
+
+TEST(PPackWriter, PacksAFolderTreeThatReadsBack) {
+    char pattern[] = "/tmp/qr-writer-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    std::string dir = pattern;
+    fs::create_directories(dir + "/tree/Meshes/Cars");
+    fs::create_directories(dir + "/tree/EmptyFolder");
+    std::ofstream(dir + "/tree/Meshes/Cars/Jeep.msh") << "jeep";
+    std::ofstream(dir + "/tree/top.txt") << "";
+
+    CPPackWriter writer;
+    ASSERT_TRUE(writer.AddFolder(dir + "/tree", "Data"));
+    ASSERT_TRUE(writer.Save(dir + "/game1.dat"));
+    EXPECT_FALSE(CPPackWriter().AddFolder(dir + "/missing", "Data"));
+
+    CPPack pack(1, dir + "/game1.dat");
+    ASSERT_EQ(pack.Open(), S_OK);
+    EXPECT_EQ(pack.GetDirectory().size(), 2u);
+    const SPPackEntry* jeep = pack.Find("data\\meshes\\cars\\jeep.msh");
+    ASSERT_NE(jeep, nullptr);
+    std::vector<BYTE> bytes;
+    ASSERT_TRUE(pack.ReadEntry(*jeep, bytes));
+    EXPECT_EQ(bytes, Bytes("jeep"));
+    const SPPackEntry* top = pack.Find("data\\top.txt");
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(top->size, 0);
+    fs::remove_all(dir);
+}
+
+}
