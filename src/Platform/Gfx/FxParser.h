@@ -1,0 +1,93 @@
+#pragma once
+#include "Platform/Gfx/GfxEffectTypes.h"
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// A constant expression of a state assignment, an initial value or an annotation. Names are
+// resolved when evaluated: a parameter's current value, or a state's value name ("SrcAlpha").
+struct SFxExpr {
+    enum class EOp { Number, Name, Negate, Not, Add, Subtract, Multiply, Divide, BitOr, List };
+    EOp op = EOp::Number;
+    double number = 0.0;
+    std::string name;              // EOp::Name
+    std::vector<SFxExpr> operands; // unary and binary operands; List: the components in order
+};
+
+// Resolves a name to its components; false when the name means nothing here.
+using FxNameResolver = std::function<bool(const std::string& name, std::vector<double>* values)>;
+
+// Evaluates to a flat list of components (lists and constructors flatten, scalars broadcast
+// in arithmetic). False when a name does not resolve or shapes do not match.
+bool FxEvaluate(const SFxExpr& expr, const FxNameResolver& resolve, std::vector<double>* values);
+
+struct SFxAnnotation {
+    D3DXPARAMETER_TYPE type = D3DXPT_VOID;
+    std::string name;
+    std::string text;              // a string annotation's value
+    std::vector<double> values;    // a numeric annotation's value
+};
+
+// One "Name[index] = value;" of a pass or of a sampler_state block.
+struct SFxAssignment {
+    enum class EKind { Value, Compile, Null };
+    std::string state;             // as written
+    int index = -1;                // -1 when no [index] was written
+    EKind kind = EKind::Value;
+    SFxExpr value;                 // EKind::Value
+    std::string profile;           // EKind::Compile: "vs_2_0", "ps_3_0", ...
+    std::string function;          // EKind::Compile: the entry point
+    std::vector<std::string> args; // EKind::Compile: uniform arguments as source text
+    int line = 0;
+};
+
+struct SFxParameter {
+    std::string name;
+    std::string semantic;          // empty when none
+    std::string typeName;          // the HLSL type as written ("float4x4", "matrix")
+    D3DXPARAMETER_TYPE type = D3DXPT_VOID;
+    D3DXPARAMETER_CLASS paramClass = D3DXPC_SCALAR;
+    UINT rows = 1;
+    UINT columns = 1;
+    UINT elements = 0;             // array size, 0 for a single value
+    bool isShared = false;
+    std::vector<SFxAnnotation> annotations;
+    bool hasInitial = false;
+    std::vector<double> initial;   // numeric parameters
+    std::string initialText;       // string parameters
+    std::vector<SFxAssignment> samplerStates;   // samplers
+    int line = 0;
+};
+
+struct SFxPass {
+    std::string name;
+    std::vector<SFxAnnotation> annotations;
+    std::vector<SFxAssignment> assignments;
+};
+
+struct SFxTechnique {
+    std::string name;
+    std::vector<SFxAnnotation> annotations;
+    std::vector<SFxPass> passes;
+};
+
+// The effect file, split into what the effect runtime keeps and what the shader compiler sees.
+struct SFxEffectDesc {
+    std::vector<SFxParameter> parameters;   // in declaration order
+    std::vector<SFxTechnique> techniques;
+    int functionCount = 0;
+    // The HLSL for the shader compiler: functions, structures, static variables and
+    // preprocessor lines as written; parameters re-declared plainly (sampler_state blocks,
+    // annotations, semantics, initial values and `shared` removed; textures and strings
+    // dropped); techniques blanked. Line numbers match the effect file's.
+    std::string hlsl;
+};
+
+class CFxParser {
+public:
+    // Parses effect text. False with the message ("(line): error: ...") on a syntax error; the
+    // meaning of state names and values is checked later, by the effect that uses them.
+    static bool Parse(std::string_view text, SFxEffectDesc* desc, std::string* error);
+};

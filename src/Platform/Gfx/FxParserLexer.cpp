@@ -1,0 +1,131 @@
+#include "Platform/Gfx/FxParserLexer.h"
+
+#include <cctype>
+#include <cstdio>
+
+namespace {
+
+bool IsIdentStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
+bool IsIdentChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+bool IsDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
+
+std::string LineError(int line, const char* message) {
+    char buffer[160];
+    std::snprintf(buffer, sizeof(buffer), "(%d): error: %s", line, message);
+    return buffer;
+}
+
+}  // namespace
+
+bool CFxParserLexer::Tokenize(std::string_view text, std::vector<SFxToken>* tokens, std::string* error) {
+    tokens->clear();
+    size_t i = 0;
+    const size_t n = text.size();
+    int line = 1;
+    bool lineStart = true;   // only blanks since the last newline: '#' starts a directive
+    auto fail = [&](const char* message) {
+        if (error) *error = LineError(line, message);
+        return false;
+    };
+    while (i < n) {
+        const char c = text[i];
+        if (c == '\n') {
+            ++line;
+            ++i;
+            lineStart = true;
+            continue;
+        }
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v' || c == '\0') {
+            ++i;
+            continue;
+        }
+        if (c == '/' && i + 1 < n && text[i + 1] == '/') {
+            while (i < n && text[i] != '\n') ++i;
+            continue;
+        }
+        if (c == '/' && i + 1 < n && text[i + 1] == '*') {
+            const int startLine = line;
+            i += 2;
+            while (i + 1 < n && !(text[i] == '*' && text[i + 1] == '/')) {
+                if (text[i] == '\n') ++line;
+                ++i;
+            }
+            if (i + 1 >= n) {
+                line = startLine;
+                return fail("unterminated comment");
+            }
+            i += 2;
+            continue;
+        }
+        if (c == '#' && lineStart) {
+            while (i < n && text[i] != '\n') {
+                if (text[i] == '\\' && i + 1 < n && text[i + 1] == '\n') {
+                    ++line;
+                    ++i;
+                } else if (text[i] == '\\' && i + 2 < n && text[i + 1] == '\r' && text[i + 2] == '\n') {
+                    ++line;
+                    i += 2;
+                }
+                ++i;
+            }
+            continue;
+        }
+        lineStart = false;
+        SFxToken token;
+        token.offset = i;
+        token.line = line;
+        if (IsIdentStart(c)) {
+            size_t j = i + 1;
+            while (j < n && IsIdentChar(text[j])) ++j;
+            token.kind = EFxToken::Identifier;
+            token.text = text.substr(i, j - i);
+            i = j;
+        } else if (IsDigit(c) || (c == '.' && i + 1 < n && IsDigit(text[i + 1]))) {
+            size_t j = i;
+            if (c == '0' && j + 1 < n && (text[j + 1] == 'x' || text[j + 1] == 'X')) {
+                j += 2;
+                while (j < n && std::isxdigit(static_cast<unsigned char>(text[j]))) ++j;
+            } else {
+                while (j < n && (IsDigit(text[j]) || text[j] == '.')) ++j;
+                if (j < n && (text[j] == 'e' || text[j] == 'E')) {
+                    size_t k = j + 1;
+                    if (k < n && (text[k] == '+' || text[k] == '-')) ++k;
+                    if (k < n && IsDigit(text[k])) {
+                        j = k;
+                        while (j < n && IsDigit(text[j])) ++j;
+                    }
+                }
+            }
+            while (j < n && (text[j] == 'f' || text[j] == 'F' || text[j] == 'h' || text[j] == 'H' ||
+                             text[j] == 'u' || text[j] == 'U' || text[j] == 'l' || text[j] == 'L')) {
+                ++j;
+            }
+            token.kind = EFxToken::Number;
+            token.text = text.substr(i, j - i);
+            i = j;
+        } else if (c == '"') {
+            size_t j = i + 1;
+            while (j < n && text[j] != '"' && text[j] != '\n') {
+                if (text[j] == '\\' && j + 1 < n) ++j;
+                ++j;
+            }
+            if (j >= n || text[j] != '"') return fail("unterminated string");
+            token.kind = EFxToken::String;
+            token.text = text.substr(i + 1, j - i - 1);
+            i = j + 1;
+        } else if (std::ispunct(static_cast<unsigned char>(c))) {
+            token.kind = EFxToken::Punct;
+            token.text = text.substr(i, 1);
+            ++i;
+        } else {
+            return fail("unexpected character");
+        }
+        token.endOffset = i;
+        tokens->push_back(token);
+    }
+    SFxToken end;
+    end.offset = end.endOffset = n;
+    end.line = line;
+    tokens->push_back(end);
+    return true;
+}

@@ -1,0 +1,25 @@
+#pragma once
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Tokens of effect files and of the HLSL inside them. The views point into the text given to
+// Tokenize, which must outlive the tokens.
+enum class EFxToken { End, Identifier, Number, String, Punct };
+
+struct SFxToken {
+    EFxToken kind = EFxToken::End;
+    std::string_view text;   // a string token holds its contents without the quotes
+    size_t offset = 0;       // of the first character (the opening quote for strings)
+    size_t endOffset = 0;    // one past the last character
+    int line = 1;
+};
+
+class CFxParserLexer {
+public:
+    // Splits text into tokens, ending with one End token. Comments and preprocessor lines
+    // (with their backslash continuations) are skipped: they stay in the source that the
+    // shader compiler sees. False with a message ("(line): error: ...") for an unterminated
+    // comment or string, or a character that no HLSL token starts with.
+    static bool Tokenize(std::string_view text, std::vector<SFxToken>* tokens, std::string* error);
+};

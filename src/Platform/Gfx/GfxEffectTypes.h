@@ -1,0 +1,79 @@
+#pragma once
+#include "Platform/System/WinTypes.h"
+
+// The effect-framework types that renderer code names, with the numeric values callers of
+// the original interface relied on.
+
+// A parameter, technique or pass: either a handle returned by this effect or a name.
+using D3DXHANDLE = const char*;
+
+enum D3DXPARAMETER_CLASS : DWORD {
+    D3DXPC_SCALAR = 0,
+    D3DXPC_VECTOR = 1,
+    D3DXPC_MATRIX_ROWS = 2,
+    D3DXPC_MATRIX_COLUMNS = 3,
+    D3DXPC_OBJECT = 4,
+    D3DXPC_STRUCT = 5,
+};
+
+enum D3DXPARAMETER_TYPE : DWORD {
+    D3DXPT_VOID = 0,
+    D3DXPT_BOOL = 1,
+    D3DXPT_INT = 2,
+    D3DXPT_FLOAT = 3,
+    D3DXPT_STRING = 4,
+    D3DXPT_TEXTURE = 5,
+    D3DXPT_TEXTURE1D = 6,
+    D3DXPT_TEXTURE2D = 7,
+    D3DXPT_TEXTURE3D = 8,
+    D3DXPT_TEXTURECUBE = 9,
+    D3DXPT_SAMPLER = 10,
+    D3DXPT_SAMPLER1D = 11,
+    D3DXPT_SAMPLER2D = 12,
+    D3DXPT_SAMPLER3D = 13,
+    D3DXPT_SAMPLERCUBE = 14,
+    D3DXPT_PIXELSHADER = 15,
+    D3DXPT_VERTEXSHADER = 16,
+};
+
+// Flags of CGfxEffect::Begin. 0 saves every state the technique sets and End restores it.
+constexpr DWORD D3DXFX_DONOTSAVESTATE = 1;
+constexpr DWORD D3DXFX_DONOTSAVESHADERSTATE = 2;
+constexpr DWORD D3DXFX_DONOTSAVESAMPLERSTATE = 4;
+
+// Parameter flag: declared `shared`, so one value serves every effect of a pool.
+constexpr DWORD D3DX_PARAMETER_SHARED = 1;
+
+struct D3DXEFFECT_DESC {
+    const char* Creator;
+    UINT Parameters;
+    UINT Techniques;
+    UINT Functions;
+};
+
+struct D3DXPARAMETER_DESC {
+    const char* Name;
+    const char* Semantic;   // null when none was declared
+    D3DXPARAMETER_CLASS Class;
+    D3DXPARAMETER_TYPE Type;
+    UINT Rows;
+    UINT Columns;
+    UINT Elements;          // array size, 0 for a single value
+    UINT Annotations;
+    UINT StructMembers;
+    DWORD Flags;
+    UINT Bytes;
+};
+
+struct D3DXTECHNIQUE_DESC {
+    const char* Name;
+    UINT Passes;
+    UINT Annotations;
+};
+
+struct D3DXPASS_DESC {
+    const char* Name;
+    UINT Annotations;
+    const DWORD* pVertexShaderFunction;   // always null: shaders are not kept as byte code
+    const DWORD* pPixelShaderFunction;
+};

@@ -1,0 +1,527 @@
+#include "Platform/Gfx/HlslCompiler.h"
+
+#include "Platform/Gfx/FxParserLexer.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <unordered_map>
+
+#include <glslang/Public/ResourceLimits.h>
+#include <glslang/Public/ShaderLang.h>
+#include <glslang/SPIRV/GlslangToSpv.h>
+#include <spirv_cross/spirv_cross_c.h>
+
+namespace {
+
+struct SCacheEntry {
+    std::shared_ptr<const SHlslShader> shader;
+    std::string messages;
+};
+
+struct SCache {
+    std::mutex mutex;
+    std::unordered_map<std::string, SCacheEntry> entries;
+    uint64_t compileCount = 0;
+    int glslVersion = 330;
+};
+
+SCache& Cache() {
+    static SCache cache;
+    return cache;
+}
+
+void InitializeGlslangOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] { glslang::InitializeProcess(); });
+}
+
+std::string Upper(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return out;
+}
+
+// "TEXCOORD3" -> ("TEXCOORD", 3); "COLOR" -> ("COLOR", 0).
+void SplitSemantic(std::string_view semantic, std::string* base, int* index) {
+    std::string upper = Upper(semantic);
+    size_t digits = upper.size();
+    while (digits > 0 && std::isdigit(static_cast<unsigned char>(upper[digits - 1]))) --digits;
+    *base = upper.substr(0, digits);
+    *index = digits < upper.size() ? std::atoi(upper.c_str() + digits) : 0;
+}
+
+int AttributeLocation(std::string_view semantic) {
+    std::string base;
+    int index = 0;
+    SplitSemantic(semantic, &base, &index);
+    if (base == "POSITION" || base == "POSITIONT" || base == "SV_POSITION") return 0;
+    if (base == "NORMAL") return 1;
+    if (base == "COLOR" && index <= 1) return 2 + index;
+    if (base == "TEXCOORD" && index <= 1) return 4 + index;
+    if (base == "TEXCOORD" && index <= 7) return 4 + index;
+    if (base == "TANGENT") return 12;
+    if (base == "BINORMAL") return 13;
+    if (base == "BLENDWEIGHT") return 14;
+    if (base == "BLENDINDICES") return 15;
+    return -1;
+}
+
+int VaryingLocation(std::string_view semantic) {
+    std::string base;
+    int index = 0;
+    SplitSemantic(semantic, &base, &index);
+    if (base == "TEXCOORD" && index <= 7) return index;
+    if (base == "COLOR" && index <= 1) return 8 + index;
+    if (base == "FOG") return 10;
+    if (base == "NORMAL") return 11;
+    if (base == "TANGENT") return 12;
+    if (base == "BINORMAL") return 13;
+    if (base == "POSITION") return 14 + std::min(index, 1);
+    return -1;
+}
+
+// ---- Source preparation ---------------------------------------------------------------------
+
+struct SEdit {
+    size_t from;
+    size_t to;
+    std::string text;
+};
+
+struct SParam {
+    size_t firstToken;
+    size_t endToken;          // one past the last token
+    bool isOut = false;
+    bool isIn = true;
+    bool isUniform = false;
+    std::string type;
+    std::string name;
+    int semanticToken = -1;   // token index of the semantic name
+};
+
+bool IsPunctToken(const SFxToken& token, char c) {
+    return token.kind == EFxToken::Punct && token.text[0] == c;
+}
+
+// source[from, to) with the edits that lie inside it applied.
+std::string ApplyEdits(const std::string& source, size_t from, size_t to, const std::vector<SEdit>& edits) {
+    std::vector<const SEdit*> inside;
+    for (const SEdit& edit : edits) {
+        if (edit.from >= from && edit.to <= to) inside.push_back(&edit);
+    }
+    std::sort(inside.begin(), inside.end(), [](const SEdit* a, const SEdit* b) { return a->from < b->from; });
+    std::string out;
+    size_t at = from;
+    for (const SEdit* edit : inside) {
+        out.append(source, at, edit->from - at);
+        out.append(edit->text);
+        at = edit->to;
+    }
+    out.append(source, at, to - at);
+    return out;
+}
+
+// Rewrites what Direct3D 9 HLSL means by its semantics into what glslang understands, and
+// folds the uniform arguments of a `compile` statement into the entry point:
+// - a vertex shader's output POSITION becomes SV_Position (otherwise it would be a varying);
+// - a pixel shader's output COLOR/DEPTH become SV_Target/SV_Depth, its input POSITION/VPOS
+//   SV_Position and VFACE SV_IsFrontFace;
+// - `uniform` parameters given values in the effect become constants of the function body.
+bool PrepareSource(const SHlslRequest& request, EHlslStage stage, std::string* out, std::string* messages) {
+    std::vector<SFxToken> tokens;
+    std::string error;
+    if (!CFxParserLexer::Tokenize(request.source, &tokens, &error)) {
+        *messages = error;
+        return false;
+    }
+    // Structures and the entry point's definition, at brace depth 0.
+    std::map<std::string, std::pair<size_t, size_t>, std::less<>> structs;   // body token range
+    int depth = 0;
+    size_t entryName = 0;
+    for (size_t i = 0; i + 1 < tokens.size(); ++i) {
+        const SFxToken& token = tokens[i];
+        if (IsPunctToken(token, '{')) ++depth;
+        if (IsPunctToken(token, '}')) --depth;
+        if (depth != 0 || token.kind != EFxToken::Identifier) continue;
+        if (token.text == "struct" && tokens[i + 1].kind == EFxToken::Identifier && i + 2 < tokens.size() &&
+            IsPunctToken(tokens[i + 2], '{')) {
+            size_t j = i + 2;
+            int inner = 0;
+            do {
+                if (IsPunctToken(tokens[j], '{')) ++inner;
+                if (IsPunctToken(tokens[j], '}')) --inner;
+                ++j;
+            } while (inner > 0 && j + 1 < tokens.size());
+            structs[std::string(tokens[i + 1].text)] = {i + 2, j};
+            continue;
+        }
+        if (token.text == request.entry && i > 0 && IsPunctToken(tokens[i + 1], '(') &&
+            tokens[i - 1].kind == EFxToken::Identifier && entryName == 0) {
+            // Only a definition counts: find the body after the parameter list.
+            size_t j = i + 1;
+            int parens = 0;
+            do {
+                if (IsPunctToken(tokens[j], '(')) ++parens;
+                if (IsPunctToken(tokens[j], ')')) --parens;
+                ++j;
+            } while (parens > 0 && j + 1 < tokens.size());
+            while (j + 1 < tokens.size() && !IsPunctToken(tokens[j], '{') && !IsPunctToken(tokens[j], ';')) ++j;
+            if (IsPunctToken(tokens[j], '{')) entryName = i;
+        }
+    }
+    if (entryName == 0) {
+        // Let the compiler report the missing entry point in its own words.
+        *out = request.source;
+        return true;
+    }
+
+    // The parameter list.
+    const size_t open = entryName + 1;
+    size_t close = open + 1;
+    std::vector<SParam> params;
+    {
+        size_t start = open + 1;
+        int parens = 0;
+        for (size_t j = open + 1; j + 1 < tokens.size(); ++j) {
+            const bool atEnd = IsPunctToken(tokens[j], ')') && parens == 0;
+            if (IsPunctToken(tokens[j], '(')) ++parens;
+            if (IsPunctToken(tokens[j], ')') && parens > 0 && !atEnd) --parens;
+            if ((IsPunctToken(tokens[j], ',') && parens == 0) || atEnd) {
+                if (j > start) {
+                    SParam param;
+                    param.firstToken = start;
+                    param.endToken = j;
+                    bool sawType = false;
+                    for (size_t k = start; k < j; ++k) {
+                        const SFxToken& t = tokens[k];
+                        if (IsPunctToken(t, ':') && k + 1 < j) {
+                            param.semanticToken = static_cast<int>(k + 1);
+                            break;
+                        }
+                        if (IsPunctToken(t, '=') || IsPunctToken(t, '[')) break;
+                        if (t.kind != EFxToken::Identifier) continue;
+                        if (t.text == "out") { param.isOut = true; param.isIn = false; }
+                        else if (t.text == "inout") param.isOut = true;
+                        else if (t.text == "uniform") param.isUniform = true;
+                        else if (t.text == "in" || t.text == "const") {}
+                        else if (!sawType) { param.type = std::string(t.text); sawType = true; }
+                        else param.name = std::string(t.text);
+                    }
+                    params.push_back(param);
+                }
+                start = j + 1;
+            }
+            if (atEnd) {
+                close = j;
+                break;
+            }
+        }
+    }
+    size_t body = close + 1;
+    int returnSemantic = -1;
+    if (IsPunctToken(tokens[body], ':') && tokens[body + 1].kind == EFxToken::Identifier) {
+        returnSemantic = static_cast<int>(body + 1);
+    }
+    while (!IsPunctToken(tokens[body], '{')) ++body;
+
+    std::vector<SEdit> edits;
+    auto rename = [&](size_t tokenIndex, bool isOutput) {
+        std::string base;
+        int index = 0;
+        SplitSemantic(tokens[tokenIndex].text, &base, &index);
+        std::string to;
+        if (stage == EHlslStage::Vertex && isOutput && base == "POSITION") to = "SV_Position";
+        if (stage == EHlslStage::Pixel && isOutput && base == "COLOR") to = "SV_Target" + std::to_string(index);
+        if (stage == EHlslStage::Pixel && isOutput && base == "DEPTH") to = "SV_Depth";
+        if (stage == EHlslStage::Pixel && !isOutput && (base == "POSITION" || base == "VPOS")) to = "SV_Position";
+        if (stage == EHlslStage::Pixel && !isOutput && base == "VFACE") to = "SV_IsFrontFace";
+        if (!to.empty()) edits.push_back({tokens[tokenIndex].offset, tokens[tokenIndex].endOffset, to});
+    };
+    std::map<std::string, bool, std::less<>> structIsOutput;
+    const std::string returnType(tokens[entryName - 1].text);
+    if (structs.count(returnType)) structIsOutput[returnType] = true;
+    if (returnSemantic >= 0) rename(static_cast<size_t>(returnSemantic), true);
+    for (const SParam& param : params) {
+        if (param.isUniform) continue;
+        if (structs.count(param.type)) {
+            bool& isOutput = structIsOutput.try_emplace(param.type, param.isOut).first->second;
+            isOutput = isOutput || param.isOut;
+        }
+        if (param.semanticToken >= 0) rename(static_cast<size_t>(param.semanticToken), param.isOut);
+    }
+    for (const auto& [name, isOutput] : structIsOutput) {
+        const auto range = structs.find(name)->second;
+        for (size_t k = range.first; k + 1 < range.second; ++k) {
+            if (IsPunctToken(tokens[k], ':') && tokens[k + 1].kind == EFxToken::Identifier) rename(k + 1, isOutput);
+        }
+    }
+
+    // Uniform arguments: drop those parameters and declare them as constants in the body.
+    if (!request.args.empty()) {
+        std::string kept;
+        std::string constants;
+        size_t arg = 0;
+        for (const SParam& param : params) {
+            if (param.isUniform && arg < request.args.size()) {
+                constants += " const " + param.type + " " + param.name + " = (" + request.args[arg++] + ");";
+                continue;
+            }
+            if (!kept.empty()) kept += ", ";
+            kept += ApplyEdits(request.source, tokens[param.firstToken].offset, tokens[param.endToken - 1].endOffset,
+                               edits);
+        }
+        if (arg < request.args.size()) {
+            *messages = "error: " + request.entry + " takes fewer uniform parameters than the " +
+                        std::to_string(request.args.size()) + " arguments given";
+            return false;
+        }
+        // The list is rewritten whole, its renamed semantics included; its line breaks stay so
+        // that messages keep their line numbers.
+        const size_t from = tokens[open].endOffset;
+        const size_t to = tokens[close].offset;
+        for (size_t i = from; i < to; ++i) {
+            if (request.source[i] == '\n') kept.push_back('\n');
+        }
+        std::erase_if(edits, [&](const SEdit& edit) { return edit.from >= from && edit.to <= to; });
+        edits.push_back({from, to, kept});
+        edits.push_back({tokens[body].endOffset, tokens[body].endOffset, constants});
+    }
+
+    std::sort(edits.begin(), edits.end(), [](const SEdit& a, const SEdit& b) { return a.from > b.from; });
+    *out = request.source;
+    for (const SEdit& edit : edits) out->replace(edit.from, edit.to - edit.from, edit.text);
+    return true;
+}
+
+// ---- SPIR-V to GLSL -------------------------------------------------------------------------
+
+void CrossError(void* userdata, const char* error) {
+    std::string* messages = static_cast<std::string*>(userdata);
+    if (!messages->empty()) messages->push_back('\n');
+    messages->append(error);
+}
+
+bool ReflectBlock(spvc_compiler compiler, const spvc_reflected_resource& block, SHlslShader* shader) {
+    const spvc_type type = spvc_compiler_get_type_handle(compiler, block.base_type_id);
+    size_t size = 0;
+    if (spvc_compiler_get_declared_struct_size(compiler, type, &size) != SPVC_SUCCESS) return false;
+    shader->globalsSize = static_cast<uint32_t>(size);
+    const unsigned count = spvc_type_get_num_member_types(type);
+    for (unsigned i = 0; i < count; ++i) {
+        SHlslBlockMember member;
+        const char* name = spvc_compiler_get_member_name(compiler, block.base_type_id, i);
+        member.name = name ? name : "";
+        unsigned offset = 0;
+        size_t memberSize = 0;
+        spvc_compiler_type_struct_member_offset(compiler, type, i, &offset);
+        spvc_compiler_get_declared_struct_member_size(compiler, type, i, &memberSize);
+        member.offset = offset;
+        member.size = static_cast<uint32_t>(memberSize);
+        const spvc_type_id memberTypeId = spvc_type_get_member_type(type, i);
+        const spvc_type memberType = spvc_compiler_get_type_handle(compiler, memberTypeId);
+        const spvc_basetype base = spvc_type_get_basetype(memberType);
+        member.isInteger = base == SPVC_BASETYPE_INT32 || base == SPVC_BASETYPE_UINT32 || base == SPVC_BASETYPE_BOOLEAN;
+        if (spvc_type_get_num_array_dimensions(memberType) > 0) {
+            member.elements = spvc_type_get_array_dimension(memberType, 0);
+            unsigned stride = 0;
+            spvc_compiler_type_struct_member_array_stride(compiler, type, i, &stride);
+            member.arrayStride = stride;
+        }
+        // glslang keeps HLSL's row-major naming: an HLSL RxC matrix is R SPIR-V columns of C
+        // components, and HLSL's default (column-major) packing is SPIR-V's RowMajor.
+        const unsigned vectorSize = spvc_type_get_vector_size(memberType);
+        const unsigned columns = spvc_type_get_columns(memberType);
+        member.rows = columns;
+        member.columns = vectorSize;
+        if (columns > 1) {
+            unsigned matrixStride = 16;
+            spvc_compiler_type_struct_member_matrix_stride(compiler, type, i, &matrixStride);
+            if (spvc_compiler_has_member_decoration(compiler, block.base_type_id, i, SpvDecorationRowMajor)) {
+                member.rowStride = 4;
+                member.columnStride = matrixStride;
+            } else {
+                member.rowStride = matrixStride;
+                member.columnStride = 4;
+            }
+        }
+        shader->globals.push_back(std::move(member));
+    }
+    return true;
+}
+
+bool CrossCompile(const std::vector<unsigned>& spirv, EHlslStage stage, int glslVersion, SHlslShader* shader,
+                  std::string* messages) {
+    spvc_context context = nullptr;
+    if (spvc_context_create(&context) != SPVC_SUCCESS) {
+        *messages = "error: SPIRV-Cross is not available";
+        return false;
+    }
+    std::string crossErrors;
+    spvc_context_set_error_callback(context, CrossError, &crossErrors);
+    bool ok = false;
+    do {
+        spvc_parsed_ir ir = nullptr;
+        spvc_compiler compiler = nullptr;
+        if (spvc_context_parse_spirv(context, spirv.data(), spirv.size(), &ir) != SPVC_SUCCESS) break;
+        if (spvc_context_create_compiler(context, SPVC_BACKEND_GLSL, ir, SPVC_CAPTURE_MODE_TAKE_OWNERSHIP,
+                                         &compiler) != SPVC_SUCCESS) {
+            break;
+        }
+        spvc_resources resources = nullptr;
+        if (spvc_compiler_create_shader_resources(compiler, &resources) != SPVC_SUCCESS) break;
+        const spvc_reflected_resource* list = nullptr;
+        size_t count = 0;
+
+        auto locate = [&](spvc_resource_type kind, bool isAttribute) {
+            if (spvc_resources_get_resource_list_for_type(resources, kind, &list, &count) != SPVC_SUCCESS) return true;
+            for (size_t i = 0; i < count; ++i) {
+                const char* semantic =
+                    spvc_compiler_get_decoration_string(compiler, list[i].id, SpvDecorationHlslSemanticGOOGLE);
+                const int location = semantic && *semantic
+                                         ? (isAttribute ? AttributeLocation(semantic) : VaryingLocation(semantic))
+                                         : -1;
+                if (location < 0) {
+                    crossErrors += std::string("error: unsupported semantic '") + (semantic ? semantic : "") +
+                                   "' on '" + list[i].name + "'";
+                    return false;
+                }
+                spvc_compiler_set_decoration(compiler, list[i].id, SpvDecorationLocation, static_cast<unsigned>(location));
+            }
+            return true;
+        };
+        if (stage == EHlslStage::Vertex) {
+            if (!locate(SPVC_RESOURCE_TYPE_STAGE_INPUT, true) || !locate(SPVC_RESOURCE_TYPE_STAGE_OUTPUT, false)) break;
+        } else if (!locate(SPVC_RESOURCE_TYPE_STAGE_INPUT, false)) {
+            break;
+        }
+
+        if (spvc_resources_get_resource_list_for_type(resources, SPVC_RESOURCE_TYPE_UNIFORM_BUFFER, &list, &count) ==
+            SPVC_SUCCESS) {
+            for (size_t i = 0; i < count; ++i) {
+                spvc_compiler_unset_decoration(compiler, list[i].id, SpvDecorationBinding);
+                spvc_compiler_unset_decoration(compiler, list[i].id, SpvDecorationDescriptorSet);
+                if (std::strcmp(list[i].name, "$Global") == 0 && !ReflectBlock(compiler, list[i], shader)) break;
+            }
+        }
+        if (spvc_resources_get_resource_list_for_type(resources, SPVC_RESOURCE_TYPE_SAMPLED_IMAGE, &list, &count) ==
+            SPVC_SUCCESS) {
+            for (size_t i = 0; i < count; ++i) {
+                spvc_compiler_unset_decoration(compiler, list[i].id, SpvDecorationBinding);
+                spvc_compiler_unset_decoration(compiler, list[i].id, SpvDecorationDescriptorSet);
+                shader->samplers.emplace_back(list[i].name);
+            }
+        }
+
+        spvc_compiler_options options = nullptr;
+        if (spvc_compiler_create_compiler_options(compiler, &options) != SPVC_SUCCESS) break;
+        spvc_compiler_options_set_uint(options, SPVC_COMPILER_OPTION_GLSL_VERSION, static_cast<unsigned>(glslVersion));
+        spvc_compiler_options_set_bool(options, SPVC_COMPILER_OPTION_GLSL_ES, SPVC_FALSE);
+        spvc_compiler_options_set_bool(options, SPVC_COMPILER_OPTION_GLSL_ENABLE_420PACK_EXTENSION, SPVC_FALSE);
+        // Explicit varying locations below GLSL 410 need separate shader objects.
+        spvc_compiler_options_set_bool(options, SPVC_COMPILER_OPTION_GLSL_SEPARATE_SHADER_OBJECTS,
+                                       glslVersion < 410 ? SPVC_TRUE : SPVC_FALSE);
+        if (spvc_compiler_install_compiler_options(compiler, options) != SPVC_SUCCESS) break;
+        const char* glsl = nullptr;
+        if (spvc_compiler_compile(compiler, &glsl) != SPVC_SUCCESS || !glsl) break;
+        shader->glsl = glsl;
+        ok = true;
+    } while (false);
+    if (!ok) *messages = crossErrors.empty() ? "error: SPIR-V to GLSL translation failed" : crossErrors;
+    spvc_context_destroy(context);
+    return ok;
+}
+
+std::shared_ptr<const SHlslShader> CompileUncached(const SHlslRequest& request, int glslVersion, std::string* messages) {
+    EHlslStage stage;
+    if (request.profile.size() > 3 && request.profile.compare(0, 3, "vs_") == 0) {
+        stage = EHlslStage::Vertex;
+    } else if (request.profile.size() > 3 && request.profile.compare(0, 3, "ps_") == 0) {
+        stage = EHlslStage::Pixel;
+    } else {
+        *messages = "error: unknown shader profile '" + request.profile + "'";
+        return nullptr;
+    }
+    std::string source;
+    if (!PrepareSource(request, stage, &source, messages)) return nullptr;
+
+    InitializeGlslangOnce();
+    const EShLanguage language = stage == EHlslStage::Vertex ? EShLangVertex : EShLangFragment;
+    glslang::TShader compiled(language);
+    const char* strings[] = {source.c_str()};
+    const int lengths[] = {static_cast<int>(source.size())};
+    compiled.setStringsWithLengths(strings, lengths, 1);
+    compiled.setEntryPoint(request.entry.c_str());
+    compiled.setEnvInput(glslang::EShSourceHlsl, language, glslang::EShClientOpenGL, 100);
+    compiled.setEnvClient(glslang::EShClientOpenGL, glslang::EShTargetOpenGL_450);
+    compiled.setEnvTarget(glslang::EShTargetSpv, glslang::EShTargetSpv_1_0);
+    compiled.setHlslIoMapping(true);
+    compiled.setEnvTargetHlslFunctionality1();   // keeps the semantics as decorations
+    compiled.setAutoMapBindings(true);
+    compiled.setAutoMapLocations(true);
+    const EShMessages flags =
+        static_cast<EShMessages>(EShMsgReadHlsl | EShMsgHlslDX9Compatible | EShMsgHlslLegalization | EShMsgSuppressWarnings);
+    if (!compiled.parse(GetDefaultResources(), 100, false, flags)) {
+        *messages = compiled.getInfoLog();
+        return nullptr;
+    }
+    glslang::TProgram program;
+    program.addShader(&compiled);
+    if (!program.link(flags) || !program.mapIO()) {
+        *messages = program.getInfoLog();
+        return nullptr;
+    }
+    std::vector<unsigned> spirv;
+    glslang::SpvOptions spvOptions;
+    spv::SpvBuildLogger logger;
+    glslang::GlslangToSpv(*program.getIntermediate(language), spirv, &logger, &spvOptions);
+    if (spirv.empty()) {
+        *messages = "error: no SPIR-V generated\n" + logger.getAllMessages();
+        return nullptr;
+    }
+    auto shader = std::make_shared<SHlslShader>();
+    shader->stage = stage;
+    if (!CrossCompile(spirv, stage, glslVersion, shader.get(), messages)) return nullptr;
+    return shader;
+}
+
+}  // namespace
+
+std::shared_ptr<const SHlslShader> CHlslCompiler::Compile(const SHlslRequest& request, std::string* messages) {
+    SCache& cache = Cache();
+    std::string key = request.profile + '\x1f' + request.entry;
+    for (const std::string& arg : request.args) key += '\x1f' + arg;
+    key += '\x1e';
+    key += request.source;
+    std::lock_guard<std::mutex> lock(cache.mutex);
+    auto found = cache.entries.find(key);
+    if (found == cache.entries.end()) {
+        SCacheEntry entry;
+        ++cache.compileCount;
+        try {
+            entry.shader = CompileUncached(request, cache.glslVersion, &entry.messages);
+        } catch (const std::exception& e) {
+            entry.shader = nullptr;
+            entry.messages = std::string("error: shader compiler failed: ") + e.what();
+        } catch (...) {
+            entry.shader = nullptr;
+            entry.messages = "error: shader compiler failed";
+        }
+        found = cache.entries.emplace(std::move(key), std::move(entry)).first;
+    }
+    if (messages) *messages = found->second.messages;
+    return found->second.shader;
+}
+
+uint64_t CHlslCompiler::GetCompileCount() {
+    std::lock_guard<std::mutex> lock(Cache().mutex);
+    return Cache().compileCount;
+}
+
+void CHlslCompiler::SetGlslVersion(int version) {
+    std::lock_guard<std::mutex> lock(Cache().mutex);
+    if (Cache().glslVersion != version) Cache().entries.clear();
+    Cache().glslVersion = version;
+}
