@@ -11,8 +11,8 @@ CPGlobalTimer* g_globalTimer = nullptr;
 
 namespace {
 
-// steady_clock readings agree across processors, so unlike the original counter no pinning of
-// the thread to one processor is needed around a read.
+// steady_clock readings agree across processors, so the thread needs no pinning to one
+// processor around a read.
 class CSystemClockSource : public CPClockSource {
 public:
     bool QueryFrequency(std::int64_t* countsPerSecond) override {
