@@ -5,7 +5,7 @@
 
 #include "Platform/System/WinTypes.h"
 
-// One file assembled in memory and written in one piece (config.cfg, Actions.cfg, saves, the
+// One file assembled in memory and written whole in one go (config.cfg, Actions.cfg, saves, the
 // records file). Same binary conventions as CPInputFile; reals are written with Write of their
 // four bytes.
 class CPOutputFile {

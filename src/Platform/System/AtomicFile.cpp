@@ -23,6 +23,17 @@ bool WriteAll(int fd, const unsigned char* data, std::size_t size) {
     return true;
 }
 
+// Makes the rename itself durable. Best effort: the new file is complete either way.
+void SyncFolderOf(const std::string& hostPath) {
+    std::string::size_type slash = hostPath.find_last_of('/');
+    std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : hostPath.substr(0, slash));
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
 mode_t NewFileMode() {
     mode_t mask = ::umask(0);   // umask can only be read by setting it; put it straight back
     ::umask(mask);
@@ -50,7 +61,10 @@ bool WriteFileAtomic(const std::string& hostPath, const void* data, std::size_t 
     ok = ok && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
     ok = ok && std::rename(name.data(), hostPath.c_str()) == 0;
-    if (!ok)
+    if (!ok) {
         std::remove(name.data());
-    return ok;
+        return false;
+    }
+    SyncFolderOf(hostPath);
+    return true;
 }
