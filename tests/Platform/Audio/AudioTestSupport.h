@@ -1,0 +1,168 @@
+#pragma once
+// Shared fixtures of the sound tests: a temporary folder, WAV files built in memory chunk by
+// chunk, and an OpenAL Soft configuration installed before the library first reads it.
+//
+// Every test process runs OpenAL Soft on its wave-file back end, which mixes in real time into
+// a WAV file instead of a sound card, so a test can check what reached the output. With the
+// environment variable QUELLRUN_TEST_AUDIO=none the configuration names no usable back end, as
+// on a machine without sound.
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace audiotest {
+
+class TempDir {
+public:
+    TempDir() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "quellrun-audio-XXXXXX").string();
+        char* made = mkdtemp(pattern.data());
+        m_path = made ? made : "";
+    }
+    ~TempDir() {
+        std::error_code ignored;
+        if (!m_path.empty())
+            std::filesystem::remove_all(m_path, ignored);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::string& Path() const { return m_path; }
+    // Writes bytes to a path under the folder, creating its folders.
+    std::string Write(const std::string& relative, const std::string& bytes) const {
+        std::filesystem::path full = std::filesystem::path(m_path) / relative;
+        std::filesystem::create_directories(full.parent_path());
+        std::ofstream(full, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        return full.string();
+    }
+
+private:
+    std::string m_path;
+};
+
+inline std::string U16(std::uint16_t v) {
+    return {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};
+}
+
+inline std::string U32(std::uint32_t v) {
+    return U16(static_cast<std::uint16_t>(v & 0xFFFF)) + U16(static_cast<std::uint16_t>(v >> 16));
+}
+
+// A chunk: id, size (the body's own unless given), body, and the pad byte of an odd body.
+inline std::string Chunk(const char* id, const std::string& body, long long claimedSize = -1) {
+    std::string chunk = std::string(id, 4) +
+                        U32(static_cast<std::uint32_t>(claimedSize >= 0 ? claimedSize : static_cast<long long>(body.size()))) + body;
+    if (body.size() % 2)
+        chunk += '\0';
+    return chunk;
+}
+
+// The 16 bytes of a "fmt " body.
+inline std::string FormatBody(std::uint16_t tag, std::uint16_t channels, std::uint32_t rate, std::uint16_t bits) {
+    std::uint16_t align = static_cast<std::uint16_t>(channels * bits / 8);
+    return U16(tag) + U16(channels) + U32(rate) + U32(rate * align) + U16(align) + U16(bits);
+}
+
+inline std::string Riff(const std::string& chunks, long long claimedSize = -1) {
+    return "RIFF" + U32(static_cast<std::uint32_t>(claimedSize >= 0 ? claimedSize : static_cast<long long>(chunks.size() + 4))) +
+           "WAVE" + chunks;
+}
+
+// A plain PCM file.
+inline std::string Wav(std::uint16_t channels, std::uint32_t rate, std::uint16_t bits, const std::string& data) {
+    return Riff(Chunk("fmt ", FormatBody(1, channels, rate, bits)) + Chunk("data", data));
+}
+
+// frames of a 16-bit sine (mono or stereo, both channels alike).
+inline std::string Sine16(int frames, int channels, std::uint32_t rate, double hz = 440.0, double amplitude = 12000.0) {
+    std::string data;
+    for (int i = 0; i < frames; ++i) {
+        auto sample = static_cast<std::int16_t>(amplitude * std::sin(2.0 * M_PI * hz * i / rate));
+        for (int c = 0; c < channels; ++c)
+            data += U16(static_cast<std::uint16_t>(sample));
+    }
+    return data;
+}
+
+// The folder of this process's OpenAL configuration and output file.
+inline TempDir& ConfigDir() {
+    static TempDir dir;
+    return dir;
+}
+
+inline std::string OutputPath() {
+    return ConfigDir().Path() + "/out.wav";
+}
+
+inline bool IsNoDeviceRun() {
+    const char* mode = std::getenv("QUELLRUN_TEST_AUDIO");
+    return mode && std::strcmp(mode, "none") == 0;
+}
+
+// Installed by a static object of each test executable, before main and so before any call
+// into OpenAL, which reads its configuration once per process.
+struct OpenAlConfig {
+    OpenAlConfig() {
+        std::string text = IsNoDeviceRun() ? "[general]\ndrivers=no-such-backend\n"
+                                           : "[general]\ndrivers=wave\nchannels=stereo\nsample-type=int16\n"
+                                             "frequency=44100\nhrtf=false\n[wave]\nfile=" + OutputPath() + "\n";
+        setenv("ALSOFT_CONF", ConfigDir().Write("alsoft.conf", text).c_str(), 1);
+        setenv("ALSOFT_LOGLEVEL", "0", 1);
+    }
+};
+
+// Root-mean-square level of each channel of the 16-bit stereo output written so far.
+struct OutputLevels {
+    double left = 0.0;
+    double right = 0.0;
+};
+
+inline OutputLevels ReadOutputLevels() {
+    std::ifstream in(OutputPath(), std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    OutputLevels levels;
+    size_t data = bytes.find("data");
+    if (data == std::string::npos)
+        return levels;
+    double sums[2] = {0.0, 0.0};
+    size_t frames = 0;
+    for (size_t i = data + 8; i + 4 <= bytes.size(); i += 4, ++frames)
+        for (int c = 0; c < 2; ++c) {
+            std::int16_t s;
+            std::memcpy(&s, bytes.data() + i + 2 * c, 2);
+            sums[c] += static_cast<double>(s) * s;
+        }
+    if (frames) {
+        levels.left = std::sqrt(sums[0] / frames);
+        levels.right = std::sqrt(sums[1] / frames);
+    }
+    return levels;
+}
+
+inline void SleepMs(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+// Polls until the condition holds or the time runs out; the condition's last value.
+template <class Condition>
+bool WaitFor(Condition condition, int timeoutMs) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end)
+            return condition();
+        SleepMs(5);
+    }
+    return true;
+}
+
+}
