@@ -32,6 +32,8 @@ TEST_F(PLuaScript, SliceEndingsDecideFurtherResumes) {
         {"loop", "while true do Record('$') Update() end", 3, false, true},
         {"update_in_function", "local function f() Update() end while true do Record('$') f() end",
          3, false, true},
+        {"collects_garbage", "while true do collectgarbage('collect') Record('$') Update() end",
+         3, false, true},
         {"returns", "Record('$')", 1, true, true},
         {"bare_yield", "while true do Record('$') coroutine.yield() end", 1, true, true},
         {"yields_eight", "while true do Record('$') coroutine.yield(8) end", 1, true, true},
