@@ -268,8 +268,7 @@ private:
         if (Peek().kind != EFxToken::Identifier) return Fail("name expected before '%.*s'", Peek().text);
         if (IsPunct('(', 1)) {
             // A function: its text goes to the compiler unchanged.
-            ++m_desc->functionCount;
-            Next();
+            const std::string name(Next().text);
             if (!SkipGroup()) return false;
             while (!IsPunct('{') && !IsPunct(';')) {
                 if (AtEnd()) return Expect('{');
@@ -279,6 +278,7 @@ private:
                 Next();
                 return true;
             }
+            m_desc->functions.push_back(name);
             return SkipGroup();
         }
         if (isStatic || !known) {

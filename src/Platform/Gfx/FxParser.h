@@ -77,7 +77,7 @@ struct SFxTechnique {
 struct SFxEffectDesc {
     std::vector<SFxParameter> parameters;   // in declaration order
     std::vector<SFxTechnique> techniques;
-    int functionCount = 0;
+    std::vector<std::string> functions;     // names of the functions defined, in order
     // The HLSL for the shader compiler: functions, structures, static variables and
     // preprocessor lines as written; parameters re-declared plainly (sampler_state blocks,
     // annotations, semantics, initial values and `shared` removed; textures and strings

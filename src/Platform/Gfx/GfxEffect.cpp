@@ -1,0 +1,1221 @@
+#include "Platform/Gfx/GfxEffect.h"
+
+#include <algorithm>
+#include <cstring>
+#include <strings.h>
+#include <map>
+#include <mutex>
+#include <set>
+#include <tuple>
+
+#include "Core/PLog.h"
+#include "Platform/Gfx/FxParser.h"
+#include "Platform/Gfx/GfxDevice.h"
+#include "Platform/Gfx/GfxEffectPool.h"
+#include "Platform/Gfx/GfxEffectStates.h"
+#include "Platform/Gfx/HlslCompiler.h"
+#include "Platform/Math/D3DXMath.h"
+
+namespace {
+
+// Stand-ins for the stage a pass leaves to the fixed-function pipeline, compiled together
+// with the effect's own HLSL so that both stages see the same global block.
+const char* const STAND_IN_HLSL = R"(
+float4 qrfx_Viewport;
+float4x4 qrfx_WorldViewProj;
+float4 qrfx_Mode;
+sampler2D qrfx_Stage0;
+struct qrfx_Vertex {
+    float4 position : POSITION;
+    float4 diffuse : COLOR0;
+    float4 specular : COLOR1;
+    float2 tex0 : TEXCOORD0;
+    float2 tex1 : TEXCOORD1;
+};
+qrfx_Vertex qrfx_StandInVS(float4 position : POSITION, float4 diffuse : COLOR0, float4 specular : COLOR1,
+                           float2 tex0 : TEXCOORD0, float2 tex1 : TEXCOORD1) {
+    qrfx_Vertex o;
+    if (qrfx_Mode.x > 0.5) {
+        float w = position.w != 0.0 ? 1.0 / position.w : 1.0;
+        o.position = float4((position.x - qrfx_Viewport.x) * qrfx_Viewport.z - 1.0,
+                            1.0 - (position.y - qrfx_Viewport.y) * qrfx_Viewport.w, position.z, 1.0) * w;
+    } else {
+        o.position = mul(float4(position.xyz, 1.0), qrfx_WorldViewProj);
+    }
+    o.diffuse = diffuse;
+    o.specular = specular;
+    o.tex0 = tex0;
+    o.tex1 = tex1;
+    return o;
+}
+float4 qrfx_StandInPS(float4 diffuse : COLOR0, float2 tex0 : TEXCOORD0) : COLOR0 {
+    return qrfx_Mode.y > 0.5 ? diffuse * tex2D(qrfx_Stage0, tex0) : diffuse;
+}
+)";
+
+enum EBuiltIn { BUILTIN_VIEWPORT = -2, BUILTIN_WORLDVIEWPROJ = -3, BUILTIN_MODE = -4 };
+
+bool IsTextureType(D3DXPARAMETER_TYPE type) { return type >= D3DXPT_TEXTURE && type <= D3DXPT_TEXTURECUBE; }
+bool IsNumericType(D3DXPARAMETER_TYPE type) {
+    return type == D3DXPT_BOOL || type == D3DXPT_INT || type == D3DXPT_FLOAT;
+}
+
+// Linked programs by device and shader pair: effects that share sources share programs.
+struct SProgramKey {
+    CGfxDevice* device;
+    const SHlslShader* vertex;
+    const SHlslShader* pixel;
+    bool operator<(const SProgramKey& o) const {
+        return std::tie(device, vertex, pixel) < std::tie(o.device, o.vertex, o.pixel);
+    }
+};
+struct SProgramEntry {
+    CGfxShaderProgram* program = nullptr;   // one reference held
+    std::shared_ptr<const SHlslShader> vertex;   // keep the key's shaders alive
+    std::shared_ptr<const SHlslShader> pixel;
+    std::string errors;
+};
+
+std::mutex& ProgramMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+std::map<SProgramKey, SProgramEntry>& Programs() {
+    static auto* programs = new std::map<SProgramKey, SProgramEntry>();   // lives to process exit
+    return *programs;
+}
+
+}  // namespace
+
+// ---- Effect data ----------------------------------------------------------------------------
+
+struct SResolvedState {
+    const SFxStateInfo* state = nullptr;
+    const SFxAssignment* source = nullptr;
+    DWORD index = 0;
+    int textureParam = -1;       // Texture: the parameter bound, -1 for NULL
+    bool dependsOnParams = false;
+};
+
+struct SSamplerBinding {
+    DWORD unit = 0;
+    int param = -1;   // the sampler parameter; -1 for the stand-in's stage-0 sampler
+};
+
+struct SPassData {
+    std::vector<SResolvedState> states;
+    const SFxAssignment* vertexShader = nullptr;
+    const SFxAssignment* pixelShader = nullptr;
+    bool setsShaders = false;
+    CGfxShaderProgram* program = nullptr;   // no reference: the program cache holds it
+    std::shared_ptr<const SHlslShader> layout;   // the global block the program reads
+    std::vector<SSamplerBinding> samplers;
+    std::vector<std::pair<size_t, int>> members;   // block member -> parameter or built-in
+    bool isValid = true;
+};
+
+struct STechniqueData {
+    std::vector<SPassData> passes;
+    size_t firstPass = 0;   // flat index of the first pass, for handles
+    bool isValid = true;
+};
+
+struct SParamData {
+    SFxParameter decl;
+    std::shared_ptr<SGfxEffectValue> value;
+};
+
+struct SSavedStates {
+    std::vector<std::pair<DWORD, DWORD>> render;
+    std::vector<std::tuple<DWORD, DWORD, DWORD>> stage;
+    std::vector<std::tuple<DWORD, DWORD, DWORD>> sampler;
+    std::vector<std::pair<DWORD, CGfxBaseTexture*>> textures;   // references held
+    bool hasProgram = false;
+    CGfxShaderProgram* program = nullptr;   // reference held
+};
+
+struct SGfxEffectData {
+    CGfxDevice* device = nullptr;     // reference held
+    CGfxEffectPool* pool = nullptr;   // reference held
+    SFxEffectDesc desc;
+    std::vector<SParamData> params;
+    std::vector<STechniqueData> techniques;
+    std::vector<const SFxAnnotation*> annotations;
+    std::vector<std::pair<int, int>> annotationOwners;   // (owner handle index, position)
+    size_t passCount = 0;
+    std::unique_ptr<char[]> handles;   // one byte per handle: their addresses are the handles
+    size_t handleCount = 0;
+
+    int technique = -1;
+    bool isInBegin = false;
+    int activePass = -1;
+    SSavedStates saved;
+
+    enum class EKind { None, Param, Technique, Pass, Annotation };
+
+    D3DXHANDLE Handle(EKind kind, size_t index) const {
+        size_t base = 0;
+        switch (kind) {
+            case EKind::Param: base = 0; break;
+            case EKind::Technique: base = params.size(); break;
+            case EKind::Pass: base = params.size() + techniques.size(); break;
+            case EKind::Annotation: base = params.size() + techniques.size() + passCount; break;
+            case EKind::None: return nullptr;
+        }
+        return handles.get() + base + index;
+    }
+
+    // The kind and index of one of our handles; EKind::None for anything else (a name).
+    EKind Decode(D3DXHANDLE handle, size_t* index) const {
+        const auto at = reinterpret_cast<std::uintptr_t>(handle);
+        const auto begin = reinterpret_cast<std::uintptr_t>(handles.get());
+        if (!handle || at < begin || at >= begin + handleCount) return EKind::None;
+        size_t i = at - begin;
+        if (i < params.size()) { *index = i; return EKind::Param; }
+        i -= params.size();
+        if (i < techniques.size()) { *index = i; return EKind::Technique; }
+        i -= techniques.size();
+        if (i < passCount) { *index = i; return EKind::Pass; }
+        *index = i - passCount;
+        return EKind::Annotation;
+    }
+
+    int Param(D3DXHANDLE handle) const {
+        size_t index = 0;
+        const EKind kind = Decode(handle, &index);
+        if (kind == EKind::Param) return static_cast<int>(index);
+        if (kind != EKind::None || !handle) return -1;
+        for (size_t i = 0; i < params.size(); ++i) {
+            if (params[i].decl.name == handle) return static_cast<int>(i);
+        }
+        return -1;
+    }
+
+    int Technique(D3DXHANDLE handle) const {
+        size_t index = 0;
+        const EKind kind = Decode(handle, &index);
+        if (kind == EKind::Technique) return static_cast<int>(index);
+        if (kind != EKind::None || !handle) return -1;
+        for (size_t i = 0; i < desc.techniques.size(); ++i) {
+            if (desc.techniques[i].name == handle) return static_cast<int>(i);
+        }
+        return -1;
+    }
+
+    int ParamByName(const std::string& name) const {
+        for (size_t i = 0; i < params.size(); ++i) {
+            if (params[i].decl.name == name) return static_cast<int>(i);
+        }
+        return -1;
+    }
+
+    // Names in state values: a numeric parameter's current value, else the state's value names.
+    bool Resolve(const SFxStateInfo* state, const std::string& name, std::vector<double>* values) const {
+        const int param = ParamByName(name);
+        if (param >= 0 && IsNumericType(params[param].decl.type)) {
+            const auto& components = params[param].value->components;
+            values->assign(components.begin(), components.end());
+            return true;
+        }
+        DWORD value = 0;
+        if (state && CGfxEffectStates::FindValue(*state, name, &value)) {
+            values->assign(1, static_cast<double>(value));
+            return true;
+        }
+        return false;
+    }
+
+    bool Evaluate(const SResolvedState& resolved, DWORD* value) const {
+        if (resolved.source->kind == SFxAssignment::EKind::Null) {
+            *value = 0;
+            return true;
+        }
+        std::vector<double> values;
+        const SFxStateInfo* state = resolved.state;
+        if (!FxEvaluate(resolved.source->value,
+                        [&](const std::string& name, std::vector<double>* out) { return Resolve(state, name, out); },
+                        &values)) {
+            return false;
+        }
+        return CGfxEffectStates::ToDword(*state, values, value);
+    }
+};
+
+namespace {
+
+bool ExprUsesParams(const SFxExpr& expr, const SGfxEffectData& data) {
+    if (expr.op == SFxExpr::EOp::Name) return data.ParamByName(expr.name) >= 0;
+    for (const SFxExpr& operand : expr.operands) {
+        if (ExprUsesParams(operand, data)) return true;
+    }
+    return false;
+}
+
+// Every name in the expression means something for that state.
+bool CheckNames(const SFxExpr& expr, const SGfxEffectData& data, const SFxStateInfo* state, std::string* bad) {
+    if (expr.op == SFxExpr::EOp::Name) {
+        std::vector<double> ignored;
+        if (data.Resolve(state, expr.name, &ignored)) return true;
+        if (strcasecmp(expr.name.c_str(), "true") == 0 || strcasecmp(expr.name.c_str(), "false") == 0) return true;
+        *bad = expr.name;
+        return false;
+    }
+    for (const SFxExpr& operand : expr.operands) {
+        if (!CheckNames(operand, data, state, bad)) return false;
+    }
+    return true;
+}
+
+std::string At(int line, const std::string& message) {
+    std::string text = "(";
+    text += std::to_string(line);
+    text += "): error: ";
+    text += message;
+    return text;
+}
+
+// Resolves one assignment of a pass or of a sampler_state block; false with a message when
+// the state or a value name is unknown.
+bool ResolveAssignment(const SFxAssignment& assignment, const SGfxEffectData& data, bool inSampler,
+                       SResolvedState* out, std::string* error) {
+    const SFxStateInfo* state = CGfxEffectStates::Find(assignment.state);
+    if (!state || (inSampler && state->kind != EFxStateKind::Sampler && state->kind != EFxStateKind::Texture)) {
+        *error = At(assignment.line, "unknown state '" + assignment.state + "'");
+        return false;
+    }
+    out->state = state;
+    out->source = &assignment;
+    out->index = assignment.index < 0 ? 0 : static_cast<DWORD>(assignment.index);
+    const bool isIndexed = state->kind == EFxStateKind::Stage || state->kind == EFxStateKind::Sampler ||
+                           state->kind == EFxStateKind::Texture;
+    if (isIndexed && out->index >= GFX_MAX_TEXTURE_STAGES) {
+        *error = At(assignment.line, "index of '" + assignment.state + "' out of range");
+        return false;
+    }
+    if (state->kind == EFxStateKind::VertexShader || state->kind == EFxStateKind::PixelShader) {
+        if (assignment.kind == SFxAssignment::EKind::Value) {
+            *error = At(assignment.line, assignment.state + " must be a compile statement or NULL");
+            return false;
+        }
+        if (assignment.kind == SFxAssignment::EKind::Compile &&
+            std::find(data.desc.functions.begin(), data.desc.functions.end(), assignment.function) ==
+                data.desc.functions.end()) {
+            *error = At(assignment.line, "missing function '" + assignment.function + "'");
+            return false;
+        }
+        return true;
+    }
+    if (assignment.kind == SFxAssignment::EKind::Compile) {
+        *error = At(assignment.line, "'" + assignment.state + "' cannot take a shader");
+        return false;
+    }
+    if (state->kind == EFxStateKind::Texture) {
+        if (assignment.kind == SFxAssignment::EKind::Null) return true;
+        const int param = assignment.value.op == SFxExpr::EOp::Name ? data.ParamByName(assignment.value.name) : -1;
+        if (param < 0 || !IsTextureType(data.params[param].decl.type)) {
+            *error = At(assignment.line, "Texture must name a texture parameter");
+            return false;
+        }
+        out->textureParam = param;
+        out->dependsOnParams = true;
+        return true;
+    }
+    if (assignment.kind == SFxAssignment::EKind::Value) {
+        std::string bad;
+        if (!CheckNames(assignment.value, data, state, &bad)) {
+            *error = At(assignment.line, "unknown value '" + bad + "' for '" + assignment.state + "'");
+            return false;
+        }
+        out->dependsOnParams = ExprUsesParams(assignment.value, data);
+    }
+    return true;
+}
+
+CGfxShaderProgram* LinkProgram(CGfxDevice* device, const std::shared_ptr<const SHlslShader>& vertex,
+                               const std::shared_ptr<const SHlslShader>& pixel,
+                               const std::vector<std::string>& samplerOrder, std::string* errors) {
+    std::lock_guard<std::mutex> lock(ProgramMutex());
+    SProgramEntry& entry = Programs()[SProgramKey{device, vertex.get(), pixel.get()}];
+    if (entry.program && entry.program->GetOwner() == device) return entry.program;
+    if (entry.program) {
+        // A program of an earlier device that lived at the same address.
+        entry.program->Release();
+        entry.program = nullptr;
+    } else if (!entry.errors.empty()) {
+        *errors = entry.errors;
+        return nullptr;
+    }
+    entry.vertex = vertex;
+    entry.pixel = pixel;
+    GfxShaderProgramDesc desc;
+    desc.vertexSource = vertex->glsl;
+    desc.fragmentSource = pixel->glsl;
+    desc.uniformBlockSize = std::max(vertex->globalsSize, pixel->globalsSize);
+    for (size_t i = 0; i < samplerOrder.size(); ++i) {
+        desc.samplers.push_back(GfxShaderSampler{samplerOrder[i], static_cast<DWORD>(i)});
+    }
+    CGfxShaderProgram* program = nullptr;
+    std::string log;
+    const HRESULT hr = device->CreateShaderProgram(desc, &program, &log);
+    if (FAILED(hr) || !program) {
+        entry.errors = "error: shader program link failed: " + log;
+        *errors = entry.errors;
+        return nullptr;
+    }
+    entry.program = program;
+    return program;
+}
+
+// Compiles and links the shaders of a pass that sets any; false with messages when they fail.
+bool BuildProgram(SGfxEffectData& data, SPassData& pass, std::string* messages) {
+    const bool hasVertex = pass.vertexShader && pass.vertexShader->kind == SFxAssignment::EKind::Compile;
+    const bool hasPixel = pass.pixelShader && pass.pixelShader->kind == SFxAssignment::EKind::Compile;
+    if (!hasVertex && !hasPixel) return true;   // both NULL (or unset): the fixed-function pipeline
+    const bool needsStandIn = !hasVertex || !hasPixel;
+    std::string source = data.desc.hlsl;
+    if (needsStandIn) source += STAND_IN_HLSL;
+    SHlslRequest vertexRequest{source, "qrfx_StandInVS", "vs_3_0", {}};
+    if (hasVertex) {
+        vertexRequest.entry = pass.vertexShader->function;
+        vertexRequest.profile = pass.vertexShader->profile;
+        vertexRequest.args = pass.vertexShader->args;
+    }
+    SHlslRequest pixelRequest{source, "qrfx_StandInPS", "ps_3_0", {}};
+    if (hasPixel) {
+        pixelRequest.entry = pass.pixelShader->function;
+        pixelRequest.profile = pass.pixelShader->profile;
+        pixelRequest.args = pass.pixelShader->args;
+    }
+    std::string log;
+    auto vertex = CHlslCompiler::Compile(vertexRequest, &log);
+    if (!vertex || vertex->stage != EHlslStage::Vertex) {
+        *messages += vertex ? "error: " + vertexRequest.profile + " is not a vertex shader profile\n"
+                            : vertexRequest.entry + ": " + log + "\n";
+        return false;
+    }
+    auto pixel = CHlslCompiler::Compile(pixelRequest, &log);
+    if (!pixel || pixel->stage != EHlslStage::Pixel) {
+        *messages += pixel ? "error: " + pixelRequest.profile + " is not a pixel shader profile\n"
+                           : pixelRequest.entry + ": " + log + "\n";
+        return false;
+    }
+    // Texture units: the pixel shader's samplers first, then those only the vertex shader reads.
+    std::vector<std::string> order = pixel->samplers;
+    for (const std::string& name : vertex->samplers) {
+        if (std::find(order.begin(), order.end(), name) == order.end()) order.push_back(name);
+    }
+    if (order.size() > GFX_MAX_TEXTURE_STAGES) {
+        *messages += "error: a pass uses more than " + std::to_string(GFX_MAX_TEXTURE_STAGES) + " samplers\n";
+        return false;
+    }
+    std::string linkErrors;
+    pass.program = LinkProgram(data.device, vertex, pixel, order, &linkErrors);
+    if (!pass.program) {
+        *messages += linkErrors + "\n";
+        return false;
+    }
+    for (size_t unit = 0; unit < order.size(); ++unit) {
+        const int param = data.ParamByName(order[unit]);
+        if (param >= 0 || order[unit] == "qrfx_Stage0") {
+            pass.samplers.push_back(SSamplerBinding{static_cast<DWORD>(unit), param});
+        }
+    }
+    pass.layout = vertex->globalsSize >= pixel->globalsSize ? vertex : pixel;
+    for (size_t m = 0; m < pass.layout->globals.size(); ++m) {
+        const std::string& name = pass.layout->globals[m].name;
+        int source = data.ParamByName(name);
+        if (name == "qrfx_Viewport") source = BUILTIN_VIEWPORT;
+        if (name == "qrfx_WorldViewProj") source = BUILTIN_WORLDVIEWPROJ;
+        if (name == "qrfx_Mode") source = BUILTIN_MODE;
+        if (source != -1) pass.members.emplace_back(m, source);
+    }
+    return true;
+}
+
+void WriteComponents(std::vector<BYTE>* block, const SHlslBlockMember& member, const float* components, UINT rows,
+                     UINT columns, UINT elements) {
+    const UINT count = std::max<UINT>(1, std::min<UINT>(elements ? elements : 1, member.elements ? member.elements : 1));
+    for (UINT e = 0; e < count; ++e) {
+        for (UINT r = 0; r < std::min(rows, member.rows); ++r) {
+            for (UINT c = 0; c < std::min(columns, member.columns); ++c) {
+                const size_t offset = member.offset + e * member.arrayStride + r * member.rowStride + c * member.columnStride;
+                if (offset + 4 > block->size()) continue;
+                const float value = components[(e * rows + r) * columns + c];
+                if (member.isInteger) {
+                    const std::int32_t integer = static_cast<std::int32_t>(value);
+                    std::memcpy(block->data() + offset, &integer, 4);
+                } else {
+                    std::memcpy(block->data() + offset, &value, 4);
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
+
+// ---- Creation -------------------------------------------------------------------------------
+
+HRESULT D3DXCreateEffect(CGfxDevice* device, const void* bytes, UINT size, const void* defines, const void* include,
+                         DWORD flags, CGfxEffectPool* pool, CGfxEffect** effect, std::string* errors) {
+    if (effect) *effect = nullptr;
+    if (errors) errors->clear();
+    if (!device || !bytes || !effect || defines || include || flags != 0) return D3DERR_INVALIDCALL;
+    auto fail = [&](const std::string& message) {
+        if (errors) *errors = message;
+        return D3DXERR_INVALIDDATA;
+    };
+    auto data = std::make_unique<SGfxEffectData>();
+    std::string error;
+    if (!CFxParser::Parse(std::string_view(static_cast<const char*>(bytes), size), &data->desc, &error)) {
+        return fail(error);
+    }
+
+    // Parameters and their values, shared ones from the pool.
+    for (const SFxParameter& decl : data->desc.parameters) {
+        SParamData param;
+        param.decl = decl;
+        SGfxEffectValue shape;
+        shape.type = decl.type;
+        shape.paramClass = decl.paramClass;
+        shape.rows = decl.rows;
+        shape.columns = decl.columns;
+        shape.elements = decl.elements;
+        const size_t count = IsNumericType(decl.type) ? size_t(decl.rows) * decl.columns * std::max(1u, decl.elements) : 0;
+        shape.components.assign(count, 0.0f);
+        bool isNew = true;
+        if (decl.isShared && pool) {
+            param.value = pool->Share(decl.name, shape, &isNew);
+            if (!param.value) return fail(At(decl.line, "shared parameter '" + decl.name + "' differs from the pool's"));
+        } else {
+            param.value = std::make_shared<SGfxEffectValue>();
+            param.value->type = shape.type;
+            param.value->paramClass = shape.paramClass;
+            param.value->rows = shape.rows;
+            param.value->columns = shape.columns;
+            param.value->elements = shape.elements;
+            param.value->components = shape.components;
+        }
+        if (isNew && decl.hasInitial) {
+            auto& components = param.value->components;
+            for (size_t i = 0; i < components.size(); ++i) {
+                components[i] = static_cast<float>(decl.initial[i < decl.initial.size() ? i : decl.initial.size() - 1]);
+                if (i >= decl.initial.size() && decl.initial.size() > 1) components[i] = 0.0f;
+            }
+            param.value->text = decl.initialText;
+        }
+        data->params.push_back(std::move(param));
+    }
+    // Sampler states must name known states and texture parameters.
+    for (const SParamData& param : data->params) {
+        for (const SFxAssignment& assignment : param.decl.samplerStates) {
+            SResolvedState resolved;
+            if (!ResolveAssignment(assignment, *data, true, &resolved, &error)) return fail(error);
+        }
+    }
+    data->device = device;
+    device->AddRef();
+    data->pool = pool;
+    if (pool) pool->AddRef();
+
+    // Techniques: every state must be known; shaders are compiled and linked here, once.
+    std::string warnings;
+    bool anyValid = false;
+    for (size_t t = 0; t < data->desc.techniques.size(); ++t) {
+        const SFxTechnique& technique = data->desc.techniques[t];
+        STechniqueData techniqueData;
+        techniqueData.firstPass = data->passCount;
+        for (const SFxPass& pass : technique.passes) {
+            SPassData passData;
+            for (const SFxAssignment& assignment : pass.assignments) {
+                SResolvedState resolved;
+                if (!ResolveAssignment(assignment, *data, false, &resolved, &error)) {
+                    CGfxEffect* doomed = new CGfxEffect();
+                    doomed->m_data = std::move(data);
+                    doomed->Release();
+                    return fail(error);
+                }
+                if (resolved.state->kind == EFxStateKind::VertexShader) {
+                    passData.vertexShader = &assignment;
+                    passData.setsShaders = true;
+                } else if (resolved.state->kind == EFxStateKind::PixelShader) {
+                    passData.pixelShader = &assignment;
+                    passData.setsShaders = true;
+                } else {
+                    passData.states.push_back(resolved);
+                }
+            }
+            techniqueData.passes.push_back(std::move(passData));
+            ++data->passCount;
+        }
+        data->techniques.push_back(std::move(techniqueData));
+    }
+    for (size_t t = 0; t < data->techniques.size(); ++t) {
+        STechniqueData& technique = data->techniques[t];
+        std::string messages;
+        for (SPassData& pass : technique.passes) {
+            if (!BuildProgram(*data, pass, &messages)) {
+                pass.isValid = false;
+                technique.isValid = false;
+                break;
+            }
+        }
+        if (!technique.isValid) {
+            const std::string& name = data->desc.techniques[t].name;
+            warnings += "technique '" + (name.empty() ? std::to_string(t) : name) + "' is not valid:\n" + messages;
+        }
+        anyValid = anyValid || technique.isValid;
+    }
+    if (!anyValid && !data->techniques.empty()) {
+        CGfxEffect* doomed = new CGfxEffect();
+        doomed->m_data = std::move(data);
+        doomed->Release();
+        if (errors) *errors = warnings;
+        return E_FAIL;
+    }
+
+    // Annotations and the handle block.
+    auto addAnnotations = [&](const std::vector<SFxAnnotation>& list, int owner) {
+        for (size_t i = 0; i < list.size(); ++i) {
+            data->annotations.push_back(&list[i]);
+            data->annotationOwners.emplace_back(owner, static_cast<int>(i));
+        }
+    };
+    const int techniqueBase = static_cast<int>(data->params.size());
+    const int passBase = techniqueBase + static_cast<int>(data->techniques.size());
+    for (size_t i = 0; i < data->params.size(); ++i) addAnnotations(data->params[i].decl.annotations, static_cast<int>(i));
+    int flatPass = 0;
+    for (size_t t = 0; t < data->desc.techniques.size(); ++t) {
+        addAnnotations(data->desc.techniques[t].annotations, techniqueBase + static_cast<int>(t));
+        for (const SFxPass& pass : data->desc.techniques[t].passes) addAnnotations(pass.annotations, passBase + flatPass++);
+    }
+    data->handleCount = data->params.size() + data->techniques.size() + data->passCount + data->annotations.size();
+    data->handles = std::make_unique<char[]>(data->handleCount + 1);
+    if (errors) *errors = warnings;
+    if (!warnings.empty()) LogWarning("Effect", "%s", warnings.c_str());
+
+    CGfxEffect* created = new CGfxEffect();
+    created->m_data = std::move(data);
+    for (size_t t = 0; t < created->m_data->techniques.size(); ++t) {
+        if (created->m_data->techniques[t].isValid) {
+            created->m_data->technique = static_cast<int>(t);
+            break;
+        }
+    }
+    *effect = created;
+    return S_OK;
+}
+
+CGfxEffect::CGfxEffect() = default;
+
+CGfxEffect::~CGfxEffect() {
+    if (!m_data) return;
+    if (m_data->isInBegin) OnLostDevice();
+    if (m_data->device) m_data->device->Release();
+    if (m_data->pool) m_data->pool->Release();
+}
+
+UINT CGfxEffect::AddRef() { return ++m_refs; }
+
+UINT CGfxEffect::Release() {
+    const UINT refs = --m_refs;
+    if (refs == 0) delete this;
+    return refs;
+}
+
+HRESULT CGfxEffect::GetDevice(CGfxDevice** device) {
+    if (!device) return D3DERR_INVALIDCALL;
+    *device = m_data->device;
+    (*device)->AddRef();
+    return S_OK;
+}
+
+HRESULT CGfxEffect::GetPool(CGfxEffectPool** pool) {
+    if (!pool) return D3DERR_INVALIDCALL;
+    *pool = m_data->pool;
+    if (*pool) (*pool)->AddRef();
+    return S_OK;
+}
+
+// ---- Descriptions and handles ---------------------------------------------------------------
+
+HRESULT CGfxEffect::GetDesc(D3DXEFFECT_DESC* desc) {
+    if (!desc) return D3DERR_INVALIDCALL;
+    desc->Creator = "Quellrun effect compiler";
+    desc->Parameters = static_cast<UINT>(m_data->params.size());
+    desc->Techniques = static_cast<UINT>(m_data->techniques.size());
+    desc->Functions = static_cast<UINT>(m_data->desc.functions.size());
+    return S_OK;
+}
+
+D3DXHANDLE CGfxEffect::GetParameter(D3DXHANDLE parent, UINT index) {
+    if (parent || index >= m_data->params.size()) return nullptr;
+    return m_data->Handle(SGfxEffectData::EKind::Param, index);
+}
+
+D3DXHANDLE CGfxEffect::GetParameterByName(D3DXHANDLE parent, const char* name) {
+    if (parent || !name) return nullptr;
+    const int param = m_data->ParamByName(name);
+    return param < 0 ? nullptr : m_data->Handle(SGfxEffectData::EKind::Param, static_cast<size_t>(param));
+}
+
+D3DXHANDLE CGfxEffect::GetParameterBySemantic(D3DXHANDLE parent, const char* semantic) {
+    if (parent || !semantic) return nullptr;
+    for (size_t i = 0; i < m_data->params.size(); ++i) {
+        if (strcasecmp(m_data->params[i].decl.semantic.c_str(), semantic) == 0) {
+            return m_data->Handle(SGfxEffectData::EKind::Param, i);
+        }
+    }
+    return nullptr;
+}
+
+HRESULT CGfxEffect::GetParameterDesc(D3DXHANDLE parameter, D3DXPARAMETER_DESC* desc) {
+    const int index = m_data->Param(parameter);
+    if (index < 0 || !desc) return D3DERR_INVALIDCALL;
+    const SFxParameter& decl = m_data->params[index].decl;
+    desc->Name = decl.name.c_str();
+    desc->Semantic = decl.semantic.empty() ? nullptr : decl.semantic.c_str();
+    desc->Class = decl.paramClass;
+    desc->Type = decl.type;
+    desc->Rows = decl.paramClass == D3DXPC_OBJECT ? 0 : decl.rows;
+    desc->Columns = decl.paramClass == D3DXPC_OBJECT ? 0 : decl.columns;
+    desc->Elements = decl.elements;
+    desc->Annotations = static_cast<UINT>(decl.annotations.size());
+    desc->StructMembers = 0;
+    desc->Flags = decl.isShared ? D3DX_PARAMETER_SHARED : 0;
+    desc->Bytes = IsNumericType(decl.type) ? 4 * decl.rows * decl.columns * std::max(1u, decl.elements)
+                                           : static_cast<UINT>(sizeof(void*));
+    return S_OK;
+}
+
+D3DXHANDLE CGfxEffect::GetAnnotation(D3DXHANDLE object, UINT index) {
+    size_t objectIndex = 0;
+    const auto kind = m_data->Decode(object, &objectIndex);
+    int owner = -1;
+    if (kind == SGfxEffectData::EKind::Param) owner = static_cast<int>(objectIndex);
+    else if (kind == SGfxEffectData::EKind::Technique) owner = static_cast<int>(m_data->params.size() + objectIndex);
+    else if (kind == SGfxEffectData::EKind::Pass)
+        owner = static_cast<int>(m_data->params.size() + m_data->techniques.size() + objectIndex);
+    else if (kind == SGfxEffectData::EKind::None && object) {
+        const int param = m_data->Param(object);
+        const int technique = param < 0 ? m_data->Technique(object) : -1;
+        owner = param >= 0 ? param : technique >= 0 ? static_cast<int>(m_data->params.size()) + technique : -1;
+    }
+    if (owner < 0) return nullptr;
+    for (size_t i = 0; i < m_data->annotationOwners.size(); ++i) {
+        if (m_data->annotationOwners[i] == std::make_pair(owner, static_cast<int>(index))) {
+            return m_data->Handle(SGfxEffectData::EKind::Annotation, i);
+        }
+    }
+    return nullptr;
+}
+
+D3DXHANDLE CGfxEffect::GetAnnotationByName(D3DXHANDLE object, const char* name) {
+    if (!name) return nullptr;
+    for (UINT i = 0;; ++i) {
+        D3DXHANDLE annotation = GetAnnotation(object, i);
+        if (!annotation) return nullptr;
+        size_t index = 0;
+        m_data->Decode(annotation, &index);
+        if (m_data->annotations[index]->name == name) return annotation;
+    }
+}
+
+D3DXHANDLE CGfxEffect::GetTechnique(UINT index) {
+    if (index >= m_data->techniques.size()) return nullptr;
+    return m_data->Handle(SGfxEffectData::EKind::Technique, index);
+}
+
+D3DXHANDLE CGfxEffect::GetTechniqueByName(const char* name) {
+    if (!name) return nullptr;
+    for (size_t i = 0; i < m_data->desc.techniques.size(); ++i) {
+        if (m_data->desc.techniques[i].name == name) return m_data->Handle(SGfxEffectData::EKind::Technique, i);
+    }
+    return nullptr;
+}
+
+HRESULT CGfxEffect::GetTechniqueDesc(D3DXHANDLE technique, D3DXTECHNIQUE_DESC* desc) {
+    const int index = m_data->Technique(technique);
+    if (index < 0 || !desc) return D3DERR_INVALIDCALL;
+    const SFxTechnique& decl = m_data->desc.techniques[index];
+    desc->Name = decl.name.empty() ? nullptr : decl.name.c_str();
+    desc->Passes = static_cast<UINT>(decl.passes.size());
+    desc->Annotations = static_cast<UINT>(decl.annotations.size());
+    return S_OK;
+}
+
+D3DXHANDLE CGfxEffect::GetPass(D3DXHANDLE technique, UINT index) {
+    const int t = m_data->Technique(technique);
+    if (t < 0 || index >= m_data->techniques[t].passes.size()) return nullptr;
+    return m_data->Handle(SGfxEffectData::EKind::Pass, m_data->techniques[t].firstPass + index);
+}
+
+HRESULT CGfxEffect::GetPassDesc(D3DXHANDLE pass, D3DXPASS_DESC* desc) {
+    size_t flat = 0;
+    if (!desc || m_data->Decode(pass, &flat) != SGfxEffectData::EKind::Pass) return D3DERR_INVALIDCALL;
+    for (size_t t = 0; t < m_data->techniques.size(); ++t) {
+        const size_t first = m_data->techniques[t].firstPass;
+        if (flat >= first && flat < first + m_data->techniques[t].passes.size()) {
+            const SFxPass& decl = m_data->desc.techniques[t].passes[flat - first];
+            desc->Name = decl.name.empty() ? nullptr : decl.name.c_str();
+            desc->Annotations = static_cast<UINT>(decl.annotations.size());
+            desc->pVertexShaderFunction = nullptr;
+            desc->pPixelShaderFunction = nullptr;
+            return S_OK;
+        }
+    }
+    return D3DERR_INVALIDCALL;
+}
+
+// ---- Techniques -----------------------------------------------------------------------------
+
+HRESULT CGfxEffect::FindNextValidTechnique(D3DXHANDLE technique, D3DXHANDLE* next) {
+    if (!next) return D3DERR_INVALIDCALL;
+    *next = nullptr;
+    size_t start = 0;
+    if (technique) {
+        const int index = m_data->Technique(technique);
+        if (index < 0) return D3DERR_INVALIDCALL;
+        start = static_cast<size_t>(index) + 1;
+    }
+    for (size_t t = start; t < m_data->techniques.size(); ++t) {
+        if (m_data->techniques[t].isValid) {
+            *next = m_data->Handle(SGfxEffectData::EKind::Technique, t);
+            return S_OK;
+        }
+    }
+    return S_FALSE;
+}
+
+HRESULT CGfxEffect::ValidateTechnique(D3DXHANDLE technique) {
+    const int index = m_data->Technique(technique);
+    if (index < 0) return D3DERR_INVALIDCALL;
+    return m_data->techniques[index].isValid ? S_OK : E_FAIL;
+}
+
+HRESULT CGfxEffect::SetTechnique(D3DXHANDLE technique) {
+    const int index = m_data->Technique(technique);
+    if (index < 0 || m_data->isInBegin) return D3DERR_INVALIDCALL;
+    m_data->technique = index;
+    return S_OK;
+}
+
+D3DXHANDLE CGfxEffect::GetCurrentTechnique() {
+    if (m_data->technique < 0) return nullptr;
+    return m_data->Handle(SGfxEffectData::EKind::Technique, static_cast<size_t>(m_data->technique));
+}
+
+// ---- Values ---------------------------------------------------------------------------------
+
+namespace {
+
+SGfxEffectValue* NumericValue(SGfxEffectData& data, D3DXHANDLE handle) {
+    const int index = data.Param(handle);
+    if (index < 0 || !IsNumericType(data.params[index].decl.type)) return nullptr;
+    return data.params[index].value.get();
+}
+
+float ToStored(const SGfxEffectValue& value, float f) {
+    if (value.type == D3DXPT_BOOL) return f != 0.0f ? 1.0f : 0.0f;
+    if (value.type == D3DXPT_INT) return static_cast<float>(static_cast<std::int32_t>(f));
+    return f;
+}
+
+}  // namespace
+
+HRESULT CGfxEffect::SetFloatArray(D3DXHANDLE parameter, const float* values, UINT count) {
+    SGfxEffectValue* value = NumericValue(*m_data, parameter);
+    if (!value || (!values && count)) return D3DERR_INVALIDCALL;
+    const size_t n = std::min<size_t>(count, value->components.size());
+    for (size_t i = 0; i < n; ++i) value->components[i] = ToStored(*value, values[i]);
+    return S_OK;
+}
+
+HRESULT CGfxEffect::GetFloatArray(D3DXHANDLE parameter, float* values, UINT count) {
+    SGfxEffectValue* value = NumericValue(*m_data, parameter);
+    if (!value || (!values && count)) return D3DERR_INVALIDCALL;
+    const size_t n = std::min<size_t>(count, value->components.size());
+    std::copy_n(value->components.begin(), n, values);
+    return S_OK;
+}
+
+HRESULT CGfxEffect::SetValue(D3DXHANDLE parameter, const void* data, UINT bytes) {
+    const int index = m_data->Param(parameter);
+    if (index < 0 || !data) return D3DERR_INVALIDCALL;
+    SGfxEffectValue& value = *m_data->params[index].value;
+    if (IsTextureType(value.type)) {
+        if (bytes < sizeof(CGfxBaseTexture*)) return D3DERR_INVALIDCALL;
+        CGfxBaseTexture* texture = nullptr;
+        std::memcpy(&texture, data, sizeof(texture));
+        value.SetTexture(texture);
+        return S_OK;
+    }
+    if (!IsNumericType(value.type)) return D3DERR_INVALIDCALL;
+    const size_t n = std::min<size_t>(bytes / 4, value.components.size());
+    for (size_t i = 0; i < n; ++i) {
+        if (value.type == D3DXPT_FLOAT) {
+            std::memcpy(&value.components[i], static_cast<const BYTE*>(data) + 4 * i, 4);
+        } else {
+            std::int32_t integer = 0;
+            std::memcpy(&integer, static_cast<const BYTE*>(data) + 4 * i, 4);
+            value.components[i] = ToStored(value, static_cast<float>(integer));
+        }
+    }
+    return S_OK;
+}
+
+HRESULT CGfxEffect::GetValue(D3DXHANDLE parameter, void* data, UINT bytes) {
+    const int index = m_data->Param(parameter);
+    if (index < 0 || !data) return D3DERR_INVALIDCALL;
+    const SGfxEffectValue& value = *m_data->params[index].value;
+    if (IsTextureType(value.type)) {
+        if (bytes < sizeof(CGfxBaseTexture*)) return D3DERR_INVALIDCALL;
+        if (value.texture) value.texture->AddRef();
+        std::memcpy(data, &value.texture, sizeof(value.texture));
+        return S_OK;
+    }
+    if (!IsNumericType(value.type)) return D3DERR_INVALIDCALL;
+    const size_t n = std::min<size_t>(bytes / 4, value.components.size());
+    for (size_t i = 0; i < n; ++i) {
+        if (value.type == D3DXPT_FLOAT) {
+            std::memcpy(static_cast<BYTE*>(data) + 4 * i, &value.components[i], 4);
+        } else {
+            const std::int32_t integer = static_cast<std::int32_t>(value.components[i]);
+            std::memcpy(static_cast<BYTE*>(data) + 4 * i, &integer, 4);
+        }
+    }
+    return S_OK;
+}
+
+HRESULT CGfxEffect::SetMatrix(D3DXHANDLE parameter, const D3DXMATRIX* matrix) {
+    SGfxEffectValue* value = NumericValue(*m_data, parameter);
+    if (!value || !matrix) return D3DERR_INVALIDCALL;
+    for (UINT r = 0; r < std::min(value->rows, 4u); ++r) {
+        for (UINT c = 0; c < std::min(value->columns, 4u); ++c) {
+            value->components[r * value->columns + c] = ToStored(*value, matrix->m[r][c]);
+        }
+    }
+    return S_OK;
+}
+
+HRESULT CGfxEffect::GetMatrix(D3DXHANDLE parameter, D3DXMATRIX* matrix) {
+    SGfxEffectValue* value = NumericValue(*m_data, parameter);
+    if (!value || !matrix) return D3DERR_INVALIDCALL;
+    D3DXMatrixIdentity(matrix);
+    for (UINT r = 0; r < std::min(value->rows, 4u); ++r) {
+        for (UINT c = 0; c < std::min(value->columns, 4u); ++c) {
+            matrix->m[r][c] = value->components[r * value->columns + c];
+        }
+    }
+    return S_OK;
+}
+
+HRESULT CGfxEffect::SetVector(D3DXHANDLE parameter, const D3DXVECTOR4* vector) {
+    if (!vector) return D3DERR_INVALIDCALL;
+    const float values[4] = {vector->x, vector->y, vector->z, vector->w};
+    return SetFloatArray(parameter, values, 4);
+}
+
+HRESULT CGfxEffect::GetVector(D3DXHANDLE parameter, D3DXVECTOR4* vector) {
+    if (!vector) return D3DERR_INVALIDCALL;
+    float values[4] = {0, 0, 0, 0};
+    const HRESULT hr = GetFloatArray(parameter, values, 4);
+    *vector = D3DXVECTOR4(values[0], values[1], values[2], values[3]);
+    return hr;
+}
+
+HRESULT CGfxEffect::SetFloat(D3DXHANDLE parameter, float value) { return SetFloatArray(parameter, &value, 1); }
+
+HRESULT CGfxEffect::GetFloat(D3DXHANDLE parameter, float* value) {
+    if (!value) return D3DERR_INVALIDCALL;
+    return GetFloatArray(parameter, value, 1);
+}
+
+HRESULT CGfxEffect::SetInt(D3DXHANDLE parameter, INT value) {
+    const float f = static_cast<float>(value);
+    return SetFloatArray(parameter, &f, 1);
+}
+
+HRESULT CGfxEffect::GetInt(D3DXHANDLE parameter, INT* value) {
+    float f = 0.0f;
+    if (!value) return D3DERR_INVALIDCALL;
+    const HRESULT hr = GetFloatArray(parameter, &f, 1);
+    *value = static_cast<INT>(f);
+    return hr;
+}
+
+HRESULT CGfxEffect::SetBool(D3DXHANDLE parameter, BOOL value) {
+    const float f = value ? 1.0f : 0.0f;
+    return SetFloatArray(parameter, &f, 1);
+}
+
+HRESULT CGfxEffect::GetBool(D3DXHANDLE parameter, BOOL* value) {
+    float f = 0.0f;
+    if (!value) return D3DERR_INVALIDCALL;
+    const HRESULT hr = GetFloatArray(parameter, &f, 1);
+    *value = f != 0.0f ? TRUE : FALSE;
+    return hr;
+}
+
+HRESULT CGfxEffect::SetTexture(D3DXHANDLE parameter, CGfxBaseTexture* texture) {
+    const int index = m_data->Param(parameter);
+    if (index < 0 || !IsTextureType(m_data->params[index].decl.type)) return D3DERR_INVALIDCALL;
+    m_data->params[index].value->SetTexture(texture);
+    return S_OK;
+}
+
+HRESULT CGfxEffect::GetTexture(D3DXHANDLE parameter, CGfxBaseTexture** texture) {
+    const int index = m_data->Param(parameter);
+    if (index < 0 || !texture || !IsTextureType(m_data->params[index].decl.type)) return D3DERR_INVALIDCALL;
+    *texture = m_data->params[index].value->texture;
+    if (*texture) (*texture)->AddRef();
+    return S_OK;
+}
+
+HRESULT CGfxEffect::GetString(D3DXHANDLE parameter, const char** text) {
+    if (!text) return D3DERR_INVALIDCALL;
+    size_t index = 0;
+    if (m_data->Decode(parameter, &index) == SGfxEffectData::EKind::Annotation) {
+        const SFxAnnotation& annotation = *m_data->annotations[index];
+        if (annotation.type != D3DXPT_STRING) return D3DERR_INVALIDCALL;
+        *text = annotation.text.c_str();
+        return S_OK;
+    }
+    const int param = m_data->Param(parameter);
+    if (param < 0 || m_data->params[param].decl.type != D3DXPT_STRING) return D3DERR_INVALIDCALL;
+    *text = m_data->params[param].value->text.c_str();
+    return S_OK;
+}
+
+// ---- Drawing --------------------------------------------------------------------------------
+
+namespace {
+
+void SaveStates(SGfxEffectData& data, const STechniqueData& technique, DWORD flags) {
+    SSavedStates& saved = data.saved;
+    saved = SSavedStates();
+    if (flags & D3DXFX_DONOTSAVESTATE) return;
+    CGfxDevice* device = data.device;
+    std::set<DWORD> render;
+    std::set<std::pair<DWORD, DWORD>> stage, sampler;
+    std::set<DWORD> textures;
+    auto addSamplerStates = [&](DWORD unit, const std::vector<SFxAssignment>& states) {
+        for (const SFxAssignment& assignment : states) {
+            const SFxStateInfo* state = CGfxEffectStates::Find(assignment.state);
+            if (state && state->kind == EFxStateKind::Sampler) sampler.emplace(unit, state->id);
+            if (state && state->kind == EFxStateKind::Texture) textures.insert(unit);
+        }
+    };
+    for (const SPassData& pass : technique.passes) {
+        for (const SResolvedState& state : pass.states) {
+            switch (state.state->kind) {
+                case EFxStateKind::Render: render.insert(state.state->id); break;
+                case EFxStateKind::Stage: stage.emplace(state.index, state.state->id); break;
+                case EFxStateKind::Sampler: sampler.emplace(state.index, state.state->id); break;
+                case EFxStateKind::Texture: textures.insert(state.index); break;
+                default: break;
+            }
+        }
+        if (pass.setsShaders) saved.hasProgram = !(flags & D3DXFX_DONOTSAVESHADERSTATE);
+        for (const SSamplerBinding& binding : pass.samplers) {
+            if (binding.param >= 0) addSamplerStates(binding.unit, data.params[binding.param].decl.samplerStates);
+        }
+    }
+    for (DWORD id : render) {
+        DWORD value = 0;
+        if (SUCCEEDED(device->GetRenderState(static_cast<D3DRENDERSTATETYPE>(id), &value))) {
+            saved.render.emplace_back(id, value);
+        }
+    }
+    for (const auto& [index, id] : stage) {
+        DWORD value = 0;
+        if (SUCCEEDED(device->GetTextureStageState(index, static_cast<D3DTEXTURESTAGESTATETYPE>(id), &value))) {
+            saved.stage.emplace_back(index, id, value);
+        }
+    }
+    if (!(flags & D3DXFX_DONOTSAVESAMPLERSTATE)) {
+        for (const auto& [index, id] : sampler) {
+            DWORD value = 0;
+            if (SUCCEEDED(device->GetSamplerState(index, static_cast<D3DSAMPLERSTATETYPE>(id), &value))) {
+                saved.sampler.emplace_back(index, id, value);
+            }
+        }
+    }
+    for (DWORD index : textures) {
+        CGfxBaseTexture* texture = nullptr;
+        if (SUCCEEDED(device->GetTexture(index, &texture))) saved.textures.emplace_back(index, texture);
+    }
+    if (saved.hasProgram) {
+        saved.program = device->GetShaderProgram();
+        if (saved.program) saved.program->AddRef();
+    }
+}
+
+void DropSaved(SSavedStates& saved) {
+    for (auto& [index, texture] : saved.textures) {
+        if (texture) texture->Release();
+    }
+    if (saved.program) saved.program->Release();
+    saved = SSavedStates();
+}
+
+void RestoreStates(SGfxEffectData& data) {
+    SSavedStates& saved = data.saved;
+    CGfxDevice* device = data.device;
+    for (const auto& [id, value] : saved.render) device->SetRenderState(static_cast<D3DRENDERSTATETYPE>(id), value);
+    for (const auto& [index, id, value] : saved.stage) {
+        device->SetTextureStageState(index, static_cast<D3DTEXTURESTAGESTATETYPE>(id), value);
+    }
+    for (const auto& [index, id, value] : saved.sampler) {
+        device->SetSamplerState(index, static_cast<D3DSAMPLERSTATETYPE>(id), value);
+    }
+    for (const auto& [index, texture] : saved.textures) device->SetTexture(index, texture);
+    if (saved.hasProgram) device->SetShaderProgram(saved.program);
+    DropSaved(saved);
+}
+
+void ApplyState(SGfxEffectData& data, const SResolvedState& state) {
+    CGfxDevice* device = data.device;
+    if (state.state->kind == EFxStateKind::Texture) {
+        device->SetTexture(state.index, state.textureParam >= 0 ? data.params[state.textureParam].value->texture : nullptr);
+        return;
+    }
+    DWORD value = 0;
+    if (!data.Evaluate(state, &value)) return;   // a parameter of the wrong shape: leave the state
+    switch (state.state->kind) {
+        case EFxStateKind::Render: device->SetRenderState(static_cast<D3DRENDERSTATETYPE>(state.state->id), value); break;
+        case EFxStateKind::Stage:
+            device->SetTextureStageState(state.index, static_cast<D3DTEXTURESTAGESTATETYPE>(state.state->id), value);
+            break;
+        case EFxStateKind::Sampler:
+            device->SetSamplerState(state.index, static_cast<D3DSAMPLERSTATETYPE>(state.state->id), value);
+            break;
+        default: break;
+    }
+}
+
+// The pass program's samplers and global block, from the current parameter values.
+void ApplyProgramInputs(SGfxEffectData& data, const SPassData& pass) {
+    CGfxDevice* device = data.device;
+    for (const SSamplerBinding& binding : pass.samplers) {
+        if (binding.param < 0) continue;
+        for (const SFxAssignment& assignment : data.params[binding.param].decl.samplerStates) {
+            SResolvedState resolved;
+            std::string ignored;
+            if (!ResolveAssignment(assignment, data, true, &resolved, &ignored)) continue;
+            resolved.index = binding.unit;
+            ApplyState(data, resolved);
+        }
+    }
+    if (!pass.layout || pass.layout->globalsSize == 0) return;
+    std::vector<BYTE> block(pass.layout->globalsSize, 0);
+    for (const auto& [memberIndex, source] : pass.members) {
+        const SHlslBlockMember& member = pass.layout->globals[memberIndex];
+        if (source >= 0) {
+            const SGfxEffectValue& value = *data.params[source].value;
+            if (!value.components.empty()) {
+                WriteComponents(&block, member, value.components.data(), value.rows, value.columns, value.elements);
+            }
+            continue;
+        }
+        float values[16] = {};
+        if (source == BUILTIN_VIEWPORT) {
+            D3DVIEWPORT9 viewport{};
+            device->GetViewport(&viewport);
+            values[0] = static_cast<float>(viewport.X);
+            values[1] = static_cast<float>(viewport.Y);
+            values[2] = viewport.Width ? 2.0f / static_cast<float>(viewport.Width) : 0.0f;
+            values[3] = viewport.Height ? 2.0f / static_cast<float>(viewport.Height) : 0.0f;
+            WriteComponents(&block, member, values, 1, 4, 0);
+        } else if (source == BUILTIN_WORLDVIEWPROJ) {
+            D3DXMATRIX world, view, projection, product;
+            device->GetTransform(D3DTS_WORLD, &world);
+            device->GetTransform(D3DTS_VIEW, &view);
+            device->GetTransform(D3DTS_PROJECTION, &projection);
+            D3DXMatrixMultiply(&product, &world, &view);
+            D3DXMatrixMultiply(&product, &product, &projection);
+            for (int r = 0; r < 4; ++r) {
+                for (int c = 0; c < 4; ++c) values[r * 4 + c] = product.m[r][c];
+            }
+            WriteComponents(&block, member, values, 4, 4, 0);
+        } else if (source == BUILTIN_MODE) {
+            DWORD fvf = 0;
+            device->GetFVF(&fvf);
+            CGfxBaseTexture* texture = nullptr;
+            device->GetTexture(0, &texture);
+            values[0] = (fvf & D3DFVF_POSITION_MASK) == D3DFVF_XYZRHW ? 1.0f : 0.0f;
+            values[1] = texture ? 1.0f : 0.0f;
+            if (texture) texture->Release();
+            WriteComponents(&block, member, values, 1, 4, 0);
+        }
+    }
+    device->SetShaderConstants(block.data(), static_cast<UINT>(block.size()));
+}
+
+}  // namespace
+
+HRESULT CGfxEffect::Begin(UINT* passes, DWORD flags) {
+    SGfxEffectData& data = *m_data;
+    if (data.isInBegin || data.technique < 0) return D3DERR_INVALIDCALL;
+    const STechniqueData& technique = data.techniques[data.technique];
+    if (!technique.isValid) return E_FAIL;
+    SaveStates(data, technique, flags);
+    data.isInBegin = true;
+    data.activePass = -1;
+    if (passes) *passes = static_cast<UINT>(technique.passes.size());
+    return S_OK;
+}
+
+HRESULT CGfxEffect::BeginPass(UINT pass) {
+    SGfxEffectData& data = *m_data;
+    if (!data.isInBegin || data.activePass >= 0) return D3DERR_INVALIDCALL;
+    const STechniqueData& technique = data.techniques[data.technique];
+    if (pass >= technique.passes.size()) return D3DERR_INVALIDCALL;
+    const SPassData& passData = technique.passes[pass];
+    for (const SResolvedState& state : passData.states) ApplyState(data, state);
+    if (passData.setsShaders) {
+        data.device->SetShaderProgram(passData.program);
+        if (passData.program) ApplyProgramInputs(data, passData);
+    }
+    data.activePass = static_cast<int>(pass);
+    return S_OK;
+}
+
+HRESULT CGfxEffect::CommitChanges() {
+    SGfxEffectData& data = *m_data;
+    if (!data.isInBegin || data.activePass < 0) return D3DERR_INVALIDCALL;
+    const SPassData& pass = data.techniques[data.technique].passes[data.activePass];
+    // Only what follows parameters: states the caller set since BeginPass stay as they are.
+    for (const SResolvedState& state : pass.states) {
+        if (state.dependsOnParams) ApplyState(data, state);
+    }
+    if (pass.program) {
+        if (data.device->GetShaderProgram() != pass.program) data.device->SetShaderProgram(pass.program);
+        ApplyProgramInputs(data, pass);
+    }
+    return S_OK;
+}
+
+HRESULT CGfxEffect::EndPass() {
+    if (!m_data->isInBegin || m_data->activePass < 0) return D3DERR_INVALIDCALL;
+    m_data->activePass = -1;
+    return S_OK;
+}
+
+HRESULT CGfxEffect::End() {
+    SGfxEffectData& data = *m_data;
+    if (!data.isInBegin) return D3DERR_INVALIDCALL;
+    RestoreStates(data);
+    data.isInBegin = false;
+    data.activePass = -1;
+    return S_OK;
+}
+
+HRESULT CGfxEffect::OnLostDevice() {
+    DropSaved(m_data->saved);
+    m_data->isInBegin = false;
+    m_data->activePass = -1;
+    return S_OK;
+}
+
+HRESULT CGfxEffect::OnResetDevice() { return S_OK; }
