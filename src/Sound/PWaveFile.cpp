@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include "Core/PLog.h"
 #include "Platform/System/PathResolver.h"
@@ -20,6 +21,10 @@ WORD ReadU16(const BYTE* p) {
 }
 
 bool ReadWholeFile(const std::string& hostPath, std::vector<BYTE>& out) {
+    // A folder opens too (an empty file name names Data\Sounds itself): only regular files count.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(hostPath, error))
+        return false;
     std::FILE* file = std::fopen(hostPath.c_str(), "rb");
     if (!file)
         return false;

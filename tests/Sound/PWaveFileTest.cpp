@@ -148,5 +148,6 @@ TEST_F(PWaveFileTest, FindsFilesOnDiskWithoutRegardToCase) {
     ASSERT_EQ(wave.Open("Data\\Sounds\\shot.wav", nullptr, WAVEFILE_READ), S_OK);
     EXPECT_EQ(ReadAll(wave, 100), pcm);
     EXPECT_EQ(wave.Open("Data\\Sounds\\missing.wav", nullptr, WAVEFILE_READ), E_FAIL);
+    EXPECT_EQ(wave.Open("Data\\Sounds\\", nullptr, WAVEFILE_READ), E_FAIL);   // a folder
     EXPECT_EQ(wave.Open(nullptr, nullptr, WAVEFILE_READ), E_INVALIDARG);
 }

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <deque>
+#include <filesystem>
 #include <vector>
 
 #include "Platform/Audio/AlDevice.h"
@@ -147,7 +148,8 @@ HRESULT CMusicStream::RenderFile(const std::string& path) {
         sf_close(d.file);
         d.file = nullptr;
     }
-    if (access(path.c_str(), R_OK) != 0)
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error) || access(path.c_str(), R_OK) != 0)
         return VFW_E_NOT_FOUND;
     SF_INFO info = {};
     SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);

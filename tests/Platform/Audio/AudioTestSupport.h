@@ -121,13 +121,14 @@ struct OpenAlConfig {
     }
 };
 
-// Root-mean-square level of each channel of the 16-bit stereo output written so far.
+// Root-mean-square level of each channel of the 16-bit stereo output at 44.1 kHz, from the
+// given time on; read once the output is closed.
 struct OutputLevels {
     double left = 0.0;
     double right = 0.0;
 };
 
-inline OutputLevels ReadOutputLevels() {
+inline OutputLevels ReadOutputLevels(double fromSeconds = 0.0) {
     std::ifstream in(OutputPath(), std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     OutputLevels levels;
@@ -136,7 +137,7 @@ inline OutputLevels ReadOutputLevels() {
         return levels;
     double sums[2] = {0.0, 0.0};
     size_t frames = 0;
-    for (size_t i = data + 8; i + 4 <= bytes.size(); i += 4, ++frames)
+    for (size_t i = data + 8 + 4 * static_cast<size_t>(fromSeconds * 44100); i + 4 <= bytes.size(); i += 4, ++frames)
         for (int c = 0; c < 2; ++c) {
             std::int16_t s;
             std::memcpy(&s, bytes.data() + i + 2 * c, 2);

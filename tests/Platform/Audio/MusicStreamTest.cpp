@@ -72,6 +72,7 @@ TEST_F(MusicStreamTest, OpensWhatTheDecoderReads) {
         {ogg, S_OK},
         {junk, VFW_E_UNSUPPORTED_STREAM},
         {m_dir.Path() + "/missing.ogg", VFW_E_NOT_FOUND},
+        {m_dir.Path(), VFW_E_NOT_FOUND},   // a folder
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
