@@ -6,8 +6,8 @@
 #include "Core/PRef.h"
 #include "Platform/Audio/SoundTypes.h"
 #include "Platform/Math/D3DXTypes.h"
+#include "Sound/NSound.h"   // the table and the calls hold sounds by counted reference
 
-class CNSound;
 class CPSoundCache;
 class CSoundDevice;
 class CSoundListener;

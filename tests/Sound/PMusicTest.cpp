@@ -1,0 +1,151 @@
+#include "Sound/PMusic.h"
+
+#include <gtest/gtest.h>
+
+#include "../Platform/Audio/AudioTestSupport.h"
+#include "Platform/System/PathResolver.h"
+#include "Script/PLuaScript.h"
+#include "Script/PScriptManager.h"
+#include "Sound/NAudio.h"
+
+using namespace audiotest;
+
+namespace {
+OpenAlConfig g_config;
+
+// 100 ms tracks, in the letter case the scripts do not use.
+class PMusicTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetPathRoot(m_dir.Path());
+        m_dir.Write("Data/Music/Track.WAV", Wav(2, 22050, 16, Sine16(2205, 2, 22050)));
+        m_dir.Write("Data/Scripts/list.dat", "main t_system\n");
+        m_dir.Write("Data/Scripts/main.lua", "while true do Update() end\n");
+        m_scripts = std::make_unique<CPScriptManager>();
+        ASSERT_TRUE(m_scripts->LoadList());
+        m_main = m_scripts->GetScript("main");
+        ASSERT_TRUE(m_main && m_main->Start());
+        m_music = new CPMusic;
+        m_audio = std::make_unique<CNAudio>();
+        ASSERT_TRUE(m_audio->Init(nullptr));
+    }
+    void TearDown() override {
+        m_audio.reset();
+        m_music = nullptr;
+        m_main = nullptr;
+        m_scripts.reset();
+        CollectGarbage();
+        SetPathRoot("");
+    }
+
+    // Runs the task's frames, 10 ms apart, for the given time.
+    void RunFrames(int ms) {
+        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < end) {
+            m_music->Update();
+            SleepMs(10);
+        }
+    }
+
+    // The commands "main" received, as "name:param|param".
+    std::vector<std::string> Received() {
+        std::vector<std::string> commands;
+        while (m_main->SetNextCommand()) {
+            const CPScriptMessage* message = m_main->GetCurrentMessage();
+            std::string text = message->command;
+            for (std::size_t i = 0; i < message->params.size(); ++i)
+                text += (i == 0 ? ":" : "|") + message->params[i];
+            commands.push_back(text);
+        }
+        return commands;
+    }
+
+    TempDir m_dir;
+    std::unique_ptr<CPScriptManager> m_scripts;
+    CPRef<CPLuaScript> m_main;
+    CPRef<CPMusic> m_music;
+    std::unique_ptr<CNAudio> m_audio;
+};
+}
+
+TEST_F(PMusicTest, TrackPlayedOnceReportsItsEndToMainOnce) {
+    EXPECT_EQ(g_music, m_music.Get());
+    ASSERT_EQ(m_music->Load("track.wav", false), S_OK);
+    EXPECT_TRUE(m_music->IsLoaded());
+    EXPECT_TRUE(m_music->Start());
+    RunFrames(50);
+    EXPECT_TRUE(m_music->IsLoaded());
+    EXPECT_TRUE(Received().empty());
+    RunFrames(400);
+    EXPECT_FALSE(m_music->IsLoaded());
+    EXPECT_EQ(Received(), std::vector<std::string>{"stop_music:track.wav"});
+    EXPECT_EQ(m_music->GetName(), "track.wav");
+    RunFrames(100);
+    EXPECT_TRUE(Received().empty());
+}
+
+TEST_F(PMusicTest, StoppedOrMissingTracksSendNoReport) {
+    ASSERT_EQ(m_music->Load("track.wav", false), S_OK);
+    m_music->Start();
+    m_music->Stop();
+    EXPECT_FALSE(m_music->IsLoaded());
+    m_music->Stop();   // nothing loaded: nothing happens
+    EXPECT_TRUE(FAILED(m_music->Load("nothere.ogg", false)));
+    EXPECT_FALSE(m_music->IsLoaded());
+    EXPECT_EQ(m_music->GetName(), "nothere.ogg");
+    EXPECT_TRUE(m_music->Start());
+    RunFrames(300);
+    EXPECT_TRUE(Received().empty());
+}
+
+TEST_F(PMusicTest, StopAndStartActOnTheTrackNotTheTask) {
+    EXPECT_TRUE(m_music->Start());   // as the kernel adds it, with no track
+    EXPECT_FALSE(m_music->IsRunning());
+    ASSERT_EQ(m_music->Load("track.wav", true), S_OK);
+    m_music->Stop();
+    EXPECT_FALSE(m_music->IsStopRequested());
+    EXPECT_EQ(m_music->GetPriority(), MUSIC_TASK_PRIORITY);
+}
+
+// Music through the wave-file output: the levels of its last part, after the task ran the
+// given time. The audio system and the music are closed before the output is read.
+OutputLevels PlayMusic(bool isLooping, float volume, int ms, double fromSeconds) {
+    TempDir dir;
+    SetPathRoot(dir.Path());
+    dir.Write("Data/Music/track.wav", Wav(2, 22050, 16, Sine16(2205, 2, 22050)));
+    {
+        CPRef<CPMusic> music = new CPMusic;
+        CNAudio audio;
+        EXPECT_TRUE(audio.Init(nullptr));
+        // Set before the load: a track loaded later starts at this volume.
+        audio.SetMusicVolume(volume);
+        EXPECT_EQ(music->Load("track.wav", isLooping), S_OK);
+        if (!isLooping)
+            music->Start();   // a looping track starts in the next frame
+        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < end) {
+            music->Update();
+            SleepMs(10);
+        }
+        music->Stop();
+        music = nullptr;
+        CollectGarbage();
+    }
+    SetPathRoot("");
+    return ReadOutputLevels(fromSeconds);
+}
+
+TEST(PMusicOutput, LoopingTrackStartsAgainAtItsEnd) {
+    // Five times the track's length: only a track that restarts is still heard at the end.
+    OutputLevels looping = PlayMusic(true, 1.0f, 500, 0.35);
+    OutputLevels once = PlayMusic(false, 1.0f, 500, 0.35);
+    EXPECT_GT(looping.left, 1000.0);
+    EXPECT_LT(once.left, 1.0);
+}
+
+TEST(PMusicOutput, VolumeFollowsTheVolumeLaw) {
+    OutputLevels full = PlayMusic(true, 1.0f, 300, 0.05);
+    OutputLevels half = PlayMusic(true, 0.5f, 300, 0.05);   // -437: a gain of 0.605
+    ASSERT_GT(full.left, 1000.0);
+    EXPECT_NEAR(half.left / full.left, 0.605, 0.03);
+}
