@@ -1,0 +1,197 @@
+#include "Input/NKeyBindings.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Core/PLog.h"
+#include "Input/KeyNames.h"
+#include "Platform/System/PathResolver.h"
+
+namespace {
+
+class NKeyBindingsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/quellrun-bindings-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        m_root = pattern;
+        SetPathRoot(m_root);
+        m_oldSink = GetLog()->SetSink([this](int, const std::string& line) { m_log.push_back(line); });
+    }
+
+    void TearDown() override {
+        GetLog()->SetSink(m_oldSink);
+        SetPathRoot("");
+        std::filesystem::remove_all(m_root);
+    }
+
+    void WriteFile(const std::string& name, const std::string& text) {
+        std::ofstream(std::filesystem::path(m_root) / name, std::ios::binary) << text;
+    }
+
+    std::string ReadFile(const std::string& name) {
+        std::ifstream in(std::filesystem::path(m_root) / name, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    // Loads the text as Actions.cfg.
+    void Load(CNKeyBindings& bindings, const std::string& text) {
+        WriteFile("Actions.cfg", text);
+        ASSERT_EQ(bindings.LoadActions("Actions.cfg"), 0);
+    }
+
+    static std::string Bound(const CNKeyBindings& bindings, const char* keyName) {
+        const CPKeyBinding& record = bindings.GetKeyboardBinding(FindKeyCode(keyName));
+        return record.isBound ? record.text : "-";
+    }
+
+    std::string m_root;
+    std::vector<std::string> m_log;
+    CPLog::Sink m_oldSink;
+};
+
+TEST_F(NKeyBindingsTest, ReadsKeyAndNumericLinesWithTheTextConventions) {
+    CNKeyBindings bindings;
+    Load(bindings,
+         "// bindings\r\n"
+         "fire;Fire;LCtrl;false\r\n"
+         "/*\r\nturbo;Turbo;T;false\r\n*/\r\n"
+         "  left ; Steer left ; NumPad 4 ; false  \r\n"
+         "\r\n"
+         "pad;Pad button;5;true\r\n"
+         "brake;Brake;Space\n");
+
+    EXPECT_EQ(Bound(bindings, "LCtrl"), "fire");
+    EXPECT_EQ(bindings.GetKeyboardBinding(0x1D).keyText, "LCtrl");
+    EXPECT_EQ(Bound(bindings, "NumPad 4"), "left");
+    EXPECT_EQ(Bound(bindings, "Space"), "brake");    // a missing flag is a key name
+    EXPECT_EQ(Bound(bindings, "T"), "-");            // commented out
+    EXPECT_EQ(Bound(bindings, "5"), "-");            // numeric lines bind no key
+
+    const CPKeyBinding& numeric = bindings.GetNumericBinding(5);
+    EXPECT_TRUE(numeric.isBound && numeric.isNumeric);
+    EXPECT_EQ(numeric.text, "pad");
+    EXPECT_EQ(numeric.keyText, "");
+
+    EXPECT_EQ(bindings.GetActionList(), (std::vector<std::string>{"fire", "left", "pad", "brake"}));
+    const CPKeyBinding& left = bindings.GetActionMap().at("left");
+    EXPECT_EQ(left.text, "Steer left");
+    EXPECT_EQ(left.code, 0x4B);
+    EXPECT_EQ(bindings.GetActionMap().at("pad").code, 5);
+    EXPECT_TRUE(m_log.empty());
+}
+
+TEST_F(NKeyBindingsTest, LaterLinesWinPerKeyAndPerActionButEveryLineIsKept) {
+    CNKeyBindings bindings;
+    Load(bindings,
+         "fire;Fire;A;false\n"
+         "jump;Jump;A;false\n"      // same key: only jump is sent
+         "boost;Boost;B;false\n"
+         "boost;Boost;C;false\n");  // same action: both keys send it until written back
+    EXPECT_EQ(Bound(bindings, "A"), "jump");
+    EXPECT_EQ(Bound(bindings, "B"), "boost");
+    EXPECT_EQ(Bound(bindings, "C"), "boost");
+    EXPECT_EQ(bindings.FormatActions(),
+              "fire;Fire;A;false\r\njump;Jump;A;false\r\nboost;Boost;C;false\r\nboost;Boost;C;false\r\n");
+
+    // Written and read back, only the later key of boost is bound.
+    ASSERT_EQ(bindings.SaveActions("Actions.cfg"), 0);
+    ASSERT_EQ(bindings.LoadActions("Actions.cfg"), 0);
+    EXPECT_EQ(Bound(bindings, "B"), "-");
+    EXPECT_EQ(Bound(bindings, "C"), "boost");
+}
+
+TEST_F(NKeyBindingsTest, BadLinesNeverReachOutsideTheTables) {
+    CNKeyBindings bindings;
+    Load(bindings, "pad;Pad;127;true\n");
+    Load(bindings,
+         "high;High;128;true\n"
+         "huge;Huge;99999999999999999999;true\n"
+         "negative;Negative;-1;true\n"
+         "esc;Escape;esc;false\n"          // names are case-sensitive
+         "none;None;;false\n"
+         "junk;Junk;abc;true\n"            // read as atoi reads it: 0
+         "undefined;Undefined;undefined key;false\n");
+
+    for (const char* action : {"high", "huge", "negative"}) {
+        SCOPED_TRACE(action);
+        EXPECT_EQ(bindings.GetActionMap().count(action), 0u);
+    }
+    EXPECT_EQ(bindings.GetActionList(), (std::vector<std::string>{"esc", "none", "junk", "undefined"}));
+    EXPECT_EQ(m_log.size(), 5u);   // three numeric codes, two unknown key names
+    EXPECT_EQ(Bound(bindings, "Esc"), "-");
+    EXPECT_EQ(bindings.GetKeyboardBinding(0).text, "undefined");   // code 0 is never pressed
+    EXPECT_TRUE(bindings.GetNumericBinding(127).isBound);          // numeric table is not reset
+    EXPECT_EQ(bindings.GetNumericBinding(0).text, "junk");
+    // An unknown name is written back as it was read.
+    EXPECT_NE(bindings.FormatActions().find("esc;Escape;esc;false\r\n"), std::string::npos);
+}
+
+TEST_F(NKeyBindingsTest, MissingFileKeepsTheBindings) {
+    CNKeyBindings bindings;
+    Load(bindings, "fire;Fire;LCtrl;false\n");
+    EXPECT_LT(bindings.LoadActions("Missing.cfg"), 0);
+    EXPECT_EQ(Bound(bindings, "LCtrl"), "fire");
+    EXPECT_EQ(bindings.GetActionList().size(), 1u);
+}
+
+TEST_F(NKeyBindingsTest, KeysNamedBySeparatorsSurviveAWriteAndRead) {
+    CNKeyBindings bindings;
+    Load(bindings,
+         "semi;Semi;\";\";false\n"
+         "comma;Comma, the key;\",\";false\n"
+         "quote;\"Say \"\"hi\"\"\";\"'\";false\n"
+         "pad;Pad;7;true\n"
+         "enter;Enter;NumPad Enter;false\n");
+    ASSERT_EQ(Bound(bindings, ";"), "semi");
+    ASSERT_EQ(Bound(bindings, ","), "comma");
+
+    ASSERT_EQ(bindings.SaveActions("Actions.cfg"), 0);
+    EXPECT_EQ(ReadFile("Actions.cfg"),
+              "semi;Semi;\";\";false\r\n"
+              "comma;\"Comma, the key\";\",\";false\r\n"
+              "quote;\"Say \"\"hi\"\"\";';false\r\n"
+              "pad;Pad;7;true\r\n"
+              "enter;Enter;NumPad Enter;false\r\n");
+
+    CNKeyBindings reread;
+    ASSERT_EQ(reread.LoadActions("Actions.cfg"), 0);
+    EXPECT_EQ(reread.FormatActions(), bindings.FormatActions());
+    EXPECT_EQ(Bound(reread, ";"), "semi");
+    EXPECT_EQ(Bound(reread, ","), "comma");
+    EXPECT_EQ(reread.GetActionMap().at("comma").text, "Comma, the key");
+    EXPECT_EQ(reread.GetActionMap().at("quote").text, "Say \"hi\"");
+}
+
+TEST_F(NKeyBindingsTest, SetActionMovesTheKeyInTheActionMapOnly) {
+    CNKeyBindings bindings;
+    Load(bindings, "fire;Fire;LCtrl;false\njump;Jump;Space;false\n");
+
+    bindings.SetAction("Fire", "Space", true);
+    EXPECT_EQ(bindings.GetActionMap().at("fire").keyText, "Space");
+    EXPECT_EQ(bindings.GetActionMap().at("fire").code, 0x39);
+    EXPECT_EQ(bindings.GetActionMap().at("jump").keyText, UNDEFINED_KEY_NAME);
+    EXPECT_EQ(bindings.GetActionMap().at("jump").text, "Jump");
+    EXPECT_EQ(Bound(bindings, "Space"), "jump");   // the keys change only after a reload
+
+    ASSERT_EQ(bindings.SaveActions("Actions.cfg"), 0);
+    ASSERT_EQ(bindings.LoadActions("Actions.cfg"), 0);
+    EXPECT_EQ(Bound(bindings, "Space"), "fire");
+    EXPECT_EQ(Bound(bindings, "LCtrl"), "-");
+
+    // Unknown key name: the labelled action keeps its key. Unknown label: only the holder loses.
+    bindings.SetAction("Fire", "space", false);
+    EXPECT_EQ(bindings.GetActionMap().at("fire").keyText, "Space");
+    bindings.SetAction("Nobody", "Space", false);
+    EXPECT_EQ(bindings.GetActionMap().at("fire").keyText, UNDEFINED_KEY_NAME);
+}
+
+}
