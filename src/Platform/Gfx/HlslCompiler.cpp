@@ -173,9 +173,8 @@ bool PrepareSource(const SHlslRequest& request, EHlslStage stage, std::string* o
         }
     }
     if (entryName == 0) {
-        // Let the compiler report the missing entry point in its own words.
-        *out = request.source;
-        return true;
+        *messages = "error: entry point '" + request.entry + "' not found";
+        return false;
     }
 
     // The parameter list.

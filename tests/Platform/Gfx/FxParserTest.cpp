@@ -1,0 +1,196 @@
+#include "Platform/Gfx/FxParser.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+std::string ReadFixture(const char* name) {
+    std::ifstream file(std::string(QUELLRUN_SOURCE_DIR) + "/tests/Platform/Gfx/fx/" + name, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+SFxEffectDesc ParseOk(const std::string& text) {
+    SFxEffectDesc desc;
+    std::string error;
+    EXPECT_TRUE(CFxParser::Parse(text, &desc, &error)) << error;
+    return desc;
+}
+
+int LineOf(const std::string& text, const std::string& needle) {
+    const size_t at = text.find(needle);
+    if (at == std::string::npos) return -1;
+    return 1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<long>(at), '\n'));
+}
+
+TEST(FxParser, ParameterDeclarations) {
+    const struct {
+        const char* text;
+        D3DXPARAMETER_TYPE type;
+        D3DXPARAMETER_CLASS paramClass;
+        UINT rows, columns, elements;
+        bool isShared;
+        const char* semantic;
+        std::vector<double> initial;
+    } cases[] = {
+        {"shared float4x4 g_m : VIEWINVERSE;", D3DXPT_FLOAT, D3DXPC_MATRIX_COLUMNS, 4, 4, 0, true, "VIEWINVERSE", {}},
+        {"row_major float4x3 g_m;", D3DXPT_FLOAT, D3DXPC_MATRIX_ROWS, 4, 3, 0, false, "", {}},
+        {"matrix g_m;", D3DXPT_FLOAT, D3DXPC_MATRIX_COLUMNS, 4, 4, 0, false, "", {}},
+        {"float4 g_m = {0.5, 1, 0, 1};", D3DXPT_FLOAT, D3DXPC_VECTOR, 1, 4, 0, false, "", {0.5, 1, 0, 1}},
+        {"uniform float3 g_m = float3(1, 2, 3);", D3DXPT_FLOAT, D3DXPC_VECTOR, 1, 3, 0, false, "", {1, 2, 3}},
+        {"float g_m = -2.5f;", D3DXPT_FLOAT, D3DXPC_SCALAR, 1, 1, 0, false, "", {-2.5}},
+        {"int g_m : register(c4) = 0x10;", D3DXPT_INT, D3DXPC_SCALAR, 1, 1, 0, false, "", {16}},
+        {"bool g_m = true;", D3DXPT_BOOL, D3DXPC_SCALAR, 1, 1, 0, false, "", {1}},
+        {"half2 g_m[3];", D3DXPT_FLOAT, D3DXPC_VECTOR, 1, 2, 3, false, "", {}},
+        {"texture g_m < string file = \"a.tga\"; >;", D3DXPT_TEXTURE, D3DXPC_OBJECT, 1, 1, 0, false, "", {}},
+        {"samplerCUBE g_m = sampler_state { MinFilter = Linear; };", D3DXPT_SAMPLERCUBE, D3DXPC_OBJECT, 1, 1, 0, false,
+         "", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        SFxEffectDesc desc = ParseOk(c.text);
+        ASSERT_EQ(desc.parameters.size(), 1u);
+        const SFxParameter& p = desc.parameters[0];
+        EXPECT_EQ(p.name, "g_m");
+        EXPECT_EQ(p.type, c.type);
+        EXPECT_EQ(p.paramClass, c.paramClass);
+        EXPECT_EQ(p.rows, c.rows);
+        EXPECT_EQ(p.columns, c.columns);
+        EXPECT_EQ(p.elements, c.elements);
+        EXPECT_EQ(p.isShared, c.isShared);
+        EXPECT_EQ(p.semantic, c.semantic);
+        EXPECT_EQ(p.initial, c.initial);
+    }
+}
+
+TEST(FxParser, KeepsAnnotationsAndSeveralDeclarators) {
+    SFxEffectDesc desc = ParseOk("float a = 1, b < int n = 3; string s = \"x\"; > = 2;\n");
+    ASSERT_EQ(desc.parameters.size(), 2u);
+    EXPECT_EQ(desc.parameters[1].name, "b");
+    EXPECT_EQ(desc.parameters[1].initial, std::vector<double>{2});
+    ASSERT_EQ(desc.parameters[1].annotations.size(), 2u);
+    EXPECT_EQ(desc.parameters[1].annotations[0].values, std::vector<double>{3});
+    EXPECT_EQ(desc.parameters[1].annotations[1].type, D3DXPT_STRING);
+    EXPECT_EQ(desc.parameters[1].annotations[1].text, "x");
+}
+
+TEST(FxParser, SplitsPassesIntoAssignments) {
+    const std::string text = ReadFixture("textured_quad.fx");
+    SFxEffectDesc desc = ParseOk(text);
+    ASSERT_EQ(desc.techniques.size(), 1u);
+    EXPECT_EQ(desc.techniques[0].name, "Textured");
+    ASSERT_EQ(desc.techniques[0].passes.size(), 1u);
+    const auto& assignments = desc.techniques[0].passes[0].assignments;
+    ASSERT_EQ(assignments.size(), 4u);
+    EXPECT_EQ(assignments[2].state, "VertexShader");
+    EXPECT_EQ(assignments[2].kind, SFxAssignment::EKind::Compile);
+    EXPECT_EQ(assignments[2].profile, "vs_2_0");
+    EXPECT_EQ(assignments[2].function, "QuadVS");
+    EXPECT_EQ(desc.functions, (std::vector<std::string>{"QuadVS", "QuadPS"}));
+
+    const SFxParameter& sampler = desc.parameters[3];
+    EXPECT_EQ(sampler.type, D3DXPT_SAMPLER2D);
+    ASSERT_EQ(sampler.samplerStates.size(), 6u);
+    EXPECT_EQ(sampler.samplerStates[0].state, "Texture");
+    EXPECT_EQ(sampler.samplerStates[0].value.name, "tex0");
+
+    SFxEffectDesc ff = ParseOk(ReadFixture("fixed_function.fx"));
+    const auto& states = ff.techniques[0].passes[0].assignments;
+    EXPECT_EQ(states[0].kind, SFxAssignment::EKind::Null);
+    auto texture = std::find_if(states.begin(), states.end(), [](const SFxAssignment& a) { return a.state == "Texture"; });
+    ASSERT_NE(texture, states.end());
+    EXPECT_EQ(texture->index, 0);
+    EXPECT_EQ(texture->value.name, "tex0");
+}
+
+TEST(FxParser, CompileArgumentsKeepTheirText) {
+    SFxEffectDesc desc = ParseOk(
+        "float4 VS(float4 p : POSITION, uniform bool fog, uniform float2 k) : POSITION { return p; }\n"
+        "technique T { pass { VertexShader = compile vs_1_1 VS(true, float2(1, -2)); } }\n");
+    const SFxAssignment& vs = desc.techniques[0].passes[0].assignments[0];
+    EXPECT_EQ(vs.args, (std::vector<std::string>{"true", "float2(1, -2)"}));
+    EXPECT_TRUE(desc.techniques[0].passes[0].name.empty());
+}
+
+TEST(FxParser, HlslForTheCompilerKeepsFunctionsAndLines) {
+    const std::string text = ReadFixture("textured_quad.fx");
+    SFxEffectDesc desc = ParseOk(text);
+    const std::string& hlsl = desc.hlsl;
+    EXPECT_NE(hlsl.find("float4x4 g_mWorldViewProjection;"), std::string::npos);
+    EXPECT_NE(hlsl.find("sampler2D sTex0;"), std::string::npos);
+    EXPECT_EQ(hlsl.find("sampler_state"), std::string::npos);
+    EXPECT_EQ(hlsl.find("technique"), std::string::npos);
+    EXPECT_EQ(hlsl.find("shared"), std::string::npos);
+    EXPECT_EQ(hlsl.find("texture tex0"), std::string::npos);
+    EXPECT_EQ(hlsl.find("WORLDVIEWPROJECTION"), std::string::npos);
+    // Messages of the shader compiler must point at the effect file's lines.
+    EXPECT_EQ(LineOf(hlsl, "VS_OUTPUT QuadVS"), LineOf(text, "VS_OUTPUT QuadVS"));
+    EXPECT_EQ(LineOf(hlsl, "float4 QuadPS"), LineOf(text, "float4 QuadPS"));
+    EXPECT_EQ(std::count(hlsl.begin(), hlsl.end(), '\n'), std::count(text.begin(), text.end(), '\n'));
+}
+
+TEST(FxParser, SyntaxErrorsNameTheLine) {
+    const struct {
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {"technique T {\n pass P {\n ZEnable = false\n CullMode = None; } }", "(4): error: ';' expected"},
+        {"float4 g;\n/* never closed", "(2): error: unterminated comment"},
+        {"technique T { pass P { ZEnable = true; }", "error: '}' expected"},
+        {"sampler s = 3;", "sampler_state expected"},
+        {"technique T { pass P { VertexShader = asm { vs_1_1 }; } }", "assembly shaders are not supported"},
+        {"float a;\nfloat a;", "(2): error: 'a' is declared twice"},
+        {"float a[0];", "bad array size"},
+        {"technique T { pass P { ColorOp[999] = Modulate; } }", "bad index"},
+        {"string s = \"open", "unterminated string"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        SFxEffectDesc desc;
+        std::string error;
+        EXPECT_FALSE(CFxParser::Parse(c.text, &desc, &error));
+        EXPECT_NE(error.find(c.expected), std::string::npos) << error;
+    }
+}
+
+TEST(FxParser, EvaluatesConstantExpressions) {
+    const FxNameResolver resolve = [](const std::string& name, std::vector<double>* values) {
+        if (name != "k") return false;
+        *values = {2, 3};
+        return true;
+    };
+    const struct {
+        const char* text;
+        bool ok;
+        std::vector<double> values;
+    } cases[] = {
+        {"1 + 2 * 3", true, {7}},
+        {"-(1 - 4) / 2", true, {1.5}},
+        {"{1, 2} * 2", true, {2, 4}},
+        {"float4(1, 2, 3, 4)", true, {1, 2, 3, 4}},
+        {"0x10 | 0x01", true, {17}},
+        {"0xff808080", true, {4286611584.0}},
+        {"<k> + 1", true, {3, 4}},
+        {"k * {1, 0}", true, {2, 0}},
+        {"!FALSE", true, {1}},
+        {"5 / 0", true, {0}},
+        {"unknown", false, {}},
+        {"{1, 2} + {1, 2, 3}", false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        SFxEffectDesc desc = ParseOk(std::string("technique T { pass P { AlphaRef = ") + c.text + "; } }");
+        std::vector<double> values;
+        EXPECT_EQ(FxEvaluate(desc.techniques[0].passes[0].assignments[0].value, resolve, &values), c.ok);
+        if (c.ok) {
+            EXPECT_EQ(values, c.values);
+        }
+    }
+}
+
+}  // namespace

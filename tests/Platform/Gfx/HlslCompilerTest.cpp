@@ -1,0 +1,193 @@
+#include "Platform/Gfx/HlslCompiler.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+namespace {
+
+const char* const SOURCE = R"(
+float4x4 g_mWorldViewProjection;
+float4 g_color;
+int g_count;
+float2 g_offsets[3];
+row_major float4x4 g_mRows;
+sampler2D sTex0;
+
+struct VS_OUTPUT {
+    float4 Pos : POSITION;
+    float4 Color : COLOR0;
+    float2 Tex : TEXCOORD0;
+    float2 Tex3 : TEXCOORD3;
+};
+
+VS_OUTPUT MainVS(float4 pos : POSITION, float4 color : COLOR0, float2 tex : TEXCOORD0, float3 normal : NORMAL) {
+    VS_OUTPUT o;
+    o.Pos = mul(pos, g_mWorldViewProjection);
+    o.Color = color;
+    o.Tex = tex + g_offsets[1];
+    o.Tex3 = normal.xy;
+    return o;
+}
+
+float4 MainPS(VS_OUTPUT i) : COLOR {
+    return tex2D(sTex0, i.Tex) * i.Color * g_color + float4(i.Tex3, 0, 0);
+}
+
+void OutPS(float2 tex : TEXCOORD3, out float4 color : COLOR0) {
+    color = float4(tex, 0, 1);
+}
+
+float4 ScaledVS(float4 pos : POSITION, uniform float scale, uniform bool flip) : POSITION {
+    return flip ? -pos * scale : pos * scale;
+}
+)";
+
+std::shared_ptr<const SHlslShader> CompileOk(const char* entry, const char* profile,
+                                             std::vector<std::string> args = {}) {
+    std::string messages;
+    auto shader = CHlslCompiler::Compile(SHlslRequest{SOURCE, entry, profile, std::move(args)}, &messages);
+    EXPECT_NE(shader, nullptr) << messages;
+    return shader;
+}
+
+// The location the GLSL gives to the variable declared with that direction whose name ends
+// with `suffix`, or -1.
+int LocationOf(const std::string& glsl, const char* direction, const std::string& suffix) {
+    const std::regex declaration(std::string(R"(layout\(location = (\d+)\) )") + direction + R"( \w+ (\w+);)");
+    for (std::sregex_iterator it(glsl.begin(), glsl.end(), declaration), end; it != end; ++it) {
+        const std::string name = (*it)[2];
+        if (name.size() >= suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
+            return std::stoi((*it)[1]);
+        }
+    }
+    return -1;
+}
+
+const SHlslBlockMember* Member(const SHlslShader& shader, const char* name) {
+    for (const SHlslBlockMember& member : shader.globals) {
+        if (member.name == name) return &member;
+    }
+    return nullptr;
+}
+
+TEST(HlslCompiler, VertexShaderBindsAttributesAndVaryingsBySemantic) {
+    auto vs = CompileOk("MainVS", "vs_2_0");
+    ASSERT_NE(vs, nullptr);
+    EXPECT_EQ(vs->stage, EHlslStage::Vertex);
+    EXPECT_NE(vs->glsl.find("gl_Position"), std::string::npos) << vs->glsl;
+    EXPECT_EQ(LocationOf(vs->glsl, "in", "pos"), 0);
+    EXPECT_EQ(LocationOf(vs->glsl, "in", "normal"), 1);
+    EXPECT_EQ(LocationOf(vs->glsl, "in", "color"), 2);
+    EXPECT_EQ(LocationOf(vs->glsl, "in", "tex"), 4);
+    EXPECT_EQ(LocationOf(vs->glsl, "out", "Color"), 8);
+    EXPECT_EQ(LocationOf(vs->glsl, "out", "Tex"), 0);
+    EXPECT_EQ(LocationOf(vs->glsl, "out", "Tex3"), 3);
+}
+
+TEST(HlslCompiler, PixelShaderReadsTheSameLocations) {
+    auto ps = CompileOk("MainPS", "ps_2_0");
+    ASSERT_NE(ps, nullptr);
+    EXPECT_EQ(ps->stage, EHlslStage::Pixel);
+    // The vertex output structure's POSITION is the fragment position here, not a varying.
+    EXPECT_EQ(LocationOf(ps->glsl, "in", "Pos"), -1);
+    EXPECT_EQ(LocationOf(ps->glsl, "in", "Color"), 8);
+    EXPECT_EQ(LocationOf(ps->glsl, "in", "Tex"), 0);
+    EXPECT_EQ(LocationOf(ps->glsl, "in", "Tex3"), 3);
+    EXPECT_EQ(ps->samplers, std::vector<std::string>{"sTex0"});
+    EXPECT_EQ(ps->glsl.find("binding"), std::string::npos) << "texture units are the caller's";
+
+    auto out = CompileOk("OutPS", "ps_3_0");
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(LocationOf(out->glsl, "in", "tex"), 3);
+    EXPECT_EQ(LocationOf(out->glsl, "out", "color"), 0);
+}
+
+TEST(HlslCompiler, GlobalBlockLayoutIsTheSameInBothStages) {
+    auto vs = CompileOk("MainVS", "vs_2_0");
+    auto ps = CompileOk("MainPS", "ps_2_0");
+    ASSERT_TRUE(vs && ps);
+    EXPECT_EQ(vs->globalsSize, ps->globalsSize);
+    ASSERT_EQ(vs->globals.size(), ps->globals.size());
+    for (size_t i = 0; i < vs->globals.size(); ++i) {
+        EXPECT_EQ(vs->globals[i].name, ps->globals[i].name);
+        EXPECT_EQ(vs->globals[i].offset, ps->globals[i].offset);
+    }
+    const struct {
+        const char* name;
+        uint32_t offset, rows, columns, rowStride, columnStride, elements;
+        bool isInteger;
+    } cases[] = {
+        {"g_mWorldViewProjection", 0, 4, 4, 4, 16, 0, false},
+        {"g_color", 64, 1, 4, 0, 4, 0, false},
+        {"g_count", 80, 1, 1, 0, 4, 0, true},
+        {"g_offsets", 96, 1, 2, 0, 4, 3, false},
+        {"g_mRows", 144, 4, 4, 16, 4, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SHlslBlockMember* member = Member(*vs, c.name);
+        ASSERT_NE(member, nullptr);
+        EXPECT_EQ(member->offset, c.offset);
+        EXPECT_EQ(member->rows, c.rows);
+        EXPECT_EQ(member->columns, c.columns);
+        EXPECT_EQ(member->rowStride, c.rowStride);
+        EXPECT_EQ(member->columnStride, c.columnStride);
+        EXPECT_EQ(member->elements, c.elements);
+        EXPECT_EQ(member->isInteger, c.isInteger);
+    }
+    EXPECT_EQ(Member(*vs, "g_offsets")->arrayStride, 16u);
+}
+
+TEST(HlslCompiler, UniformArgumentsBecomeConstants) {
+    auto vs = CompileOk("ScaledVS", "vs_1_1", {"2.5", "true"});
+    ASSERT_NE(vs, nullptr);
+    EXPECT_EQ(Member(*vs, "scale"), nullptr);
+    EXPECT_NE(vs->glsl.find("2.5"), std::string::npos) << vs->glsl;
+
+    std::string messages;
+    EXPECT_EQ(CHlslCompiler::Compile(SHlslRequest{SOURCE, "ScaledVS", "vs_1_1", {"1", "true", "3"}}, &messages),
+              nullptr);
+    EXPECT_NE(messages.find("fewer uniform parameters"), std::string::npos) << messages;
+}
+
+TEST(HlslCompiler, FailuresComeBackWithMessages) {
+    const struct {
+        const char* source;
+        const char* entry;
+        const char* profile;
+        const char* expected;
+    } cases[] = {
+        {SOURCE, "MainPS", "fx_2_0", "unknown shader profile"},
+        {SOURCE, "NoSuchEntry", "ps_2_0", "NoSuchEntry"},
+        {"float4 P() : COLOR { return undeclared_value; }", "P", "ps_2_0", "undeclared_value"},
+        {"float4 P() : COLOR { return float4(0, 0, 0, 1) }", "P", "ps_2_0", "ERROR"},
+        {"float4 V(float4 p : POSITION, float4 b : BLENDWEIGHT3X) : POSITION { return p + b; }", "V", "vs_2_0",
+         "unsupported semantic"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected);
+        std::string messages;
+        EXPECT_EQ(CHlslCompiler::Compile(SHlslRequest{c.source, c.entry, c.profile, {}}, &messages), nullptr);
+        EXPECT_NE(messages.find(c.expected), std::string::npos) << messages;
+    }
+}
+
+TEST(HlslCompiler, CompilesEachDistinctRequestOnce) {
+    const char* const source = "float4 g_c; float4 P() : COLOR { return g_c; }";
+    const uint64_t before = CHlslCompiler::GetCompileCount();
+    std::string messages;
+    auto first = CHlslCompiler::Compile(SHlslRequest{source, "P", "ps_2_0", {}}, &messages);
+    auto second = CHlslCompiler::Compile(SHlslRequest{source, "P", "ps_2_0", {}}, &messages);
+    EXPECT_NE(first, nullptr);
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(CHlslCompiler::GetCompileCount(), before + 1);
+    // Another profile or another entry point is another shader; failures are kept too.
+    CHlslCompiler::Compile(SHlslRequest{source, "P", "ps_3_0", {}}, &messages);
+    CHlslCompiler::Compile(SHlslRequest{source, "Missing", "ps_2_0", {}}, &messages);
+    CHlslCompiler::Compile(SHlslRequest{source, "Missing", "ps_2_0", {}}, &messages);
+    EXPECT_EQ(CHlslCompiler::GetCompileCount(), before + 3);
+    EXPECT_FALSE(messages.empty());
+}
+
+}  // namespace
