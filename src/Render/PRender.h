@@ -1,0 +1,186 @@
+#pragma once
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Core/PRef.h"
+#include "Core/PTask.h"
+#include "Platform/Gfx/GfxDirect3D.h"
+#include "Platform/Math/D3DXMath.h"
+#include "Render/Bloom.h"
+#include "Render/PDisplayAdapter.h"
+#include "Render/PRenderLayer.h"
+
+class CPBaseCamera;
+class CPMaterial;
+class CPRenderBlock;
+class CPSkyBase;
+
+// One usable full-screen display mode, for the log.
+struct SPVideoMode {
+    UINT height;
+    UINT width;
+    D3DFORMAT format;
+};
+
+// The renderer: the one system task that owns the Direct3D object and device, sets the device
+// up, resets it after loss and draws one frame per main-loop iteration. Constructed after the
+// main window exists and added to the task kernel at priority 10000 (the constructor leaves the
+// default 5000); everything else reaches it through GetInstance.
+//
+// The device is made on the window the task kernel holds (CPTaskKernel::GetMainWindow), which
+// must be a graphics-layer window handle (HWND).
+class CPRender : public CPTask {
+public:
+    using AdapterFactory = std::function<std::unique_ptr<CPDisplayAdapter>()>;
+
+    // The Direct3D object comes from the graphics layer (Direct3DCreate9).
+    CPRender();
+    // Tests give their own adapter (a recording device, chosen capabilities). A factory that
+    // returns null stands for Direct3DCreate9 yielding nothing.
+    explicit CPRender(AdapterFactory factory);
+    ~CPRender() override;
+    CPRender(const CPRender&) = delete;
+    CPRender& operator=(const CPRender&) = delete;
+
+    static CPRender* GetInstance();
+
+    int GetSize() const override { return sizeof(*this); }
+    std::string GetClassName() const override { return "CPRender"; }
+    // Creates the device and everything that depends on it; false (and nothing left held)
+    // when the Direct3D object, the device or the render block's buffers cannot be made.
+    bool Start() override;
+    void Suspend() override {}
+    // One frame: skipped (queue and lights emptied) while the device is lost.
+    void Update() override;
+    void Resume() override {}
+    // Releases the device, the Direct3D object and the post-effect resources; safe to call
+    // again (the second call finds nothing to release).
+    void Stop() override;
+    int GetCategory() const override { return TASK_CATEGORY_SYSTEM; }
+    CPRef<CPTask> Clone() override { return nullptr; }
+
+    // Fills the present parameters from the settings and creates the device; the result of the
+    // failing Direct3D call, or D3D_OK.
+    HRESULT CreateDevice();
+    // Lists the full-screen modes of 640x480, 800x600, 1024x768 and 1280x1024 in the 16-bit and
+    // the 32-bit format, each once, and logs them. Windowed: nothing.
+    void EnumVideoModes();
+    void SetDefaultStates();
+    // Filter states of samplers 0 and 1 from the setting `aniso`.
+    void SetTextureFilters();
+    // The lost-device cycle, called by the window procedure on every restore or size change:
+    // every device object is told of the loss, the device is reset with the kept present
+    // parameters and, only on success, every device object is reset and the default states set
+    // again. A failed reset empties the queue and leaves the device lost until the next call.
+    void ResetDevice();
+    void EvictManagedResources();
+    // A new counted reference to the frame's render block (null before Start).
+    CPRef<CPRenderBlock> GetRenderBlock() const;
+
+    // Null before Start and after Stop.
+    IDirect3DDevice9* GetDevice() const { return m_device; }
+    CPDisplayAdapter* GetDirect3D() const { return m_d3d.get(); }
+    const D3DPRESENT_PARAMETERS& GetPresentParameters() const { return m_presentParams; }
+    bool IsMultisampled() const { return m_isMultisampled; }
+    DWORD GetMultisampleQualityLevels() const { return m_multisampleQualityLevels; }
+    DWORD GetBehaviourFlags() const { return m_behaviourFlags; }
+    D3DFORMAT GetFormat16() const { return m_format16; }
+    D3DFORMAT GetFormat32() const { return m_format32; }
+    DWORD GetMaxAnisotropy() const { return m_maxAnisotropy; }
+    const std::vector<SPVideoMode>& GetVideoModes() const { return m_videoModes; }
+    CPMaterial* GetShadowMaterial() const { return m_shadowMaterial.Get(); }
+
+    // ---- Render layers ------------------------------------------------------------------
+    // Each looks the layer up (creating it) and counts one use.
+    void SetLayerCamera(int key, const CPRef<CPBaseCamera>& camera);
+    void SetLayerWorld(const D3DXMATRIX& world, int key);
+    // Registers a material with the layer of its key, under its effect and texture block.
+    void AddMaterial(CPMaterial* material);
+    // Takes one use away (creating the layer when absent).
+    void ReleaseLayer(int key);
+    // Null when no layer of that key exists.
+    const CPRenderLayer* FindLayer(int key) const;
+    const std::map<int, CPRenderLayer>& GetLayers() const { return m_layers; }
+
+    // ---- Lights, ambient and fog ----------------------------------------------------------
+    // Queues a light for this frame; false (dropped) when 30 are queued already.
+    bool QueueLight(const D3DLIGHT9& light);
+    int GetQueuedLightCount() const { return m_lightCount; }
+    // Sets and enables the queued lights, keeps the last directional one, disables the other
+    // indices up to 29 and empties the queue. The sky calls it once per frame.
+    void ApplyLights();
+    // colour for D3DRS_AMBIENT (set at once), red, green and blue from 0 to 1.
+    void SetAmbient(D3DCOLOR colour, float red, float green, float blue);
+    D3DCOLOR GetAmbient() const { return m_ambient; }
+    const D3DXCOLOR& GetAmbientColour() const { return m_ambientColour; }
+    const D3DLIGHT9& GetDirectionalLight() const { return m_directionalLight; }
+    float GetLightCoeff() const { return m_lightCoeff; }
+    void SetLightCoeff(float coeff) { m_lightCoeff = coeff; }
+    D3DCOLOR GetFogColour() const { return m_fogColour; }
+    void SetFogColour(D3DCOLOR colour) { m_fogColour = colour; }
+
+    // ---- Sky and frame hooks --------------------------------------------------------------
+    // The sky drawn before the layers while one is set; owned (deleted when replaced and with
+    // the renderer). Null removes it.
+    void SetSky(CPSkyBase* sky);
+    CPSkyBase* GetSky() const { return m_sky; }
+    // Drawing between the sky and the end of the scene; the frame's layers plug in here.
+    void SetSceneHook(std::function<void()> hook) { m_sceneHook = std::move(hook); }
+
+    // ---- Post effects, read by the script functions ----------------------------------------
+    int m_motionBlur = 0;
+    float m_motionBlurAmount = 0.0f;
+    int m_tuningSelector = 0;
+
+private:
+    void ReleaseDevice();
+    D3DFORMAT Choose16BitFormat();
+
+    AdapterFactory m_factory;
+    std::unique_ptr<CPDisplayAdapter> m_d3d;
+    IDirect3DDevice9* m_device = nullptr;
+    D3DPRESENT_PARAMETERS m_presentParams{};
+    DWORD m_behaviourFlags = 0;
+    D3DFORMAT m_format16 = D3DFMT_UNKNOWN;
+    D3DFORMAT m_format32 = D3DFMT_A8R8G8B8;
+    bool m_isMultisampled = false;
+    DWORD m_multisampleQualityLevels = 0;
+    DWORD m_maxAnisotropy = 1;
+    std::vector<SPVideoMode> m_videoModes;
+
+    CPRef<CPRenderBlock> m_renderBlock;
+    std::vector<CPRef<CPRenderBlock>> m_blocksToFill;
+    std::map<int, CPRenderLayer> m_layers;
+    IDirect3DVertexBuffer9* m_boundVertexBuffer = nullptr;
+    IDirect3DIndexBuffer9* m_boundIndexBuffer = nullptr;
+    int m_drawCalls = 0;
+    int m_triangles = 0;
+
+    CPRef<CPMaterial> m_shadowMaterial;
+
+    static constexpr int MAX_LIGHTS = 30;
+    D3DLIGHT9 m_lights[MAX_LIGHTS]{};
+    int m_lightCount = 0;
+    D3DLIGHT9 m_directionalLight{};
+    D3DCOLOR m_ambient = 0xff404040;
+    D3DXCOLOR m_ambientColour{0.25f, 0.25f, 0.25f, 1.0f};
+    float m_lightCoeff = 2.0f;
+    D3DCOLOR m_fogColour = 0;
+
+    float m_fade = 256.0f;
+    int m_fadeLimit = 256;
+
+    CPSkyBase* m_sky = nullptr;
+    D3DXMATRIX m_skyViewProjection;
+    std::function<void()> m_sceneHook;
+
+    CPBloom m_bloom;
+    std::vector<float> m_blurGrid;   // 4 x 4 points of the radial-blur grid
+};
+
+// The one renderer: set by the constructor, cleared by the destructor.
+extern CPRender* g_renderer;
+inline CPRender* CPRender::GetInstance() { return g_renderer; }

@@ -1,0 +1,3 @@
+#include "Render/PSkyBase.h"
+
+IDirect3DDevice9* CPSkyBase::s_device = nullptr;
