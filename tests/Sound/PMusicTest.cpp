@@ -146,6 +146,6 @@ TEST(PMusicOutput, LoopingTrackStartsAgainAtItsEnd) {
 TEST(PMusicOutput, VolumeFollowsTheVolumeLaw) {
     OutputLevels full = PlayMusic(true, 1.0f, 300, 0.05);
     OutputLevels half = PlayMusic(true, 0.5f, 300, 0.05);   // -437: a gain of 0.605
-    ASSERT_GT(full.left, 1000.0);
-    EXPECT_NEAR(half.left / full.left, 0.605, 0.03);
+    ASSERT_GT(full.peak, 1000.0);
+    EXPECT_NEAR(half.peak / full.peak, 0.605, 0.02);
 }

@@ -9,6 +9,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -123,9 +124,11 @@ struct OpenAlConfig {
 
 // Root-mean-square level of each channel of the 16-bit stereo output at 44.1 kHz, from the
 // given time on; read once the output is closed.
+// Peaks do not depend on how long the output ran silent around the sound.
 struct OutputLevels {
     double left = 0.0;
     double right = 0.0;
+    double peak = 0.0;   // largest sample of either channel
 };
 
 inline OutputLevels ReadOutputLevels(double fromSeconds = 0.0) {
@@ -142,6 +145,7 @@ inline OutputLevels ReadOutputLevels(double fromSeconds = 0.0) {
             std::int16_t s;
             std::memcpy(&s, bytes.data() + i + 2 * c, 2);
             sums[c] += static_cast<double>(s) * s;
+            levels.peak = std::max(levels.peak, std::abs(static_cast<double>(s)));
         }
     if (frames) {
         levels.left = std::sqrt(sums[0] / frames);

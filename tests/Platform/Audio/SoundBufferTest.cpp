@@ -232,6 +232,6 @@ TEST(SoundBuffer, VolumeIsHundredthsOfADecibel) {
     audiotest::OutputLevels silent = PlayAndMeasure(nullptr, DSBVOLUME_MIN, nullptr);
     ASSERT_GT(full.left, 200.0);
     EXPECT_NEAR(full.left, full.right, full.left * 0.05);   // 2D mono: centred
-    EXPECT_NEAR(quieter.left / full.left, 0.1, 0.03);
-    EXPECT_LT(silent.left, 1.0);
+    EXPECT_NEAR(quieter.peak / full.peak, 0.1, 0.01);
+    EXPECT_LT(silent.peak, 3.0);   // the output's dither only
 }
