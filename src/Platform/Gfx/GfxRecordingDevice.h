@@ -17,7 +17,7 @@ public:
     // One draw with the states it would have drawn with.
     struct Draw {
         std::string call;                 // "DrawIndexedPrimitive", "DrawPrimitiveUP", ...
-        D3DPRIMITIVETYPE type;
+        D3DPRIMITIVETYPE type = D3DPT_TRIANGLELIST;
         INT baseVertex = 0;
         UINT minIndex = 0;
         UINT numVertices = 0;

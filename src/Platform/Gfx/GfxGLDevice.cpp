@@ -1,0 +1,1544 @@
+#include "Platform/Gfx/GfxGLDevice.h"
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <unordered_map>
+
+#include "Core/PLog.h"
+#include "Platform/Gfx/GfxFixedFunction.h"
+#include "Platform/Gfx/GfxImageCodec.h"
+#include "Platform/Math/D3DXMath.h"
+
+// Every graphics-library call goes through GL(), which counts it for the device's statistics.
+#define GL(call) (++calls, call)
+
+namespace {
+
+constexpr GLsizeiptr STREAM_VERTEX_BYTES = 4 << 20;
+constexpr GLsizeiptr STREAM_INDEX_BYTES = 1 << 20;
+constexpr UINT KIND_RENDERBUFFER = 1;
+constexpr UINT SCRATCH_UNIT = GFX_MAX_TEXTURE_STAGES;
+
+float FloatOf(DWORD bits) {
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    return f;
+}
+
+void ColorToFloats(D3DCOLOR c, float out[4]) {
+    out[0] = float((c >> 16) & 0xff) / 255.0f;
+    out[1] = float((c >> 8) & 0xff) / 255.0f;
+    out[2] = float(c & 0xff) / 255.0f;
+    out[3] = float((c >> 24) & 0xff) / 255.0f;
+}
+
+GLenum BlendFactor(DWORD blend) {
+    switch (blend) {
+    case D3DBLEND_ZERO: return GL_ZERO;
+    case D3DBLEND_ONE: return GL_ONE;
+    case D3DBLEND_SRCCOLOR: return GL_SRC_COLOR;
+    case D3DBLEND_INVSRCCOLOR: return GL_ONE_MINUS_SRC_COLOR;
+    case D3DBLEND_SRCALPHA: return GL_SRC_ALPHA;
+    case D3DBLEND_INVSRCALPHA: return GL_ONE_MINUS_SRC_ALPHA;
+    case D3DBLEND_DESTALPHA: return GL_DST_ALPHA;
+    case D3DBLEND_INVDESTALPHA: return GL_ONE_MINUS_DST_ALPHA;
+    case D3DBLEND_DESTCOLOR: return GL_DST_COLOR;
+    case D3DBLEND_INVDESTCOLOR: return GL_ONE_MINUS_DST_COLOR;
+    case D3DBLEND_SRCALPHASAT: return GL_SRC_ALPHA_SATURATE;
+    case D3DBLEND_BLENDFACTOR: return GL_CONSTANT_COLOR;
+    case D3DBLEND_INVBLENDFACTOR: return GL_ONE_MINUS_CONSTANT_COLOR;
+    default: return GL_ONE;
+    }
+}
+
+// Direct3D's two combined factors set both sides at once.
+void BlendPair(DWORD src, DWORD dst, GLenum* glSrc, GLenum* glDst) {
+    if (src == D3DBLEND_BOTHSRCALPHA) {
+        *glSrc = GL_SRC_ALPHA;
+        *glDst = GL_ONE_MINUS_SRC_ALPHA;
+    } else if (src == D3DBLEND_BOTHINVSRCALPHA) {
+        *glSrc = GL_ONE_MINUS_SRC_ALPHA;
+        *glDst = GL_SRC_ALPHA;
+    } else {
+        *glSrc = BlendFactor(src);
+        *glDst = BlendFactor(dst);
+    }
+}
+
+GLenum BlendOp(DWORD op) {
+    switch (op) {
+    case D3DBLENDOP_SUBTRACT: return GL_FUNC_SUBTRACT;
+    case D3DBLENDOP_REVSUBTRACT: return GL_FUNC_REVERSE_SUBTRACT;
+    case D3DBLENDOP_MIN: return GL_MIN;
+    case D3DBLENDOP_MAX: return GL_MAX;
+    default: return GL_FUNC_ADD;
+    }
+}
+
+GLenum CompareFunc(DWORD func) {
+    switch (func) {
+    case D3DCMP_NEVER: return GL_NEVER;
+    case D3DCMP_LESS: return GL_LESS;
+    case D3DCMP_EQUAL: return GL_EQUAL;
+    case D3DCMP_LESSEQUAL: return GL_LEQUAL;
+    case D3DCMP_GREATER: return GL_GREATER;
+    case D3DCMP_NOTEQUAL: return GL_NOTEQUAL;
+    case D3DCMP_GREATEREQUAL: return GL_GEQUAL;
+    default: return GL_ALWAYS;
+    }
+}
+
+GLenum AddressMode(DWORD mode) {
+    switch (mode) {
+    case D3DTADDRESS_MIRROR: return GL_MIRRORED_REPEAT;
+    case D3DTADDRESS_CLAMP: return GL_CLAMP_TO_EDGE;
+    case D3DTADDRESS_BORDER: return GL_CLAMP_TO_BORDER;
+    case D3DTADDRESS_MIRRORONCE: return GL_CLAMP_TO_EDGE;
+    default: return GL_REPEAT;
+    }
+}
+
+GLenum PrimitiveMode(D3DPRIMITIVETYPE type) {
+    switch (type) {
+    case D3DPT_POINTLIST: return GL_POINTS;
+    case D3DPT_LINELIST: return GL_LINES;
+    case D3DPT_LINESTRIP: return GL_LINE_STRIP;
+    case D3DPT_TRIANGLESTRIP: return GL_TRIANGLE_STRIP;
+    case D3DPT_TRIANGLEFAN: return GL_TRIANGLE_FAN;
+    default: return GL_TRIANGLES;
+    }
+}
+
+struct TextureFormat {
+    GLenum internal;
+    GLenum format;
+    GLenum type;
+    GLint swizzle[4];
+};
+
+// Upload formats by Direct3D format; block-compressed data is decoded to A8R8G8B8 first.
+TextureFormat TextureFormatOf(D3DFORMAT format) {
+    const GLint rgba[4] = {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA};
+    auto make = [&](GLenum i, GLenum f, GLenum t, GLint r, GLint g, GLint b, GLint a) {
+        TextureFormat tf{i, f, t, {r, g, b, a}};
+        return tf;
+    };
+    switch (format) {
+    case D3DFMT_X8R8G8B8: return make(GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE, rgba[0], rgba[1], rgba[2], GL_ONE);
+    case D3DFMT_R5G6B5: return make(GL_RGB565, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, rgba[0], rgba[1], rgba[2], GL_ONE);
+    case D3DFMT_A1R5G5B5:
+        return make(GL_RGB5_A1, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV, rgba[0], rgba[1], rgba[2], rgba[3]);
+    case D3DFMT_X1R5G5B5:
+        return make(GL_RGB5_A1, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV, rgba[0], rgba[1], rgba[2], GL_ONE);
+    case D3DFMT_A4R4G4B4:
+        return make(GL_RGBA4, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV, rgba[0], rgba[1], rgba[2], rgba[3]);
+    case D3DFMT_X4R4G4B4:
+        return make(GL_RGBA4, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV, rgba[0], rgba[1], rgba[2], GL_ONE);
+    case D3DFMT_A8B8G8R8: return make(GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, rgba[0], rgba[1], rgba[2], rgba[3]);
+    case D3DFMT_X8B8G8R8: return make(GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, rgba[0], rgba[1], rgba[2], GL_ONE);
+    case D3DFMT_L8: return make(GL_R8, GL_RED, GL_UNSIGNED_BYTE, GL_RED, GL_RED, GL_RED, GL_ONE);
+    case D3DFMT_A8: return make(GL_R8, GL_RED, GL_UNSIGNED_BYTE, GL_ZERO, GL_ZERO, GL_ZERO, GL_RED);
+    case D3DFMT_A8L8: return make(GL_RG8, GL_RG, GL_UNSIGNED_BYTE, GL_RED, GL_RED, GL_RED, GL_GREEN);
+    default: return make(GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE, rgba[0], rgba[1], rgba[2], rgba[3]);
+    }
+}
+
+GLenum RenderbufferFormat(D3DFORMAT format) {
+    switch (format) {
+    case D3DFMT_R5G6B5: return GL_RGB565;
+    case D3DFMT_A1R5G5B5:
+    case D3DFMT_X1R5G5B5: return GL_RGB5_A1;
+    case D3DFMT_D16:
+    case D3DFMT_D16_LOCKABLE: return GL_DEPTH_COMPONENT16;
+    case D3DFMT_D24X8: return GL_DEPTH_COMPONENT24;
+    case D3DFMT_D24S8: return GL_DEPTH24_STENCIL8;
+    case D3DFMT_D32: return GL_DEPTH_COMPONENT32;
+    default: return GL_RGBA8;
+    }
+}
+
+bool IsDepthFormat(D3DFORMAT format) {
+    return format == D3DFMT_D16 || format == D3DFMT_D16_LOCKABLE || format == D3DFMT_D24X8 ||
+           format == D3DFMT_D24S8 || format == D3DFMT_D32;
+}
+
+GLenum FaceTarget(const CGfxBaseTexture* texture, UINT face) {
+    return texture->GetType() == D3DRTYPE_CUBETEXTURE ? GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face) : GL_TEXTURE_2D;
+}
+
+GLenum TextureTarget(const CGfxBaseTexture* texture) {
+    return texture->GetType() == D3DRTYPE_CUBETEXTURE ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D;
+}
+
+struct VertexLayout {
+    GLint positionSize = 3;
+    int normal = -1;
+    int diffuse = -1;
+    int specular = -1;
+    int texCount = 0;
+    int texOffset[8] = {};
+    GLint texSize[8] = {};
+    UINT size = 0;
+};
+
+VertexLayout LayoutOf(DWORD fvf) {
+    VertexLayout layout;
+    UINT offset = 0;
+    const DWORD position = fvf & D3DFVF_POSITION_MASK;
+    if (position == D3DFVF_XYZRHW || position == 0x4002) {
+        layout.positionSize = 4;
+        offset = 16;
+    } else if (position == D3DFVF_XYZ) {
+        offset = 12;
+    } else if (position != 0) {
+        // Blend weights follow the position: one float per weight.
+        offset = 12 + 4 * ((position - 0x6) / 2 + 1);
+    }
+    if (fvf & D3DFVF_NORMAL) {
+        layout.normal = int(offset);
+        offset += 12;
+    }
+    if (fvf & D3DFVF_PSIZE)
+        offset += 4;
+    if (fvf & D3DFVF_DIFFUSE) {
+        layout.diffuse = int(offset);
+        offset += 4;
+    }
+    if (fvf & D3DFVF_SPECULAR) {
+        layout.specular = int(offset);
+        offset += 4;
+    }
+    layout.texCount = int(std::min<DWORD>((fvf & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT, 8));
+    for (int i = 0; i < layout.texCount; ++i) {
+        static const GLint sizes[4] = {2, 3, 4, 1};
+        layout.texOffset[i] = int(offset);
+        layout.texSize[i] = sizes[(fvf >> (16 + 2 * i)) & 3];
+        offset += UINT(layout.texSize[i]) * 4;
+    }
+    layout.size = offset;
+    return layout;
+}
+
+// Samples per Direct3D multisample request; 0 for none.
+GLsizei SampleCount(D3DMULTISAMPLE_TYPE type, DWORD quality) {
+    if (type == D3DMULTISAMPLE_NONE)
+        return 0;
+    if (type == D3DMULTISAMPLE_NONMASKABLE)
+        return GLsizei(2u << std::min<DWORD>(quality, 1));
+    return GLsizei(type);
+}
+
+struct ProgramInfo {
+    GLint halfPixel = -1;
+    UINT targetGeneration = 0;
+    GLuint ubo = 0;
+    GLint blockIndex = -1;
+};
+
+// The vertex shader's main becomes qr_main; the appended main adds Direct3D 9's half-pixel shift.
+bool PatchHalfPixel(std::string& source) {
+    size_t at = source.find("void main(");
+    if (at == std::string::npos)
+        at = source.find("void main (");
+    if (at == std::string::npos)
+        return false;
+    source.replace(at + 5, 4, "qr_main");
+    source += "\nuniform vec4 qr_HalfPixel;\nvoid main() {\n    qr_main();\n"
+              "    gl_Position.xy += qr_HalfPixel.xy * gl_Position.w;\n}\n";
+    return true;
+}
+
+}
+
+struct CGfxGLDevice::Impl {
+    explicit Impl(CGfxGLDevice& device) : d(device), calls(device.m_stats.backendCalls) {}
+
+    struct FixedProgram {
+        GLuint program = 0;
+        GLint worldView = -1, projection = -1, screen = -1, viewportOrigin = -1, lightCount = -1;
+        GLint lightType = -1, lightPosition = -1, lightDirection = -1, lightDiffuse = -1, lightSpecular = -1,
+              lightAmbient = -1, lightAttenuation = -1, lightSpot = -1;
+        GLint materialDiffuse = -1, materialAmbient = -1, materialSpecular = -1, materialEmissive = -1,
+              materialPower = -1, ambient = -1, fog = -1, fogColor = -1, textureFactor = -1, alphaRef = -1;
+        UINT transformGen = 0, lightGen = 0, materialGen = 0, renderGen = 0, targetGen = 0;
+    };
+
+    struct Shadow {
+        GLuint program = 0;
+        GLuint arrayBuffer = 0;
+        GLuint elementBuffer = 0;
+        GLuint uniformBuffer = 0;
+        GLuint framebuffer = 0;
+        GLenum activeUnit = GL_TEXTURE0;
+        GLuint texture2D[GFX_MAX_TEXTURE_STAGES + 1] = {};
+        GLuint textureCube[GFX_MAX_TEXTURE_STAGES + 1] = {};
+        GLint enabled[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
+        GLboolean depthMask = GL_TRUE;
+        GLenum depthFunc = 0;
+        GLenum blend[4] = {};
+        GLenum blendOp[2] = {};
+        GLenum cullFace = 0;
+        GLenum polygonMode = 0;
+        GLboolean colorMask[4] = {GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE};
+        GLint viewport[4] = {-1, -1, -1, -1};
+        float depthRange[2] = {-1.0f, -1.0f};
+        // Attribute set-up last made: buffer, offset, stride, format.
+        GLuint attribBuffer = ~0u;
+        UINT attribOffset = 0, attribStride = 0;
+        DWORD attribFvf = ~0u;
+        // Sampler object parameters per unit: min, mag, wrap s/t/r, anisotropy, min lod.
+        GLint sampler[GFX_MAX_TEXTURE_STAGES][7] = {};
+        GLuint colorAttachment = 0, colorLevel = 0;
+        GLenum colorTarget = 0;
+        GLuint depthAttachment = 0;
+    };
+
+    enum Capability { CAP_DEPTH, CAP_BLEND, CAP_CULL, CAP_SCISSOR, CAP_MULTISAMPLE, CAP_COUNT };
+
+    CGfxGLDevice& d;
+    UINT& calls;
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+    bool hasAnisotropy = false;
+    float maxAnisotropy = 1.0f;
+    GLint maxSamples = 0;
+    GLuint vao = 0;
+    GLuint samplers[GFX_MAX_TEXTURE_STAGES] = {};
+    GLuint drawFbo = 0, readFbo = 0, blitFbo = 0, resolveFbo = 0;
+    GLuint resolveRenderbuffer = 0;
+    UINT resolveWidth = 0, resolveHeight = 0;
+    GLuint streamVertices = 0, streamIndices = 0;
+    GLsizeiptr streamVertexUsed = 0, streamIndexUsed = 0;
+    Shadow gl;
+    std::unordered_map<std::string, FixedProgram> fixedPrograms;
+    FixedProgram* fixed = nullptr;
+    bool isFixedKeyDirty = true;
+    DWORD lastFvf = ~0u;
+    UINT transformGen = 1, lightGen = 1, materialGen = 1, renderGen = 1, targetGen = 1;
+    UINT targetWidth = 0, targetHeight = 0;
+
+    // ---- Shadowed state setters ---------------------------------------------------------
+    void Enable(Capability cap, bool on) {
+        static const GLenum caps[CAP_COUNT] = {GL_DEPTH_TEST, GL_BLEND, GL_CULL_FACE, GL_SCISSOR_TEST, GL_MULTISAMPLE};
+        if (gl.enabled[cap] == GLint(on))
+            return;
+        gl.enabled[cap] = on;
+        if (on)
+            GL(glEnable(caps[cap]));
+        else
+            GL(glDisable(caps[cap]));
+    }
+    void UseProgram(GLuint program) {
+        if (gl.program != program)
+            GL(glUseProgram(gl.program = program));
+    }
+    void BindArrayBuffer(GLuint buffer) {
+        if (gl.arrayBuffer != buffer)
+            GL(glBindBuffer(GL_ARRAY_BUFFER, gl.arrayBuffer = buffer));
+    }
+    void BindElementBuffer(GLuint buffer) {
+        if (gl.elementBuffer != buffer)
+            GL(glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gl.elementBuffer = buffer));
+    }
+    void BindFramebuffer(GLuint fbo) {
+        if (gl.framebuffer != fbo)
+            GL(glBindFramebuffer(GL_FRAMEBUFFER, gl.framebuffer = fbo));
+    }
+    void ActiveUnit(UINT unit) {
+        if (gl.activeUnit != GL_TEXTURE0 + unit)
+            GL(glActiveTexture(gl.activeUnit = GL_TEXTURE0 + unit));
+    }
+    void BindTexture(UINT unit, GLenum target, GLuint texture) {
+        GLuint& slot = target == GL_TEXTURE_CUBE_MAP ? gl.textureCube[unit] : gl.texture2D[unit];
+        if (slot == texture)
+            return;
+        ActiveUnit(unit);
+        GL(glBindTexture(target, slot = texture));
+    }
+
+    // ---- Resources ----------------------------------------------------------------------
+    void UploadLevel(CGfxBaseTexture* texture, UINT face, UINT level) {
+        const D3DFORMAT format = texture->GetFormat();
+        const TextureFormat tf = TextureFormatOf(format);
+        const GLsizei w = GLsizei(texture->GetLevelWidth(level)), h = GLsizei(texture->GetLevelHeight(level));
+        const std::vector<BYTE>& memory = texture->LevelMemory(face, level);
+        GL(glPixelStorei(GL_UNPACK_ALIGNMENT, 1));
+        if (GfxIsBlockCompressed(format)) {
+            std::vector<BYTE> decoded;
+            GfxDecodeBlocks(format, memory.data(), memory.size(), UINT(w), UINT(h), &decoded);
+            GL(glTexImage2D(FaceTarget(texture, face), GLint(level), tf.internal, w, h, 0, tf.format, tf.type,
+                            decoded.data()));
+        } else {
+            GL(glTexImage2D(FaceTarget(texture, face), GLint(level), tf.internal, w, h, 0, tf.format, tf.type,
+                            memory.empty() ? nullptr : memory.data()));
+        }
+    }
+
+    GLuint EnsureTexture(CGfxBaseTexture* texture) {
+        GfxNativeHandles& native = texture->Native();
+        if (native.object)
+            return native.object;
+        GLuint name = 0;
+        GL(glGenTextures(1, &name));
+        native.object = name;
+        const GLenum target = TextureTarget(texture);
+        // Created on a unit no stage uses, so the stages' bindings stay as they are.
+        BindTexture(SCRATCH_UNIT, target, name);
+        for (UINT face = 0; face < texture->GetFaceCount(); ++face)
+            for (UINT level = 0; level < texture->GetLevelCount(); ++level)
+                UploadLevel(texture, face, level);
+        const TextureFormat tf = TextureFormatOf(texture->GetFormat());
+        GL(glTexParameteriv(target, GL_TEXTURE_SWIZZLE_RGBA, tf.swizzle));
+        GL(glTexParameteri(target, GL_TEXTURE_MAX_LEVEL, GLint(texture->GetLevelCount() - 1)));
+        GL(glTexParameteri(target, GL_TEXTURE_BASE_LEVEL, GLint(texture->GetLOD())));
+        return name;
+    }
+
+    GLuint EnsureBuffer(CGfxBuffer* buffer, GLenum target) {
+        GfxNativeHandles& native = buffer->Native();
+        if (native.object)
+            return native.object;
+        GLuint name = 0;
+        GL(glGenBuffers(1, &name));
+        native.object = name;
+        if (target == GL_ARRAY_BUFFER)
+            BindArrayBuffer(name);
+        else
+            BindElementBuffer(name);
+        GL(glBufferData(target, GLsizeiptr(buffer->GetSize()), buffer->GetData(),
+                        (buffer->GetUsage() & D3DUSAGE_DYNAMIC) ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW));
+        return name;
+    }
+
+    GLuint EnsureRenderbuffer(CGfxSurface* surface) {
+        GfxNativeHandles& native = surface->Native();
+        if (native.object)
+            return native.object;
+        GLuint name = 0;
+        GL(glGenRenderbuffers(1, &name));
+        GL(glBindRenderbuffer(GL_RENDERBUFFER, name));
+        D3DSURFACE_DESC desc;
+        surface->GetDesc(&desc);
+        const GLsizei samples = std::min<GLsizei>(SampleCount(desc.MultiSampleType, desc.MultiSampleQuality),
+                                                  maxSamples);
+        if (samples > 0)
+            GL(glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, RenderbufferFormat(desc.Format),
+                                                GLsizei(desc.Width), GLsizei(desc.Height)));
+        else
+            GL(glRenderbufferStorage(GL_RENDERBUFFER, RenderbufferFormat(desc.Format), GLsizei(desc.Width),
+                                     GLsizei(desc.Height)));
+        native.object = name;
+        native.extra = KIND_RENDERBUFFER;
+        return name;
+    }
+
+    bool IsMultisampled(CGfxSurface* surface) {
+        return !surface->GetContainer() &&
+               std::min<GLsizei>(SampleCount(surface->GetMultiSampleType(), 0), maxSamples) > 0;
+    }
+
+    // Attaches a colour surface to the bound framebuffer target.
+    void AttachColor(GLenum target, CGfxSurface* surface) {
+        if (!surface) {
+            GL(glFramebufferRenderbuffer(target, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, 0));
+            return;
+        }
+        if (CGfxBaseTexture* texture = surface->GetContainer()) {
+            const GLuint name = EnsureTexture(texture);
+            GL(glFramebufferTexture2D(target, GL_COLOR_ATTACHMENT0, FaceTarget(texture, surface->GetFace()), name,
+                                      GLint(surface->GetLevel())));
+        } else {
+            GL(glFramebufferRenderbuffer(target, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, EnsureRenderbuffer(surface)));
+        }
+    }
+
+    // ---- Targets and viewport -----------------------------------------------------------
+    void FlushTargets() {
+        BindFramebuffer(drawFbo);
+        CGfxSurface* color = d.m_renderTarget;
+        GLuint colorName = 0, colorLevel = 0;
+        GLenum colorTarget = GL_RENDERBUFFER;
+        if (color) {
+            if (CGfxBaseTexture* texture = color->GetContainer()) {
+                colorName = EnsureTexture(texture);
+                colorLevel = color->GetLevel();
+                colorTarget = FaceTarget(texture, color->GetFace());
+            } else {
+                colorName = EnsureRenderbuffer(color);
+            }
+        }
+        if (colorName != gl.colorAttachment || colorLevel != gl.colorLevel || colorTarget != gl.colorTarget) {
+            if (colorTarget == GL_RENDERBUFFER)
+                GL(glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorName));
+            else
+                GL(glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, colorTarget, colorName,
+                                          GLint(colorLevel)));
+            gl.colorAttachment = colorName;
+            gl.colorLevel = colorLevel;
+            gl.colorTarget = colorTarget;
+        }
+        const GLuint depthName = d.m_depthStencil ? EnsureRenderbuffer(d.m_depthStencil) : 0;
+        if (depthName != gl.depthAttachment) {
+            const bool hasStencil = d.m_depthStencil && d.m_depthStencil->GetFormat() == D3DFMT_D24S8;
+            if (gl.depthAttachment)
+                GL(glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0));
+            GL(glFramebufferRenderbuffer(GL_FRAMEBUFFER, hasStencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT,
+                                         GL_RENDERBUFFER, depthName));
+            gl.depthAttachment = depthName;
+        }
+        const UINT width = color ? color->GetWidth() : 0, height = color ? color->GetHeight() : 0;
+        if (width != targetWidth || height != targetHeight) {
+            targetWidth = width;
+            targetHeight = height;
+            ++targetGen;
+        }
+    }
+
+    void FlushViewport() {
+        const D3DVIEWPORT9& vp = d.m_viewport;
+        const GLint v[4] = {GLint(vp.X), GLint(vp.Y), GLint(vp.Width), GLint(vp.Height)};
+        if (std::memcmp(v, gl.viewport, sizeof v) != 0) {
+            // The window origin is the upper left, so the viewport's y counts from the top.
+            GL(glViewport(v[0], v[1], v[2], v[3]));
+            std::memcpy(gl.viewport, v, sizeof v);
+            ++targetGen;
+        }
+        if (gl.depthRange[0] != vp.MinZ || gl.depthRange[1] != vp.MaxZ) {
+            GL(glDepthRange(vp.MinZ, vp.MaxZ));
+            gl.depthRange[0] = vp.MinZ;
+            gl.depthRange[1] = vp.MaxZ;
+        }
+    }
+
+    // ---- Render states ------------------------------------------------------------------
+    void FlushRenderStates() {
+        const DWORD* rs = d.m_renderStates;
+        const bool depthOn = rs[D3DRS_ZENABLE] != D3DZB_FALSE && d.m_depthStencil;
+        Enable(CAP_DEPTH, depthOn);
+        const GLboolean depthMask = rs[D3DRS_ZWRITEENABLE] ? GL_TRUE : GL_FALSE;
+        if (gl.depthMask != depthMask)
+            GL(glDepthMask(gl.depthMask = depthMask));
+        const GLenum depthFunc = CompareFunc(rs[D3DRS_ZFUNC]);
+        if (gl.depthFunc != depthFunc)
+            GL(glDepthFunc(gl.depthFunc = depthFunc));
+
+        Enable(CAP_BLEND, rs[D3DRS_ALPHABLENDENABLE] != 0);
+        if (rs[D3DRS_ALPHABLENDENABLE]) {
+            GLenum blend[4];
+            BlendPair(rs[D3DRS_SRCBLEND], rs[D3DRS_DESTBLEND], &blend[0], &blend[1]);
+            if (rs[D3DRS_SEPARATEALPHABLENDENABLE])
+                BlendPair(rs[D3DRS_SRCBLENDALPHA], rs[D3DRS_DESTBLENDALPHA], &blend[2], &blend[3]);
+            else
+                blend[2] = blend[0], blend[3] = blend[1];
+            if (std::memcmp(blend, gl.blend, sizeof blend) != 0) {
+                GL(glBlendFuncSeparate(blend[0], blend[1], blend[2], blend[3]));
+                std::memcpy(gl.blend, blend, sizeof blend);
+            }
+            const GLenum op[2] = {BlendOp(rs[D3DRS_BLENDOP]),
+                                  BlendOp(rs[D3DRS_SEPARATEALPHABLENDENABLE] ? rs[D3DRS_BLENDOPALPHA]
+                                                                             : rs[D3DRS_BLENDOP])};
+            if (op[0] != gl.blendOp[0] || op[1] != gl.blendOp[1]) {
+                GL(glBlendEquationSeparate(op[0], op[1]));
+                gl.blendOp[0] = op[0];
+                gl.blendOp[1] = op[1];
+            }
+        }
+
+        // Front faces are clockwise on screen (glFrontFace(GL_CW) at start-up, with the
+        // upper-left origin), so Direct3D's CCW mode removes back faces.
+        const DWORD cull = rs[D3DRS_CULLMODE];
+        Enable(CAP_CULL, cull == D3DCULL_CW || cull == D3DCULL_CCW);
+        if (cull == D3DCULL_CW || cull == D3DCULL_CCW) {
+            const GLenum face = cull == D3DCULL_CCW ? GL_BACK : GL_FRONT;
+            if (gl.cullFace != face)
+                GL(glCullFace(gl.cullFace = face));
+        }
+        const GLenum mode = rs[D3DRS_FILLMODE] == D3DFILL_POINT       ? GL_POINT
+                            : rs[D3DRS_FILLMODE] == D3DFILL_WIREFRAME ? GL_LINE
+                                                                      : GL_FILL;
+        if (gl.polygonMode != mode)
+            GL(glPolygonMode(GL_FRONT_AND_BACK, gl.polygonMode = mode));
+        const DWORD mask = rs[D3DRS_COLORWRITEENABLE];
+        const GLboolean colorMask[4] = {GLboolean((mask & 1) != 0), GLboolean((mask & 2) != 0),
+                                        GLboolean((mask & 4) != 0), GLboolean((mask & 8) != 0)};
+        if (std::memcmp(colorMask, gl.colorMask, sizeof colorMask) != 0) {
+            GL(glColorMask(colorMask[0], colorMask[1], colorMask[2], colorMask[3]));
+            std::memcpy(gl.colorMask, colorMask, sizeof colorMask);
+        }
+        Enable(CAP_MULTISAMPLE, rs[D3DRS_MULTISAMPLEANTIALIAS] != 0);
+    }
+
+    // ---- Textures and samplers ----------------------------------------------------------
+    void FlushTextures() {
+        for (UINT stage = 0; stage < GFX_MAX_TEXTURE_STAGES; ++stage) {
+            CGfxBaseTexture* texture = d.m_textures[stage];
+            if (!texture)
+                continue;
+            BindTexture(stage, TextureTarget(texture), EnsureTexture(texture));
+        }
+    }
+
+    void FlushSamplers() {
+        for (UINT stage = 0; stage < GFX_MAX_TEXTURE_STAGES; ++stage) {
+            const DWORD* ss = d.m_samplerStates[stage];
+            const DWORD mip = ss[D3DSAMP_MIPFILTER];
+            const bool minLinear = ss[D3DSAMP_MINFILTER] >= D3DTEXF_LINEAR;
+            GLint minFilter;
+            if (mip == D3DTEXF_NONE)
+                minFilter = minLinear ? GL_LINEAR : GL_NEAREST;
+            else if (mip == D3DTEXF_POINT)
+                minFilter = minLinear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
+            else
+                minFilter = minLinear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
+            const GLint anisotropy =
+                ss[D3DSAMP_MINFILTER] == D3DTEXF_ANISOTROPIC || ss[D3DSAMP_MAGFILTER] == D3DTEXF_ANISOTROPIC
+                    ? GLint(std::clamp<DWORD>(ss[D3DSAMP_MAXANISOTROPY], 1, DWORD(maxAnisotropy)))
+                    : 1;
+            const GLint want[7] = {minFilter,
+                                   ss[D3DSAMP_MAGFILTER] >= D3DTEXF_LINEAR ? GL_LINEAR : GL_NEAREST,
+                                   GLint(AddressMode(ss[D3DSAMP_ADDRESSU])),
+                                   GLint(AddressMode(ss[D3DSAMP_ADDRESSV])),
+                                   GLint(AddressMode(ss[D3DSAMP_ADDRESSW])),
+                                   anisotropy,
+                                   GLint(ss[D3DSAMP_MAXMIPLEVEL])};
+            GLint* have = gl.sampler[stage];
+            static const GLenum names[5] = {GL_TEXTURE_MIN_FILTER, GL_TEXTURE_MAG_FILTER, GL_TEXTURE_WRAP_S,
+                                            GL_TEXTURE_WRAP_T, GL_TEXTURE_WRAP_R};
+            for (int i = 0; i < 5; ++i)
+                if (have[i] != want[i])
+                    GL(glSamplerParameteri(samplers[stage], names[i], have[i] = want[i]));
+            if (have[5] != want[5] && hasAnisotropy)
+                GL(glSamplerParameterf(samplers[stage], GL_TEXTURE_MAX_ANISOTROPY_EXT, float(have[5] = want[5])));
+            if (have[6] != want[6])
+                GL(glSamplerParameterf(samplers[stage], GL_TEXTURE_MIN_LOD, float(have[6] = want[6])));
+            if (ss[D3DSAMP_ADDRESSU] == D3DTADDRESS_BORDER || ss[D3DSAMP_ADDRESSV] == D3DTADDRESS_BORDER) {
+                float border[4];
+                ColorToFloats(ss[D3DSAMP_BORDERCOLOR], border);
+                GL(glSamplerParameterfv(samplers[stage], GL_TEXTURE_BORDER_COLOR, border));
+            }
+        }
+    }
+
+    // ---- Vertex attributes --------------------------------------------------------------
+    void SetupAttributes(GLuint buffer, UINT offset, UINT stride, DWORD fvf) {
+        if (gl.attribBuffer == buffer && gl.attribOffset == offset && gl.attribStride == stride && gl.attribFvf == fvf)
+            return;
+        gl.attribBuffer = buffer;
+        gl.attribOffset = offset;
+        gl.attribStride = stride;
+        gl.attribFvf = fvf;
+        BindArrayBuffer(buffer);
+        const VertexLayout layout = LayoutOf(fvf);
+        auto pointer = [&](GLuint location, GLint size, GLenum type, GLboolean normalized, int at) {
+            if (at < 0) {
+                GL(glDisableVertexAttribArray(location));
+                return;
+            }
+            GL(glEnableVertexAttribArray(location));
+            GL(glVertexAttribPointer(location, size, type, normalized, GLsizei(stride),
+                                     reinterpret_cast<const void*>(uintptr_t(offset + UINT(at)))));
+        };
+        pointer(0, layout.positionSize, GL_FLOAT, GL_FALSE, 0);
+        pointer(1, 3, GL_FLOAT, GL_FALSE, layout.normal);
+        // D3DCOLOR bytes are B, G, R, A: GL_BGRA reads them as r, g, b, a.
+        pointer(2, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, layout.diffuse);
+        pointer(3, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, layout.specular);
+        for (int i = 0; i < 4; ++i)
+            pointer(GLuint(4 + i), layout.texSize[i], GL_FLOAT, GL_FALSE, i < layout.texCount ? layout.texOffset[i] : -1);
+    }
+
+    // ---- Programs -----------------------------------------------------------------------
+    GLuint Compile(GLenum stage, const std::string& source, std::string* log) {
+        GLuint shader = GL(glCreateShader(stage));
+        const char* text = source.c_str();
+        GL(glShaderSource(shader, 1, &text, nullptr));
+        GL(glCompileShader(shader));
+        GLint ok = 0;
+        GL(glGetShaderiv(shader, GL_COMPILE_STATUS, &ok));
+        if (!ok) {
+            GLint length = 0;
+            GL(glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length));
+            std::string text2(size_t(std::max(length, 1)), '\0');
+            GL(glGetShaderInfoLog(shader, length, nullptr, text2.data()));
+            if (log)
+                *log += text2;
+            GL(glDeleteShader(shader));
+            return 0;
+        }
+        return shader;
+    }
+
+    GLuint Link(const std::string& vertex, const std::string& fragment, std::string* log) {
+        const GLuint vs = Compile(GL_VERTEX_SHADER, vertex, log);
+        const GLuint fs = vs ? Compile(GL_FRAGMENT_SHADER, fragment, log) : 0;
+        if (!vs || !fs) {
+            if (vs)
+                GL(glDeleteShader(vs));
+            return 0;
+        }
+        const GLuint program = GL(glCreateProgram());
+        GL(glAttachShader(program, vs));
+        GL(glAttachShader(program, fs));
+        GL(glLinkProgram(program));
+        GL(glDeleteShader(vs));
+        GL(glDeleteShader(fs));
+        GLint ok = 0;
+        GL(glGetProgramiv(program, GL_LINK_STATUS, &ok));
+        if (!ok) {
+            GLint length = 0;
+            GL(glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length));
+            std::string text(size_t(std::max(length, 1)), '\0');
+            GL(glGetProgramInfoLog(program, length, nullptr, text.data()));
+            if (log)
+                *log += text;
+            GL(glDeleteProgram(program));
+            return 0;
+        }
+        return program;
+    }
+
+    GfxFixedFunctionKey BuildKey() const {
+        const DWORD* rs = d.m_renderStates;
+        const DWORD fvf = d.m_fvf;
+        GfxFixedFunctionKey key;
+        key.isPreTransformed = (fvf & D3DFVF_POSITION_MASK) == D3DFVF_XYZRHW;
+        key.hasNormal = (fvf & D3DFVF_NORMAL) != 0;
+        key.hasDiffuse = (fvf & D3DFVF_DIFFUSE) != 0;
+        key.hasSpecular = (fvf & D3DFVF_SPECULAR) != 0;
+        const VertexLayout layout = LayoutOf(fvf);
+        key.texCoordCount = BYTE(layout.texCount);
+        key.isLit = rs[D3DRS_LIGHTING] && !key.isPreTransformed;
+        key.isSpecularOn = rs[D3DRS_SPECULARENABLE] != 0;
+        if (key.isLit) {
+            key.isLocalViewer = rs[D3DRS_LOCALVIEWER] != 0;
+            key.normalizesNormals = rs[D3DRS_NORMALIZENORMALS] != 0;
+            auto source = [&](DWORD src) -> BYTE {
+                if (!rs[D3DRS_COLORVERTEX])
+                    return D3DMCS_MATERIAL;
+                if (src == D3DMCS_COLOR1 && key.hasDiffuse)
+                    return D3DMCS_COLOR1;
+                if (src == D3DMCS_COLOR2 && key.hasSpecular)
+                    return D3DMCS_COLOR2;
+                return D3DMCS_MATERIAL;
+            };
+            key.diffuseSource = source(rs[D3DRS_DIFFUSEMATERIALSOURCE]);
+            key.ambientSource = source(rs[D3DRS_AMBIENTMATERIALSOURCE]);
+            key.specularSource = source(rs[D3DRS_SPECULARMATERIALSOURCE]);
+            key.emissiveSource = source(rs[D3DRS_EMISSIVEMATERIALSOURCE]);
+        }
+        if (rs[D3DRS_FOGENABLE] && !key.isPreTransformed) {
+            const DWORD mode = rs[D3DRS_FOGTABLEMODE] != D3DFOG_NONE ? rs[D3DRS_FOGTABLEMODE] : rs[D3DRS_FOGVERTEXMODE];
+            key.fogMode = BYTE(mode <= D3DFOG_LINEAR ? mode : D3DFOG_NONE);
+            key.isRangeFog = rs[D3DRS_RANGEFOGENABLE] != 0 && rs[D3DRS_FOGTABLEMODE] == D3DFOG_NONE;
+        }
+        for (int i = 0; i < GfxFixedFunctionKey::STAGES; ++i) {
+            const DWORD* ts = d.m_stageStates[i];
+            if (ts[D3DTSS_COLOROP] == D3DTOP_DISABLE)
+                break;
+            GfxFixedFunctionKey::Stage& st = key.stages[i];
+            st.colorOp = BYTE(ts[D3DTSS_COLOROP]);
+            st.colorArg0 = BYTE(ts[D3DTSS_COLORARG0]);
+            st.colorArg1 = BYTE(ts[D3DTSS_COLORARG1]);
+            st.colorArg2 = BYTE(ts[D3DTSS_COLORARG2]);
+            st.alphaOp = BYTE(ts[D3DTSS_ALPHAOP]);
+            st.alphaArg0 = BYTE(ts[D3DTSS_ALPHAARG0]);
+            st.alphaArg1 = BYTE(ts[D3DTSS_ALPHAARG1]);
+            st.alphaArg2 = BYTE(ts[D3DTSS_ALPHAARG2]);
+            st.resultArg = BYTE(ts[D3DTSS_RESULTARG]);
+            st.texCoordIndex = BYTE(ts[D3DTSS_TEXCOORDINDEX] & 7);
+            if (CGfxBaseTexture* texture = d.m_textures[i])
+                st.textureKind = texture->GetType() == D3DRTYPE_CUBETEXTURE ? 2 : 1;
+        }
+        key.alphaFunc = BYTE(rs[D3DRS_ALPHATESTENABLE] ? std::min<DWORD>(rs[D3DRS_ALPHAFUNC], 8) : D3DCMP_ALWAYS);
+        return key;
+    }
+
+    FixedProgram* FixedProgramFor(const GfxFixedFunctionKey& key) {
+        const std::string code = key.Encode();
+        auto it = fixedPrograms.find(code);
+        if (it != fixedPrograms.end())
+            return it->second.program ? &it->second : nullptr;
+        FixedProgram& p = fixedPrograms[code];
+        std::string log;
+        p.program = Link(GfxBuildFixedVertexShader(key), GfxBuildFixedFragmentShader(key), &log);
+        ++d.m_stats.programsCompiled;
+        if (!p.program) {
+            LogWarning("Gfx", "fixed-function program failed: %s", log.c_str());
+            return nullptr;
+        }
+        auto at = [&](const char* name) { return GL(glGetUniformLocation(p.program, name)); };
+        p.worldView = at("u_worldView");
+        p.projection = at("u_projection");
+        p.screen = at("u_screen");
+        p.viewportOrigin = at("u_viewportOrigin");
+        p.lightCount = at("u_lightCount");
+        p.lightType = at("u_lightType");
+        p.lightPosition = at("u_lightPosition");
+        p.lightDirection = at("u_lightDirection");
+        p.lightDiffuse = at("u_lightDiffuse");
+        p.lightSpecular = at("u_lightSpecular");
+        p.lightAmbient = at("u_lightAmbient");
+        p.lightAttenuation = at("u_lightAttenuation");
+        p.lightSpot = at("u_lightSpot");
+        p.materialDiffuse = at("u_materialDiffuse");
+        p.materialAmbient = at("u_materialAmbient");
+        p.materialSpecular = at("u_materialSpecular");
+        p.materialEmissive = at("u_materialEmissive");
+        p.materialPower = at("u_materialPower");
+        p.ambient = at("u_ambient");
+        p.fog = at("u_fog");
+        p.fogColor = at("u_fogColor");
+        p.textureFactor = at("u_textureFactor");
+        p.alphaRef = at("u_alphaRef");
+        UseProgram(p.program);
+        for (int i = 0; i < GfxFixedFunctionKey::STAGES; ++i) {
+            const std::string name = "u_texture" + std::to_string(i);
+            const GLint location = at(name.c_str());
+            if (location >= 0)
+                GL(glUniform1i(location, i));
+        }
+        return &p;
+    }
+
+    void UploadFixedUniforms(FixedProgram& p) {
+        if (p.transformGen != transformGen) {
+            p.transformGen = transformGen;
+            D3DMATRIX worldView;
+            D3DXMatrixMultiply(&worldView, &d.m_world, &d.m_view);
+            if (p.worldView >= 0)
+                GL(glUniformMatrix4fv(p.worldView, 1, GL_FALSE, &worldView.m[0][0]));
+            if (p.projection >= 0)
+                GL(glUniformMatrix4fv(p.projection, 1, GL_FALSE, &d.m_projection.m[0][0]));
+        }
+        if (p.targetGen != targetGen) {
+            p.targetGen = targetGen;
+            const float w = float(std::max(1u, d.m_viewport.Width)), h = float(std::max(1u, d.m_viewport.Height));
+            if (p.screen >= 0)
+                GL(glUniform4f(p.screen, 2.0f / w, -2.0f / h, 1.0f / w, -1.0f / h));
+            if (p.viewportOrigin >= 0)
+                GL(glUniform2f(p.viewportOrigin, float(d.m_viewport.X), float(d.m_viewport.Y)));
+        }
+        if (p.lightGen != lightGen && p.lightCount >= 0) {
+            p.lightGen = lightGen;
+            GLint types[GFX_MAX_LIGHTS];
+            float position[GFX_MAX_LIGHTS][3], direction[GFX_MAX_LIGHTS][3], diffuse[GFX_MAX_LIGHTS][4],
+                specular[GFX_MAX_LIGHTS][4], ambient[GFX_MAX_LIGHTS][4], attenuation[GFX_MAX_LIGHTS][4],
+                spot[GFX_MAX_LIGHTS][4];
+            GLint count = 0;
+            for (const LightSlot& slot : d.m_lights) {
+                if (!slot.isEnabled || count == GLint(GFX_MAX_LIGHTS))
+                    continue;
+                const D3DLIGHT9& l = slot.light;
+                D3DXVECTOR3 p3, d3;
+                D3DXVec3TransformCoord(&p3, &l.Position, &d.m_view);
+                D3DXVec3TransformNormal(&d3, &l.Direction, &d.m_view);
+                types[count] = GLint(l.Type);
+                position[count][0] = p3.x, position[count][1] = p3.y, position[count][2] = p3.z;
+                direction[count][0] = d3.x, direction[count][1] = d3.y, direction[count][2] = d3.z;
+                std::memcpy(diffuse[count], &l.Diffuse, 16);
+                std::memcpy(specular[count], &l.Specular, 16);
+                std::memcpy(ambient[count], &l.Ambient, 16);
+                attenuation[count][0] = l.Type == D3DLIGHT_DIRECTIONAL ? 1e30f : l.Range;
+                attenuation[count][1] = l.Attenuation0;
+                attenuation[count][2] = l.Attenuation1;
+                attenuation[count][3] = l.Attenuation2;
+                spot[count][0] = std::cos(l.Theta * 0.5f);
+                spot[count][1] = std::cos(l.Phi * 0.5f);
+                spot[count][2] = l.Falloff;
+                spot[count][3] = 0.0f;
+                ++count;
+            }
+            GL(glUniform1i(p.lightCount, count));
+            if (count > 0) {
+                if (p.lightType >= 0) GL(glUniform1iv(p.lightType, count, types));
+                if (p.lightPosition >= 0) GL(glUniform3fv(p.lightPosition, count, &position[0][0]));
+                if (p.lightDirection >= 0) GL(glUniform3fv(p.lightDirection, count, &direction[0][0]));
+                if (p.lightDiffuse >= 0) GL(glUniform4fv(p.lightDiffuse, count, &diffuse[0][0]));
+                if (p.lightSpecular >= 0) GL(glUniform4fv(p.lightSpecular, count, &specular[0][0]));
+                if (p.lightAmbient >= 0) GL(glUniform4fv(p.lightAmbient, count, &ambient[0][0]));
+                if (p.lightAttenuation >= 0) GL(glUniform4fv(p.lightAttenuation, count, &attenuation[0][0]));
+                if (p.lightSpot >= 0) GL(glUniform4fv(p.lightSpot, count, &spot[0][0]));
+            }
+        }
+        if (p.materialGen != materialGen) {
+            p.materialGen = materialGen;
+            const D3DMATERIAL9& m = d.m_material;
+            if (p.materialDiffuse >= 0) GL(glUniform4fv(p.materialDiffuse, 1, &m.Diffuse.r));
+            if (p.materialAmbient >= 0) GL(glUniform4fv(p.materialAmbient, 1, &m.Ambient.r));
+            if (p.materialSpecular >= 0) GL(glUniform4fv(p.materialSpecular, 1, &m.Specular.r));
+            if (p.materialEmissive >= 0) GL(glUniform4fv(p.materialEmissive, 1, &m.Emissive.r));
+            if (p.materialPower >= 0) GL(glUniform1f(p.materialPower, m.Power));
+        }
+        if (p.renderGen != renderGen) {
+            p.renderGen = renderGen;
+            const DWORD* rs = d.m_renderStates;
+            float color[4];
+            if (p.ambient >= 0) {
+                ColorToFloats(rs[D3DRS_AMBIENT], color);
+                GL(glUniform4fv(p.ambient, 1, color));
+            }
+            if (p.fog >= 0)
+                GL(glUniform4f(p.fog, FloatOf(rs[D3DRS_FOGSTART]), FloatOf(rs[D3DRS_FOGEND]),
+                               FloatOf(rs[D3DRS_FOGDENSITY]), 0.0f));
+            if (p.fogColor >= 0) {
+                ColorToFloats(rs[D3DRS_FOGCOLOR], color);
+                GL(glUniform4fv(p.fogColor, 1, color));
+            }
+            if (p.textureFactor >= 0) {
+                ColorToFloats(rs[D3DRS_TEXTUREFACTOR], color);
+                GL(glUniform4fv(p.textureFactor, 1, color));
+            }
+            if (p.alphaRef >= 0)
+                GL(glUniform1f(p.alphaRef, float(rs[D3DRS_ALPHAREF] & 0xff)));
+        }
+    }
+
+    void FlushShaderProgram(CGfxShaderProgram* program) {
+        GfxNativeHandles& native = program->Native();
+        UseProgram(native.object);
+        ProgramInfo* info = static_cast<ProgramInfo*>(native.data);
+        if (info->halfPixel >= 0 && info->targetGeneration != targetGen) {
+            info->targetGeneration = targetGen;
+            const float w = float(std::max(1u, d.m_viewport.Width)), h = float(std::max(1u, d.m_viewport.Height));
+            GL(glUniform4f(info->halfPixel, 1.0f / w, -1.0f / h, 0.0f, 0.0f));
+        }
+        if (info->ubo) {
+            if (d.m_dirty & DIRTY_CONSTANTS) {
+                if (gl.uniformBuffer != info->ubo) {
+                    GL(glBindBuffer(GL_UNIFORM_BUFFER, info->ubo));
+                }
+                GL(glBufferSubData(GL_UNIFORM_BUFFER, 0, GLsizeiptr(d.m_constants.size()), d.m_constants.data()));
+            }
+            if (gl.uniformBuffer != info->ubo)
+                GL(glBindBufferBase(GL_UNIFORM_BUFFER, 0, gl.uniformBuffer = info->ubo));
+        }
+    }
+
+    // Everything a draw needs; false when the draw cannot happen.
+    bool Prepare() {
+        const UINT dirty = d.m_dirty;
+        if (dirty & DIRTY_TARGETS)
+            FlushTargets();
+        if (dirty & (DIRTY_TARGETS | DIRTY_VIEWPORT))
+            FlushViewport();
+        if (dirty & (DIRTY_RENDER | DIRTY_TARGETS))
+            FlushRenderStates();
+        if (dirty & DIRTY_RENDER)
+            ++renderGen;
+        if (dirty & DIRTY_TRANSFORM) {
+            ++transformGen;
+            ++lightGen;   // lights are sent in view space
+        }
+        if (dirty & DIRTY_LIGHTS)
+            ++lightGen;
+        if (dirty & DIRTY_MATERIAL)
+            ++materialGen;
+        if (dirty & DIRTY_SAMPLERS)
+            FlushSamplers();
+        if (dirty & (DIRTY_TEXTURES | DIRTY_PROGRAM))
+            FlushTextures();
+        if (d.m_fvf != lastFvf) {
+            lastFvf = d.m_fvf;
+            isFixedKeyDirty = true;
+        }
+        if (dirty & (DIRTY_RENDER | DIRTY_STAGES | DIRTY_TEXTURES | DIRTY_PROGRAM))
+            isFixedKeyDirty = true;
+        bool ok = true;
+        if (d.m_program) {
+            FlushShaderProgram(d.m_program);
+        } else {
+            if (isFixedKeyDirty) {
+                fixed = FixedProgramFor(BuildKey());
+                isFixedKeyDirty = false;
+            }
+            if (fixed) {
+                UseProgram(fixed->program);
+                UploadFixedUniforms(*fixed);
+            } else {
+                ok = false;
+            }
+        }
+        d.m_dirty = 0;
+        return ok;
+    }
+
+    GLsizeiptr Stream(GLuint buffer, GLenum target, GLsizeiptr capacity, GLsizeiptr& used, const void* data,
+                      GLsizeiptr bytes) {
+        if (target == GL_ARRAY_BUFFER)
+            BindArrayBuffer(buffer);
+        else
+            BindElementBuffer(buffer);
+        if (used + bytes > capacity) {
+            // Orphaning hands the old storage to pending draws and gives a fresh one.
+            GL(glBufferData(target, std::max(capacity, bytes), nullptr, GL_STREAM_DRAW));
+            used = 0;
+        }
+        const GLsizeiptr at = used;
+        GL(glBufferSubData(target, at, bytes, data));
+        used = (used + bytes + 15) & ~GLsizeiptr(15);
+        return at;
+    }
+
+    void DetachBlitTargets() {
+        GL(glBindFramebuffer(GL_READ_FRAMEBUFFER, readFbo));
+        GL(glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, 0));
+        GL(glBindFramebuffer(GL_DRAW_FRAMEBUFFER, blitFbo));
+        GL(glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, 0));
+        GL(glBindFramebuffer(GL_FRAMEBUFFER, gl.framebuffer));
+    }
+
+    // Binds GL_READ_FRAMEBUFFER to a single-sampled view of the surface: readFbo, or
+    // resolveFbo holding a resolved copy when the surface is multisampled.
+    void BindForReading(CGfxSurface* surface) {
+        GL(glBindFramebuffer(GL_READ_FRAMEBUFFER, readFbo));
+        AttachColor(GL_READ_FRAMEBUFFER, surface);
+        if (!IsMultisampled(surface))
+            return;
+        const UINT w = surface->GetWidth(), h = surface->GetHeight();
+        if (!resolveRenderbuffer || resolveWidth != w || resolveHeight != h) {
+            if (!resolveRenderbuffer)
+                GL(glGenRenderbuffers(1, &resolveRenderbuffer));
+            GL(glBindRenderbuffer(GL_RENDERBUFFER, resolveRenderbuffer));
+            GL(glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, GLsizei(w), GLsizei(h)));
+            GL(glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo));
+            GL(glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                         resolveRenderbuffer));
+            resolveWidth = w;
+            resolveHeight = h;
+        }
+        GL(glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo));
+        GL(glBlitFramebuffer(0, 0, GLint(w), GLint(h), 0, 0, GLint(w), GLint(h), GL_COLOR_BUFFER_BIT, GL_NEAREST));
+        GL(glBindFramebuffer(GL_READ_FRAMEBUFFER, resolveFbo));
+    }
+
+    void CreateImplicitSurfaces() {
+        const D3DPRESENT_PARAMETERS& p = d.m_params;
+        CGfxSurface* back = new CGfxSurface(&d, p.BackBufferWidth, p.BackBufferHeight, p.BackBufferFormat,
+                                            D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT, p.MultiSampleType,
+                                            p.MultiSampleQuality);
+        CGfxSurface* depth = nullptr;
+        if (p.EnableAutoDepthStencil)
+            depth = new CGfxSurface(&d, p.BackBufferWidth, p.BackBufferHeight, p.AutoDepthStencilFormat,
+                                    D3DUSAGE_DEPTHSTENCIL, D3DPOOL_DEFAULT, p.MultiSampleType, p.MultiSampleQuality);
+        d.SetImplicitSurfaces(back, depth);
+        back->Release();
+        if (depth)
+            depth->Release();
+    }
+
+    void ApplyWindowMode() {
+        const D3DPRESENT_PARAMETERS& p = d.m_params;
+        if (p.Windowed) {
+            SDL_SetWindowFullscreen(window, 0);
+            SDL_SetWindowSize(window, int(p.BackBufferWidth), int(p.BackBufferHeight));
+        } else {
+            SDL_DisplayMode mode{};
+            mode.w = int(p.BackBufferWidth);
+            mode.h = int(p.BackBufferHeight);
+            mode.refresh_rate = int(p.FullScreen_RefreshRateInHz);
+            SDL_SetWindowDisplayMode(window, &mode);
+            SDL_SetWindowSize(window, mode.w, mode.h);
+            SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN);
+        }
+        SDL_GL_SetSwapInterval(p.PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
+    }
+
+    // Fills zero sizes and formats the way Direct3D does for a windowed device.
+    void CompleteParameters(D3DPRESENT_PARAMETERS* p) const {
+        if (p->BackBufferWidth == 0 || p->BackBufferHeight == 0) {
+            int w = 0, h = 0;
+            SDL_GetWindowSize(window, &w, &h);
+            if (p->BackBufferWidth == 0)
+                p->BackBufferWidth = UINT(std::max(w, 1));
+            if (p->BackBufferHeight == 0)
+                p->BackBufferHeight = UINT(std::max(h, 1));
+        }
+        if (p->BackBufferFormat == D3DFMT_UNKNOWN)
+            p->BackBufferFormat = D3DFMT_X8R8G8B8;
+        if (p->BackBufferCount == 0)
+            p->BackBufferCount = 1;
+    }
+
+    bool Init(HWND handle, const D3DPRESENT_PARAMETERS& params, HRESULT* result) {
+        window = reinterpret_cast<SDL_Window*>(handle);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+        context = SDL_GL_CreateContext(window);
+        if (!context) {
+            LogWarning("Gfx", "no OpenGL 3.3 core context: %s", SDL_GetError());
+            *result = D3DERR_NOTAVAILABLE;
+            return false;
+        }
+        SDL_GL_MakeCurrent(window, context);
+        if (epoxy_gl_version() < 33 ||
+            (epoxy_gl_version() < 45 && !epoxy_has_gl_extension("GL_ARB_clip_control"))) {
+            LogWarning("Gfx", "OpenGL %d.%d without clip control", epoxy_gl_version() / 10, epoxy_gl_version() % 10);
+            *result = D3DERR_NOTAVAILABLE;
+            return false;
+        }
+        GL(glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE));
+        GL(glFrontFace(GL_CW));
+        hasAnisotropy = epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") ||
+                        epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic");
+        if (hasAnisotropy)
+            GL(glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &maxAnisotropy));
+        GL(glGetIntegerv(GL_MAX_SAMPLES, &maxSamples));
+        GL(glGenVertexArrays(1, &vao));
+        GL(glBindVertexArray(vao));
+        GL(glGenSamplers(GLsizei(GFX_MAX_TEXTURE_STAGES), samplers));
+        for (UINT i = 0; i < GFX_MAX_TEXTURE_STAGES; ++i)
+            GL(glBindSampler(i, samplers[i]));
+        GL(glGenFramebuffers(1, &drawFbo));
+        GL(glGenFramebuffers(1, &readFbo));
+        GL(glGenFramebuffers(1, &blitFbo));
+        GL(glGenFramebuffers(1, &resolveFbo));
+        GL(glGenBuffers(1, &streamVertices));
+        BindArrayBuffer(streamVertices);
+        GL(glBufferData(GL_ARRAY_BUFFER, STREAM_VERTEX_BYTES, nullptr, GL_STREAM_DRAW));
+        GL(glGenBuffers(1, &streamIndices));
+        // Defaults of attributes a vertex format leaves out: white diffuse, black specular.
+        GL(glVertexAttrib4f(1, 0.0f, 0.0f, 0.0f, 0.0f));
+        GL(glVertexAttrib4f(2, 1.0f, 1.0f, 1.0f, 1.0f));
+        GL(glVertexAttrib4f(3, 0.0f, 0.0f, 0.0f, 0.0f));
+        for (GLuint i = 4; i < 8; ++i)
+            GL(glVertexAttrib4f(i, 0.0f, 0.0f, 0.0f, 1.0f));
+        d.m_params = params;
+        CompleteParameters(&d.m_params);
+        ApplyWindowMode();
+        CreateImplicitSurfaces();
+        d.ResetStates();
+        *result = D3D_OK;
+        return true;
+    }
+
+    void Shutdown() {
+        if (!context)
+            return;
+        for (auto& entry : fixedPrograms)
+            if (entry.second.program)
+                glDeleteProgram(entry.second.program);
+        SDL_GL_DeleteContext(context);
+        context = nullptr;
+    }
+};
+
+// ---- CGfxGLDevice --------------------------------------------------------------------------
+
+CGfxGLDevice::CGfxGLDevice() : m_impl(std::make_unique<Impl>(*this)) {}
+
+CGfxGLDevice::~CGfxGLDevice() {
+    // Resources still bound go before the context; the base releases the rest without calls.
+    for (DWORD stage = 0; stage < GFX_MAX_TEXTURE_STAGES; ++stage)
+        SetTexture(stage, nullptr);
+    SetStreamSource(0, nullptr, 0, 0);
+    SetIndices(nullptr);
+    SetShaderProgram(nullptr);
+    m_impl->Shutdown();
+    for (CGfxResource* resource : m_resources) {
+        if (resource->GetType() == GFX_RTYPE_SHADERPROGRAM)
+            delete static_cast<ProgramInfo*>(resource->Native().data);
+        resource->Native() = GfxNativeHandles();
+    }
+}
+
+CGfxGLDevice* CGfxGLDevice::Create(HWND window, const D3DPRESENT_PARAMETERS& params, HRESULT* result) {
+    CGfxGLDevice* device = new CGfxGLDevice();
+    if (!device->m_impl->Init(window, params, result)) {
+        device->Release();
+        return nullptr;
+    }
+    return device;
+}
+
+HRESULT CGfxGLDevice::Reset(D3DPRESENT_PARAMETERS* params) {
+    const HRESULT check = CGfxDevice::Reset(params);
+    if (FAILED(check))
+        return check;
+    Impl& impl = *m_impl;
+    impl.CompleteParameters(params);
+    m_params = *params;
+    impl.ApplyWindowMode();
+    // Drop the old implicit surfaces from the draw framebuffer before they are released.
+    SetImplicitSurfaces(nullptr, nullptr);
+    impl.BindFramebuffer(impl.drawFbo);
+    impl.gl.colorAttachment = ~0u;
+    impl.gl.depthAttachment = ~0u;
+    impl.CreateImplicitSurfaces();
+    ResetStates();
+    SetLost(false);
+    return D3D_OK;
+}
+
+HRESULT CGfxGLDevice::Present(const RECT*, const RECT*, HWND, const void*) {
+    if (IsLost())
+        return D3DERR_DEVICELOST;
+    Impl& impl = *m_impl;
+    UINT& calls = impl.calls;
+    if (!m_backBuffer)
+        return D3DERR_INVALIDCALL;
+    impl.BindForReading(m_backBuffer);
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(impl.window, &w, &h);
+    const GLint bw = GLint(m_backBuffer->GetWidth()), bh = GLint(m_backBuffer->GetHeight());
+    GL(glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0));
+    impl.Enable(Impl::CAP_SCISSOR, false);
+    // Our rows run top-down; the window's run bottom-up: flip while copying.
+    GL(glBlitFramebuffer(0, 0, bw, bh, 0, h, w, 0, GL_COLOR_BUFFER_BIT, (w == bw && h == bh) ? GL_NEAREST : GL_LINEAR));
+    impl.DetachBlitTargets();
+    SDL_GL_SwapWindow(impl.window);
+    return D3D_OK;
+}
+
+HRESULT CGfxGLDevice::GetDeviceCaps(D3DCAPS9* caps) {
+    const HRESULT hr = CGfxDevice::GetDeviceCaps(caps);
+    if (SUCCEEDED(hr))
+        caps->MaxAnisotropy = m_impl->hasAnisotropy ? DWORD(m_impl->maxAnisotropy) : 1;
+    return hr;
+}
+
+HRESULT CGfxGLDevice::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil) {
+    if ((count > 0 && !rects) || (flags & ~(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)))
+        return D3DERR_INVALIDCALL;
+    if ((flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) && !m_depthStencil)
+        return D3DERR_INVALIDCALL;
+    Impl& impl = *m_impl;
+    UINT& calls = impl.calls;
+    // The flags stay set: the next draw still re-derives what depends on the targets.
+    impl.FlushTargets();
+    impl.FlushViewport();
+    GLbitfield bits = 0;
+    if (flags & D3DCLEAR_TARGET) {
+        float c[4];
+        ColorToFloats(color, c);
+        GL(glClearColor(c[0], c[1], c[2], c[3]));
+        if (!(impl.gl.colorMask[0] && impl.gl.colorMask[1] && impl.gl.colorMask[2] && impl.gl.colorMask[3])) {
+            GL(glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE));
+            std::fill(std::begin(impl.gl.colorMask), std::end(impl.gl.colorMask), GL_TRUE);
+            m_dirty |= DIRTY_RENDER;
+        }
+        bits |= GL_COLOR_BUFFER_BIT;
+    }
+    if (flags & D3DCLEAR_ZBUFFER) {
+        GL(glClearDepth(std::clamp(z, 0.0f, 1.0f)));
+        if (!impl.gl.depthMask) {
+            GL(glDepthMask(impl.gl.depthMask = GL_TRUE));
+            m_dirty |= DIRTY_RENDER;
+        }
+        bits |= GL_DEPTH_BUFFER_BIT;
+    }
+    if ((flags & D3DCLEAR_STENCIL) && m_depthStencil->GetFormat() == D3DFMT_D24S8) {
+        GL(glClearStencil(GLint(stencil)));
+        bits |= GL_STENCIL_BUFFER_BIT;
+    }
+    // Direct3D clears the viewport, or the given rectangles within it.
+    const D3DVIEWPORT9& vp = m_viewport;
+    auto clearRect = [&](LONG x1, LONG y1, LONG x2, LONG y2) {
+        x1 = std::max<LONG>(x1, LONG(vp.X));
+        y1 = std::max<LONG>(y1, LONG(vp.Y));
+        x2 = std::min<LONG>(x2, LONG(vp.X + vp.Width));
+        y2 = std::min<LONG>(y2, LONG(vp.Y + vp.Height));
+        if (x2 <= x1 || y2 <= y1)
+            return;
+        const bool whole = x1 == 0 && y1 == 0 && UINT(x2) == impl.targetWidth && UINT(y2) == impl.targetHeight;
+        impl.Enable(Impl::CAP_SCISSOR, !whole);
+        if (!whole)
+            GL(glScissor(x1, y1, x2 - x1, y2 - y1));
+        GL(glClear(bits));
+    };
+    if (bits) {
+        if (count == 0)
+            clearRect(LONG(vp.X), LONG(vp.Y), LONG(vp.X + vp.Width), LONG(vp.Y + vp.Height));
+        for (DWORD i = 0; i < count; ++i)
+            clearRect(rects[i].x1, rects[i].y1, rects[i].x2, rects[i].y2);
+    }
+    impl.Enable(Impl::CAP_SCISSOR, false);
+    return D3D_OK;
+}
+
+HRESULT CGfxGLDevice::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount) {
+    if (!m_stream || primitiveCount == 0)
+        return primitiveCount == 0 ? D3D_OK : D3DERR_INVALIDCALL;
+    Impl& impl = *m_impl;
+    UINT& calls = impl.calls;
+    const GLuint vb = impl.EnsureBuffer(m_stream, GL_ARRAY_BUFFER);
+    if (!impl.Prepare())
+        return D3DERR_INVALIDCALL;
+    impl.SetupAttributes(vb, m_streamOffset, m_streamStride, m_fvf);
+    GL(glDrawArrays(PrimitiveMode(type), GLint(startVertex), GLsizei(PrimitiveVertexCount(type, primitiveCount))));
+    ++m_stats.drawCalls;
+    return D3D_OK;
+}
+
+HRESULT CGfxGLDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertex, UINT, UINT, UINT startIndex,
+                                           UINT primitiveCount) {
+    if (!m_stream || !m_indices)
+        return D3DERR_INVALIDCALL;
+    if (primitiveCount == 0)
+        return D3D_OK;
+    Impl& impl = *m_impl;
+    UINT& calls = impl.calls;
+    const UINT indexSize = m_indices->GetFormat() == D3DFMT_INDEX32 ? 4 : 2;
+    const UINT indexCount = PrimitiveVertexCount(type, primitiveCount);
+    if (uint64_t(startIndex) + indexCount * indexSize > m_indices->GetSize())
+        return D3DERR_INVALIDCALL;
+    const GLuint vb = impl.EnsureBuffer(m_stream, GL_ARRAY_BUFFER);
+    const GLuint ib = impl.EnsureBuffer(m_indices, GL_ELEMENT_ARRAY_BUFFER);
+    if (!impl.Prepare())
+        return D3DERR_INVALIDCALL;
+    impl.SetupAttributes(vb, m_streamOffset, m_streamStride, m_fvf);
+    impl.BindElementBuffer(ib);
+    GL(glDrawElementsBaseVertex(PrimitiveMode(type), GLsizei(indexCount),
+                                indexSize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
+                                reinterpret_cast<const void*>(uintptr_t(startIndex) * indexSize), baseVertex));
+    ++m_stats.drawCalls;
+    return D3D_OK;
+}
+
+HRESULT CGfxGLDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertices, UINT stride) {
+    if (!vertices || stride == 0)
+        return D3DERR_INVALIDCALL;
+    SetStreamSource(0, nullptr, 0, 0);
+    if (primitiveCount == 0)
+        return D3D_OK;
+    Impl& impl = *m_impl;
+    UINT& calls = impl.calls;
+    if (!impl.Prepare())
+        return D3DERR_INVALIDCALL;
+    const GLsizeiptr bytes = GLsizeiptr(PrimitiveVertexCount(type, primitiveCount)) * stride;
+    const GLsizeiptr at = impl.Stream(impl.streamVertices, GL_ARRAY_BUFFER, STREAM_VERTEX_BYTES,
+                                      impl.streamVertexUsed, vertices, bytes);
+    impl.SetupAttributes(impl.streamVertices, UINT(at), stride, m_fvf);
+    GL(glDrawArrays(PrimitiveMode(type), 0, GLsizei(PrimitiveVertexCount(type, primitiveCount))));
+    ++m_stats.drawCalls;
+    return D3D_OK;
+}
+
+HRESULT CGfxGLDevice::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, UINT numVertices,
+                                             UINT primitiveCount, const void* indices, D3DFORMAT indexFormat,
+                                             const void* vertices, UINT stride) {
+    if (!vertices || !indices || stride == 0 || (indexFormat != D3DFMT_INDEX16 && indexFormat != D3DFMT_INDEX32))
+        return D3DERR_INVALIDCALL;
+    SetStreamSource(0, nullptr, 0, 0);
+    SetIndices(nullptr);
+    if (primitiveCount == 0)
+        return D3D_OK;
+    Impl& impl = *m_impl;
+    UINT& calls = impl.calls;
+    if (!impl.Prepare())
+        return D3DERR_INVALIDCALL;
+    const UINT indexSize = indexFormat == D3DFMT_INDEX32 ? 4 : 2;
+    const UINT indexCount = PrimitiveVertexCount(type, primitiveCount);
+    const GLsizeiptr vertexBytes = GLsizeiptr(minIndex + numVertices) * stride;
+    const GLsizeiptr at = impl.Stream(impl.streamVertices, GL_ARRAY_BUFFER, STREAM_VERTEX_BYTES,
+                                      impl.streamVertexUsed, vertices, vertexBytes);
+    impl.SetupAttributes(impl.streamVertices, UINT(at), stride, m_fvf);
+    const GLsizeiptr indexAt = impl.Stream(impl.streamIndices, GL_ELEMENT_ARRAY_BUFFER, STREAM_INDEX_BYTES,
+                                           impl.streamIndexUsed, indices, GLsizeiptr(indexCount) * indexSize);
+    GL(glDrawElements(PrimitiveMode(type), GLsizei(indexCount), indexSize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
+                      reinterpret_cast<const void*>(uintptr_t(indexAt))));
+    ++m_stats.drawCalls;
+    return D3D_OK;
+}
+
+HRESULT CGfxGLDevice::StretchRect(CGfxSurface* source, const RECT* sourceRect, CGfxSurface* dest,
+                                  const RECT* destRect, D3DTEXTUREFILTERTYPE filter) {
+    if (!source || !dest || source == dest || !(dest->GetUsage() & D3DUSAGE_RENDERTARGET) ||
+        !(source->GetUsage() & D3DUSAGE_RENDERTARGET) || IsDepthFormat(source->GetFormat()))
+        return D3DERR_INVALIDCALL;
+    const RECT srcAll = {0, 0, LONG(source->GetWidth()), LONG(source->GetHeight())};
+    const RECT dstAll = {0, 0, LONG(dest->GetWidth()), LONG(dest->GetHeight())};
+    const RECT& s = sourceRect ? *sourceRect : srcAll;
+    const RECT& t = destRect ? *destRect : dstAll;
+    auto inside = [](const RECT& r, const RECT& all) {
+        return r.left >= 0 && r.top >= 0 && r.right <= all.right && r.bottom <= all.bottom && r.left < r.right &&
+               r.top < r.bottom;
+    };
+    if (!inside(s, srcAll) || !inside(t, dstAll))
+        return D3DERR_INVALIDCALL;
+    Impl& impl = *m_impl;
+    UINT& calls = impl.calls;
+    impl.Enable(Impl::CAP_SCISSOR, false);
+    impl.BindForReading(source);
+    GL(glBindFramebuffer(GL_DRAW_FRAMEBUFFER, impl.blitFbo));
+    impl.AttachColor(GL_DRAW_FRAMEBUFFER, dest);
+    // Both sides keep row 0 at the top, so rectangles copy without flipping.
+    GL(glBlitFramebuffer(s.left, s.top, s.right, s.bottom, t.left, t.top, t.right, t.bottom, GL_COLOR_BUFFER_BIT,
+                         filter == D3DTEXF_POINT || filter == D3DTEXF_NONE ? GL_NEAREST : GL_LINEAR));
+    impl.DetachBlitTargets();
+    return D3D_OK;
+}
+
+HRESULT CGfxGLDevice::GetRenderTargetData(CGfxSurface* renderTarget, CGfxSurface* dest) {
+    if (!renderTarget || !dest || dest->Memory().empty() || renderTarget->GetWidth() != dest->GetWidth() ||
+        renderTarget->GetHeight() != dest->GetHeight() || GfxFormatBytesPerPixel(dest->GetFormat()) != 4 ||
+        !(renderTarget->GetUsage() & D3DUSAGE_RENDERTARGET))
+        return D3DERR_INVALIDCALL;
+    Impl& impl = *m_impl;
+    UINT& calls = impl.calls;
+    impl.BindForReading(renderTarget);
+    GL(glPixelStorei(GL_PACK_ALIGNMENT, 1));
+    GL(glReadPixels(0, 0, GLsizei(dest->GetWidth()), GLsizei(dest->GetHeight()), GL_BGRA, GL_UNSIGNED_BYTE,
+                    dest->Memory().data()));
+    impl.DetachBlitTargets();
+    return D3D_OK;
+}
+
+HRESULT CGfxGLDevice::CreateShaderProgram(const GfxShaderProgramDesc& desc, CGfxShaderProgram** program,
+                                          std::string* errors) {
+    HRESULT hr = CGfxDevice::CreateShaderProgram(desc, program, errors);
+    if (FAILED(hr))
+        return hr;
+    Impl& impl = *m_impl;
+    UINT& calls = impl.calls;
+    std::string vertex = desc.vertexSource;
+    if (!PatchHalfPixel(vertex)) {
+        if (errors)
+            *errors = "vertex shader has no main function";
+        (*program)->Release();
+        *program = nullptr;
+        return D3DERR_INVALIDCALL;
+    }
+    std::string log;
+    const GLuint name = impl.Link(vertex, desc.fragmentSource, &log);
+    if (!name) {
+        if (errors)
+            *errors = log;
+        (*program)->Release();
+        *program = nullptr;
+        return D3DERR_INVALIDCALL;
+    }
+    ProgramInfo* info = new ProgramInfo();
+    GfxNativeHandles& native = (*program)->Native();
+    native.object = name;
+    native.data = info;
+    info->halfPixel = GL(glGetUniformLocation(name, "qr_HalfPixel"));
+    impl.UseProgram(name);
+    for (const GfxShaderSampler& sampler : desc.samplers) {
+        const GLint location = GL(glGetUniformLocation(name, sampler.name.c_str()));
+        if (location >= 0)
+            GL(glUniform1i(location, GLint(std::min<DWORD>(sampler.stage, GFX_MAX_TEXTURE_STAGES - 1))));
+    }
+    if (desc.uniformBlockSize > 0) {
+        const GLuint block = GL(glGetUniformBlockIndex(name, desc.uniformBlockName.c_str()));
+        if (block != GL_INVALID_INDEX) {
+            GL(glUniformBlockBinding(name, block, 0));
+            GL(glGenBuffers(1, &info->ubo));
+            GL(glBindBuffer(GL_UNIFORM_BUFFER, info->ubo));
+            impl.gl.uniformBuffer = ~0u;
+            GL(glBufferData(GL_UNIFORM_BUFFER, GLsizeiptr(desc.uniformBlockSize), nullptr, GL_DYNAMIC_DRAW));
+        }
+    }
+    return D3D_OK;
+}
+
+void CGfxGLDevice::OnBufferUnlocked(CGfxBuffer* buffer, UINT offset, UINT size, DWORD flags) {
+    GfxNativeHandles& native = buffer->Native();
+    if (!native.object || size == 0)
+        return;   // created with the memory copy at first use
+    Impl& impl = *m_impl;
+    UINT& calls = impl.calls;
+    const bool isVertex = buffer->GetType() == D3DRTYPE_VERTEXBUFFER;
+    const GLenum target = isVertex ? GL_ARRAY_BUFFER : GL_ELEMENT_ARRAY_BUFFER;
+    if (isVertex)
+        impl.BindArrayBuffer(native.object);
+    else
+        impl.BindElementBuffer(native.object);
+    if (flags & D3DLOCK_DISCARD) {
+        // Discard: the old contents may still feed queued draws; orphan instead of waiting.
+        GL(glBufferData(target, GLsizeiptr(buffer->GetSize()), nullptr, GL_DYNAMIC_DRAW));
+    }
+    GL(glBufferSubData(target, GLintptr(offset), GLsizeiptr(size), buffer->GetData() + offset));
+}
+
+void CGfxGLDevice::OnTextureLevelUnlocked(CGfxBaseTexture* texture, UINT face, UINT level) {
+    GfxNativeHandles& native = texture->Native();
+    if (!native.object)
+        return;
+    Impl& impl = *m_impl;
+    UINT& calls = impl.calls;
+    const GLenum target = TextureTarget(texture);
+    impl.BindTexture(SCRATCH_UNIT, target, native.object);
+    if (level == UINT(-1))
+        GL(glTexParameteri(target, GL_TEXTURE_BASE_LEVEL, GLint(texture->GetLOD())));
+    else
+        impl.UploadLevel(texture, face, level);
+    m_dirty |= DIRTY_TEXTURES;
+}
+
+void CGfxGLDevice::OnResourceDestroyed(CGfxResource* resource) {
+    CGfxDevice::OnResourceDestroyed(resource);
+    GfxNativeHandles& native = resource->Native();
+    Impl& impl = *m_impl;
+    if (!impl.context || (!native.object && !native.data))
+        return;
+    UINT& calls = impl.calls;
+    Impl::Shadow& gl = impl.gl;
+    switch (resource->GetType()) {
+    case D3DRTYPE_VERTEXBUFFER:
+    case D3DRTYPE_INDEXBUFFER:
+        if (gl.arrayBuffer == native.object)
+            gl.arrayBuffer = 0;
+        if (gl.elementBuffer == native.object)
+            gl.elementBuffer = 0;
+        if (gl.attribBuffer == native.object)
+            gl.attribBuffer = ~0u;
+        GL(glDeleteBuffers(1, &native.object));
+        break;
+    case D3DRTYPE_TEXTURE:
+    case D3DRTYPE_CUBETEXTURE:
+        for (UINT i = 0; i <= GFX_MAX_TEXTURE_STAGES; ++i) {
+            if (gl.texture2D[i] == native.object)
+                gl.texture2D[i] = 0;
+            if (gl.textureCube[i] == native.object)
+                gl.textureCube[i] = 0;
+        }
+        if (gl.colorAttachment == native.object && gl.colorTarget != GL_RENDERBUFFER) {
+            impl.BindFramebuffer(impl.drawFbo);
+            GL(glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, 0));
+            gl.colorAttachment = 0;
+            gl.colorTarget = GL_RENDERBUFFER;
+            m_dirty |= DIRTY_TARGETS;
+        }
+        GL(glDeleteTextures(1, &native.object));
+        break;
+    case D3DRTYPE_SURFACE:
+        if (native.extra == KIND_RENDERBUFFER) {
+            impl.BindFramebuffer(impl.drawFbo);
+            if (gl.colorAttachment == native.object && gl.colorTarget == GL_RENDERBUFFER) {
+                GL(glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, 0));
+                gl.colorAttachment = 0;
+                m_dirty |= DIRTY_TARGETS;
+            }
+            if (gl.depthAttachment == native.object) {
+                GL(glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0));
+                gl.depthAttachment = 0;
+                m_dirty |= DIRTY_TARGETS;
+            }
+            GL(glDeleteRenderbuffers(1, &native.object));
+        }
+        break;
+    default:
+        if (resource->GetType() == GFX_RTYPE_SHADERPROGRAM) {
+            ProgramInfo* info = static_cast<ProgramInfo*>(native.data);
+            if (gl.program == native.object)
+                gl.program = 0;
+            if (info && info->ubo) {
+                if (gl.uniformBuffer == info->ubo)
+                    gl.uniformBuffer = 0;
+                GL(glDeleteBuffers(1, &info->ubo));
+            }
+            if (native.object)
+                GL(glDeleteProgram(native.object));
+            delete info;
+        }
+        break;
+    }
+    native = GfxNativeHandles();
+}
