@@ -1,9 +1,10 @@
-// The first technique's pixel shader does not compile; the second technique draws.
+// The first technique's pixel shader reads an input this target cannot pass between stages,
+// so it does not compile; the second technique draws.
 float4 g_color = {0, 1, 0, 1};
 
-float4 BrokenPS() : COLOR
+float4 BrokenPS(float4 weights : BLENDINDICES7) : COLOR
 {
-    return undeclared_value * 2;
+    return weights * g_color;
 }
 
 float4 PlainPS() : COLOR

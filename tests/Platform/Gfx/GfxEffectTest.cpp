@@ -1,0 +1,640 @@
+#include "Platform/Gfx/GfxEffect.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "Platform/Gfx/GfxDirect3D.h"
+#include "Platform/Gfx/GfxEffectPool.h"
+#include "Platform/Gfx/GfxRecordingDevice.h"
+#include "Platform/Math/D3DXMath.h"
+
+namespace {
+
+std::string ReadFixture(const char* name) {
+    std::ifstream file(std::string(QUELLRUN_SOURCE_DIR) + "/tests/Platform/Gfx/fx/" + name, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// Creates an effect from text; null with the messages in *errors on failure.
+CGfxEffect* Create(CGfxDevice* device, const std::string& text, CGfxEffectPool* pool = nullptr,
+                   std::string* errors = nullptr, HRESULT* result = nullptr) {
+    CGfxEffect* effect = nullptr;
+    std::string messages;
+    const HRESULT hr =
+        D3DXCreateEffect(device, text.data(), static_cast<UINT>(text.size()), nullptr, nullptr, 0, pool, &effect, &messages);
+    if (errors) *errors = messages;
+    if (result) *result = hr;
+    return effect;
+}
+
+CGfxTexture* MakeTexture(CGfxDevice* device, UINT width, UINT height, const std::vector<D3DCOLOR>& texels) {
+    CGfxTexture* texture = nullptr;
+    if (FAILED(device->CreateTexture(width, height, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr))) {
+        return nullptr;
+    }
+    D3DLOCKED_RECT locked{};
+    texture->LockRect(0, &locked, nullptr, 0);
+    for (UINT y = 0; y < height; ++y) {
+        std::memcpy(static_cast<BYTE*>(locked.pBits) + y * locked.Pitch, &texels[y * width], width * 4);
+    }
+    texture->UnlockRect(0);
+    return texture;
+}
+
+class GfxEffectStates : public ::testing::Test {
+protected:
+    void SetUp() override { m_device = CGfxRecordingDevice::Create(64, 64); }
+    void TearDown() override { m_device->Release(); }
+
+    DWORD Render(D3DRENDERSTATETYPE state) {
+        DWORD value = 0;
+        m_device->GetRenderState(state, &value);
+        return value;
+    }
+
+    CGfxRecordingDevice* m_device = nullptr;
+};
+
+TEST_F(GfxEffectStates, FixedFunctionPassSetsItsStatesAndTexture) {
+    std::string errors;
+    CGfxEffect* effect = Create(m_device, ReadFixture("fixed_function.fx"), nullptr, &errors);
+    ASSERT_NE(effect, nullptr) << errors;
+    CGfxTexture* texture = MakeTexture(m_device, 1, 1, {0xffffffff});
+    ASSERT_EQ(effect->SetTexture("tex0", texture), S_OK);
+
+    UINT passes = 0;
+    ASSERT_EQ(effect->Begin(&passes, D3DXFX_DONOTSAVESTATE), S_OK);
+    EXPECT_EQ(passes, 1u);
+    ASSERT_EQ(effect->BeginPass(0), S_OK);
+    float fogStart = 10.5f;
+    DWORD fogStartBits = 0;
+    std::memcpy(&fogStartBits, &fogStart, 4);
+    const struct {
+        D3DRENDERSTATETYPE state;
+        DWORD value;
+    } renderCases[] = {
+        {D3DRS_ZENABLE, 0},
+        {D3DRS_ZWRITEENABLE, 0},
+        {D3DRS_CULLMODE, D3DCULL_NONE},
+        {D3DRS_ALPHABLENDENABLE, 1},
+        {D3DRS_SRCBLEND, D3DBLEND_SRCALPHA},
+        {D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA},
+        {D3DRS_ALPHAREF, 0x80},
+        {D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL},
+        {D3DRS_LIGHTING, 0},
+        {D3DRS_FOGCOLOR, 0xff808080},
+        {D3DRS_FOGSTART, fogStartBits},
+        {D3DRS_DIFFUSEMATERIALSOURCE, D3DMCS_COLOR1},
+    };
+    for (const auto& c : renderCases) {
+        SCOPED_TRACE(c.state);
+        EXPECT_EQ(Render(c.state), c.value);
+    }
+    DWORD value = 0;
+    m_device->GetTextureStageState(0, D3DTSS_COLOROP, &value);
+    EXPECT_EQ(value, DWORD(D3DTOP_MODULATE));
+    m_device->GetTextureStageState(0, D3DTSS_COLORARG1, &value);
+    EXPECT_EQ(value, D3DTA_TEXTURE);
+    m_device->GetTextureStageState(1, D3DTSS_ALPHAOP, &value);
+    EXPECT_EQ(value, DWORD(D3DTOP_DISABLE));
+    m_device->GetSamplerState(0, D3DSAMP_MINFILTER, &value);
+    EXPECT_EQ(value, DWORD(D3DTEXF_LINEAR));
+    m_device->GetSamplerState(0, D3DSAMP_ADDRESSU, &value);
+    EXPECT_EQ(value, DWORD(D3DTADDRESS_CLAMP));
+    CGfxBaseTexture* bound = nullptr;
+    m_device->GetTexture(0, &bound);
+    EXPECT_EQ(bound, texture);
+    if (bound) bound->Release();
+    EXPECT_EQ(m_device->GetShaderProgram(), nullptr);
+    EXPECT_EQ(effect->EndPass(), S_OK);
+    EXPECT_EQ(effect->End(), S_OK);
+
+    texture->Release();
+    effect->Release();
+}
+
+TEST_F(GfxEffectStates, EndRestoresWhatBeginSaved) {
+    CGfxEffect* effect = Create(m_device, ReadFixture("fixed_function.fx"));
+    ASSERT_NE(effect, nullptr);
+    CGfxTexture* before = MakeTexture(m_device, 1, 1, {0xff0000ff});
+    CGfxTexture* during = MakeTexture(m_device, 1, 1, {0xff00ff00});
+    effect->SetTexture("tex0", during);
+    m_device->SetRenderState(D3DRS_ZENABLE, 1);
+    m_device->SetRenderState(D3DRS_CULLMODE, D3DCULL_CW);
+    m_device->SetRenderState(D3DRS_FOGCOLOR, 0x12345678);
+    m_device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+    m_device->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_MIRROR);
+    m_device->SetTexture(0, before);
+
+    for (DWORD flags : {DWORD(0), D3DXFX_DONOTSAVESTATE}) {
+        SCOPED_TRACE(flags);
+        UINT passes = 0;
+        ASSERT_EQ(effect->Begin(&passes, flags), S_OK);
+        effect->BeginPass(0);
+        EXPECT_EQ(Render(D3DRS_CULLMODE), DWORD(D3DCULL_NONE));
+        effect->EndPass();
+        effect->End();
+        const bool restored = flags == 0;
+        EXPECT_EQ(Render(D3DRS_ZENABLE), restored ? 1u : 0u);
+        EXPECT_EQ(Render(D3DRS_CULLMODE), restored ? DWORD(D3DCULL_CW) : DWORD(D3DCULL_NONE));
+        EXPECT_EQ(Render(D3DRS_FOGCOLOR), restored ? 0x12345678u : 0xff808080u);
+        DWORD value = 0;
+        m_device->GetTextureStageState(0, D3DTSS_COLOROP, &value);
+        EXPECT_EQ(value, restored ? DWORD(D3DTOP_SELECTARG2) : DWORD(D3DTOP_MODULATE));
+        m_device->GetSamplerState(0, D3DSAMP_ADDRESSU, &value);
+        EXPECT_EQ(value, restored ? DWORD(D3DTADDRESS_MIRROR) : DWORD(D3DTADDRESS_CLAMP));
+        CGfxBaseTexture* bound = nullptr;
+        m_device->GetTexture(0, &bound);
+        EXPECT_EQ(bound, restored ? static_cast<CGfxBaseTexture*>(before) : during);
+        if (bound) bound->Release();
+    }
+    effect->Release();
+    before->Release();
+    during->Release();
+}
+
+TEST_F(GfxEffectStates, ShaderPassSetsAndRestoresTheProgram) {
+    CGfxEffect* effect = Create(m_device, ReadFixture("textured_quad.fx"));
+    ASSERT_NE(effect, nullptr);
+    UINT passes = 0;
+    ASSERT_EQ(effect->Begin(&passes, 0), S_OK);
+    ASSERT_EQ(effect->BeginPass(0), S_OK);
+    CGfxShaderProgram* program = m_device->GetShaderProgram();
+    ASSERT_NE(program, nullptr);
+    const GfxShaderProgramDesc& desc = program->GetDesc();
+    EXPECT_NE(desc.vertexSource.find("gl_Position"), std::string::npos);
+    EXPECT_EQ(desc.uniformBlockName, "_Global");
+    EXPECT_EQ(desc.uniformBlockSize, 80u);
+    ASSERT_EQ(desc.samplers.size(), 1u);
+    EXPECT_EQ(desc.samplers[0].name, "sTex0");
+    EXPECT_EQ(desc.samplers[0].stage, 0u);
+    // The sampler_state block applies to the sampler's stage.
+    DWORD value = 0;
+    m_device->GetSamplerState(0, D3DSAMP_ADDRESSV, &value);
+    EXPECT_EQ(value, DWORD(D3DTADDRESS_CLAMP));
+    effect->EndPass();
+    effect->End();
+    EXPECT_EQ(m_device->GetShaderProgram(), nullptr);
+    m_device->GetSamplerState(0, D3DSAMP_ADDRESSV, &value);
+    EXPECT_EQ(value, DWORD(D3DTADDRESS_WRAP));
+
+    // A second effect from the same source shares the linked program.
+    CGfxEffect* twin = Create(m_device, ReadFixture("textured_quad.fx"));
+    ASSERT_NE(twin, nullptr);
+    twin->Begin(&passes, 0);
+    twin->BeginPass(0);
+    EXPECT_EQ(m_device->GetShaderProgram(), program);
+    twin->EndPass();
+    twin->End();
+    twin->Release();
+    effect->Release();
+}
+
+TEST_F(GfxEffectStates, DescribesParametersAndTechniques) {
+    CGfxEffect* effect = Create(m_device, ReadFixture("textured_quad.fx"));
+    ASSERT_NE(effect, nullptr);
+    D3DXEFFECT_DESC desc{};
+    ASSERT_EQ(effect->GetDesc(&desc), S_OK);
+    EXPECT_EQ(desc.Parameters, 4u);
+    EXPECT_EQ(desc.Techniques, 1u);
+    EXPECT_EQ(desc.Functions, 2u);
+
+    const struct {
+        const char* name;
+        D3DXPARAMETER_TYPE type;
+        D3DXPARAMETER_CLASS paramClass;
+        DWORD flags;
+    } cases[] = {
+        {"g_mWorldViewProjection", D3DXPT_FLOAT, D3DXPC_MATRIX_COLUMNS, 0},
+        {"g_vAmbient", D3DXPT_FLOAT, D3DXPC_VECTOR, D3DX_PARAMETER_SHARED},
+        {"tex0", D3DXPT_TEXTURE, D3DXPC_OBJECT, 0},
+        {"sTex0", D3DXPT_SAMPLER2D, D3DXPC_OBJECT, 0},
+    };
+    for (UINT i = 0; i < 4; ++i) {
+        SCOPED_TRACE(cases[i].name);
+        D3DXHANDLE handle = effect->GetParameter(nullptr, i);
+        ASSERT_NE(handle, nullptr);
+        EXPECT_EQ(effect->GetParameterByName(nullptr, cases[i].name), handle);
+        D3DXPARAMETER_DESC param{};
+        ASSERT_EQ(effect->GetParameterDesc(handle, &param), S_OK);
+        EXPECT_STREQ(param.Name, cases[i].name);
+        EXPECT_EQ(param.Type, cases[i].type);
+        EXPECT_EQ(param.Class, cases[i].paramClass);
+        EXPECT_EQ(param.Flags, cases[i].flags);
+        // A name works wherever a handle does.
+        ASSERT_EQ(effect->GetParameterDesc(cases[i].name, &param), S_OK);
+        EXPECT_STREQ(param.Name, cases[i].name);
+    }
+    EXPECT_EQ(effect->GetParameter(nullptr, 4), nullptr);
+    EXPECT_EQ(effect->GetParameterByName(nullptr, "missing"), nullptr);
+    EXPECT_EQ(effect->GetParameterBySemantic(nullptr, "worldviewprojection"), effect->GetParameter(nullptr, 0));
+    D3DXPARAMETER_DESC param{};
+    EXPECT_EQ(effect->GetParameterDesc("missing", &param), D3DERR_INVALIDCALL);
+
+    D3DXHANDLE technique = effect->GetTechniqueByName("Textured");
+    ASSERT_NE(technique, nullptr);
+    D3DXTECHNIQUE_DESC techniqueDesc{};
+    ASSERT_EQ(effect->GetTechniqueDesc(technique, &techniqueDesc), S_OK);
+    EXPECT_STREQ(techniqueDesc.Name, "Textured");
+    EXPECT_EQ(techniqueDesc.Passes, 1u);
+    D3DXPASS_DESC passDesc{};
+    EXPECT_EQ(effect->GetPassDesc(effect->GetPass(technique, 0), &passDesc), S_OK);
+    EXPECT_STREQ(passDesc.Name, "P0");
+    EXPECT_EQ(effect->GetPass(technique, 1), nullptr);
+    effect->Release();
+}
+
+TEST_F(GfxEffectStates, ValuesConvertAndRefuseWrongTypes) {
+    CGfxEffect* effect = Create(m_device,
+                                "float4x4 m; float2 v; int i; bool b; float f; texture t; string s = \"text\" ;"
+                                "texture u < string file = \"x.tga\"; >;\n");
+    ASSERT_NE(effect, nullptr);
+    D3DXMATRIX matrix;
+    for (int k = 0; k < 16; ++k) matrix.m[k / 4][k % 4] = static_cast<float>(k);
+    EXPECT_EQ(effect->SetMatrix("m", &matrix), S_OK);
+    D3DXMATRIX back;
+    EXPECT_EQ(effect->GetMatrix("m", &back), S_OK);
+    EXPECT_EQ(std::memcmp(&back, &matrix, sizeof(matrix)), 0);
+
+    D3DXVECTOR4 vector(1.5f, 2.5f, 3.5f, 4.5f);
+    EXPECT_EQ(effect->SetVector("v", &vector), S_OK);
+    D3DXVECTOR4 got;
+    effect->GetVector("v", &got);
+    EXPECT_EQ(got.x, 1.5f);
+    EXPECT_EQ(got.y, 2.5f);
+    EXPECT_EQ(got.z, 0.0f);
+
+    INT integer = 0;
+    effect->SetFloat("i", 7.9f);
+    effect->GetInt("i", &integer);
+    EXPECT_EQ(integer, 7);
+    BOOL boolean = FALSE;
+    effect->SetInt("b", 5);
+    effect->GetBool("b", &boolean);
+    EXPECT_EQ(boolean, TRUE);
+    float f = 0;
+    effect->SetBool("f", TRUE);
+    effect->GetFloat("f", &f);
+    EXPECT_EQ(f, 1.0f);
+
+    const char* text = nullptr;
+    EXPECT_EQ(effect->GetString("s", &text), S_OK);
+    EXPECT_STREQ(text, "text");
+    D3DXHANDLE annotation = effect->GetAnnotationByName("u", "file");
+    ASSERT_NE(annotation, nullptr);
+    EXPECT_EQ(effect->GetString(annotation, &text), S_OK);
+    EXPECT_STREQ(text, "x.tga");
+
+    EXPECT_EQ(effect->SetFloat("t", 1.0f), D3DERR_INVALIDCALL);
+    EXPECT_EQ(effect->SetTexture("f", nullptr), D3DERR_INVALIDCALL);
+    EXPECT_EQ(effect->SetMatrix("nothing", &matrix), D3DERR_INVALIDCALL);
+    EXPECT_EQ(effect->SetVector(nullptr, &vector), D3DERR_INVALIDCALL);
+    effect->Release();
+}
+
+TEST_F(GfxEffectStates, CallsOutOfOrderAreRefused) {
+    CGfxEffect* effect = Create(m_device, ReadFixture("two_passes.fx"));
+    ASSERT_NE(effect, nullptr);
+    UINT passes = 0;
+    EXPECT_EQ(effect->BeginPass(0), D3DERR_INVALIDCALL);
+    EXPECT_EQ(effect->End(), D3DERR_INVALIDCALL);
+    ASSERT_EQ(effect->Begin(&passes, 0), S_OK);
+    EXPECT_EQ(passes, 2u);
+    EXPECT_EQ(effect->Begin(&passes, 0), D3DERR_INVALIDCALL);
+    EXPECT_EQ(effect->CommitChanges(), D3DERR_INVALIDCALL);
+    EXPECT_EQ(effect->BeginPass(2), D3DERR_INVALIDCALL);
+    EXPECT_EQ(effect->BeginPass(0), S_OK);
+    EXPECT_EQ(effect->BeginPass(1), D3DERR_INVALIDCALL);
+    EXPECT_EQ(effect->SetTechnique(effect->GetTechnique(0)), D3DERR_INVALIDCALL);
+    EXPECT_EQ(effect->EndPass(), S_OK);
+    EXPECT_EQ(effect->End(), S_OK);
+    // A lost device ends an open Begin without restoring anything.
+    ASSERT_EQ(effect->Begin(&passes, 0), S_OK);
+    EXPECT_EQ(effect->OnLostDevice(), S_OK);
+    EXPECT_EQ(effect->OnResetDevice(), S_OK);
+    EXPECT_EQ(effect->Begin(&passes, 0), S_OK);
+    EXPECT_EQ(effect->End(), S_OK);
+    effect->Release();
+}
+
+TEST_F(GfxEffectStates, FirstTechniqueThatCompilesIsChosen) {
+    std::string errors;
+    CGfxEffect* effect = Create(m_device, ReadFixture("two_techniques.fx"), nullptr, &errors);
+    ASSERT_NE(effect, nullptr) << errors;
+    EXPECT_NE(errors.find("'Broken' is not valid"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("BLENDINDICES7"), std::string::npos) << errors;
+    D3DXHANDLE technique = nullptr;
+    ASSERT_EQ(effect->FindNextValidTechnique(nullptr, &technique), S_OK);
+    EXPECT_EQ(technique, effect->GetTechniqueByName("Plain"));
+    EXPECT_EQ(effect->FindNextValidTechnique(technique, &technique), S_FALSE);
+    EXPECT_EQ(technique, nullptr);
+    EXPECT_EQ(effect->ValidateTechnique("Broken"), E_FAIL);
+    EXPECT_EQ(effect->ValidateTechnique("Plain"), S_OK);
+    UINT passes = 0;
+    ASSERT_EQ(effect->SetTechnique("Broken"), S_OK);
+    EXPECT_EQ(effect->Begin(&passes, 0), E_FAIL);
+    ASSERT_EQ(effect->SetTechnique("Plain"), S_OK);
+    EXPECT_EQ(effect->Begin(&passes, 0), S_OK);
+    EXPECT_EQ(effect->End(), S_OK);
+    effect->Release();
+}
+
+TEST_F(GfxEffectStates, BadFilesFailCleanlyWithAMessage) {
+    const struct {
+        std::string text;
+        const char* expected;
+    } cases[] = {
+        {ReadFixture("syntax_error.fx"), "(8): error: ';' expected"},
+        {ReadFixture("unknown_state.fx"), "(6): error: unknown state 'WobbleFactor'"},
+        {ReadFixture("missing_function.fx"), "missing function 'NowhereToBeFound'"},
+        {"technique T { pass { ZFunc = Sideways; } }", "unknown value 'Sideways' for 'ZFunc'"},
+        {"technique T { pass { Texture[0] = 3; } }", "Texture must name a texture parameter"},
+        {"float4 P() : COLOR { return nope; }\ntechnique T { pass { PixelShader = compile ps_2_0 P(); } }",
+         "'T' is not valid"},
+        {"sampler s = sampler_state { Lighting = true; };", "unknown state 'Lighting'"},
+        {std::string("\x01\xff\x7f\0binary", 10), "error"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected);
+        std::string errors;
+        HRESULT hr = S_OK;
+        CGfxEffect* effect = Create(m_device, c.text, nullptr, &errors, &hr);
+        EXPECT_EQ(effect, nullptr);
+        EXPECT_TRUE(FAILED(hr));
+        EXPECT_NE(errors.find(c.expected), std::string::npos) << errors;
+    }
+    CGfxEffect* effect = reinterpret_cast<CGfxEffect*>(1);
+    EXPECT_EQ(D3DXCreateEffect(nullptr, "x", 1, nullptr, nullptr, 0, nullptr, &effect, nullptr), D3DERR_INVALIDCALL);
+    EXPECT_EQ(effect, nullptr);
+}
+
+TEST_F(GfxEffectStates, PoolSharesDeclaredSharedParameters) {
+    CGfxEffectPool* pool = nullptr;
+    ASSERT_EQ(D3DXCreateEffectPool(&pool), S_OK);
+    CGfxEffect* a = Create(m_device, ReadFixture("shared_a.fx"), pool);
+    CGfxEffect* b = Create(m_device, ReadFixture("shared_b.fx"), pool);
+    CGfxEffect* outside = Create(m_device, ReadFixture("shared_b.fx"));
+    ASSERT_TRUE(a && b && outside);
+    D3DXVECTOR4 value;
+    // The first effect's initial value stands; the later declaration does not reset it.
+    b->GetVector("g_vLightColor", &value);
+    EXPECT_EQ(value.y, 0.5f);
+    const D3DXVECTOR4 set(0.2f, 0.4f, 0.6f, 1.0f);
+    a->SetVector("g_vLightColor", &set);
+    b->GetVector("g_vLightColor", &value);
+    EXPECT_EQ(value.z, 0.6f);
+    outside->GetVector("g_vLightColor", &value);
+    EXPECT_EQ(value.z, 0.0f);
+    // Parameters not declared shared stay each effect's own.
+    b->GetVector("g_local", &value);
+    EXPECT_EQ(value.z, 1.0f);
+
+    std::string errors;
+    EXPECT_EQ(Create(m_device, "shared float g_vLightColor;", pool, &errors), nullptr);
+    EXPECT_NE(errors.find("differs from the pool's"), std::string::npos) << errors;
+    // The pool outlives neither its effects nor its creator's reference.
+    pool->Release();
+    a->Release();
+    b->GetVector("g_vLightColor", &value);
+    EXPECT_EQ(value.x, 0.2f);
+    b->Release();
+    outside->Release();
+}
+
+// ---- Pixels on the OpenGL device ------------------------------------------------------------
+
+struct SVertex {
+    float x, y, z;
+    float nx, ny, nz;
+    D3DCOLOR diffuse;
+    D3DCOLOR specular;
+    float u0, v0;
+    float u1, v1;
+};
+static_assert(sizeof(SVertex) == 48);
+
+struct SScreenVertex {
+    float x, y, z, rhw;
+    D3DCOLOR diffuse;
+    float u, v;
+};
+static_assert(sizeof(SScreenVertex) == 28);
+
+constexpr UINT SIZE = 64;
+
+class GfxEffectPixels : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        s_window = GfxCreateHiddenWindow(SIZE, SIZE);
+        if (!s_window) return;
+        s_d3d = Direct3DCreate9(D3D_SDK_VERSION);
+        if (!s_d3d) return;
+        D3DPRESENT_PARAMETERS params{};
+        params.BackBufferWidth = SIZE;
+        params.BackBufferHeight = SIZE;
+        params.BackBufferFormat = D3DFMT_A8R8G8B8;
+        params.BackBufferCount = 1;
+        params.SwapEffect = D3DSWAPEFFECT_DISCARD;
+        params.hDeviceWindow = s_window;
+        params.Windowed = TRUE;
+        params.EnableAutoDepthStencil = TRUE;
+        params.AutoDepthStencilFormat = D3DFMT_D16;
+        params.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+        s_d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, s_window, D3DCREATE_HARDWARE_VERTEXPROCESSING,
+                            &params, &s_device);
+    }
+    static void TearDownTestSuite() {
+        if (s_device) s_device->Release();
+        if (s_d3d) s_d3d->Release();
+        if (s_window) GfxDestroyWindow(s_window);
+        s_device = nullptr;
+        s_d3d = nullptr;
+        s_window = nullptr;
+    }
+    void SetUp() override {
+        if (!s_device) GTEST_SKIP() << "no OpenGL device";
+        s_device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xff000000, 1.0f, 0);
+        s_device->BeginScene();
+    }
+
+    // Draws a pre-transformed rectangle covering pixels [x0, x1) x [y0, y1).
+    static void DrawRect(float x0, float y0, float x1, float y1) {
+        const SScreenVertex quad[4] = {
+            {x1 - 0.5f, y0 - 0.5f, 0.5f, 1.0f, 0xffffffff, 1, 0},
+            {x1 - 0.5f, y1 - 0.5f, 0.5f, 1.0f, 0xffffffff, 1, 1},
+            {x0 - 0.5f, y0 - 0.5f, 0.5f, 1.0f, 0xffffffff, 0, 0},
+            {x0 - 0.5f, y1 - 0.5f, 0.5f, 1.0f, 0xffffffff, 0, 1},
+        };
+        s_device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(SScreenVertex));
+    }
+
+    // The back buffer as 0xAARRGGBB, row 0 at the top.
+    static std::vector<D3DCOLOR> ReadBack() {
+        s_device->EndScene();
+        std::vector<D3DCOLOR> pixels(SIZE * SIZE, 0);
+        CGfxSurface* back = nullptr;
+        CGfxSurface* copy = nullptr;
+        s_device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
+        s_device->CreateOffscreenPlainSurface(SIZE, SIZE, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &copy, nullptr);
+        if (back && copy && SUCCEEDED(s_device->GetRenderTargetData(back, copy))) {
+            D3DLOCKED_RECT locked{};
+            if (SUCCEEDED(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY))) {
+                for (UINT y = 0; y < SIZE; ++y) {
+                    std::memcpy(&pixels[y * SIZE], static_cast<BYTE*>(locked.pBits) + y * locked.Pitch, SIZE * 4);
+                }
+                copy->UnlockRect();
+            }
+        }
+        if (copy) copy->Release();
+        if (back) back->Release();
+        return pixels;
+    }
+
+    static void ExpectColor(const std::vector<D3DCOLOR>& pixels, UINT x, UINT y, D3DCOLOR want) {
+        const D3DCOLOR got = pixels[y * SIZE + x];
+        for (int shift = 0; shift < 24; shift += 8) {
+            const int a = static_cast<int>((got >> shift) & 0xff);
+            const int b = static_cast<int>((want >> shift) & 0xff);
+            EXPECT_NEAR(a, b, 2) << "pixel (" << x << ", " << y << ") is " << std::hex << got << ", want " << want;
+        }
+    }
+
+    static HWND s_window;
+    static CGfxDirect3D* s_d3d;
+    static CGfxDevice* s_device;
+};
+
+HWND GfxEffectPixels::s_window = nullptr;
+CGfxDirect3D* GfxEffectPixels::s_d3d = nullptr;
+CGfxDevice* GfxEffectPixels::s_device = nullptr;
+
+TEST_F(GfxEffectPixels, ShaderPassDrawsATexturedQuadThroughTheMatrix) {
+    std::string errors;
+    CGfxEffect* effect = Create(s_device, ReadFixture("textured_quad.fx"), nullptr, &errors);
+    ASSERT_NE(effect, nullptr) << errors;
+    CGfxTexture* texture = MakeTexture(s_device, 2, 2, {0xffff0000, 0xff00ff00, 0xff0000ff, 0xffffffff});
+    ASSERT_NE(texture, nullptr);
+    effect->SetTexture("tex0", texture);
+    // Half size, moved right and up by a quarter of the screen: a transposed matrix would
+    // put the translation into w and draw something else entirely.
+    D3DXMATRIX scale, move, wvp;
+    D3DXMatrixScaling(&scale, 0.5f, 0.5f, 1.0f);
+    D3DXMatrixTranslation(&move, 0.25f, 0.25f, 0.0f);
+    D3DXMatrixMultiply(&wvp, &scale, &move);
+    effect->SetMatrix("g_mWorldViewProjection", &wvp);
+    const SVertex quad[4] = {
+        {-1, 1, 0.5f, 0, 0, -1, 0xffffffff, 0, 0, 0, 0, 0},
+        {1, 1, 0.5f, 0, 0, -1, 0xffffffff, 0, 1, 0, 0, 0},
+        {-1, -1, 0.5f, 0, 0, -1, 0xffffffff, 0, 0, 1, 0, 0},
+        {1, -1, 0.5f, 0, 0, -1, 0xffffffff, 0, 1, 1, 0, 0},
+    };
+    s_device->SetFVF(0x2d2);
+    UINT passes = 0;
+    ASSERT_EQ(effect->Begin(&passes, 0), S_OK);
+    for (UINT pass = 0; pass < passes; ++pass) {
+        effect->BeginPass(pass);
+        s_device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(SVertex));
+        effect->EndPass();
+    }
+    effect->End();
+    const auto pixels = ReadBack();
+    // The quad covers x 24..55 and y 8..39; each texel a 16 x 16 block.
+    ExpectColor(pixels, 32, 16, 0xffff0000);
+    ExpectColor(pixels, 48, 16, 0xff00ff00);
+    ExpectColor(pixels, 32, 32, 0xff0000ff);
+    ExpectColor(pixels, 48, 32, 0xffffffff);
+    ExpectColor(pixels, 10, 50, 0xff000000);
+    ExpectColor(pixels, 23, 16, 0xff000000);
+    ExpectColor(pixels, 56, 16, 0xff000000);
+    texture->Release();
+    effect->Release();
+}
+
+TEST_F(GfxEffectPixels, PixelShaderAloneCoversExactlyThePreTransformedPixels) {
+    std::string errors;
+    CGfxEffect* effect = Create(s_device, ReadFixture("two_techniques.fx"), nullptr, &errors);
+    ASSERT_NE(effect, nullptr) << errors;
+    D3DXHANDLE technique = nullptr;
+    effect->FindNextValidTechnique(nullptr, &technique);
+    effect->SetTechnique(technique);
+    s_device->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+    UINT passes = 0;
+    ASSERT_EQ(effect->Begin(&passes, 0), S_OK);
+    effect->BeginPass(0);
+    DrawRect(8, 8, 24, 40);
+    effect->EndPass();
+    effect->End();
+    const auto pixels = ReadBack();
+    ExpectColor(pixels, 8, 8, 0xff00ff00);
+    ExpectColor(pixels, 23, 39, 0xff00ff00);
+    ExpectColor(pixels, 7, 8, 0xff000000);
+    ExpectColor(pixels, 24, 8, 0xff000000);
+    ExpectColor(pixels, 8, 7, 0xff000000);
+    ExpectColor(pixels, 8, 40, 0xff000000);
+    effect->Release();
+}
+
+TEST_F(GfxEffectPixels, SharedParameterSetOnceReachesEveryEffectOfThePool) {
+    CGfxEffectPool* pool = nullptr;
+    D3DXCreateEffectPool(&pool);
+    CGfxEffect* a = Create(s_device, ReadFixture("shared_a.fx"), pool);
+    CGfxEffect* b = Create(s_device, ReadFixture("shared_b.fx"), pool);
+    ASSERT_TRUE(a && b);
+    const D3DXVECTOR4 color(0.2f, 0.4f, 0.6f, 1.0f);
+    a->SetVector("g_vLightColor", &color);
+    s_device->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+    UINT passes = 0;
+    a->Begin(&passes, 0);
+    a->BeginPass(0);
+    DrawRect(0, 0, 32, 64);
+    a->EndPass();
+    a->End();
+    b->Begin(&passes, 0);
+    b->BeginPass(0);
+    DrawRect(32, 0, 64, 64);
+    b->EndPass();
+    b->End();
+    const auto pixels = ReadBack();
+    ExpectColor(pixels, 16, 32, 0xff336699);   // (0.2, 0.4, 0.6)
+    ExpectColor(pixels, 48, 32, 0x801a334c);   // half of it, from the other effect
+    a->Release();
+    b->Release();
+    pool->Release();
+}
+
+TEST_F(GfxEffectPixels, ParameterChangesReachTheDrawAfterCommitChanges) {
+    CGfxEffect* effect = Create(s_device, ReadFixture("two_passes.fx"));
+    ASSERT_NE(effect, nullptr);
+    s_device->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+    const D3DXVECTOR4 green(0, 1, 0, 1), blue(0, 0, 1, 1), white(1, 1, 1, 1);
+    UINT passes = 0;
+    ASSERT_EQ(effect->Begin(&passes, 0), S_OK);
+    effect->BeginPass(0);
+    DrawRect(0, 0, 16, 64);   // the initial red
+    effect->SetVector("g_color", &green);
+    effect->CommitChanges();
+    DrawRect(16, 0, 32, 64);
+    effect->EndPass();
+    effect->SetVector("g_color", &blue);
+    effect->BeginPass(1);
+    DrawRect(32, 0, 48, 64);
+    effect->SetVector("g_color", &white);   // never committed
+    DrawRect(48, 0, 64, 64);
+    effect->EndPass();
+    effect->End();
+    const auto pixels = ReadBack();
+    ExpectColor(pixels, 8, 32, 0xffff0000);
+    ExpectColor(pixels, 24, 32, 0xff00ff00);
+    ExpectColor(pixels, 40, 32, 0xff0000ff);
+    ExpectColor(pixels, 56, 32, 0xff0000ff);
+    effect->Release();
+}
+
+}  // namespace
