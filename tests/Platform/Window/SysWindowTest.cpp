@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Platform/Gfx/GfxDirect3D.h"
 #include "WindowTestSupport.h"
 
 namespace {
@@ -94,6 +95,35 @@ TEST_F(SysWindow, DestroyingDropsTheWindowsMessages) {
     EXPECT_EQ(left[0].hwnd, kept);
     EXPECT_FALSE(PostMessageA(destroyed, WM_CHAR, 'z', 1));
     EXPECT_FALSE(GetClientSize(destroyed, nullptr, nullptr));
+}
+
+// The window is what the graphics layer renders into: its handle makes a device that clears and
+// presents a frame at the configured size.
+TEST_F(SysWindow, CarriesAGraphicsDevice) {
+    HWND window = MakeWindow(320, 240);
+    ASSERT_NE(window, nullptr) << SDL_GetError();
+    ShowWindow(window, SW_SHOWNORMAL);
+    IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
+    ASSERT_NE(d3d, nullptr);
+    D3DPRESENT_PARAMETERS params{};
+    params.BackBufferWidth = 320;
+    params.BackBufferHeight = 240;
+    params.BackBufferFormat = D3DFMT_X8R8G8B8;
+    params.BackBufferCount = 1;
+    params.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    params.hDeviceWindow = window;
+    params.Windowed = TRUE;
+    CGfxDevice* device = nullptr;
+    ASSERT_EQ(d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window, 0, &params, &device), D3D_OK);
+    EXPECT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xff204060, 1.0f, 0), D3D_OK);
+    EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    int width = 0;
+    int height = 0;
+    ASSERT_TRUE(GetClientSize(window, &width, &height));
+    EXPECT_EQ(width, 320);
+    EXPECT_EQ(height, 240);
+    device->Release();
+    d3d->Release();
 }
 
 }
