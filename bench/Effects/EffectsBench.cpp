@@ -1,0 +1,137 @@
+// Times effect creation on a hidden OpenGL device (SDL_VIDEODRIVER=offscreen unless set):
+// 50 distinct effects (every shader compiled and linked), 500 effects made from 10 sources
+// (10 compiled, 490 from the cache), and the 50 distinct sources again (all from the cache).
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "Platform/Gfx/GfxDirect3D.h"
+#include "Platform/Gfx/GfxEffect.h"
+#include "Platform/Gfx/GfxEffectPool.h"
+#include "Platform/Gfx/HlslCompiler.h"
+
+namespace {
+
+// A material-like effect; `variant` changes the pixel shader's code, so each variant is a
+// distinct shader pair.
+std::string Source(int variant) {
+    return R"(
+float4x4 g_mWorldViewProjection;
+float4x4 g_mWorld;
+shared float4 g_vLight;
+shared float4 g_vLightColor;
+shared float4 g_vAmbient;
+texture tex0;
+sampler2D s0 = sampler_state { Texture = <tex0>; MinFilter = Linear; MagFilter = Linear; MipFilter = Linear; };
+
+struct VS_OUTPUT { float4 Pos : POSITION; float4 Diffuse : COLOR0; float2 Tex : TEXCOORD0; };
+
+VS_OUTPUT MaterialVS(float4 pos : POSITION, float3 normal : NORMAL, float2 tex : TEXCOORD0) {
+    VS_OUTPUT o;
+    o.Pos = mul(pos, g_mWorldViewProjection);
+    float3 n = normalize(mul(normal, (float3x3)g_mWorld));
+    o.Diffuse = saturate(dot(n, -g_vLight.xyz)) * g_vLightColor + g_vAmbient;
+    o.Tex = tex;
+    return o;
+}
+
+float4 MaterialPS(VS_OUTPUT i) : COLOR {
+    return tex2D(s0, i.Tex) * i.Diffuse * )" +
+           std::to_string(1.0 + variant * 0.01) + R"(;
+}
+
+technique Material {
+    pass P0 {
+        AlphaBlendEnable = false;
+        CullMode = CCW;
+        VertexShader = compile vs_2_0 MaterialVS();
+        PixelShader = compile ps_2_0 MaterialPS();
+    }
+}
+)";
+}
+
+double MillisecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Creates one effect per source, releasing them at the end; the time in milliseconds.
+double CreateAll(CGfxDevice* device, CGfxEffectPool* pool, const std::vector<std::string>& sources, int* failures) {
+    std::vector<CGfxEffect*> effects;
+    const auto start = std::chrono::steady_clock::now();
+    for (const std::string& source : sources) {
+        CGfxEffect* effect = nullptr;
+        std::string errors;
+        if (FAILED(D3DXCreateEffect(device, source.data(), static_cast<UINT>(source.size()), nullptr, nullptr, 0, pool,
+                                    &effect, &errors))) {
+            ++*failures;
+            std::fprintf(stderr, "%s\n", errors.c_str());
+        }
+        effects.push_back(effect);
+    }
+    const double elapsed = MillisecondsSince(start);
+    for (CGfxEffect* effect : effects) {
+        if (effect) effect->Release();
+    }
+    return elapsed;
+}
+
+}  // namespace
+
+int main() {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    HWND window = GfxCreateHiddenWindow(64, 64);
+    CGfxDirect3D* d3d = window ? Direct3DCreate9(D3D_SDK_VERSION) : nullptr;
+    CGfxDevice* device = nullptr;
+    if (d3d) {
+        D3DPRESENT_PARAMETERS params{};
+        params.BackBufferWidth = 64;
+        params.BackBufferHeight = 64;
+        params.BackBufferFormat = D3DFMT_A8R8G8B8;
+        params.BackBufferCount = 1;
+        params.SwapEffect = D3DSWAPEFFECT_DISCARD;
+        params.hDeviceWindow = window;
+        params.Windowed = TRUE;
+        params.EnableAutoDepthStencil = TRUE;
+        params.AutoDepthStencilFormat = D3DFMT_D16;
+        d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window, 0, &params, &device);
+    }
+    if (!device) {
+        std::fprintf(stderr, "no OpenGL device\n");
+        return 1;
+    }
+    CGfxEffectPool* pool = nullptr;
+    D3DXCreateEffectPool(&pool);
+
+    std::vector<std::string> distinct;
+    for (int i = 0; i < 50; ++i) distinct.push_back(Source(i));
+    std::vector<std::string> shared;
+    for (int i = 0; i < 500; ++i) shared.push_back(Source(100 + i % 10));
+
+    int failures = 0;
+    uint64_t compiles = CHlslCompiler::GetCompileCount();
+    const double cold = CreateAll(device, pool, distinct, &failures);
+    const uint64_t coldCompiles = CHlslCompiler::GetCompileCount() - compiles;
+    compiles = CHlslCompiler::GetCompileCount();
+    const double sharing = CreateAll(device, pool, shared, &failures);
+    const uint64_t sharingCompiles = CHlslCompiler::GetCompileCount() - compiles;
+    compiles = CHlslCompiler::GetCompileCount();
+    const double cached = CreateAll(device, pool, distinct, &failures);
+    const uint64_t cachedCompiles = CHlslCompiler::GetCompileCount() - compiles;
+
+    std::printf("50 distinct effects:            %8.1f ms  (%6.2f ms each, %llu shader compiles)\n", cold, cold / 50,
+                static_cast<unsigned long long>(coldCompiles));
+    std::printf("500 effects from 10 sources:    %8.1f ms  (%6.3f ms each, %llu shader compiles)\n", sharing,
+                sharing / 500, static_cast<unsigned long long>(sharingCompiles));
+    std::printf("50 distinct effects, cached:    %8.1f ms  (%6.3f ms each, %llu shader compiles)\n", cached,
+                cached / 50, static_cast<unsigned long long>(cachedCompiles));
+    if (failures) std::printf("%d effects failed\n", failures);
+
+    pool->Release();
+    device->Release();
+    d3d->Release();
+    GfxDestroyWindow(window);
+    return failures ? 1 : 0;
+}
