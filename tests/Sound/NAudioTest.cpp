@@ -6,6 +6,7 @@
 #include "Core/PLog.h"
 #include "Core/PSettings.h"
 #include "Platform/Audio/SoundBuffer.h"
+#include "Platform/Audio/SoundDevice.h"
 #include "Platform/System/PathResolver.h"
 #include "Sound/NSound.h"
 #include "Sound/PMusic.h"
@@ -99,6 +100,14 @@ TEST_F(NAudioTest, RunsWithoutATable) {
     EXPECT_FALSE(audio.GetSound("engine"));
     EXPECT_FALSE(m_log.empty());
     EXPECT_TRUE(audio.LoadSound("engine.wav", 1, true));
+}
+
+TEST_F(NAudioTest, MixesAtTheRateOfTheSettings) {
+    g_frequency = 32000;
+    CNAudio audio;
+    ASSERT_TRUE(audio.Init(nullptr));
+    EXPECT_EQ(audio.GetDevice()->GetMixFrequency(), 32000u);
+    g_frequency = 22050;
 }
 
 TEST_F(NAudioTest, AppliesTheVolumeSettings) {

@@ -116,14 +116,15 @@ struct OpenAlConfig {
     OpenAlConfig() {
         std::string text = IsNoDeviceRun() ? "[general]\ndrivers=no-such-backend\n"
                                            : "[general]\ndrivers=wave\nchannels=stereo\nsample-type=int16\n"
-                                             "frequency=44100\nhrtf=false\n[wave]\nfile=" + OutputPath() + "\n";
+                                             "hrtf=false\n[wave]\nfile=" + OutputPath() + "\n";
         setenv("ALSOFT_CONF", ConfigDir().Write("alsoft.conf", text).c_str(), 1);
         setenv("ALSOFT_LOGLEVEL", "0", 1);
     }
 };
 
-// Root-mean-square level of each channel of the 16-bit stereo output at 44.1 kHz, from the
-// given time on; read once the output is closed.
+// Root-mean-square level of each channel of the 16-bit stereo output, from the given time on;
+// read once the output is closed. The rate is the file's own: the audio system resets the
+// output to the primary format's rate.
 // Peaks do not depend on how long the output ran silent around the sound.
 struct OutputLevels {
     double left = 0.0;
@@ -135,12 +136,15 @@ inline OutputLevels ReadOutputLevels(double fromSeconds = 0.0) {
     std::ifstream in(OutputPath(), std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     OutputLevels levels;
+    size_t fmt = bytes.find("fmt ");
     size_t data = bytes.find("data");
-    if (data == std::string::npos)
+    if (fmt == std::string::npos || data == std::string::npos || fmt + 16 > bytes.size())
         return levels;
+    std::uint32_t rate = 0;
+    std::memcpy(&rate, bytes.data() + fmt + 12, 4);
     double sums[2] = {0.0, 0.0};
     size_t frames = 0;
-    for (size_t i = data + 8 + 4 * static_cast<size_t>(fromSeconds * 44100); i + 4 <= bytes.size(); i += 4, ++frames)
+    for (size_t i = data + 8 + 4 * static_cast<size_t>(fromSeconds * rate); i + 4 <= bytes.size(); i += 4, ++frames)
         for (int c = 0; c < 2; ++c) {
             std::int16_t s;
             std::memcpy(&s, bytes.data() + i + 2 * c, 2);
