@@ -81,10 +81,9 @@ bool CPRender::Start() {
 
     // Every frame writes its geometry into this ring: without it there is nothing to draw
     // with, so the start fails rather than leave a block without buffers.
-    m_renderBlock = new CPRenderBlock();
-    if (!m_renderBlock->CreateBuffers(false, g_static ? 2 : 4, 0, 0)) {
+    m_renderBlock = CreateRenderBlock();
+    if (!m_renderBlock) {
         GetLog()->Printf(0, "CPRender::Start: the render block's buffers could not be made\n");
-        m_renderBlock = nullptr;
         ReleaseDevice();
         m_isRunning = false;
         return false;
@@ -345,6 +344,13 @@ void CPRender::Stop() {
     ReleaseDevice();
     m_bloom.Release();
     CPTask::Stop();
+}
+
+CPRef<CPRenderBlock> CPRender::CreateRenderBlock() {
+    CPRef<CPRenderBlock> block = new CPRenderBlock();
+    if (!block->CreateBuffers(false, g_static ? 2 : 4, 0, 0))
+        return nullptr;
+    return block;
 }
 
 void CPRender::ReleaseDevice() {

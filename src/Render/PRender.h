@@ -135,6 +135,11 @@ public:
     float m_motionBlurAmount = 0.0f;
     int m_tuningSelector = 0;
 
+protected:
+    // Makes the frame's render block with its ring of buffers (2 pairs with the setting
+    // `static`, else 4); null when the ring cannot be made.
+    virtual CPRef<CPRenderBlock> CreateRenderBlock();
+
 private:
     void ReleaseDevice();
     D3DFORMAT Choose16BitFormat();

@@ -1,0 +1,210 @@
+#pragma once
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Core/PObject.h"
+#include "Core/PSettings.h"
+#include "Platform/Gfx/GfxRecordingDevice.h"
+#include "Platform/System/PathResolver.h"
+#include "Render/PDisplayAdapter.h"
+
+// Shared helpers of the renderer tests: an adapter of chosen capabilities that makes recording
+// devices, a temporary data folder, the render settings put back after each test, and small
+// image files made in memory.
+
+struct STestAdapterConfig {
+    DWORD devCaps = D3DDEVCAPS_HWTRANSFORMANDLIGHT;
+    DWORD maxAnisotropy = 16;
+    std::vector<D3DFORMAT> accepted16 = {D3DFMT_A1R5G5B5, D3DFMT_R5G6B5, D3DFMT_X1R5G5B5};
+    DWORD nonMaskableLevels = 2;   // 0: multisampling refused
+    std::vector<D3DDISPLAYMODE> modes;
+    HRESULT createResult = D3D_OK;
+};
+
+// What the adapter saw, kept after the renderer drops it.
+struct STestAdapterLog {
+    D3DPRESENT_PARAMETERS params{};
+    DWORD behaviourFlags = 0;
+    int createCalls = 0;
+    CGfxRecordingDevice* device = nullptr;   // one reference held by the log
+    ~STestAdapterLog() {
+        if (device)
+            device->Release();
+    }
+};
+
+class CTestAdapter final : public CPDisplayAdapter {
+public:
+    CTestAdapter(const STestAdapterConfig& config, std::shared_ptr<STestAdapterLog> log)
+        : m_config(config), m_log(std::move(log)) {}
+
+    UINT GetAdapterModeCount(UINT, D3DFORMAT format) override {
+        UINT count = 0;
+        for (const auto& mode : m_config.modes)
+            count += mode.Format == format;
+        return count;
+    }
+    HRESULT EnumAdapterModes(UINT, D3DFORMAT format, UINT index, D3DDISPLAYMODE* out) override {
+        for (const auto& mode : m_config.modes) {
+            if (mode.Format == format && index-- == 0) {
+                *out = mode;
+                return D3D_OK;
+            }
+        }
+        return D3DERR_INVALIDCALL;
+    }
+    HRESULT GetDeviceCaps(UINT, D3DDEVTYPE, D3DCAPS9* caps) override {
+        *caps = D3DCAPS9{};
+        caps->DevCaps = m_config.devCaps;
+        caps->MaxAnisotropy = m_config.maxAnisotropy;
+        return D3D_OK;
+    }
+    HRESULT CheckDeviceType(UINT, D3DDEVTYPE, D3DFORMAT display, D3DFORMAT back, BOOL) override {
+        if (display == D3DFMT_A8R8G8B8 && back == D3DFMT_A8R8G8B8)
+            return D3D_OK;
+        for (D3DFORMAT format : m_config.accepted16) {
+            if (format == display && format == back)
+                return D3D_OK;
+        }
+        return D3DERR_NOTAVAILABLE;
+    }
+    HRESULT CheckDeviceMultiSampleType(UINT, D3DDEVTYPE, D3DFORMAT, BOOL, D3DMULTISAMPLE_TYPE type,
+                                       DWORD* levels) override {
+        if (type != D3DMULTISAMPLE_NONMASKABLE || m_config.nonMaskableLevels == 0)
+            return D3DERR_NOTAVAILABLE;
+        *levels = m_config.nonMaskableLevels;
+        return D3D_OK;
+    }
+    HRESULT CreateDevice(UINT, D3DDEVTYPE, HWND, DWORD flags, D3DPRESENT_PARAMETERS* params,
+                         IDirect3DDevice9** device) override {
+        ++m_log->createCalls;
+        m_log->params = *params;
+        m_log->behaviourFlags = flags;
+        if (FAILED(m_config.createResult))
+            return m_config.createResult;
+        auto* recording = new CGfxRecordingDevice(*params);
+        if (m_log->device)
+            m_log->device->Release();
+        recording->AddRef();
+        m_log->device = recording;
+        *device = recording;
+        return D3D_OK;
+    }
+
+private:
+    STestAdapterConfig m_config;
+    std::shared_ptr<STestAdapterLog> m_log;
+};
+
+inline CPDisplayAdapter* NewTestAdapter(const STestAdapterConfig& config, std::shared_ptr<STestAdapterLog> log) {
+    return new CTestAdapter(config, std::move(log));
+}
+
+// The settings the renderer reads, put back to their defaults when the guard goes.
+struct SRenderSettingsGuard {
+    SRenderSettingsGuard() { Defaults(); }
+    ~SRenderSettingsGuard() { Defaults(); }
+    static void Defaults() {
+        g_screenWidth = 640;
+        g_screenHeight = 480;
+        g_screenBPP = 16;
+        g_fullScreen = 0;
+        g_static = 0;
+        g_texlod = -1;
+        g_distance = 200;
+        g_contrast = 1;
+        g_aniso = 0.0f;
+        g_blur = 1;
+        g_bloom = 1;
+    }
+};
+
+// A unique temporary folder, made the root of every data path while it lives.
+class CTempDataFolder {
+public:
+    CTempDataFolder() {
+        char pattern[] = "/tmp/quellrun-render-XXXXXX";
+        const char* made = mkdtemp(pattern);
+        m_path = made ? made : "";
+        SetPathRoot(m_path);
+    }
+    ~CTempDataFolder() {
+        SetPathRoot("");
+        RemoveTree(m_path);
+    }
+    const std::string& Path() const { return m_path; }
+
+    // Writes a file under the folder; relative path with '/' separators.
+    void Put(const std::string& relative, const std::vector<BYTE>& bytes) const {
+        std::string path = m_path;
+        size_t start = 0;
+        while (true) {
+            size_t slash = relative.find('/', start);
+            if (slash == std::string::npos)
+                break;
+            mkdir((m_path + "/" + relative.substr(0, slash)).c_str(), 0755);
+            start = slash + 1;
+        }
+        std::FILE* file = std::fopen((m_path + "/" + relative).c_str(), "wb");
+        if (!file)
+            return;
+        if (!bytes.empty())
+            std::fwrite(bytes.data(), 1, bytes.size(), file);
+        std::fclose(file);
+    }
+    void Put(const std::string& relative, const std::string& text) const {
+        Put(relative, std::vector<BYTE>(text.begin(), text.end()));
+    }
+
+private:
+    static void RemoveTree(const std::string& path) {
+        if (path.empty())
+            return;
+        if (DIR* dir = opendir(path.c_str())) {
+            while (dirent* entry = readdir(dir)) {
+                const std::string name = entry->d_name;
+                if (name == "." || name == "..")
+                    continue;
+                const std::string child = path + "/" + name;
+                struct stat info {};
+                if (lstat(child.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+                    RemoveTree(child);
+                else
+                    unlink(child.c_str());
+            }
+            closedir(dir);
+        }
+        rmdir(path.c_str());
+    }
+
+    std::string m_path;
+};
+
+// An uncompressed 32-bit TGA of one colour (B, G, R, A bytes), top row first.
+inline std::vector<BYTE> MakeTga(int width, int height, BYTE b, BYTE g, BYTE r, BYTE a = 255) {
+    std::vector<BYTE> bytes(18, 0);
+    bytes[2] = 2;
+    bytes[12] = static_cast<BYTE>(width & 0xff);
+    bytes[13] = static_cast<BYTE>(width >> 8);
+    bytes[14] = static_cast<BYTE>(height & 0xff);
+    bytes[15] = static_cast<BYTE>(height >> 8);
+    bytes[16] = 32;
+    bytes[17] = 0x28;   // 8 alpha bits, top-left origin
+    for (int i = 0; i < width * height; ++i) {
+        bytes.push_back(b);
+        bytes.push_back(g);
+        bytes.push_back(r);
+        bytes.push_back(a);
+    }
+    return bytes;
+}
+
+// Deletes what the tests released, as the main loop would at the end of an iteration.
+inline void Collect() { CollectGarbage(); }
