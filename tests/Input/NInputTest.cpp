@@ -215,7 +215,7 @@ protected:
     }
 
     // One frame with these keys down and this mouse state; what it sent.
-    Calls Frame(std::initializer_list<int> keys, DIMOUSESTATE mouse = {}) {
+    Calls Frame(const std::vector<int>& keys, DIMOUSESTATE mouse = {}) {
         std::memset(m_fake.keys, 0, sizeof(m_fake.keys));
         for (int code : keys)
             m_fake.keys[code] = DI_KEY_DOWN;
@@ -251,7 +251,7 @@ const std::string ANY_KEY = "to main any_key";
 
 TEST_F(NInputTest, KeyboardFramesSendTheirCommandsInOrder) {
     struct SFrame {
-        std::initializer_list<int> keys;
+        std::vector<int> keys;
         Calls want;
     };
     const struct {
