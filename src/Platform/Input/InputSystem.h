@@ -46,7 +46,9 @@ public:
 // The input system, shaped like DirectInput 8's IDirectInput8: it makes the devices. The SDL
 // implementation reads the state that SDL's event queue carries: it watches the events as the
 // main window's pump (or a test's SDL_PushEvent) puts them into the queue and never pumps
-// events itself, so it sees exactly what the pump left.
+// events itself, so it sees exactly what the pump left. The focus is known from the window's
+// focus events in the same way; until the first one the window is taken to have it. The window
+// handle given to the devices is only checked for null, and one window is assumed.
 class CInputSystem {
 public:
     virtual ~CInputSystem() = default;
