@@ -290,6 +290,7 @@ struct CGfxGLDevice::Impl {
         GLuint attribBuffer = ~0u;
         UINT attribOffset = 0, attribStride = 0;
         DWORD attribFvf = ~0u;
+        UINT attribEnabled = 0;   // bit per attribute location
         // Sampler object parameters per unit: min, mag, wrap s/t/r, anisotropy, min lod.
         GLint sampler[GFX_MAX_TEXTURE_STAGES][7] = {};
         GLuint colorAttachment = 0, colorLevel = 0;
@@ -634,11 +635,16 @@ struct CGfxGLDevice::Impl {
         BindArrayBuffer(buffer);
         const VertexLayout layout = LayoutOf(fvf);
         auto pointer = [&](GLuint location, GLint size, GLenum type, GLboolean normalized, int at) {
+            const UINT bit = 1u << location;
             if (at < 0) {
-                GL(glDisableVertexAttribArray(location));
+                if (gl.attribEnabled & bit)
+                    GL(glDisableVertexAttribArray(location));
+                gl.attribEnabled &= ~bit;
                 return;
             }
-            GL(glEnableVertexAttribArray(location));
+            if (!(gl.attribEnabled & bit))
+                GL(glEnableVertexAttribArray(location));
+            gl.attribEnabled |= bit;
             GL(glVertexAttribPointer(location, size, type, normalized, GLsizei(stride),
                                      reinterpret_cast<const void*>(uintptr_t(offset + UINT(at)))));
         };

@@ -1,0 +1,555 @@
+// The OpenGL device, drawn headless (offscreen video driver) and read back pixel by pixel.
+// One window and one device serve every test; each test starts from default states.
+#include "Platform/Gfx/GfxGLDevice.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "Platform/Gfx/GfxDirect3D.h"
+#include "Platform/Gfx/GfxTextureLoader.h"
+#include "Platform/Math/D3DXMath.h"
+
+namespace {
+
+constexpr UINT WIDTH = 64;
+constexpr UINT HEIGHT = 48;
+
+struct CPVertexData {   // vertex format 0x2d2, 48 bytes
+    float x, y, z;
+    float nx, ny, nz;
+    DWORD diffuse, specular;
+    float u0, v0, u1, v1;
+};
+static_assert(sizeof(CPVertexData) == 48);
+
+struct ScreenVertex {   // vertex format 0x144, 28 bytes
+    float x, y, z, rhw;
+    DWORD color;
+    float u, v;
+};
+static_assert(sizeof(ScreenVertex) == 28);
+
+constexpr DWORD FVF_CPVERTEX = 0x2d2;
+constexpr DWORD FVF_SCREEN = 0x144;
+
+DWORD Bits(float f) {
+    DWORD d;
+    std::memcpy(&d, &f, 4);
+    return d;
+}
+
+HWND g_window = nullptr;
+CGfxDirect3D* g_d3d = nullptr;
+CGfxDevice* g_device = nullptr;
+
+D3DPRESENT_PARAMETERS Params(UINT w, UINT h) {
+    D3DPRESENT_PARAMETERS p{};
+    p.BackBufferWidth = w;
+    p.BackBufferHeight = h;
+    p.BackBufferFormat = D3DFMT_A8R8G8B8;
+    p.BackBufferCount = 1;
+    p.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    p.hDeviceWindow = g_window;
+    p.Windowed = TRUE;
+    p.EnableAutoDepthStencil = TRUE;
+    p.AutoDepthStencilFormat = D3DFMT_D16;
+    p.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+    return p;
+}
+
+class DeviceEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        g_window = GfxCreateHiddenWindow(int(WIDTH), int(HEIGHT));
+        ASSERT_NE(g_window, nullptr);
+        g_d3d = Direct3DCreate9(D3D_SDK_VERSION);
+        ASSERT_NE(g_d3d, nullptr);
+        D3DPRESENT_PARAMETERS p = Params(WIDTH, HEIGHT);
+        ASSERT_EQ(g_d3d->CreateDevice(0, D3DDEVTYPE_HAL, g_window, D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, &g_device),
+                  D3D_OK);
+    }
+    void TearDown() override {
+        if (g_device)
+            g_device->Release();
+        if (g_d3d)
+            g_d3d->Release();
+        GfxDestroyWindow(g_window);
+    }
+};
+
+const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new DeviceEnvironment);
+
+class GfxGLDevice : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(g_device, nullptr);
+        D3DPRESENT_PARAMETERS p = Params(WIDTH, HEIGHT);
+        ASSERT_EQ(g_device->Reset(&p), D3D_OK);   // every state back at its default
+        dev = g_device;
+    }
+
+    // The current render target's pixels as 0xAARRGGBB, first row at the top.
+    std::vector<DWORD> ReadPixels(CGfxSurface* target = nullptr) {
+        CGfxSurface* source = target;
+        if (!source)
+            dev->GetRenderTarget(0, &source);
+        D3DSURFACE_DESC desc;
+        source->GetDesc(&desc);
+        width = desc.Width;
+        CGfxSurface* copy = nullptr;
+        EXPECT_EQ(dev->CreateOffscreenPlainSurface(desc.Width, desc.Height, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &copy,
+                                                   nullptr),
+                  D3D_OK);
+        EXPECT_EQ(dev->GetRenderTargetData(source, copy), D3D_OK);
+        D3DLOCKED_RECT locked;
+        copy->LockRect(&locked, nullptr, D3DLOCK_READONLY);
+        std::vector<DWORD> pixels(size_t(desc.Width) * desc.Height);
+        for (UINT y = 0; y < desc.Height; ++y)
+            std::memcpy(&pixels[size_t(y) * desc.Width], static_cast<BYTE*>(locked.pBits) + y * locked.Pitch,
+                        desc.Width * 4);
+        copy->UnlockRect();
+        copy->Release();
+        if (!target)
+            source->Release();
+        return pixels;
+    }
+    DWORD At(const std::vector<DWORD>& pixels, UINT x, UINT y) const { return pixels[size_t(y) * width + x]; }
+
+    // Screen-space quad from (x0, y0) to (x1, y1) in Direct3D pixel coordinates.
+    void DrawScreenQuad(float x0, float y0, float x1, float y1, DWORD color) {
+        const ScreenVertex quad[4] = {{x1, y0, 0.5f, 1.0f, color, 1.0f, 0.0f},
+                                      {x1, y1, 0.5f, 1.0f, color, 1.0f, 1.0f},
+                                      {x0, y0, 0.5f, 1.0f, color, 0.0f, 0.0f},
+                                      {x0, y1, 0.5f, 1.0f, color, 0.0f, 1.0f}};
+        dev->SetFVF(FVF_SCREEN);
+        ASSERT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(ScreenVertex)), D3D_OK);
+    }
+
+    void UseDiffuseOnly() {
+        dev->SetRenderState(D3DRS_LIGHTING, FALSE);
+        dev->SetRenderState(D3DRS_ZENABLE, FALSE);
+        dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+        dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+        dev->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+        dev->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
+        dev->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+    }
+
+    // A 2x2 managed texture of one colour.
+    CGfxTexture* SolidTexture(D3DCOLOR color) {
+        CGfxTexture* texture = nullptr;
+        EXPECT_EQ(dev->CreateTexture(2, 2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
+        D3DLOCKED_RECT locked;
+        texture->LockRect(0, &locked, nullptr, 0);
+        for (int i = 0; i < 4; ++i)
+            std::memcpy(static_cast<BYTE*>(locked.pBits) + i * 4, &color, 4);
+        texture->UnlockRect(0);
+        return texture;
+    }
+
+    CGfxDevice* dev = nullptr;
+    UINT width = WIDTH;
+};
+
+void ExpectColorNear(DWORD got, DWORD want, int tolerance) {
+    for (int shift = 0; shift < 32; shift += 8) {
+        const int g = int((got >> shift) & 0xff), w = int((want >> shift) & 0xff);
+        EXPECT_NEAR(g, w, tolerance) << std::hex << "got 0x" << got << " want 0x" << want;
+    }
+}
+
+TEST_F(GfxGLDevice, ClearFillsTheViewportAndRectanglesFromTheTopLeft) {
+    ASSERT_EQ(dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xff102030, 1.0f, 0), D3D_OK);
+    const D3DRECT corner = {0, 0, 10, 5};
+    ASSERT_EQ(dev->Clear(1, &corner, D3DCLEAR_TARGET, 0xffff0000, 1.0f, 0), D3D_OK);
+    const std::vector<DWORD> pixels = ReadPixels();
+    EXPECT_EQ(At(pixels, 0, 0), 0xffff0000u);
+    EXPECT_EQ(At(pixels, 9, 4), 0xffff0000u);
+    EXPECT_EQ(At(pixels, 10, 0), 0xff102030u);
+    EXPECT_EQ(At(pixels, 0, 5), 0xff102030u);
+    EXPECT_EQ(At(pixels, WIDTH - 1, HEIGHT - 1), 0xff102030u);
+}
+
+TEST_F(GfxGLDevice, ScreenQuadCoversExactlyThePixelsDirect3DCovers) {
+    const struct {
+        float x0, y0, x1, y1;   // pixel bounds: covers x0..x1-1, y0..y1-1
+    } cases[] = {{0, 0, WIDTH, HEIGHT}, {8, 4, 24, 20}, {1, 1, 2, 2}, {30, 10, 33, 47}};
+    UseDiffuseOnly();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x0 << "," << c.y0 << " - " << c.x1 << "," << c.y1);
+        dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xff000000, 1.0f, 0);
+        DrawScreenQuad(c.x0 - 0.5f, c.y0 - 0.5f, c.x1 - 0.5f, c.y1 - 0.5f, 0xff00ff00);
+        const std::vector<DWORD> pixels = ReadPixels();
+        UINT covered = 0, wrong = 0;
+        for (UINT y = 0; y < HEIGHT; ++y) {
+            for (UINT x = 0; x < WIDTH; ++x) {
+                const bool inside = x >= c.x0 && x < c.x1 && y >= c.y0 && y < c.y1;
+                covered += inside;
+                wrong += At(pixels, x, y) != (inside ? 0xff00ff00u : 0xff000000u);
+            }
+        }
+        EXPECT_EQ(wrong, 0u) << "of " << covered << " covered pixels";
+    }
+}
+
+TEST_F(GfxGLDevice, CullModesRemoveTrianglesByScreenWinding) {
+    // Clockwise on screen (y down): top-left, top-right, bottom-left.
+    const ScreenVertex clockwise[3] = {{0, 0, 0.5f, 1, 0xffffffff, 0, 0},
+                                       {float(WIDTH), 0, 0.5f, 1, 0xffffffff, 0, 0},
+                                       {0, float(HEIGHT), 0.5f, 1, 0xffffffff, 0, 0}};
+    const ScreenVertex counterClockwise[3] = {clockwise[0], clockwise[2], clockwise[1]};
+    const struct {
+        DWORD cull;
+        bool isClockwise;
+        bool drawn;
+    } cases[] = {{D3DCULL_CCW, true, true},  {D3DCULL_CCW, false, false}, {D3DCULL_CW, true, false},
+                 {D3DCULL_CW, false, true},  {D3DCULL_NONE, true, true},  {D3DCULL_NONE, false, true}};
+    UseDiffuseOnly();
+    dev->SetFVF(FVF_SCREEN);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "cull " << c.cull << " clockwise " << c.isClockwise);
+        dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xff000000, 1.0f, 0);
+        dev->SetRenderState(D3DRS_CULLMODE, c.cull);
+        dev->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, c.isClockwise ? clockwise : counterClockwise,
+                             sizeof(ScreenVertex));
+        EXPECT_EQ(At(ReadPixels(), 4, 4), c.drawn ? 0xffffffffu : 0xff000000u);
+    }
+}
+
+class GfxGLDeviceLit : public GfxGLDevice {
+protected:
+    // An equilateral triangle at z = 5 around the view axis, every vertex 3 from the centre,
+    // drawn through managed vertex and index buffers with an orthographic 10 x 10 view.
+    void DrawTriangle() {
+        D3DXMATRIX identity, projection;
+        D3DXMatrixIdentity(&identity);
+        D3DXMatrixOrthoLH(&projection, 10.0f, 10.0f, 0.0f, 10.0f);
+        dev->SetTransform(D3DTS_WORLD, &identity);
+        dev->SetTransform(D3DTS_VIEW, &identity);
+        dev->SetTransform(D3DTS_PROJECTION, &projection);
+        const CPVertexData vertices[3] = {{0.0f, 3.0f, 5.0f, 0, 0, -1, 0xffffffff, 0, 0, 0, 0, 0},
+                                          {2.598076f, -1.5f, 5.0f, 0, 0, -1, 0xffffffff, 0, 0, 0, 0, 0},
+                                          {-2.598076f, -1.5f, 5.0f, 0, 0, -1, 0xffffffff, 0, 0, 0, 0, 0}};
+        const WORD indices[3] = {0, 1, 2};
+        CGfxVertexBuffer* vb = nullptr;
+        CGfxIndexBuffer* ib = nullptr;
+        ASSERT_EQ(dev->CreateVertexBuffer(sizeof vertices, D3DUSAGE_WRITEONLY, FVF_CPVERTEX, D3DPOOL_MANAGED, &vb,
+                                          nullptr),
+                  D3D_OK);
+        ASSERT_EQ(dev->CreateIndexBuffer(sizeof indices, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED, &ib,
+                                         nullptr),
+                  D3D_OK);
+        void* data = nullptr;
+        vb->Lock(0, 0, &data, 0);
+        std::memcpy(data, vertices, sizeof vertices);
+        vb->Unlock();
+        ib->Lock(0, 0, &data, 0);
+        std::memcpy(data, indices, sizeof indices);
+        ib->Unlock();
+        dev->SetFVF(FVF_CPVERTEX);
+        dev->SetStreamSource(0, vb, 0, sizeof(CPVertexData));
+        dev->SetIndices(ib);
+        dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+        EXPECT_EQ(dev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 3, 0, 1), D3D_OK);
+        dev->SetStreamSource(0, nullptr, 0, 0);
+        dev->SetIndices(nullptr);
+        vb->Release();
+        ib->Release();
+    }
+
+    void SetMaterial(D3DXCOLOR diffuse, D3DXCOLOR ambient) {
+        D3DMATERIAL9 material{};
+        material.Diffuse = diffuse;
+        material.Ambient = ambient;
+        dev->SetMaterial(&material);
+        dev->SetRenderState(D3DRS_DIFFUSEMATERIALSOURCE, D3DMCS_MATERIAL);
+        dev->SetRenderState(D3DRS_AMBIENTMATERIALSOURCE, D3DMCS_MATERIAL);
+    }
+};
+
+TEST_F(GfxGLDeviceLit, DirectionalLightFollowsTheLightingFormula) {
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xff000000, 1.0f, 0);
+    SetMaterial(D3DXCOLOR(0.5f, 1.0f, 1.0f, 1.0f), D3DXCOLOR(1.0f, 1.0f, 1.0f, 1.0f));
+    dev->SetRenderState(D3DRS_AMBIENT, 0x00202020);
+    D3DLIGHT9 light{};
+    light.Type = D3DLIGHT_DIRECTIONAL;
+    light.Diffuse = D3DXCOLOR(1.0f, 0.5f, 0.25f, 1.0f);
+    light.Direction = D3DXVECTOR3(0.0f, -0.6f, 0.8f);
+    dev->SetLight(0, &light);
+    dev->LightEnable(0, TRUE);
+    DrawTriangle();
+    // Diffuse = material x light x (N . L) with N . L = 0.8, plus ambient 32/255.
+    const float ambient = 32.0f / 255.0f;
+    const DWORD want = D3DCOLOR_ARGB(255, DWORD((0.4f + ambient) * 255 + 0.5f), DWORD((0.4f + ambient) * 255 + 0.5f),
+                                     DWORD((0.2f + ambient) * 255 + 0.5f));
+    ExpectColorNear(At(ReadPixels(), WIDTH / 2, HEIGHT / 2), want, 2);
+}
+
+TEST_F(GfxGLDeviceLit, PointLightAttenuatesWithDistanceAndStopsAtItsRange) {
+    const struct {
+        float range;
+        float attenuation1;
+        float want;   // every vertex is 5 from the light with N . L = 0.8
+    } cases[] = {{10.0f, 0.5f, 0.8f / (0.5f * 5.0f)}, {10.0f, 0.25f, 0.8f / (0.25f * 5.0f)}, {4.0f, 0.5f, 0.0f}};
+    SetMaterial(D3DXCOLOR(1.0f, 1.0f, 1.0f, 1.0f), D3DXCOLOR(0.0f, 0.0f, 0.0f, 0.0f));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "range " << c.range << " a1 " << c.attenuation1);
+        dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xff000000, 1.0f, 0);
+        D3DLIGHT9 light{};
+        light.Type = D3DLIGHT_POINT;
+        light.Diffuse = D3DXCOLOR(1.0f, 1.0f, 1.0f, 1.0f);
+        light.Position = D3DXVECTOR3(0.0f, 0.0f, 1.0f);
+        light.Range = c.range;
+        light.Attenuation1 = c.attenuation1;
+        dev->SetLight(3, &light);
+        dev->LightEnable(3, TRUE);
+        DrawTriangle();
+        const DWORD level = DWORD(c.want * 255.0f + 0.5f);
+        ExpectColorNear(At(ReadPixels(), WIDTH / 2, HEIGHT / 2), D3DCOLOR_ARGB(255, level, level, level), 2);
+    }
+}
+
+TEST_F(GfxGLDeviceLit, LinearFogBlendsByViewDepth) {
+    // Unlit red geometry, blue fog from 2 to 6; the triangle is moved to each depth.
+    const struct {
+        float z;
+        DWORD want;
+    } cases[] = {{2.0f, 0xffff0000}, {4.0f, 0xff800080}, {6.0f, 0xff0000ff}, {8.0f, 0xff0000ff}};
+    dev->SetRenderState(D3DRS_LIGHTING, FALSE);
+    dev->SetRenderState(D3DRS_FOGENABLE, TRUE);
+    dev->SetRenderState(D3DRS_FOGVERTEXMODE, D3DFOG_LINEAR);
+    dev->SetRenderState(D3DRS_FOGSTART, Bits(2.0f));
+    dev->SetRenderState(D3DRS_FOGEND, Bits(6.0f));
+    dev->SetRenderState(D3DRS_FOGCOLOR, 0xff0000ff);
+    dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    D3DXMATRIX identity, projection;
+    D3DXMatrixIdentity(&identity);
+    D3DXMatrixOrthoLH(&projection, 10.0f, 10.0f, 0.0f, 10.0f);
+    dev->SetTransform(D3DTS_VIEW, &identity);
+    dev->SetTransform(D3DTS_PROJECTION, &projection);
+    dev->SetFVF(FVF_CPVERTEX);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "z " << c.z);
+        dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xff000000, 1.0f, 0);
+        const CPVertexData triangle[3] = {{-5, 5, c.z, 0, 0, -1, 0xffff0000, 0, 0, 0, 0, 0},
+                                          {5, 5, c.z, 0, 0, -1, 0xffff0000, 0, 0, 0, 0, 0},
+                                          {-5, -5, c.z, 0, 0, -1, 0xffff0000, 0, 0, 0, 0, 0}};
+        dev->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, triangle, sizeof(CPVertexData));
+        ExpectColorNear(At(ReadPixels(), 4, 4), c.want, 2);
+    }
+}
+
+TEST_F(GfxGLDevice, TextureStageOperationsCombineTextureAndDiffuse) {
+    const struct {
+        DWORD op;
+        DWORD want;
+    } cases[] = {{D3DTOP_MODULATE, 0xff008020}, {D3DTOP_SELECTARG1, 0xff808040}, {D3DTOP_SELECTARG2, 0xff00ff80},
+                 {D3DTOP_ADD, 0xff80ffc0}};
+    CGfxTexture* texture = SolidTexture(0xff808040);
+    UseDiffuseOnly();
+    dev->SetTexture(0, texture);
+    dev->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    dev->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "op " << c.op);
+        dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xff000000, 1.0f, 0);
+        dev->SetTextureStageState(0, D3DTSS_COLOROP, c.op);
+        DrawScreenQuad(-0.5f, -0.5f, WIDTH - 0.5f, HEIGHT - 0.5f, 0xff00ff80);
+        ExpectColorNear(At(ReadPixels(), 10, 10), c.want, 1);
+    }
+    dev->SetTexture(0, nullptr);
+    texture->Release();
+}
+
+TEST_F(GfxGLDevice, AlphaBlendingUsesTheBlendFactors) {
+    const struct {
+        DWORD src, dest;
+        DWORD want;
+    } cases[] = {{D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, 0xff80007f},
+                 {D3DBLEND_ONE, D3DBLEND_ONE, 0xffff00ff},
+                 {D3DBLEND_ZERO, D3DBLEND_SRCCOLOR, 0xff000000}};
+    UseDiffuseOnly();
+    dev->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.src << "/" << c.dest);
+        dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xff0000ff, 1.0f, 0);
+        dev->SetRenderState(D3DRS_SRCBLEND, c.src);
+        dev->SetRenderState(D3DRS_DESTBLEND, c.dest);
+        DrawScreenQuad(-0.5f, -0.5f, WIDTH - 0.5f, HEIGHT - 0.5f, 0x80ff0000);
+        ExpectColorNear(At(ReadPixels(), 5, 5) | 0xff000000u, c.want, 1);
+    }
+}
+
+TEST_F(GfxGLDevice, RenderToTextureThenStretchRectKeepsTheImageUpright) {
+    CGfxTexture* target = nullptr;
+    ASSERT_EQ(dev->CreateTexture(32, 32, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &target, nullptr),
+              D3D_OK);
+    CGfxSurface* targetSurface = nullptr;
+    CGfxSurface* backBuffer = nullptr;
+    target->GetSurfaceLevel(0, &targetSurface);
+    dev->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &backBuffer);
+
+    // Into the texture: green, with a red top half.
+    ASSERT_EQ(dev->SetRenderTarget(0, targetSurface), D3D_OK);
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xff00ff00, 1.0f, 0);
+    UseDiffuseOnly();
+    DrawScreenQuad(-0.5f, -0.5f, 31.5f, 15.5f, 0xffff0000);
+    dev->SetRenderTarget(0, backBuffer);
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xff0000ff, 1.0f, 0);
+
+    const RECT dest = {0, 0, 16, 16};
+    ASSERT_EQ(dev->StretchRect(targetSurface, nullptr, backBuffer, &dest, D3DTEXF_LINEAR), D3D_OK);
+    const std::vector<DWORD> pixels = ReadPixels();
+    EXPECT_EQ(At(pixels, 8, 2), 0xffff0000u);
+    EXPECT_EQ(At(pixels, 8, 13), 0xff00ff00u);
+    EXPECT_EQ(At(pixels, 20, 5), 0xff0000ffu);
+    EXPECT_EQ(At(pixels, 8, 20), 0xff0000ffu);
+
+    // The texture is also sampled upright: draw it over the whole screen.
+    dev->SetTexture(0, target);
+    dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    dev->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    DrawScreenQuad(-0.5f, -0.5f, WIDTH - 0.5f, HEIGHT - 0.5f, 0xffffffff);
+    const std::vector<DWORD> drawn = ReadPixels();
+    EXPECT_EQ(At(drawn, 10, 3), 0xffff0000u);
+    EXPECT_EQ(At(drawn, 10, HEIGHT - 3), 0xff00ff00u);
+    dev->SetTexture(0, nullptr);
+
+    targetSurface->Release();
+    backBuffer->Release();
+    target->Release();
+}
+
+TEST_F(GfxGLDevice, ResetNeedsDefaultPoolResourcesReleasedAndKeepsManagedOnes) {
+    CGfxTexture* managed = SolidTexture(0xff336699);
+    CGfxVertexBuffer* dynamic = nullptr;
+    ASSERT_EQ(dev->CreateVertexBuffer(48 * 16, D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, FVF_CPVERTEX, D3DPOOL_DEFAULT,
+                                      &dynamic, nullptr),
+              D3D_OK);
+    dev->SetStreamSource(0, dynamic, 0, 48);
+
+    D3DPRESENT_PARAMETERS p = Params(40, 30);
+    EXPECT_EQ(dev->Reset(&p), D3DERR_INVALIDCALL);
+    EXPECT_EQ(dev->TestCooperativeLevel(), D3DERR_DEVICENOTRESET);
+    dynamic->Release();
+    ASSERT_EQ(dev->Reset(&p), D3D_OK);
+    EXPECT_EQ(dev->TestCooperativeLevel(), D3D_OK);
+
+    CGfxSurface* backBuffer = nullptr;
+    dev->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &backBuffer);
+    D3DSURFACE_DESC desc;
+    backBuffer->GetDesc(&desc);
+    EXPECT_EQ(desc.Width, 40u);
+    EXPECT_EQ(desc.Height, 30u);
+    backBuffer->Release();
+
+    // The managed texture still draws; a new default-pool buffer can be made and drawn from.
+    ASSERT_EQ(dev->CreateVertexBuffer(28 * 4, D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, FVF_SCREEN, D3DPOOL_DEFAULT,
+                                      &dynamic, nullptr),
+              D3D_OK);
+    const ScreenVertex quad[4] = {{39.5f, -0.5f, 0.5f, 1, 0xffffffff, 1, 0},
+                                  {39.5f, 29.5f, 0.5f, 1, 0xffffffff, 1, 1},
+                                  {-0.5f, -0.5f, 0.5f, 1, 0xffffffff, 0, 0},
+                                  {-0.5f, 29.5f, 0.5f, 1, 0xffffffff, 0, 1}};
+    void* data = nullptr;
+    ASSERT_EQ(dynamic->Lock(0, 0, &data, D3DLOCK_DISCARD), D3D_OK);
+    std::memcpy(data, quad, sizeof quad);
+    dynamic->Unlock();
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xff000000, 1.0f, 0);
+    dev->SetRenderState(D3DRS_LIGHTING, FALSE);
+    dev->SetTexture(0, managed);
+    dev->SetFVF(FVF_SCREEN);
+    dev->SetStreamSource(0, dynamic, 0, sizeof(ScreenVertex));
+    ASSERT_EQ(dev->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2), D3D_OK);
+    const std::vector<DWORD> pixels = ReadPixels();
+    EXPECT_EQ(At(pixels, 20, 15), 0xff336699u);
+    EXPECT_EQ(At(pixels, 39, 29), 0xff336699u);
+    dev->SetStreamSource(0, nullptr, 0, 0);
+    dev->SetTexture(0, nullptr);
+    dynamic->Release();
+    managed->Release();
+}
+
+TEST_F(GfxGLDevice, RedundantStatesDoNotReachOpenGL) {
+    CGfxTexture* texture = SolidTexture(0xffffffff);
+    auto drawFrame = [&] {
+        UseDiffuseOnly();
+        dev->SetTexture(0, texture);
+        dev->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+        dev->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+        dev->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+        dev->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
+        DrawScreenQuad(-0.5f, -0.5f, 10.0f, 10.0f, 0xffffffff);
+    };
+    drawFrame();
+    const UINT programs = dev->GetStats().programsCompiled;
+    const UINT before = dev->GetStats().backendCalls;
+    drawFrame();
+    // Only the vertex upload, three attribute pointers for the new stream offset and the draw.
+    EXPECT_LE(dev->GetStats().backendCalls - before, 5u);
+    EXPECT_EQ(dev->GetStats().programsCompiled, programs);
+    dev->SetTexture(0, nullptr);
+    texture->Release();
+}
+
+TEST_F(GfxGLDevice, ShaderProgramReadsItsUniformBlockAndTexture) {
+    GfxShaderProgramDesc desc;
+    desc.vertexSource = "#version 330 core\n"
+                        "layout(location = 0) in vec4 a_position;\n"
+                        "void main() { gl_Position = vec4(a_position.xy, 0.5, 1.0); }\n";
+    desc.fragmentSource = "#version 330 core\n"
+                          "layout(std140) uniform _Global { vec4 tint; };\n"
+                          "uniform sampler2D colorMap;\n"
+                          "out vec4 color;\n"
+                          "void main() { color = tint * texture(colorMap, vec2(0.5)); }\n";
+    desc.uniformBlockSize = 16;
+    desc.samplers.push_back({"colorMap", 1});
+    CGfxShaderProgram* program = nullptr;
+    std::string errors;
+    ASSERT_EQ(dev->CreateShaderProgram(desc, &program, &errors), D3D_OK) << errors;
+
+    CGfxTexture* texture = SolidTexture(0xff80ff40);
+    dev->SetTexture(1, texture);
+    dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    dev->SetRenderState(D3DRS_ZENABLE, FALSE);
+    dev->SetShaderProgram(program);
+    const float tint[4] = {1.0f, 0.5f, 1.0f, 1.0f};
+    ASSERT_EQ(dev->SetShaderConstants(tint, sizeof tint), D3D_OK);
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xff000000, 1.0f, 0);
+    const CPVertexData triangle[3] = {{-1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+                                      {3, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+                                      {-1, -3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}};
+    dev->SetFVF(FVF_CPVERTEX);
+    ASSERT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, triangle, sizeof(CPVertexData)), D3D_OK);
+    ExpectColorNear(At(ReadPixels(), 7, 7), 0xff808040, 1);
+
+    dev->SetShaderProgram(nullptr);
+    dev->SetTexture(1, nullptr);
+    texture->Release();
+    program->Release();
+
+    desc.fragmentSource = "#version 330 core\nvoid main() { undefined(); }\n";
+    EXPECT_EQ(dev->CreateShaderProgram(desc, &program, &errors), D3DERR_INVALIDCALL);
+    EXPECT_EQ(program, nullptr);
+    EXPECT_FALSE(errors.empty());
+}
+
+TEST_F(GfxGLDevice, LineStripsFromMemoryDraw) {
+    UseDiffuseOnly();
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xff000000, 1.0f, 0);
+    const ScreenVertex line[3] = {{2, 10, 0.5f, 1, 0xffffff00, 0, 0},
+                                  {40, 10, 0.5f, 1, 0xffffff00, 0, 0},
+                                  {40, 40, 0.5f, 1, 0xffffff00, 0, 0}};
+    dev->SetFVF(FVF_SCREEN);
+    ASSERT_EQ(dev->DrawPrimitiveUP(D3DPT_LINESTRIP, 2, line, sizeof(ScreenVertex)), D3D_OK);
+    const std::vector<DWORD> pixels = ReadPixels();
+    EXPECT_EQ(At(pixels, 20, 10), 0xffffff00u);
+    EXPECT_EQ(At(pixels, 40, 25), 0xffffff00u);
+    EXPECT_EQ(At(pixels, 20, 20), 0xff000000u);
+}
+
+}
