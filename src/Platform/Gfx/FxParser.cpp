@@ -490,6 +490,15 @@ private:
     }
 
     bool ParseUnary(SFxExpr* expr) {
+        // Deep nesting is refused before it can exhaust the stack.
+        if (m_depth > MAX_DEPTH) return Fail("expression nested too deeply%.*s");
+        ++m_depth;
+        const bool ok = ParseUnaryNested(expr);
+        --m_depth;
+        return ok;
+    }
+
+    bool ParseUnaryNested(SFxExpr* expr) {
         if (Accept('+')) return ParseUnary(expr);
         if (IsPunct('-') || IsPunct('!')) {
             expr->op = IsPunct('-') ? SFxExpr::EOp::Negate : SFxExpr::EOp::Not;
@@ -547,8 +556,11 @@ private:
         return Fail("value expected before '%.*s'", AtEnd() ? std::string_view("end of file") : token.text);
     }
 
+    static constexpr int MAX_DEPTH = 200;
+
     std::string_view m_text;
     SFxEffectDesc* m_desc;
+    int m_depth = 0;
     std::vector<SFxToken> m_tokens;
     size_t m_pos = 0;
     std::string m_error;

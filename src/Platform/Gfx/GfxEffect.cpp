@@ -496,11 +496,14 @@ HRESULT D3DXCreateEffect(CGfxDevice* device, const void* bytes, UINT size, const
             param.value->elements = shape.elements;
             param.value->components = shape.components;
         }
-        if (isNew && decl.hasInitial) {
+        if (isNew && decl.hasInitial && (!decl.initial.empty() || !decl.initialText.empty())) {
             auto& components = param.value->components;
-            for (size_t i = 0; i < components.size(); ++i) {
-                components[i] = static_cast<float>(decl.initial[i < decl.initial.size() ? i : decl.initial.size() - 1]);
-                if (i >= decl.initial.size() && decl.initial.size() > 1) components[i] = 0.0f;
+            // A single value fills every component, as HLSL initialises a vector from a scalar;
+            // a shorter list leaves the rest zero.
+            for (size_t i = 0; i < components.size() && !decl.initial.empty(); ++i) {
+                const bool isBroadcast = decl.initial.size() == 1;
+                const double initial = isBroadcast ? decl.initial[0] : i < decl.initial.size() ? decl.initial[i] : 0.0;
+                components[i] = static_cast<float>(initial);
             }
             param.value->text = decl.initialText;
         }

@@ -221,10 +221,14 @@ bool PrepareSource(const SHlslRequest& request, EHlslStage stage, std::string* o
     }
     size_t body = close + 1;
     int returnSemantic = -1;
-    if (IsPunctToken(tokens[body], ':') && tokens[body + 1].kind == EFxToken::Identifier) {
+    if (body + 1 < tokens.size() && IsPunctToken(tokens[body], ':') && tokens[body + 1].kind == EFxToken::Identifier) {
         returnSemantic = static_cast<int>(body + 1);
     }
-    while (!IsPunctToken(tokens[body], '{')) ++body;
+    while (body + 1 < tokens.size() && !IsPunctToken(tokens[body], '{')) ++body;
+    if (!IsPunctToken(tokens[body], '{')) {
+        *messages = "error: entry point '" + request.entry + "' has no body";
+        return false;
+    }
 
     std::vector<SEdit> edits;
     auto rename = [&](size_t tokenIndex, bool isOutput) {

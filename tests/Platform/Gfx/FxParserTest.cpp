@@ -193,4 +193,23 @@ TEST(FxParser, EvaluatesConstantExpressions) {
     }
 }
 
+TEST(FxParser, TruncatedOrDeeplyNestedInputFailsWithoutCrashing) {
+    for (const char* name : {"fixed_function.fx", "textured_quad.fx", "two_techniques.fx", "shared_a.fx"}) {
+        const std::string text = ReadFixture(name);
+        ASSERT_FALSE(text.empty()) << name;
+        for (size_t length = 0; length < text.size(); ++length) {
+            SFxEffectDesc desc;
+            std::string error;
+            if (!CFxParser::Parse(std::string_view(text.data(), length), &desc, &error)) {
+                EXPECT_FALSE(error.empty()) << name << " cut at " << length;
+            }
+        }
+    }
+    const std::string deep = "technique T { pass P { AlphaRef = " + std::string(100000, '(') + "1; } }";
+    SFxEffectDesc desc;
+    std::string error;
+    EXPECT_FALSE(CFxParser::Parse(deep, &desc, &error));
+    EXPECT_NE(error.find("nested too deeply"), std::string::npos) << error;
+}
+
 }  // namespace

@@ -291,6 +291,15 @@ TEST_F(GfxEffectStates, ValuesConvertAndRefuseWrongTypes) {
     EXPECT_EQ(effect->GetString(annotation, &text), S_OK);
     EXPECT_STREQ(text, "x.tga");
 
+    CGfxEffect* initial = Create(m_device, "float4 empty = {}; float4 broadcast = 0.5; float3 shorter = {1, 2};");
+    ASSERT_NE(initial, nullptr);
+    initial->GetVector("broadcast", &got);
+    EXPECT_EQ(got.w, 0.5f);
+    initial->GetVector("shorter", &got);
+    EXPECT_EQ(got.y, 2.0f);
+    EXPECT_EQ(got.z, 0.0f);
+    initial->Release();
+
     EXPECT_EQ(effect->SetFloat("t", 1.0f), D3DERR_INVALIDCALL);
     EXPECT_EQ(effect->SetTexture("f", nullptr), D3DERR_INVALIDCALL);
     EXPECT_EQ(effect->SetMatrix("nothing", &matrix), D3DERR_INVALIDCALL);
@@ -635,6 +644,69 @@ TEST_F(GfxEffectPixels, ParameterChangesReachTheDrawAfterCommitChanges) {
     ExpectColor(pixels, 40, 32, 0xff0000ff);
     ExpectColor(pixels, 56, 32, 0xff0000ff);
     effect->Release();
+}
+
+TEST_F(GfxEffectPixels, MissingStagesFollowTheDeviceTransformsAndStageZero) {
+    // Only a pixel shader: the vertices go through the device's world, view and projection.
+    CGfxEffect* pixelOnly = Create(s_device, ReadFixture("two_passes.fx"));
+    // Only a vertex shader: the pixels are the vertex colour times the texture of stage 0.
+    std::string errors;
+    CGfxEffect* vertexOnly = Create(s_device,
+                                    "texture tex0;\n"
+                                    "struct V { float4 p : POSITION; float4 c : COLOR0; float2 t : TEXCOORD0; };\n"
+                                    "V PassVS(float4 p : POSITION, float4 c : COLOR0, float2 t : TEXCOORD0) {\n"
+                                    "    V o; o.p = p; o.c = c; o.t = t; return o; }\n"
+                                    "technique T { pass { CullMode = None; ZEnable = false; Texture[0] = <tex0>;\n"
+                                    "    VertexShader = compile vs_2_0 PassVS(); } }\n",
+                                    nullptr, &errors);
+    ASSERT_TRUE(pixelOnly && vertexOnly) << errors;
+    CGfxTexture* texture = MakeTexture(s_device, 1, 1, {0xff8080ff});
+    vertexOnly->SetTexture("tex0", texture);
+
+    D3DXMATRIX identity, move;
+    D3DXMatrixIdentity(&identity);
+    D3DXMatrixTranslation(&move, 0.5f, 0.0f, 0.0f);
+    s_device->SetTransform(D3DTS_WORLD, &move);
+    s_device->SetTransform(D3DTS_VIEW, &identity);
+    s_device->SetTransform(D3DTS_PROJECTION, &identity);
+    s_device->SetFVF(0x2d2);
+    // Left half of the screen in clip space; moved right by a quarter screen by the world.
+    const SVertex left[4] = {
+        {-1, 1, 0.5f, 0, 0, -1, 0xffffffff, 0, 0, 0, 0, 0},
+        {0, 1, 0.5f, 0, 0, -1, 0xffffffff, 0, 1, 0, 0, 0},
+        {-1, -1, 0.5f, 0, 0, -1, 0xffffffff, 0, 0, 1, 0, 0},
+        {0, -1, 0.5f, 0, 0, -1, 0xffffffff, 0, 1, 1, 0, 0},
+    };
+    UINT passes = 0;
+    pixelOnly->Begin(&passes, 0);
+    pixelOnly->BeginPass(0);
+    s_device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, left, sizeof(SVertex));
+    pixelOnly->EndPass();
+    pixelOnly->End();
+    s_device->SetTransform(D3DTS_WORLD, &identity);
+
+    // Bottom-right quarter, half-grey vertices, through the vertex shader alone.
+    const SVertex corner[4] = {
+        {0.5f, -0.5f, 0.5f, 0, 0, -1, 0xff808080, 0, 0, 0, 0, 0},
+        {1, -0.5f, 0.5f, 0, 0, -1, 0xff808080, 0, 1, 0, 0, 0},
+        {0.5f, -1, 0.5f, 0, 0, -1, 0xff808080, 0, 0, 1, 0, 0},
+        {1, -1, 0.5f, 0, 0, -1, 0xff808080, 0, 1, 1, 0, 0},
+    };
+    ASSERT_EQ(vertexOnly->Begin(&passes, 0), S_OK);
+    vertexOnly->BeginPass(0);
+    s_device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, corner, sizeof(SVertex));
+    vertexOnly->EndPass();
+    vertexOnly->End();
+
+    const auto pixels = ReadBack();
+    ExpectColor(pixels, 8, 8, 0xff000000);
+    ExpectColor(pixels, 24, 8, 0xffff0000);
+    ExpectColor(pixels, 40, 8, 0xffff0000);
+    ExpectColor(pixels, 52, 8, 0xff000000);
+    ExpectColor(pixels, 56, 56, 0xff404080);
+    texture->Release();
+    pixelOnly->Release();
+    vertexOnly->Release();
 }
 
 }  // namespace
