@@ -1,15 +1,20 @@
 #include "Render/PIVBlock.h"
 
 #include "Render/PIVertexBuffer.h"
+#include "Render/PRenderable.h"
 
 CPIVBlock::CPIVBlock(const CPRef<CPIVertexBuffer>& ring) : m_ring(ring) {}
 
 CPIVBlock::~CPIVBlock() = default;
 
-void CPIVBlock::AddRenderable(const CPRef<CPObject>& drawable, int indexCount, int vertexCount) {
+void CPIVBlock::AddRenderable(const CPRef<CPRenderable>& drawable) {
+    if (!drawable)
+        return;
     m_drawables.push_back(drawable);
-    m_indexCount += indexCount;
-    m_vertexCount += vertexCount;
+    if (!drawable->IsStatic()) {
+        m_indexCount += drawable->GetIndexCount();
+        m_vertexCount += drawable->GetVertexCount();
+    }
 }
 
 void CPIVBlock::Clear() {
@@ -17,4 +22,17 @@ void CPIVBlock::Clear() {
     m_isFilled = false;
     m_indexCount = 0;
     m_vertexCount = 0;
+}
+
+void CPIVBlock::SetRange(IDirect3DVertexBuffer9* vertexBuffer, IDirect3DIndexBuffer9* indexBuffer, int firstVertex,
+                         int startIndex) {
+    m_vertexBuffer = vertexBuffer;
+    m_indexBuffer = indexBuffer;
+    m_firstVertex = firstVertex;
+    m_startIndex = startIndex;
+}
+
+void CPIVBlock::SetCounts(int indexCount, int vertexCount) {
+    m_indexCount = indexCount;
+    m_vertexCount = vertexCount;
 }

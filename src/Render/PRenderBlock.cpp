@@ -1,12 +1,28 @@
 #include "Render/PRenderBlock.h"
 
+#include "Core/PGameObject.h"
 #include "Core/PGlobalTimer.h"
 #include "Render/PIVBlock.h"
 #include "Render/PIVertexBuffer.h"
+#include "Render/PLight.h"
 #include "Render/PMaterial.h"
 #include "Render/PRender.h"
+#include "Render/PRenderable.h"
 
-CPRenderBlock::CPRenderBlock() { m_queue.reserve(100); m_blocks.reserve(100); }
+namespace {
+
+// Blocks registered by Prepare for the frame's fill, in order of registration.
+std::vector<CPRef<CPRenderBlock>>& PreparedBlocks() {
+    static auto* blocks = new std::vector<CPRef<CPRenderBlock>>();
+    return *blocks;
+}
+
+}  // namespace
+
+CPRenderBlock::CPRenderBlock() {
+    m_queue.reserve(100);
+    m_blocks.reserve(100);
+}
 
 CPRenderBlock::~CPRenderBlock() {
     Clear();
@@ -26,18 +42,89 @@ bool CPRenderBlock::CreateBuffers(bool isNonDynamic, int pairCount, UINT vertexC
     return true;
 }
 
-CPIVBlock* CPRenderBlock::QueueBlock(CPMaterial* material) {
+void CPRenderBlock::Queue(const CPRef<CPRenderable>& drawable) {
+    CPMaterial* material = drawable->GetMaterial().Get();
     CPRef<CPIVBlock>& kept = m_blocks[material];
     if (!kept)
         kept = new CPIVBlock(m_ring);
     m_queue[material] = kept;
-    return kept.Get();
+    kept->AddRenderable(drawable);
+}
+
+void CPRenderBlock::AddObject(const CPRef<CPGameObject>& object) {
+    if (!object || !object->IsVisible())
+        return;
+    switch (object->GetRepresentationKind()) {
+    case CPGameObject::REPRESENTATION_RENDER_OBJECT:
+    case CPGameObject::REPRESENTATION_ANIMATED_OBJECT:
+    case CPGameObject::REPRESENTATION_SPRITE:
+        if (auto* drawable = dynamic_cast<CPRenderable*>(object->GetRepresentation()))
+            Queue(drawable);
+        break;
+    case CPGameObject::REPRESENTATION_LIGHT:
+        if (auto* light = dynamic_cast<CPLight*>(object->GetRepresentation())) {
+            if (CPRender* render = CPRender::GetInstance())
+                render->QueueLight(light->GetLight());
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void CPRenderBlock::AddObjectTree(const CPRef<CPGameObject>& object) {
+    if (!object)
+        return;
+    if (m_isNonDynamic && !object->IsStatic())
+        return;
+    AddObject(object);
+    if (!object->IsVisible())
+        return;
+    for (const CPRef<CPGameObject>& child : object->GetChildren())
+        AddObjectTree(child);
+}
+
+void CPRenderBlock::AddParticleObject(const CPRef<CPRenderable>& drawable) {
+    if (drawable)
+        Queue(drawable);
+}
+
+void CPRenderBlock::FillObjectTree(const CPRef<CPGameObject>& object) {
+    if (!object || !object->IsVisible())
+        return;
+    if (object->GetRepresentationKind() == CPGameObject::REPRESENTATION_RENDER_OBJECT && object->IsStatic() &&
+        m_ring) {
+        if (auto* drawable = dynamic_cast<CPRenderable*>(object->GetRepresentation()))
+            m_ring->RegisterObject(drawable);
+    }
+    for (const CPRef<CPGameObject>& child : object->GetChildren())
+        FillObjectTree(child);
+    const auto& links = object->GetLinks();
+    for (size_t i = 1; i < links.size(); ++i)
+        FillObjectTree(links[i]);
 }
 
 void CPRenderBlock::Prepare() {
     m_preparedFrame = g_frameCount;
-    for (auto& [material, block] : m_queue)
-        material->AddRenderable(block.Get());
+    PreparedBlocks().push_back(this);
+    for (auto& [material, block] : m_queue) {
+        if (material)
+            material->AddRenderable(block.Get());
+    }
+}
+
+bool CPRenderBlock::Fill() {
+    if (!m_needsRefill || !m_ring)
+        return false;
+    if (!m_ring->Lock(0, 0, !m_isNonDynamic))
+        return false;
+    for (auto& [material, block] : m_queue) {
+        if (!block->IsFilled())
+            m_ring->Append(block.Get());
+    }
+    m_ring->Unlock(!m_isNonDynamic);
+    m_needsRefill = false;
+    return true;
 }
 
 void CPRenderBlock::Clear() {
@@ -50,3 +137,18 @@ void CPRenderBlock::Clear() {
 }
 
 void CPRenderBlock::ReleaseBlocks() { m_blocks.clear(); }
+
+CPIVBlock* CPRenderBlock::FindQueued(CPMaterial* material) const {
+    auto found = m_queue.find(material);
+    return found == m_queue.end() ? nullptr : found->second.Get();
+}
+
+void CPRenderBlock::FillPrepared() {
+    // Taken out first: a fill must not see blocks prepared while it runs.
+    std::vector<CPRef<CPRenderBlock>> blocks;
+    blocks.swap(PreparedBlocks());
+    for (const CPRef<CPRenderBlock>& block : blocks)
+        block->Fill();
+}
+
+void CPRenderBlock::ForgetPrepared() { PreparedBlocks().clear(); }
