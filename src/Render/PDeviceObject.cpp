@@ -9,22 +9,26 @@ std::list<CPDeviceObject*>& Listeners() {
     return *list;
 }
 
-// The entry the current walk visits next; a listener destroyed by a callback moves it on.
+// The entry the current walk is calling. A listener that destroys itself in its callback
+// moves it on to its successor and flags that; the next entry is taken only after the call, so
+// listeners destroyed or made by a callback are skipped or visited as the list then stands.
 bool s_isWalking = false;
-std::list<CPDeviceObject*>::iterator s_walkNext;
+std::list<CPDeviceObject*>::iterator s_walkCurrent;
+bool s_isCurrentGone = false;
 
 template <class Call>
 void Walk(Call call) {
     auto& list = Listeners();
-    const bool wasWalking = s_isWalking;
-    const auto savedNext = s_walkNext;
+    if (s_isWalking)
+        return;   // a callback asking for another walk: the running one reaches everybody
     s_isWalking = true;
-    for (auto it = list.begin(); it != list.end(); it = s_walkNext) {
-        s_walkNext = std::next(it);
-        call(*it);
+    for (s_walkCurrent = list.begin(); s_walkCurrent != list.end();) {
+        s_isCurrentGone = false;
+        call(*s_walkCurrent);
+        if (!s_isCurrentGone)
+            ++s_walkCurrent;
     }
-    s_isWalking = wasWalking;
-    s_walkNext = savedNext;
+    s_isWalking = false;
 }
 
 }  // namespace
@@ -34,8 +38,10 @@ CPDeviceObject::CPDeviceObject() { m_entry = Listeners().insert(Listeners().end(
 CPDeviceObject::CPDeviceObject(const CPDeviceObject&) : CPDeviceObject() {}
 
 CPDeviceObject::~CPDeviceObject() {
-    if (s_isWalking && s_walkNext == m_entry)
-        ++s_walkNext;
+    if (s_isWalking && s_walkCurrent == m_entry) {
+        ++s_walkCurrent;
+        s_isCurrentGone = true;
+    }
     Listeners().erase(m_entry);
 }
 

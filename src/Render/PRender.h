@@ -33,6 +33,8 @@ struct SPVideoMode {
 // The device is made on the window the task kernel holds (CPTaskKernel::GetMainWindow), which
 // must be a graphics-layer window handle (HWND).
 class CPRender : public CPTask {
+    friend class CPRenderFrame;
+
 public:
     using AdapterFactory = std::function<std::unique_ptr<CPDisplayAdapter>()>;
 
@@ -127,8 +129,17 @@ public:
     // the renderer). Null removes it.
     void SetSky(CPSkyBase* sky);
     CPSkyBase* GetSky() const { return m_sky; }
-    // Drawing between the sky and the end of the scene; the frame's layers plug in here.
+    // Drawing between the sky and the end of the scene in the plain frame body.
     void SetSceneHook(std::function<void()> hook) { m_sceneHook = std::move(hook); }
+
+    // ---- The frame ------------------------------------------------------------------------
+    // The full frame (render queue, layers, post effects, fade) is the frame's own code,
+    // CPRenderFrame, which may read and change the renderer's state. Once a body is set,
+    // Update calls it instead of the plain body (queue handed to the materials, device check,
+    // clear, sky, scene hook, present, queue emptied). Set once at start-up; empty restores
+    // the plain body.
+    using FrameBody = std::function<void(CPRender&)>;
+    static void SetFrameBody(FrameBody body);
 
     // ---- Post effects, read by the script functions ----------------------------------------
     int m_motionBlur = 0;

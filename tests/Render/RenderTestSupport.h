@@ -14,6 +14,8 @@
 #include "Platform/Gfx/GfxRecordingDevice.h"
 #include "Platform/System/PathResolver.h"
 #include "Render/PDisplayAdapter.h"
+#include "Render/PMaterialLibrary.h"
+#include "Render/PRender.h"
 
 // Shared helpers of the renderer tests: an adapter of chosen capabilities that makes recording
 // devices, a temporary data folder, the render settings put back after each test, and small
@@ -208,3 +210,35 @@ inline std::vector<BYTE> MakeTga(int width, int height, BYTE b, BYTE g, BYTE r, 
 
 // Deletes what the tests released, as the main loop would at the end of an iteration.
 inline void Collect() { CollectGarbage(); }
+
+// A started renderer over a recording device, a material library (and with it the texture and
+// effect managers) and a temporary data folder; everything is torn down in shut-down order.
+class CRenderHarness {
+public:
+    CRenderHarness() {
+        STestAdapterConfig config;
+        auto log = m_log;
+        m_render = new CPRender([config, log] { return std::unique_ptr<CPDisplayAdapter>(NewTestAdapter(config, log)); });
+        m_library = std::make_unique<CPMaterialLibrary>();
+    }
+    ~CRenderHarness() {
+        m_library.reset();
+        if (m_render)
+            m_render->Stop();
+        m_render = nullptr;
+        CollectGarbage();
+    }
+    // Starts the renderer; its shadow material is made from the data folder as it is now.
+    bool Start() { return m_render->Start(); }
+    CPRender* Render() const { return m_render.Get(); }
+    CGfxRecordingDevice* Device() const { return m_log->device; }
+    const CTempDataFolder& Data() const { return m_data; }
+    void DeleteLibrary() { m_library.reset(); }
+
+private:
+    SRenderSettingsGuard m_settings;
+    CTempDataFolder m_data;
+    std::shared_ptr<STestAdapterLog> m_log = std::make_shared<STestAdapterLog>();
+    CPRef<CPRender> m_render;
+    std::unique_ptr<CPMaterialLibrary> m_library;
+};
