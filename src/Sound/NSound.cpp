@@ -16,7 +16,8 @@ std::list<CNSound*> g_liveSounds;
 
 namespace {
 // A lost buffer is retried this often, 10 ms apart, before the play is given up: an output
-// that stays gone must not hang the frame.
+// that stays gone must not hang the frame. A sound that gave up tries once, without waiting,
+// at each later play.
 constexpr int RESTORE_ATTEMPTS = 3;
 constexpr DWORD RESTORE_WAIT_MS = 10;
 }
@@ -86,18 +87,21 @@ bool CNSound::RestoreBuffer(bool* restored) {
     DWORD status = 0;
     if (FAILED(m_buffer->GetStatus(&status)) || !(status & DSBSTATUS_BUFFERLOST))
         return true;
-    for (int attempt = 1; attempt <= RESTORE_ATTEMPTS; ++attempt) {
+    int attempts = m_hasGivenUpRestoring ? 1 : RESTORE_ATTEMPTS;
+    for (int attempt = 1; attempt <= attempts; ++attempt) {
         HRESULT hr = m_buffer->Restore();
         if (SUCCEEDED(hr)) {
+            m_hasGivenUpRestoring = false;
             *restored = true;
             return true;
         }
-        if (hr != DSERR_BUFFERLOST || attempt == RESTORE_ATTEMPTS) {
+        if (hr != DSERR_BUFFERLOST || attempt == attempts) {
             LOG_SOUND_ERROR(1, hr);
             break;
         }
         Sleep(RESTORE_WAIT_MS);
     }
+    m_hasGivenUpRestoring = true;
     LogWarning("Sound", "%s: lost sound buffer could not be restored", m_path.c_str());
     return false;
 }

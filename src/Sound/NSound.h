@@ -86,5 +86,6 @@ private:
     std::string m_path;
     bool m_isLoaded = false;
     bool m_has3DBuffer = false;
+    bool m_hasGivenUpRestoring = false;
     DS3DBUFFER m_3DParameters;
 };

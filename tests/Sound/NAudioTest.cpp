@@ -103,10 +103,22 @@ TEST_F(NAudioTest, RunsWithoutATable) {
 }
 
 TEST_F(NAudioTest, MixesAtTheRateOfTheSettings) {
-    g_frequency = 32000;
+    {
+        g_frequency = 32000;
+        CNAudio audio;
+        ASSERT_TRUE(audio.Init(nullptr));
+        EXPECT_EQ(audio.GetDevice()->GetMixFrequency(), 32000u);
+    }
+    // A rate no output takes fails the start, logged; sounds loaded later still play.
+    g_frequency = 5;
     CNAudio audio;
-    ASSERT_TRUE(audio.Init(nullptr));
-    EXPECT_EQ(audio.GetDevice()->GetMixFrequency(), 32000u);
+    m_log.clear();
+    EXPECT_FALSE(audio.Init(nullptr));
+    EXPECT_FALSE(m_log.empty());
+    CPRef<CNSound> sound = audio.LoadSound("click.wav", 0, true);
+    ASSERT_TRUE(sound);
+    EXPECT_EQ(sound->Play(0, 0), S_OK);
+    EXPECT_TRUE(sound->IsPlaying());
     g_frequency = 22050;
 }
 

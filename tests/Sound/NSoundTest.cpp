@@ -155,6 +155,11 @@ TEST_F(NSoundTest, BufferThatStaysLostGivesUpThePlayWithALogLine) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
     EXPECT_FALSE(sound->IsPlaying());
     EXPECT_FALSE(m_log.empty());
+    // Having given up, later plays do not wait again.
+    start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(sound->Play(0, 0), DSERR_BUFFERLOST);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
 }
 
 TEST(NSoundOutput, MissingPartOfAShortFileIsSilence) {

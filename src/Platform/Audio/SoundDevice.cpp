@@ -53,8 +53,11 @@ HRESULT CSoundDevice::Create(std::unique_ptr<CSoundDevice>& out) {
 }
 
 HRESULT CSoundDevice::SetPrimaryFormat(const WAVEFORMATEX& format) {
-    if (format.wFormatTag != WAVE_FORMAT_PCM || format.nChannels == 0 || format.nSamplesPerSec == 0)
+    if (format.wFormatTag != WAVE_FORMAT_PCM || format.nChannels == 0)
         return DSERR_BADFORMAT;
+    // Checked here: a reset that fails leaves the output disconnected for good.
+    if (format.nSamplesPerSec < DSBFREQUENCY_MIN || format.nSamplesPerSec > DSBFREQUENCY_MAX)
+        return DSERR_INVALIDPARAM;
     if (GetMixFrequency() == format.nSamplesPerSec)
         return S_OK;
     using ResetFn = ALCboolean(ALC_APIENTRY*)(ALCdevice*, const ALCint*);

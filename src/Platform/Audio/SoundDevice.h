@@ -19,6 +19,7 @@ public:
 
     // The primary buffer's format. The mixing rate follows nSamplesPerSec where the device can
     // be reset; channels and sample size are the output's own and are not changed.
+    // DSERR_INVALIDPARAM for a rate outside DSBFREQUENCY_MIN..DSBFREQUENCY_MAX.
     HRESULT SetPrimaryFormat(const WAVEFORMATEX& format);
     // The rate the device mixes at, in Hz.
     DWORD GetMixFrequency() const;

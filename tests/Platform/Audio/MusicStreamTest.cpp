@@ -61,8 +61,10 @@ TEST_F(MusicStreamTest, OpensWhatTheDecoderReads) {
     const std::string junk = m_dir.Write("junk.ogg", "this is no sound file at all");
     const std::string flac = m_dir.Path() + "/a.flac";
     const std::string ogg = m_dir.Path() + "/a.ogg";
+    const std::string mp3 = m_dir.Path() + "/a.mp3";
     ASSERT_TRUE(WriteEncoded(flac, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 22050, 2205));
     ASSERT_TRUE(WriteEncoded(ogg, SF_FORMAT_OGG | SF_FORMAT_VORBIS, 22050, 2205));
+    ASSERT_TRUE(WriteEncoded(mp3, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 22050, 2205));
     const struct {
         std::string path;
         HRESULT want;
@@ -70,6 +72,7 @@ TEST_F(MusicStreamTest, OpensWhatTheDecoderReads) {
         {wav, S_OK},
         {flac, S_OK},
         {ogg, S_OK},
+        {mp3, S_OK},
         {junk, VFW_E_UNSUPPORTED_STREAM},
         {m_dir.Path() + "/missing.ogg", VFW_E_NOT_FOUND},
         {m_dir.Path(), VFW_E_NOT_FOUND},   // a folder
