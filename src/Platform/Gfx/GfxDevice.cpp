@@ -415,7 +415,8 @@ HRESULT CGfxDevice::SetLight(DWORD index, const D3DLIGHT9* light) {
     if (light->Type != D3DLIGHT_POINT && light->Type != D3DLIGHT_SPOT && light->Type != D3DLIGHT_DIRECTIONAL)
         return D3DERR_INVALIDCALL;
     if (m_lights.size() <= index)
-        m_lights.resize(index + 1, LightSlot{DefaultLight(), false});
+        m_lights.resize(index + 1, LightSlot{DefaultLight(), false, false});
+    m_lights[index].isSet = true;
     if (std::memcmp(&m_lights[index].light, light, sizeof *light) != 0) {
         m_lights[index].light = *light;
         if (m_lights[index].isEnabled)
@@ -425,7 +426,7 @@ HRESULT CGfxDevice::SetLight(DWORD index, const D3DLIGHT9* light) {
 }
 
 HRESULT CGfxDevice::GetLight(DWORD index, D3DLIGHT9* light) const {
-    if (!light || index >= m_lights.size())
+    if (!light || index >= m_lights.size() || !m_lights[index].isSet)
         return D3DERR_INVALIDCALL;
     *light = m_lights[index].light;
     return D3D_OK;
@@ -437,8 +438,10 @@ HRESULT CGfxDevice::LightEnable(DWORD index, BOOL enable) {
     if (m_lights.size() <= index) {
         if (!enable)
             return D3D_OK;
-        m_lights.resize(index + 1, LightSlot{DefaultLight(), false});
+        m_lights.resize(index + 1, LightSlot{DefaultLight(), false, false});
     }
+    if (enable)
+        m_lights[index].isSet = true;
     if (m_lights[index].isEnabled != (enable != FALSE)) {
         m_lights[index].isEnabled = enable != FALSE;
         m_dirty |= DIRTY_LIGHTS;

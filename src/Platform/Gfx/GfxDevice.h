@@ -203,6 +203,7 @@ protected:
     struct LightSlot {
         D3DLIGHT9 light;
         bool isEnabled = false;
+        bool isSet = false;   // by SetLight, or by enabling it (which gives the default light)
     };
 
     // Every state back at Direct3D's defaults; targets back at the back buffer and the
