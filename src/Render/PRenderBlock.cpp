@@ -1,5 +1,7 @@
 #include "Render/PRenderBlock.h"
 
+#include <algorithm>
+
 #include "Core/PGameObject.h"
 #include "Core/PGlobalTimer.h"
 #include "Render/PIVBlock.h"
@@ -11,9 +13,11 @@
 
 namespace {
 
-// Blocks registered by Prepare for the frame's fill, in order of registration.
-std::vector<CPRef<CPRenderBlock>>& PreparedBlocks() {
-    static auto* blocks = new std::vector<CPRef<CPRenderBlock>>();
+// Blocks registered by Prepare for the frame's fill, in order of registration, each once. Not
+// counted: a block leaves the list when destroyed, and a frame skipped on a lost device leaves
+// its entry for the next one.
+std::vector<CPRenderBlock*>& PreparedBlocks() {
+    static auto* blocks = new std::vector<CPRenderBlock*>();
     return *blocks;
 }
 
@@ -25,6 +29,8 @@ CPRenderBlock::CPRenderBlock() {
 }
 
 CPRenderBlock::~CPRenderBlock() {
+    auto& prepared = PreparedBlocks();
+    prepared.erase(std::remove(prepared.begin(), prepared.end(), this), prepared.end());
     Clear();
     m_blocks.clear();
     m_ring = nullptr;
@@ -106,7 +112,9 @@ void CPRenderBlock::FillObjectTree(const CPRef<CPGameObject>& object) {
 
 void CPRenderBlock::Prepare() {
     m_preparedFrame = g_frameCount;
-    PreparedBlocks().push_back(this);
+    auto& prepared = PreparedBlocks();
+    if (std::find(prepared.begin(), prepared.end(), this) == prepared.end())
+        prepared.push_back(this);
     for (auto& [material, block] : m_queue) {
         if (material)
             material->AddRenderable(block.Get());
@@ -144,9 +152,10 @@ CPIVBlock* CPRenderBlock::FindQueued(CPMaterial* material) const {
 }
 
 void CPRenderBlock::FillPrepared() {
-    // Taken out first: a fill must not see blocks prepared while it runs.
-    std::vector<CPRef<CPRenderBlock>> blocks;
-    blocks.swap(PreparedBlocks());
+    // Taken out first: a fill must not see blocks prepared while it runs. Each is held while
+    // it fills.
+    std::vector<CPRef<CPRenderBlock>> blocks(PreparedBlocks().begin(), PreparedBlocks().end());
+    PreparedBlocks().clear();
     for (const CPRef<CPRenderBlock>& block : blocks)
         block->Fill();
 }
