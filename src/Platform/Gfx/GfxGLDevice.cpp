@@ -321,6 +321,7 @@ struct CGfxGLDevice::Impl {
     DWORD lastFvf = ~0u;
     UINT transformGen = 1, lightGen = 1, materialGen = 1, renderGen = 1, targetGen = 1;
     UINT targetWidth = 0, targetHeight = 0;
+    D3DMATRIX lightView;   // the view the lights were last transformed with
 
     // ---- Shadowed state setters ---------------------------------------------------------
     void Enable(Capability cap, bool on) {
@@ -937,7 +938,11 @@ struct CGfxGLDevice::Impl {
             ++renderGen;
         if (dirty & DIRTY_TRANSFORM) {
             ++transformGen;
-            ++lightGen;   // lights are sent in view space
+            // Lights are sent in view space: only a new view moves them.
+            if (std::memcmp(&lightView, &d.m_view, sizeof lightView) != 0) {
+                lightView = d.m_view;
+                ++lightGen;
+            }
         }
         if (dirty & DIRTY_LIGHTS)
             ++lightGen;
