@@ -8,13 +8,13 @@
 #include "Core/PTaskKernel.h"
 #include "Platform/Window/MessageQueue.h"
 #include "Platform/Window/SysWindow.h"
+#include "Render/PRender.h"
 #include "Script/PScriptManager.h"
 
 bool g_exiting = false;
 
 namespace {
 
-DeviceResetFunction s_resetDevice = nullptr;
 bool s_isClosing = false;
 
 // A null reference before the timer exists; the kernel then does nothing.
@@ -22,9 +22,11 @@ CPRef<CPTask> FrameTimer() {
     return CPRef<CPTask>(g_globalTimer);
 }
 
+// Whether the reset succeeds is the renderer's concern: a device left lost skips its frames
+// until the next reset.
 void ResetDevice() {
-    if (s_resetDevice)
-        s_resetDevice();
+    if (CPRender* renderer = CPRender::GetInstance())
+        renderer->ResetDevice();
 }
 
 void Pause() {
@@ -62,10 +64,6 @@ void OnActivate(WPARAM state) {
     g_appActive = true;
 }
 
-}
-
-void SetDeviceResetFunction(DeviceResetFunction reset) {
-    s_resetDevice = reset;
 }
 
 HRESULT CreateMainWindow(void*, int showCommand, HWND* window, bool isWindowed, int clientWidth,

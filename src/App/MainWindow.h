@@ -12,12 +12,6 @@
 // window procedure ignores activation messages.
 extern bool g_exiting;
 
-// How the window procedure resets the renderer's device; null (the default) stands for "no
-// renderer". The application installs a function that calls CPRender::ResetDevice on the
-// renderer when one exists. Its result is not the window procedure's concern.
-using DeviceResetFunction = void (*)();
-void SetDeviceResetFunction(DeviceResetFunction reset);
-
 // Creates the main window with MainWndProc as its procedure: caption text as title, a client
 // area of clientWidth x clientHeight, a decorated resizable window when windowed and a borderless
 // one otherwise (the graphics device makes it full screen), centred on the primary display, the
@@ -35,7 +29,8 @@ HRESULT CreateMainWindow(void* instance, int showCommand, HWND* window, bool isW
 //   close and the quit message must not resume the frame timer, which would then be an active,
 //   unflagged task and keep the main loop from ever ending.
 // - WM_SIZE with SIZE_MINIMIZED or SIZE_MAXHIDE: the frame timer is suspended and g_appActive
-//   cleared. Any other WM_SIZE: the device is reset, the frame timer resumed, g_appActive set.
+//   cleared. Any other WM_SIZE: the renderer's device is reset (CPRender::ResetDevice), the
+//   frame timer resumed, g_appActive set.
 // - WM_ACTIVATE, in full screen (setting fullScreen not 0) while g_exiting is clear: wParam
 //   exactly WA_ACTIVE resumes the frame timer, resets the device and sets g_appActive; anything
 //   else (deactivation, a click activation, an activation while minimised) does what minimising

@@ -18,6 +18,8 @@
 #include "Platform/System/PathResolver.h"
 #include "Platform/Window/MessageQueue.h"
 #include "Platform/Window/SysWindow.h"
+#include "Render/PDeviceObject.h"
+#include "Render/PRender.h"
 #include "Script/PScriptManager.h"
 
 namespace {
@@ -28,9 +30,12 @@ constexpr int HANG_LIMIT = 10000;
 bool s_hasHung = false;
 int s_resets = 0;
 
-void CountReset() {
-    ++s_resets;
-}
+// Every device reset of the renderer begins by telling each device object of the loss.
+class CResetCounter : public CPDeviceObject {
+public:
+    void OnLostDevice() override { ++s_resets; }
+    void OnResetDevice() override {}
+};
 
 // Steps 16 ms at every counter read, so each frame lasts 16 ms unless a test moves it further.
 // Too many reads mean the frame timer kept running: the clock then ends every task.
@@ -113,7 +118,6 @@ protected:
         g_exiting = false;
         g_fullScreen = 0;
         m_kernel = std::make_unique<CPTaskKernel>();
-        SetDeviceResetFunction(CountReset);
     }
 
     void TearDown() override {
@@ -124,18 +128,20 @@ protected:
         }
         m_recorder = nullptr;
         m_timer = nullptr;
+        m_renderer = nullptr;
         m_kernel.reset();
         CollectGarbage();
-        SetDeviceResetFunction(nullptr);
         g_appActive = true;
         g_exiting = false;
         g_fullScreen = 0;
     }
 
-    // The window as the application opens it, then the frame timer and a recorder task as the
-    // loading phase adds them.
+    // The window as the application opens it, the renderer (without a device: the resets
+    // reach only the device objects), then the frame timer and a recorder task as the loading
+    // phase adds them.
     void OpenWindowAndTasks() {
         ASSERT_EQ(CreateMainWindow(nullptr, SW_SHOWNORMAL, &m_window, true, 640, 480, "Quellrun"), S_OK);
+        m_renderer = new CPRender([] { return std::unique_ptr<CPDisplayAdapter>(); });
         s_resets = 0;
         m_timer = new CPGlobalTimer(&m_clock);
         ASSERT_TRUE(m_kernel->AddTask(m_timer));
@@ -164,6 +170,8 @@ protected:
     CSteppedClock m_clock;
     CPRef<CPGlobalTimer> m_timer;
     CPRef<CDeltaRecorder> m_recorder;
+    CPRef<CPRender> m_renderer;
+    CResetCounter m_resetCounter;
     HWND m_window = nullptr;
 };
 
