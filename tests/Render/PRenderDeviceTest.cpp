@@ -1,0 +1,212 @@
+// The renderer on the real OpenGL device, headless (offscreen video driver), read back pixel
+// by pixel.
+#include "Render/PRender.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Core/PPackArchive.h"
+#include "Core/PPackWriter.h"
+#include "Core/PSettings.h"
+#include "Core/PTaskKernel.h"
+#include "Render/PEffect.h"
+#include "Render/PMaterial.h"
+#include "Render/PMaterialLibrary.h"
+#include "Render/PTexture.h"
+#include "Render/PTextureBlock.h"
+#include "Render/PTextureManager.h"
+#include "RenderTestSupport.h"
+
+namespace {
+
+constexpr int WIDTH = 96;
+constexpr int HEIGHT = 64;
+
+// The 48-byte vertex of format 0x2d2.
+struct SVertex {
+    float x, y, z;
+    float nx, ny, nz;
+    D3DCOLOR diffuse;
+    D3DCOLOR specular;
+    float u0, v0;
+    float u1, v1;
+};
+static_assert(sizeof(SVertex) == 48);
+
+std::string EngineEffect(const std::string& name) {
+    std::ifstream file(std::string(QUELLRUN_SOURCE_DIR) + "/data/Data/Effects/" + name, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+class PRenderDeviceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        g_screenWidth = WIDTH;
+        g_screenHeight = HEIGHT;
+        for (const char* name : {"simple.fx", "error.fx", "shad2.fx"})
+            m_data.Put(std::string("Data/Effects/") + name, EngineEffect(name));
+        m_window = GfxCreateHiddenWindow(WIDTH, HEIGHT);
+        ASSERT_NE(m_window, nullptr);
+        m_kernel.SetMainWindow(m_window);
+        m_render = new CPRender();
+        m_library = std::make_unique<CPMaterialLibrary>();
+        ASSERT_TRUE(m_render->Start());
+    }
+    void TearDown() override {
+        m_library.reset();
+        if (m_render)
+            m_render->Stop();
+        m_render = nullptr;
+        CollectGarbage();
+        UnmountPacks();
+        if (m_window)
+            GfxDestroyWindow(m_window);
+    }
+
+    // The back buffer as 0xAARRGGBB, first row at the top.
+    std::vector<DWORD> ReadBackBuffer() {
+        IDirect3DDevice9* device = m_render->GetDevice();
+        CGfxSurface* back = nullptr;
+        EXPECT_EQ(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
+        CGfxSurface* copy = nullptr;
+        EXPECT_EQ(device->CreateOffscreenPlainSurface(WIDTH, HEIGHT, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &copy, nullptr),
+                  D3D_OK);
+        EXPECT_EQ(device->GetRenderTargetData(back, copy), D3D_OK);
+        D3DLOCKED_RECT locked{};
+        copy->LockRect(&locked, nullptr, D3DLOCK_READONLY);
+        std::vector<DWORD> pixels(size_t(WIDTH) * HEIGHT);
+        for (int y = 0; y < HEIGHT; ++y)
+            std::memcpy(&pixels[size_t(y) * WIDTH], static_cast<BYTE*>(locked.pBits) + y * locked.Pitch, WIDTH * 4);
+        copy->UnlockRect();
+        copy->Release();
+        back->Release();
+        return pixels;
+    }
+    static DWORD At(const std::vector<DWORD>& pixels, int x, int y) { return pixels[size_t(y) * WIDTH + x]; }
+
+    SRenderSettingsGuard m_settings;
+    CTempDataFolder m_data;
+    CPTaskKernel m_kernel;
+    HWND m_window = nullptr;
+    CPRef<CPRender> m_render;
+    std::unique_ptr<CPMaterialLibrary> m_library;
+};
+
+TEST_F(PRenderDeviceTest, TheDeviceRendersIntoTheWindowAtTheConfiguredSize) {
+    IDirect3DDevice9* device = m_render->GetDevice();
+    ASSERT_NE(device, nullptr);
+    CGfxSurface* back = nullptr;
+    ASSERT_EQ(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
+    D3DSURFACE_DESC desc{};
+    back->GetDesc(&desc);
+    back->Release();
+    EXPECT_EQ(desc.Width, UINT(WIDTH));
+    EXPECT_EQ(desc.Height, UINT(HEIGHT));
+    EXPECT_EQ(m_render->GetPresentParameters().hDeviceWindow, m_window);
+    // The shadow material came from the engine's own shad2.fx.
+    ASSERT_NE(m_render->GetShadowMaterial(), nullptr);
+    EXPECT_EQ(m_render->GetShadowMaterial()->GetEffect()->GetSpec(), "shad2.fx");
+    EXPECT_NE(m_render->GetShadowMaterial()->GetEffect()->GetEffect(), nullptr);
+}
+
+TEST_F(PRenderDeviceTest, EachFrameIsClearedAndPresented) {
+    IDirect3DDevice9* device = m_render->GetDevice();
+    std::vector<DWORD> seen;
+    m_render->SetSceneHook([&] {
+        seen = ReadBackBuffer();
+        device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xffff0000, 1.0f, 0);
+    });
+    m_render->Update();
+    ASSERT_EQ(seen.size(), size_t(WIDTH) * HEIGHT);
+    m_render->Update();
+    // What the last frame left red was cleared to black by this one.
+    EXPECT_EQ(At(seen, 0, 0) & 0xffffff, 0u);
+    EXPECT_EQ(At(seen, WIDTH - 1, HEIGHT - 1) & 0xffffff, 0u);
+}
+
+TEST_F(PRenderDeviceTest, TexturesLoadBySpecFromLooseFilesAndPacks) {
+    m_data.Put("Data/Textures/loose.tga", MakeTga(4, 2, 0, 255, 0));
+    CPPackWriter writer;
+    ASSERT_TRUE(writer.AddFile("Data\\Textures\\packed.png", MakeTga(2, 8, 255, 0, 0)));
+    m_data.Put("data/.keep", std::vector<BYTE>{});
+    ASSERT_TRUE(writer.Save(m_data.Path() + "/data/game0.dat"));
+    ASSERT_EQ(MountPacks(), S_OK);
+
+    CPRef<CPTextureBlock> block = CPTextureManager::GetInstance()->GetTextureBlock({"loose.tga,nomip", "packed.tga"});
+    ASSERT_EQ(block->GetTextureCount(), 2);
+    CPTexture* loose = block->GetTexture(0);
+    CPTexture* packed = block->GetTexture(1);
+    EXPECT_EQ(loose->GetSpec(), "loose.tga,nomip");
+    ASSERT_NE(loose->GetTexture(), nullptr);
+    EXPECT_EQ(loose->GetWidth(), 4);
+    EXPECT_EQ(loose->GetHeight(), 2);
+    EXPECT_EQ(packed->GetSpec(), "packed.tga");
+    ASSERT_NE(packed->GetTexture(), nullptr);
+    EXPECT_EQ(packed->GetWidth(), 2);
+    EXPECT_EQ(packed->GetHeight(), 8);
+}
+
+TEST_F(PRenderDeviceTest, AMaterialDrawsItsTextureThroughItsEffect) {
+    m_data.Put("Data/Textures/red.tga", MakeTga(2, 2, 0, 0, 255));
+    CPRef<CPMaterial> material = CPMaterialLibrary::GetInstance()->GetMaterial(20, "simple.fx", {"red.tga"});
+    ID3DXEffect* effect = material->GetEffect()->GetEffect();
+    ASSERT_NE(effect, nullptr);
+
+    // A quad over the left half of the screen, in clip space (identity view-projection).
+    const D3DCOLOR white = 0xffffffff;
+    const SVertex quad[4] = {
+        {-1, 1, 0.5f, 0, 0, -1, white, 0, 0, 0, 0, 0},
+        {0, 1, 0.5f, 0, 0, -1, white, 0, 1, 0, 0, 0},
+        {-1, -1, 0.5f, 0, 0, -1, white, 0, 0, 1, 0, 0},
+        {0, -1, 0.5f, 0, 0, -1, white, 0, 1, 1, 0, 0},
+    };
+    std::vector<DWORD> seen;
+    m_render->SetSceneHook([&] {
+        IDirect3DDevice9* device = m_render->GetDevice();
+        D3DXMATRIX identity;
+        D3DXMatrixIdentity(&identity);
+        UINT passes = 0;
+        ASSERT_EQ(effect->Begin(&passes, 0), D3D_OK);
+        material->GetEffect()->SetTextures(material->GetTextureBlock());
+        effect->SetMatrix("g_mViewProjection", &identity);
+        device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+        for (UINT pass = 0; pass < passes; ++pass) {
+            ASSERT_EQ(effect->BeginPass(pass), D3D_OK);
+            device->SetFVF(0x2d2);
+            EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(SVertex)), D3D_OK);
+            effect->EndPass();
+        }
+        effect->End();
+        seen = ReadBackBuffer();
+    });
+    m_render->Update();
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(At(seen, WIDTH / 4, HEIGHT / 2) & 0xffffff, 0xff0000u);
+    EXPECT_EQ(At(seen, 3 * WIDTH / 4, HEIGHT / 2) & 0xffffff, 0u);
+}
+
+TEST_F(PRenderDeviceTest, TheDeviceResetsWithItsBuffersAndEffectsInPlace) {
+    CPRef<CPMaterial> material = CPMaterialLibrary::GetInstance()->GetMaterial(20, "simple.fx", {});
+    m_render->ResetDevice();
+    IDirect3DDevice9* device = m_render->GetDevice();
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(device->TestCooperativeLevel(), D3D_OK);
+    DWORD fog = FALSE;
+    device->GetRenderState(D3DRS_FOGENABLE, &fog);
+    EXPECT_EQ(fog, DWORD(TRUE));
+    bool isDrawn = false;
+    m_render->SetSceneHook([&] { isDrawn = true; });
+    m_render->Update();
+    EXPECT_TRUE(isDrawn);
+}
+
+}  // namespace
