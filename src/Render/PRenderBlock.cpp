@@ -136,8 +136,13 @@ bool CPRenderBlock::Fill() {
 }
 
 void CPRenderBlock::Clear() {
-    for (auto& entry : m_queue)
-        entry.second->Clear();
+    // A frame skipped on a lost device never reaches the drawing that hands the materials'
+    // blocks back; without this they would collect one more pointer per skipped frame.
+    for (auto& [material, block] : m_queue) {
+        if (material)
+            material->ClearRenderables();
+        block->Clear();
+    }
     m_queue.clear();
     m_needsRefill = true;
     if (m_ring)
