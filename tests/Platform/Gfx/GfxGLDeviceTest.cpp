@@ -552,4 +552,127 @@ TEST_F(GfxGLDevice, LineStripsFromMemoryDraw) {
     EXPECT_EQ(At(pixels, 20, 20), 0xff000000u);
 }
 
+TEST_F(GfxGLDevice, AlphaTestComparesWithTheReference) {
+    const struct {
+        DWORD func;
+        bool drawn;
+    } cases[] = {{D3DCMP_GREATER, false}, {D3DCMP_GREATEREQUAL, true}, {D3DCMP_LESS, false},
+                 {D3DCMP_EQUAL, true},    {D3DCMP_ALWAYS, true},       {D3DCMP_NEVER, false}};
+    UseDiffuseOnly();
+    dev->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
+    dev->SetRenderState(D3DRS_ALPHAREF, 0x80);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "func " << c.func);
+        dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xff000000, 1.0f, 0);
+        dev->SetRenderState(D3DRS_ALPHAFUNC, c.func);
+        DrawScreenQuad(-0.5f, -0.5f, 15.5f, 15.5f, 0x80ffffff);
+        EXPECT_EQ(At(ReadPixels(), 5, 5) & 0x00ffffffu, c.drawn ? 0x00ffffffu : 0u);
+    }
+}
+
+TEST_F(GfxGLDevice, SecondStageModulatesAndLevelOfDetailPicksTheLevel) {
+    CGfxTexture* grey = SolidTexture(0xff808080);
+    CGfxTexture* orange = SolidTexture(0xffff8000);
+    UseDiffuseOnly();
+    dev->SetTexture(0, grey);
+    dev->SetTexture(1, orange);
+    dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    dev->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    dev->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    dev->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    dev->SetTextureStageState(1, D3DTSS_COLORARG2, D3DTA_CURRENT);
+    dev->SetTextureStageState(1, D3DTSS_TEXCOORDINDEX, 0);
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xff000000, 1.0f, 0);
+    DrawScreenQuad(-0.5f, -0.5f, 15.5f, 15.5f, 0xffffffff);
+    ExpectColorNear(At(ReadPixels(), 5, 5), 0xff804000, 1);
+    dev->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+    dev->SetTexture(1, nullptr);
+
+    // Three levels of distinct colours; the level of detail chooses the one drawn.
+    CGfxTexture* levels = nullptr;
+    ASSERT_EQ(dev->CreateTexture(4, 4, 3, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &levels, nullptr), D3D_OK);
+    const DWORD colors[3] = {0xffff0000, 0xff00ff00, 0xff0000ff};
+    for (UINT level = 0; level < 3; ++level) {
+        D3DLOCKED_RECT locked;
+        levels->LockRect(level, &locked, nullptr, 0);
+        for (UINT i = 0; i < levels->GetLevelByteSize(level) / 4; ++i)
+            std::memcpy(static_cast<BYTE*>(locked.pBits) + i * 4, &colors[level], 4);
+        levels->UnlockRect(level);
+    }
+    dev->SetTexture(0, levels);
+    for (DWORD lod = 0; lod < 3; ++lod) {
+        levels->SetLOD(lod);
+        DrawScreenQuad(-0.5f, -0.5f, 15.5f, 15.5f, 0xffffffff);
+        EXPECT_EQ(At(ReadPixels(), 5, 5), colors[lod]) << "lod " << lod;
+    }
+    dev->SetTexture(0, nullptr);
+    levels->Release();
+    grey->Release();
+    orange->Release();
+}
+
+TEST_F(GfxGLDevice, MultisampledBackBufferResolvesForReadsCopiesAndPresent) {
+    DWORD quality = 0;
+    ASSERT_EQ(g_d3d->CheckDeviceMultiSampleType(0, D3DDEVTYPE_HAL, D3DFMT_A8R8G8B8, TRUE, D3DMULTISAMPLE_NONMASKABLE,
+                                                &quality),
+              D3D_OK);
+    D3DPRESENT_PARAMETERS p = Params(WIDTH, HEIGHT);
+    p.MultiSampleType = D3DMULTISAMPLE_NONMASKABLE;
+    p.MultiSampleQuality = quality - 1;
+    ASSERT_EQ(dev->Reset(&p), D3D_OK);
+    UseDiffuseOnly();
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xff0000ff, 1.0f, 0);
+    DrawScreenQuad(-0.5f, -0.5f, 31.5f, HEIGHT - 0.5f, 0xffff0000);
+    const std::vector<DWORD> pixels = ReadPixels();
+    EXPECT_EQ(At(pixels, 10, 10), 0xffff0000u);
+    EXPECT_EQ(At(pixels, 50, 10), 0xff0000ffu);
+
+    CGfxTexture* small = nullptr;
+    ASSERT_EQ(dev->CreateTexture(16, 12, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &small, nullptr),
+              D3D_OK);
+    CGfxSurface* smallSurface = nullptr;
+    CGfxSurface* backBuffer = nullptr;
+    small->GetSurfaceLevel(0, &smallSurface);
+    dev->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &backBuffer);
+    ASSERT_EQ(dev->StretchRect(backBuffer, nullptr, smallSurface, nullptr, D3DTEXF_LINEAR), D3D_OK);
+    const std::vector<DWORD> scaled = ReadPixels(smallSurface);
+    EXPECT_EQ(At(scaled, 2, 2), 0xffff0000u);
+    EXPECT_EQ(At(scaled, 14, 2), 0xff0000ffu);
+    EXPECT_EQ(dev->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    backBuffer->Release();
+    smallSurface->Release();
+    small->Release();
+}
+
+TEST_F(GfxGLDevice, LostDeviceRefusesToPresentUntilReset) {
+    dev->SimulateDeviceLoss(1);
+    EXPECT_EQ(dev->TestCooperativeLevel(), D3DERR_DEVICELOST);
+    EXPECT_EQ(dev->TestCooperativeLevel(), D3DERR_DEVICENOTRESET);
+    EXPECT_EQ(dev->Present(nullptr, nullptr, nullptr, nullptr), D3DERR_DEVICELOST);
+    dev->FailNextResets(1);
+    D3DPRESENT_PARAMETERS p = Params(WIDTH, HEIGHT);
+    EXPECT_EQ(dev->Reset(&p), D3DERR_DEVICELOST);
+    ASSERT_EQ(dev->Reset(&p), D3D_OK);
+    EXPECT_EQ(dev->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+}
+
+TEST(GfxDirect3D, ListsDisplayModesByBitDepth) {
+    ASSERT_NE(g_d3d, nullptr);
+    const UINT count = g_d3d->GetAdapterModeCount(0, D3DFMT_X8R8G8B8);
+    for (UINT i = 0; i < count; ++i) {
+        D3DDISPLAYMODE mode{};
+        ASSERT_EQ(g_d3d->EnumAdapterModes(0, D3DFMT_X8R8G8B8, i, &mode), D3D_OK);
+        EXPECT_GT(mode.Width, 0u);
+        EXPECT_EQ(mode.Format, D3DFMT_X8R8G8B8);
+    }
+    D3DDISPLAYMODE mode{};
+    EXPECT_EQ(g_d3d->EnumAdapterModes(0, D3DFMT_X8R8G8B8, count, &mode), D3DERR_INVALIDCALL);
+    EXPECT_EQ(g_d3d->CheckDeviceType(0, D3DDEVTYPE_HAL, D3DFMT_A1R5G5B5, D3DFMT_A1R5G5B5, FALSE), D3D_OK);
+    EXPECT_EQ(g_d3d->CheckDeviceType(0, D3DDEVTYPE_HAL, D3DFMT_L8, D3DFMT_L8, FALSE), D3DERR_NOTAVAILABLE);
+    D3DCAPS9 caps{};
+    ASSERT_EQ(g_device->GetDeviceCaps(&caps), D3D_OK);
+    EXPECT_TRUE(caps.DevCaps & D3DDEVCAPS_HWTRANSFORMANDLIGHT);
+    EXPECT_GE(caps.MaxAnisotropy, 1u);
+}
+
 }
