@@ -69,15 +69,17 @@ int CNKeyBindings::LoadActions(const std::string& fileName) {
         const std::string& key = fields[2];
 
         if (fields[3] == "true") {
+            // A code the numeric table has no room for fills no record, but the line stays in
+            // the action map and list, so that the next write keeps it.
             const long number = ReadDecimal(key);
             if (number < 0 || number >= NUMERIC_BINDINGS) {
-                LogWarning("Input", "%s: action \"%s\": numeric code \"%s\" is outside 0 to %d, line skipped",
+                LogWarning("Input", "%s: action \"%s\": numeric code \"%s\" is outside 0 to %d, it binds nothing",
                            fileName.c_str(), action.c_str(), key.c_str(), NUMERIC_BINDINGS - 1);
-                continue;
+            } else {
+                CPKeyBinding& numeric = m_numeric[static_cast<std::size_t>(number)];
+                numeric = CPKeyBinding(key, action, true);
+                numeric.keyText.clear();
             }
-            CPKeyBinding& numeric = m_numeric[static_cast<std::size_t>(number)];
-            numeric = CPKeyBinding(key, action, true);
-            numeric.keyText.clear();
             m_actionMap[action] = CPKeyBinding(key, label, true);
         } else {
             const int code = FindKeyCode(key);

@@ -23,8 +23,8 @@ public:
     // cannot be read: everything then stays as it was. Every keyboard record is reset first; the
     // numeric table is not. A later line for the same key, or for the same action, replaces the
     // earlier one in that table, while the action list keeps one entry per line. Lines that
-    // cannot bind are logged: a key name that no key has enters the action map and list but
-    // binds no key; a numeric code outside 0 to 127 is skipped whole.
+    // cannot bind are logged and still enter the action map and list: a key name that no key
+    // has binds no key, a numeric code outside 0 to 127 fills no numeric record.
     int LoadActions(const std::string& fileName);
 
     // The text of Actions.cfg: one "action;label;key;flag" CR LF line per entry of the action

@@ -7,9 +7,10 @@
 class CPKeyBinding {
 public:
     CPKeyBinding() = default;
-    // A bound record. Numeric: the code is the decimal value of keyText (0 to 127; callers
-    // check the range). Otherwise the code of the key named keyText, or 0 when no key has that
-    // name (code 0 is never pressed).
+    // A bound record. Numeric: the code is the decimal value of keyText kept as an unsigned
+    // byte (what the file writes back; only 0 to 127 index the numeric table, which callers
+    // check). Otherwise the code of the key named keyText, or 0 when no key has that name
+    // (code 0 is never pressed).
     CPKeyBinding(const std::string& keyText, const std::string& text, bool isNumeric);
 
     std::uint8_t code = 0;

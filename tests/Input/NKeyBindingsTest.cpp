@@ -121,18 +121,24 @@ TEST_F(NKeyBindingsTest, BadLinesNeverReachOutsideTheTables) {
          "junk;Junk;abc;true\n"            // read as atoi reads it: 0
          "undefined;Undefined;undefined key;false\n");
 
-    for (const char* action : {"high", "huge", "negative"}) {
-        SCOPED_TRACE(action);
-        EXPECT_EQ(bindings.GetActionMap().count(action), 0u);
-    }
-    EXPECT_EQ(bindings.GetActionList(), (std::vector<std::string>{"esc", "none", "junk", "undefined"}));
+    // Codes outside the numeric table fill no record but keep their line, as unknown names do.
+    EXPECT_EQ(bindings.GetActionList(), (std::vector<std::string>{"high", "huge", "negative", "esc", "none",
+                                                                  "junk", "undefined"}));
     EXPECT_EQ(m_log.size(), 5u);   // three numeric codes, two unknown key names
     EXPECT_EQ(Bound(bindings, "Esc"), "-");
     EXPECT_EQ(bindings.GetKeyboardBinding(0).text, "undefined");   // code 0 is never pressed
     EXPECT_TRUE(bindings.GetNumericBinding(127).isBound);          // numeric table is not reset
+    EXPECT_EQ(bindings.GetNumericBinding(127).text, "pad");
     EXPECT_EQ(bindings.GetNumericBinding(0).text, "junk");
-    // An unknown name is written back as it was read.
-    EXPECT_NE(bindings.FormatActions().find("esc;Escape;esc;false\r\n"), std::string::npos);
+    // Every line is written back: unknown names as read, numeric codes as unsigned bytes.
+    EXPECT_EQ(bindings.FormatActions(),
+              "high;High;128;true\r\n"
+              "huge;Huge;255;true\r\n"
+              "negative;Negative;255;true\r\n"
+              "esc;Escape;esc;false\r\n"
+              "none;None;;false\r\n"
+              "junk;Junk;0;true\r\n"
+              "undefined;Undefined;undefined key;false\r\n");
 }
 
 TEST_F(NKeyBindingsTest, MissingFileKeepsTheBindings) {
