@@ -121,8 +121,10 @@ void TranslateText(const SDL_TextInputEvent& event, std::deque<MSG>& out) {
     if (!record)
         return;
     const unsigned char* text = reinterpret_cast<const unsigned char*>(event.text);
+    // SDL ends the text with a zero byte; the bound holds even for an event made without one.
+    const std::size_t size = sizeof(event.text);
     std::size_t i = 0;
-    while (text[i] != 0) {
+    while (i < size && text[i] != 0) {
         const unsigned char lead = text[i];
         if (lead < 0x80) {
             Push(out, *record, WM_CHAR, lead, 1);
@@ -136,7 +138,7 @@ void TranslateText(const SDL_TextInputEvent& event, std::deque<MSG>& out) {
             length = 3;
         else if ((lead & 0xF8) == 0xF0)
             length = 4;
-        bool isWellFormed = length != 0;
+        bool isWellFormed = length != 0 && i + length <= size;
         for (std::size_t k = 1; isWellFormed && k < length; ++k)
             isWellFormed = (text[i + k] & 0xC0) == 0x80;
         if (!isWellFormed) {

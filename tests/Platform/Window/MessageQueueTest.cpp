@@ -31,6 +31,15 @@ void PushText(HWND window, const char* text) {
     ASSERT_EQ(SDL_PushEvent(&event), 1);
 }
 
+// A text event whose buffer is full, with no terminating zero.
+void PushFullText(HWND window) {
+    SDL_Event event{};
+    event.type = SDL_TEXTINPUT;
+    event.text.windowID = SDL_GetWindowID(ToSdl(window));
+    std::memset(event.text.text, 'a', sizeof(event.text.text));
+    ASSERT_EQ(SDL_PushEvent(&event), 1);
+}
+
 void PushKey(HWND window, SDL_Keycode key, Uint16 modifiers = KMOD_NONE, Uint8 repeat = 0) {
     SDL_Event event{};
     event.type = SDL_KEYDOWN;
@@ -124,6 +133,8 @@ TEST_F(MessageQueue, TranslatesWindowSystemEvents) {
         {"text: ASCII and Latin-1 kept, other characters and broken bytes dropped",
          [](HWND w) { PushText(w, "a\xC3\xA9\xE2\x82\xAC\xFFZ"); },
          {{WM_CHAR, 'a', 1}, {WM_CHAR, 0xE9, 1}, {WM_CHAR, 'Z', 1}}},
+        {"text filling the whole buffer", [](HWND w) { PushFullText(w); },
+         std::vector<SWant>(sizeof(SDL_TextInputEvent::text), SWant{WM_CHAR, 'a', 1})},
         {"control keys, also repeated",
          [](HWND w) {
              PushKey(w, SDLK_BACKSPACE);
