@@ -7,6 +7,13 @@
 #include "Platform/Audio/SoundBuffer.h"
 #include "Platform/Audio/SoundListener.h"
 
+namespace {
+// Every sound holds a source of its own, as every sound had a buffer of its own before; the
+// library's default of 256 would refuse sounds long before memory runs short.
+constexpr ALCint MONO_SOURCES = 2048;
+constexpr ALCint STEREO_SOURCES = 512;
+}
+
 SAlDevice::~SAlDevice() {
     if (context) {
         if (alcGetCurrentContext() == context)
@@ -40,7 +47,8 @@ HRESULT CSoundDevice::Create(std::unique_ptr<CSoundDevice>& out) {
     state->device = alcOpenDevice(nullptr);
     if (!state->device)
         return DSERR_NODRIVER;
-    state->context = alcCreateContext(state->device, nullptr);
+    const ALCint attributes[] = {ALC_MONO_SOURCES, MONO_SOURCES, ALC_STEREO_SOURCES, STEREO_SOURCES, 0};
+    state->context = alcCreateContext(state->device, attributes);
     if (!state->context)
         return DSERR_NODRIVER;
     state->MakeCurrent();
@@ -66,7 +74,8 @@ HRESULT CSoundDevice::SetPrimaryFormat(const WAVEFORMATEX& format) {
         reset = reinterpret_cast<ResetFn>(alcGetProcAddress(m_device->device, "alcResetDeviceSOFT"));
     if (!reset)
         return S_OK;   // the device keeps its own rate; sounds still play at theirs
-    const ALCint attributes[] = {ALC_FREQUENCY, static_cast<ALCint>(format.nSamplesPerSec), 0};
+    const ALCint attributes[] = {ALC_FREQUENCY, static_cast<ALCint>(format.nSamplesPerSec), ALC_MONO_SOURCES,
+                                 MONO_SOURCES, ALC_STEREO_SOURCES, STEREO_SOURCES, 0};
     return reset(m_device->device, attributes) ? S_OK : DSERR_GENERIC;
 }
 

@@ -235,3 +235,17 @@ TEST(SoundBuffer, VolumeIsHundredthsOfADecibel) {
     EXPECT_NEAR(quieter.peak / full.peak, 0.1, 0.01);
     EXPECT_LT(silent.peak, 3.0);   // the output's dither only
 }
+
+TEST(SoundBuffer, ManySoundsLoadAtOnce) {
+    auto device = OpenDevice();
+    ASSERT_TRUE(device);
+    // The primary format's reset must keep the room for them too.
+    ASSERT_EQ(device->SetPrimaryFormat(Pcm(2, 22050, 8)), S_OK);
+    const WAVEFORMATEX format = Pcm(1, 22050, 8);
+    std::vector<std::unique_ptr<CSoundBuffer>> buffers(1500);
+    DSBUFFERDESC desc;
+    desc.dwBufferBytes = 64;
+    desc.lpwfxFormat = &format;
+    for (auto& buffer : buffers)
+        ASSERT_EQ(device->CreateSoundBuffer(desc, buffer), S_OK);
+}
