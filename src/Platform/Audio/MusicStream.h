@@ -14,8 +14,8 @@ constexpr long EC_COMPLETE = 1;   // the track played to its end
 constexpr HRESULT MUSIC_E_NO_EVENT = static_cast<HRESULT>(0x80004004u);
 
 // One music track decoded from a file (WAV, OGG Vorbis, FLAC, MP3: whatever libsndfile reads)
-// and streamed into an OpenAL source: the filter graph of the original. There is no thread of
-// its own: Update, called once per frame, keeps the output fed. A gap in the calls longer than
+// and streamed into an OpenAL source, in the shape of a DirectShow filter graph. There is no
+// thread of its own: Update, called once per frame, keeps the output fed. A gap in the calls longer than
 // the queued audio (about a second and a half) makes a gap in the music, never a loss of sync.
 //
 // Like the graph it replaces, a stream that played to its end posts EC_COMPLETE once and still

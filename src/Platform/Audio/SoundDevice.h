@@ -8,7 +8,7 @@ class CSoundBuffer;
 class CSoundListener;
 struct SAlDevice;
 
-// The sound output: the DirectSound object of the original, over the default OpenAL device.
+// The sound output, in the shape of a DirectSound object, over the default OpenAL device.
 // Everything made on it (buffers, the listener, music streams) keeps the device alive, so
 // they may be released in any order.
 class CSoundDevice {
@@ -30,7 +30,7 @@ public:
     HRESULT CreateSoundBuffer(const DSBUFFERDESC& desc, std::unique_ptr<CSoundBuffer>& out);
     // The 3D listener of the primary buffer.
     HRESULT CreateListener(std::unique_ptr<CSoundListener>& out);
-    // An empty music player (the filter graph of the original) on this output.
+    // An empty music player (in the shape of a filter graph) on this output.
     HRESULT CreateMusicStream(std::unique_ptr<CMusicStream>& out);
 
 private:

@@ -2,7 +2,7 @@
 #include "Platform/System/WinTypes.h"
 
 // The records, flags and result codes of the DirectSound-shaped sound layer, kept in their
-// original shapes so that the sound code above reads as it was written.
+// DirectSound shapes so that the sound code above reads as it was written.
 
 struct WAVEFORMATEX {
     WORD wFormatTag = 0;        // WAVE_FORMAT_PCM for every format the layer can play
