@@ -43,6 +43,8 @@ function(quellrun_tests)
         get_filename_component(name ${source} NAME_WE)
         add_executable(${name} ${source})
         target_link_libraries(${name} PRIVATE QuellrunBase ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+        # Shared test helpers are included as "Support/TempDir.h".
+        target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
         target_compile_definitions(${name} PRIVATE
             QUELLRUN_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
             QUELLRUN_BINARY_DIR="${CMAKE_BINARY_DIR}")

@@ -1,33 +1,23 @@
 #include "Core/PFileFinder.h"
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
 #include "Platform/System/PathResolver.h"
-
-namespace fs = std::filesystem;
+#include "Support/TempDir.h"
 
 namespace {
 
 class PFileFinderTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/qr-finder-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_dir = pattern;
-        SetPathRoot(m_dir);
-        fs::create_directories(m_dir + "/Data/sub");
+        SetPathRoot(m_temp.Path());
+        m_temp.MakeFolder("Data/sub");
         for (const char* name : {"Game1.dat", "game2.dat", "readme.txt", "noext"})
-            std::ofstream(m_dir + "/Data/" + name) << "x";
+            m_temp.Write(std::string("Data/") + name, "x");
     }
-    void TearDown() override {
-        SetPathRoot("");
-        fs::remove_all(m_dir);
-    }
+    void TearDown() override { SetPathRoot(""); }
     static std::vector<std::string> FindAll(const std::string& pattern) {
         std::vector<std::string> names;
         CPFileFinder finder(pattern);
@@ -39,7 +29,7 @@ protected:
         return names;
     }
 
-    std::string m_dir;
+    CTempDir m_temp{"qr-finder"};
 };
 
 TEST_F(PFileFinderTest, MatchesWildcardsWithoutRegardToCase) {

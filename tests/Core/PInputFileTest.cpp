@@ -1,8 +1,6 @@
 #include "Core/PInputFile.h"
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
@@ -12,6 +10,7 @@
 #include "Core/PPackWriter.h"
 #include "Core/PScrambler.h"
 #include "Platform/System/PathResolver.h"
+#include "Support/TempDir.h"
 
 namespace fs = std::filesystem;
 
@@ -20,28 +19,21 @@ namespace {
 class PInputFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/qr-input-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_dir = pattern;
         SetPathRoot(m_dir);
-        fs::create_directories(m_dir + "/data");
+        m_temp.MakeFolder("data");
     }
     void TearDown() override {
         UnmountPacks();
         SetPathRoot("");
-        fs::remove_all(m_dir);
     }
-    void Put(const std::string& relative, const std::vector<BYTE>& bytes) {
-        fs::path path = m_dir + "/" + relative;
-        fs::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    }
+    void Put(const std::string& relative, const std::vector<BYTE>& bytes) { m_temp.Write(relative, bytes); }
     static std::vector<BYTE> Bytes(const std::string& text) { return std::vector<BYTE>(text.begin(), text.end()); }
     static std::vector<BYTE> Loaded(const CPInputFile& file) {
         return std::vector<BYTE>(file.GetData(), file.GetData() + file.GetSize());
     }
 
-    std::string m_dir;
+    CTempDir m_temp{"qr-input"};
+    const std::string m_dir = m_temp.Path();
 };
 
 TEST_F(PInputFileTest, ReadsIntegersRealsAndStringsInOrder) {
@@ -115,7 +107,7 @@ TEST_F(PInputFileTest, EmptyMissingAndFolderPaths) {
     EXPECT_EQ(empty.ReadInt(), 0);
     EXPECT_TRUE(empty.HasReadPastEnd());
 
-    fs::create_directories(m_dir + "/Data/Folder");
+    m_temp.MakeFolder("Data/Folder");
     for (const char* path : {"missing.txt", "data\\folder", "data\\missing\\x.txt"}) {
         SCOPED_TRACE(path);
         CPInputFile file(path);

@@ -1,15 +1,14 @@
 #include "Core/POutputFile.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "Core/PInputFile.h"
 #include "Platform/System/PathResolver.h"
+#include "Support/TempDir.h"
 
 namespace fs = std::filesystem;
 
@@ -17,22 +16,12 @@ namespace {
 
 class POutputFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/qr-output-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_dir = pattern;
-        SetPathRoot(m_dir);
-    }
-    void TearDown() override {
-        SetPathRoot("");
-        fs::remove_all(m_dir);
-    }
-    std::string Contents(const std::string& relative) const {
-        std::ifstream in(m_dir + "/" + relative, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
+    void SetUp() override { SetPathRoot(m_dir); }
+    void TearDown() override { SetPathRoot(""); }
+    std::string Contents(const std::string& relative) const { return m_temp.Read(relative); }
 
-    std::string m_dir;
+    CTempDir m_temp{"qr-output"};
+    const std::string m_dir = m_temp.Path();
 };
 
 TEST_F(POutputFileTest, AppendsLittleEndianIntegersAndCountedStrings) {
@@ -69,7 +58,7 @@ TEST_F(POutputFileTest, SaveReplacesTheExistingFileOfAnyCase) {
     file.Write("new", 3);
     ASSERT_EQ(file.Save(), S_OK);
     EXPECT_EQ(Contents("Config.cfg"), "new");
-    EXPECT_EQ(std::distance(fs::directory_iterator(m_dir), {}), 1);
+    EXPECT_EQ(m_temp.Names(), std::vector<std::string>{"Config.cfg"});
 }
 
 TEST_F(POutputFileTest, FailedSaveReportsItAndKeepsTheOldFile) {

@@ -1,11 +1,8 @@
 #include "Core/PPackArchive.h"
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -14,6 +11,7 @@
 #include "Core/PPackWriter.h"
 #include "Core/PScrambler.h"
 #include "Platform/System/PathResolver.h"
+#include "Support/TempDir.h"
 
 namespace fs = std::filesystem;
 
@@ -52,28 +50,17 @@ std::vector<BYTE> RawPack(std::vector<BYTE> directory, const std::vector<std::ve
 class PPackArchiveTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/qr-pack-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_dir = pattern;
         SetPathRoot(m_dir);
-        fs::create_directories(m_dir + "/data");
+        m_temp.MakeFolder("data");
         m_previousSink = GetLog()->SetSink([this](int, const std::string& line) { m_log.push_back(line); });
     }
     void TearDown() override {
         GetLog()->SetSink(m_previousSink);
         UnmountPacks();
         SetPathRoot("");
-        fs::remove_all(m_dir);
     }
-    void Put(const std::string& relative, const std::vector<BYTE>& bytes) {
-        fs::path path = m_dir + "/" + relative;
-        fs::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    }
-    std::vector<BYTE> Get(const std::string& relative) const {
-        std::ifstream in(m_dir + "/" + relative, std::ios::binary);
-        return std::vector<BYTE>(std::istreambuf_iterator<char>(in), {});
-    }
+    void Put(const std::string& relative, const std::vector<BYTE>& bytes) { m_temp.Write(relative, bytes); }
+    std::vector<BYTE> Get(const std::string& relative) const { return Bytes(m_temp.Read(relative)); }
     // A pack under data\ whose root folder "Data" holds the given files.
     void MakePack(const std::string& name, const std::vector<std::pair<std::string, std::string>>& files) {
         CPPackWriter writer;
@@ -88,7 +75,8 @@ protected:
         return std::string(file.GetText(), file.GetSize());
     }
 
-    std::string m_dir;
+    CTempDir m_temp{"qr-pack"};
+    const std::string m_dir = m_temp.Path();
     std::vector<std::string> m_log;
     CPLog::Sink m_previousSink;
 };
@@ -131,7 +119,7 @@ TEST_F(PPackArchiveTest, HigherPackNumbersWinAndOnlyExactGameDatNamesMount) {
         MakePack(name, {{"who.txt", name}, {std::string(name) + ".txt", "own"}});
     MakePack("Game3.dat", {{"who.txt", "Game3.dat"}});
     MakePack("game4.txt", {{"who.txt", "game4.txt"}});
-    fs::create_directories(m_dir + "/data/game5.dat");
+    m_temp.MakeFolder("data/game5.dat");
     Put("data/game6.datx", {});
 
     ASSERT_EQ(MountPacks(), S_OK);

@@ -1,17 +1,12 @@
 #include "Core/PPackWriter.h"
 
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
 #include "Core/PPackArchive.h"
 #include "Core/PScrambler.h"
-
-namespace fs = std::filesystem;
+#include "Support/TempDir.h"
 
 namespace {
 
@@ -82,13 +77,11 @@ TEST(PPackWriter, RejectsKeysThatDoNotFitOneTree) {
 }
 
 TEST(PPackWriter, PacksAFolderTreeThatReadsBack) {
-    char pattern[] = "/tmp/qr-writer-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    std::string dir = pattern;
-    fs::create_directories(dir + "/tree/Meshes/Cars");
-    fs::create_directories(dir + "/tree/EmptyFolder");
-    std::ofstream(dir + "/tree/Meshes/Cars/Jeep.msh") << "jeep";
-    std::ofstream(dir + "/tree/top.txt") << "";
+    CTempDir temp("qr-writer");
+    const std::string dir = temp.Path();
+    temp.MakeFolder("tree/EmptyFolder");
+    temp.Write("tree/Meshes/Cars/Jeep.msh", "jeep");
+    temp.Write("tree/top.txt", "");
 
     CPPackWriter writer;
     ASSERT_TRUE(writer.AddFolder(dir + "/tree", "Data"));
@@ -106,7 +99,6 @@ TEST(PPackWriter, PacksAFolderTreeThatReadsBack) {
     const SPPackEntry* top = pack.Find("data\\top.txt");
     ASSERT_NE(top, nullptr);
     EXPECT_EQ(top->size, 0);
-    fs::remove_all(dir);
 }
 
 }

@@ -2,19 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 #include <string>
 #include <variant>
 #include <vector>
 
 #include "Core/PDator.h"
 #include "Core/PLog.h"
+#include "Support/TempDir.h"
 
 namespace {
 
@@ -42,9 +36,6 @@ protected:
     void SetUp() override {
         for (const auto& variable : VARIABLES)
             std::visit([this](auto* v) { m_saved.push_back(static_cast<double>(*v)); }, variable);
-        char folder[] = "/tmp/PSettingsTest.XXXXXX";
-        ASSERT_NE(mkdtemp(folder), nullptr);
-        m_folder = folder;
         m_settings = new CPSettings;
         ASSERT_TRUE(m_settings->LoadConfig(Write("defaults.cfg", DEFAULT_CONFIG)));
         m_previousSink = GetLog()->SetSink([this](int, const std::string& line) { m_log.push_back(line); });
@@ -56,14 +47,9 @@ protected:
         std::size_t i = 0;
         for (const auto& variable : VARIABLES)
             std::visit([&](auto* v) { *v = static_cast<std::remove_reference_t<decltype(*v)>>(m_saved[i++]); }, variable);
-        std::filesystem::remove_all(m_folder);
     }
 
-    std::string Write(const std::string& name, const std::string& bytes) {
-        std::string path = m_folder + "/" + name;
-        std::ofstream(path, std::ios::binary) << bytes;
-        return path;
-    }
+    std::string Write(const std::string& name, const std::string& bytes) { return m_temp.Write(name, bytes); }
 
     std::string Load(const std::string& bytes) {
         std::string path = Write("config.cfg", bytes);
@@ -71,19 +57,14 @@ protected:
         return path;
     }
 
-    std::string Read(const std::string& path) {
-        std::ifstream stream(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(stream), {});
-    }
-
     std::string Saved() {
-        std::string path = m_folder + "/saved.cfg";
-        EXPECT_TRUE(m_settings->SaveConfig(path));
-        return Read(path);
+        EXPECT_TRUE(m_settings->SaveConfig(m_folder + "/saved.cfg"));
+        return m_temp.Read("saved.cfg");
     }
 
+    CTempDir m_temp{"qr-settings"};
+    const std::string m_folder = m_temp.Path();
     CPSettings* m_settings = nullptr;
-    std::string m_folder;
     std::vector<std::string> m_log;
 
 private:
@@ -178,14 +159,12 @@ TEST_F(PSettingsTest, OverlongLinesAndZeroBytesAreContained) {
 TEST_F(PSettingsTest, SaveReplacesWholeFileAndReportsFailure) {
     std::string path = Write("config.cfg", std::string(5000, '#'));
     ASSERT_TRUE(m_settings->SaveConfig(path));
-    EXPECT_EQ(Read(path), DEFAULT_CONFIG);
+    EXPECT_EQ(m_temp.Read("config.cfg"), DEFAULT_CONFIG);
 
-    std::string folder = m_folder + "/taken";   // a folder where the file should go
-    std::filesystem::create_directory(folder);
-    std::ofstream(folder + "/keep") << "kept";
-    EXPECT_FALSE(m_settings->SaveConfig(folder));
-    EXPECT_EQ(Read(folder + "/keep"), "kept");
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_folder), {}), 3);   // no temporary left
+    Write("taken/keep", "kept");   // a folder where the file should go
+    EXPECT_FALSE(m_settings->SaveConfig(m_temp.Host("taken")));
+    EXPECT_EQ(m_temp.Read("taken/keep"), "kept");
+    EXPECT_EQ(m_temp.Names(), (std::vector<std::string>{"config.cfg", "defaults.cfg", "taken"}));   // no temporary left
 }
 
 TEST_F(PSettingsTest, RegisterReplacesAndAddsSettings) {

@@ -1,10 +1,10 @@
 #include "Platform/System/PathResolver.h"
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <string>
+
+#include "Support/TempDir.h"
 
 namespace fs = std::filesystem;
 
@@ -13,21 +13,14 @@ namespace {
 class PathResolverTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/qr-resolver-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_dir = pattern;
+        m_dir = m_temp.Path();
         SetPathRoot(m_dir);
     }
-    void TearDown() override {
-        SetPathRoot("");
-        fs::remove_all(m_dir);
-    }
-    void Touch(const std::string& relative) {
-        fs::create_directories(fs::path(m_dir + "/" + relative).parent_path());
-        std::ofstream(m_dir + "/" + relative) << "x";
-    }
-    std::string Host(const std::string& relative) const { return m_dir + "/" + relative; }
+    void TearDown() override { SetPathRoot(""); }
+    void Touch(const std::string& relative) { m_temp.Write(relative, "x"); }
+    std::string Host(const std::string& relative) const { return m_temp.Host(relative); }
 
+    CTempDir m_temp{"qr-resolver"};
     std::string m_dir;
 };
 
