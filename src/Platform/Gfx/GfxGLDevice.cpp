@@ -362,6 +362,13 @@ struct CGfxGLDevice::Impl {
         GL(glBindTexture(target, slot = texture));
     }
 
+    // Texture parameters and uploads act on the active unit: edits go through a unit no stage
+    // uses, so the stages' bindings stay as they are.
+    void BindForEditing(GLenum target, GLuint texture) {
+        ActiveUnit(SCRATCH_UNIT);
+        BindTexture(SCRATCH_UNIT, target, texture);
+    }
+
     // ---- Resources ----------------------------------------------------------------------
     void UploadLevel(CGfxBaseTexture* texture, UINT face, UINT level) {
         const D3DFORMAT format = texture->GetFormat();
@@ -388,8 +395,7 @@ struct CGfxGLDevice::Impl {
         GL(glGenTextures(1, &name));
         native.object = name;
         const GLenum target = TextureTarget(texture);
-        // Created on a unit no stage uses, so the stages' bindings stay as they are.
-        BindTexture(SCRATCH_UNIT, target, name);
+        BindForEditing(target, name);
         for (UINT face = 0; face < texture->GetFaceCount(); ++face)
             for (UINT level = 0; level < texture->GetLevelCount(); ++level)
                 UploadLevel(texture, face, level);
@@ -578,8 +584,12 @@ struct CGfxGLDevice::Impl {
     void FlushTextures() {
         for (UINT stage = 0; stage < GFX_MAX_TEXTURE_STAGES; ++stage) {
             CGfxBaseTexture* texture = d.m_textures[stage];
-            if (!texture)
+            if (!texture) {
+                // Shader programs reading an empty stage see no texture, not a stale one.
+                BindTexture(stage, GL_TEXTURE_2D, 0);
+                BindTexture(stage, GL_TEXTURE_CUBE_MAP, 0);
                 continue;
+            }
             BindTexture(stage, TextureTarget(texture), EnsureTexture(texture));
         }
     }
@@ -1475,7 +1485,7 @@ void CGfxGLDevice::OnTextureLevelUnlocked(CGfxBaseTexture* texture, UINT face, U
     Impl& impl = *m_impl;
     UINT& calls = impl.calls;
     const GLenum target = TextureTarget(texture);
-    impl.BindTexture(SCRATCH_UNIT, target, native.object);
+    impl.BindForEditing(target, native.object);
     if (level == UINT(-1))
         GL(glTexParameteri(target, GL_TEXTURE_BASE_LEVEL, GLint(texture->GetLOD())));
     else
