@@ -1,5 +1,7 @@
 #include "Core/PTaskKernel.h"
 
+#include <algorithm>
+
 #include "Core/PGlobalTimer.h"
 #include "Core/PMessagePump.h"
 #include "Core/PSettings.h"
@@ -18,7 +20,11 @@ CPTaskKernel::~CPTaskKernel() {
 bool CPTaskKernel::AddTask(const CPRef<CPTask>& task) {
     if (!task || !task->Start())
         return false;
-    InsertByPriority(task);
+    // A task stopped earlier in this frame still has its entry until the walk unlinks it. Start
+    // has just cleared its stop request, so that entry carries on; a second one would make the
+    // task update twice in every frame.
+    if (std::find(m_activeTasks.begin(), m_activeTasks.end(), task) == m_activeTasks.end())
+        InsertByPriority(task);
     return true;
 }
 

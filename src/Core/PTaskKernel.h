@@ -25,8 +25,8 @@ public:
 
     // Calls the task's Start and, when it succeeds, inserts it behind every active task of equal
     // or lower priority. False for null or when Start refuses (already running or suspended).
-    // A task whose Stop has run but which the walk has not yet unlinked can be added again and
-    // then stands twice in the list (and updates twice per frame until stopped again).
+    // A task whose Stop has run but which the walk has not yet unlinked is started again and
+    // keeps its entry where it stands: it is never listed twice.
     bool AddTask(const CPRef<CPTask>& task);
     // Active task: calls Suspend, removes every entry of it, appends it to the suspended list.
     // Any other task: nothing.
@@ -58,7 +58,8 @@ public:
     void SetInstance(void* instance) { m_instance = instance; }
     void* GetInstance() const { return m_instance; }
 
-    // In priority order; a task stopped and re-added may appear twice.
+    // In priority order. While the walk is inside the call of a task that suspended itself, that
+    // task's entry is empty (null) until the call returns.
     const std::list<CPRef<CPTask>>& GetActiveTasks() const { return m_activeTasks; }
     const std::list<CPRef<CPTask>>& GetSuspendedTasks() const { return m_suspendedTasks; }
 

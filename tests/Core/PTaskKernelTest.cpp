@@ -260,21 +260,36 @@ TEST_F(PTaskKernel, ChangesInTheMiddleOfAWalk) {
     }
 }
 
-TEST_F(PTaskKernel, TaskStoppedAndAddedAgainInOneFrameRunsTwiceUntilStopped) {
-    CTestTask* target = Add("t", 10);
-    CTestTask* actor = Add("c", 20);
-    actor->m_onUpdate = [&](CTestTask& self) {
-        if (self.m_updates == 1) {
-            target->Stop();
-            EXPECT_TRUE(g_taskKernel->AddTask(m_held[0]));
-        } else if (self.m_updates == 2) {
-            target->Stop();
-        }
+TEST_F(PTaskKernel, TaskStoppedAndAddedAgainInOneFrameKeepsOneEntry) {
+    // The actor "c" (priority 20) stops "t" and adds it again in frame 1, and stops it in frame 2.
+    const struct {
+        const char* name;
+        int targetPriority;
+        const char* want;
+    } cases[] = {
+        {"target already passed", 10, "t c | t c | c |"},
+        {"target still ahead", 30, "c t | c | c |"},
     };
-    EndAfterFrames(3);
-    m_kernel->Execute();
-    EXPECT_EQ(Trace(), "t c | t t c | c |");
-    EXPECT_EQ(target->m_stops, 4);   // two by the actor, one per entry by the walk
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        CTestTask* target = Add("t", c.targetPriority);
+        CTestTask* actor = Add("c", 20);
+        actor->m_onUpdate = [&](CTestTask& self) {
+            if (self.m_updates == 1) {
+                target->Stop();
+                EXPECT_TRUE(g_taskKernel->AddTask(m_held[0]));
+                EXPECT_FALSE(target->IsStopRequested());
+            } else if (self.m_updates == 2) {
+                target->Stop();
+            }
+        };
+        EndAfterFrames(3);
+        m_kernel->Execute();
+        EXPECT_EQ(Trace(), c.want);
+        EXPECT_EQ(target->m_stops, 3);   // two by the actor, one by the walk that unlinks it
+    }
 }
 
 TEST_F(PTaskKernel, InactiveApplicationPumpsAndCollectsButRunsNoTask) {
