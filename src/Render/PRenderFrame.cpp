@@ -351,6 +351,10 @@ void CPRenderFrame::ForgetBoundBuffers() {
     m_boundIndexBuffer = nullptr;
 }
 
+void CPRenderFrame::DrawLoadingScreen(int percent) {
+    m_loadingScreen.Draw(m_render ? m_render->GetDevice() : nullptr, percent);
+}
+
 void CPRenderFrame::SetFade(float value) {
     if (!(value > 0.0f))   // below 0 or not a number
         value = 0.0f;

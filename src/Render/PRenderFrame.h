@@ -8,6 +8,7 @@
 #include "Core/PBoundingBox.h"
 #include "Platform/Gfx/GfxDevice.h"
 #include "Platform/Math/D3DXTypes.h"
+#include "Render/PLoadingScreen.h"
 #include "Render/PStaticMesh.h"
 #include "Render/PVertex.h"
 
@@ -52,6 +53,11 @@ public:
     // effects exist. The multisample state is switched off around them either way.
     void SetMotionBlurHook(std::function<void()> hook) { m_motionBlurHook = std::move(hook); }
     void SetBloomHook(std::function<void()> hook) { m_bloomHook = std::move(hook); }
+
+    // Draws and presents one loading-screen frame (start-up steps, script warnings); nothing
+    // without a device.
+    void DrawLoadingScreen(int percent);
+    const CPLoadingScreen& GetLoadingScreen() const { return m_loadingScreen; }
 
     // value 0 (black) to 1 (no fade), clamped; below 0 or not a number is 0.
     void SetFade(float value);
@@ -120,6 +126,7 @@ private:
     std::vector<std::vector<CPVertex>> m_lineStrips;
     std::vector<CPBoundingBox> m_boxes;
     CPStaticMeshTable m_staticMeshes;
+    CPLoadingScreen m_loadingScreen;
 };
 
 extern CPRenderFrame* g_renderFrame;

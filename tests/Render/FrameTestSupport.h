@@ -41,6 +41,7 @@ public:
     }
 
     bool IsStarted() const { return m_isStarted; }
+    const CTempDataFolder& Folder() const { return m_folder; }
     CPRender* Render() const { return m_render.Get(); }
     CPRenderFrame* Frame() const { return m_frame.get(); }
     CPRef<CPRenderBlock> Block() const { return m_render->GetRenderBlock(); }

@@ -1,0 +1,142 @@
+#include "Render/PShadowMesh.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <set>
+
+#include "Core/PGameObject.h"
+#include "Platform/Math/D3DXMath.h"
+#include "Render/PRenderObject.h"
+
+namespace {
+
+constexpr int MAX_TRIANGLES = 1000;
+constexpr float LIFT = 0.03f;
+constexpr float TINY = 1e-30f;
+
+struct SFrame {
+    D3DXVECTOR2 origin;
+    D3DXVECTOR2 e1;
+    D3DXVECTOR2 e2;
+
+    float Determinant() const { return e1.x * e2.y - e1.y * e2.x; }
+    bool HasInverse() const { return Determinant() != 0.0f; }
+    // The (u, v) with origin + u * e1 + v * e2 = p; only with an inverse.
+    D3DXVECTOR2 ToFrame(const D3DXVECTOR2& p) const {
+        const float det = Determinant();
+        const D3DXVECTOR2 d = p - origin;
+        return D3DXVECTOR2((d.x * e2.y - d.y * e2.x) / det, (e1.x * d.y - e1.y * d.x) / det);
+    }
+};
+
+// The smallest frame, in the directions of the given one, that holds its unit square and the
+// fourth point with its two edges added.
+SFrame FitFrame(SFrame frame, const D3DXVECTOR2& fourth) {
+    if (frame.HasInverse()) {
+        float uMin = 0.0f, uMax = 1.0f, vMin = 0.0f, vMax = 1.0f;
+        for (const D3DXVECTOR2& p : {fourth, fourth + frame.e1, fourth + frame.e2}) {
+            const D3DXVECTOR2 uv = frame.ToFrame(p);
+            uMin = std::min(uMin, uv.x);
+            uMax = std::max(uMax, uv.x);
+            vMin = std::min(vMin, uv.y);
+            vMax = std::max(vMax, uv.y);
+        }
+        SFrame fitted;
+        fitted.origin = frame.origin + frame.e1 * uMin + frame.e2 * vMin;
+        fitted.e1 = frame.e1 * (uMax - uMin);
+        fitted.e2 = frame.e2 * (vMax - vMin);
+        return fitted;
+    }
+    const D3DXVECTOR2 toFourth = fourth - frame.origin;
+    if (D3DXVec2Dot(&frame.e1, &frame.e1) <= TINY) {
+        frame.e1 = toFourth;
+    } else if (D3DXVec2Dot(&frame.e2, &frame.e2) <= TINY) {
+        frame.e2 = toFourth;
+    } else {
+        const float t = D3DXVec2Dot(&frame.e1, &frame.e2) / D3DXVec2Dot(&frame.e1, &frame.e1);
+        if (t < 0.0f) {
+            frame.origin += frame.e1 * t;
+            frame.e1 *= (1.0f - t);
+        } else if (t > 1.0f) {
+            frame.e1 = frame.e2;
+        }
+        frame.e2 = toFourth;
+    }
+    return frame;
+}
+
+const D3DXVECTOR3* TerrainVertex(const SPShadowTerrain& terrain, int index) {
+    if (index < 0 || index >= terrain.vertexCount)
+        return nullptr;
+    return reinterpret_cast<const D3DXVECTOR3*>(static_cast<const char*>(terrain.vertices) +
+                                                static_cast<size_t>(index) * terrain.vertexStride);
+}
+
+}  // namespace
+
+void BuildShadowMesh(CPGameObject* shadow, const D3DXMATRIX& world, const SPShadowTerrain& terrain,
+                     const int* triangleIds, int triangleIdCount) {
+    if (!shadow)
+        return;
+    auto* mesh = dynamic_cast<CPRenderObject*>(shadow->GetRepresentation());
+    if (!mesh)
+        return;
+
+    const D3DXVECTOR3& h = shadow->GetCollisionBox().halfExtent;
+    const D3DXVECTOR3 local[4] = {
+        {-h.x - 0.1f, -h.y - 0.1f, -h.z},
+        {h.x + 0.1f, -h.y - 0.1f, -h.z},
+        {-h.x - 0.1f, 0.1f - h.y, -h.z},
+        {-h.x - 0.1f, h.y - 0.1f, -h.z},
+    };
+    D3DXVECTOR3 placed[4];
+    D3DXVec3TransformCoordArray(placed, sizeof(D3DXVECTOR3), local, sizeof(D3DXVECTOR3), &world, 4);
+    D3DXVECTOR2 flat[4];
+    for (int i = 0; i < 4; ++i)
+        flat[i] = D3DXVECTOR2(placed[i].x, placed[i].y);
+
+    SFrame frame{flat[0], flat[1] - flat[0], flat[2] - flat[0]};
+    frame = FitFrame(frame, flat[3]);
+    if (!frame.HasInverse())
+        return;
+
+    mesh->GetVertices().clear();
+    mesh->GetIndices().clear();
+    const int count = std::min(std::max(triangleIdCount, 0), MAX_TRIANGLES);
+    std::set<std::array<int, 3>> taken;
+    for (int i = 0; i < count && triangleIds && terrain.triangles; ++i) {
+        const int id = triangleIds[i];
+        if (id < 0 || id >= terrain.triangleCount)
+            continue;
+        const int* corners = reinterpret_cast<const int*>(static_cast<const char*>(terrain.triangles) +
+                                                          static_cast<size_t>(id) * terrain.triangleStride);
+        std::array<int, 3> key = {corners[0], corners[1], corners[2]};
+        std::sort(key.begin(), key.end());
+        if (!taken.insert(key).second)
+            continue;
+        const D3DXVECTOR3* p[3] = {TerrainVertex(terrain, corners[0]), TerrainVertex(terrain, corners[1]),
+                                   TerrainVertex(terrain, corners[2])};
+        if (!p[0] || !p[1] || !p[2])
+            continue;
+        D3DXVECTOR3 normal;
+        const D3DXVECTOR3 a = *p[1] - *p[0];
+        const D3DXVECTOR3 b = *p[2] - *p[0];
+        D3DXVec3Cross(&normal, &a, &b);
+        D3DXVec3Normalize(&normal, &normal);
+        // A vertical triangle (normal without z) is not lifted rather than pushed to infinity.
+        const float lift = normal.z != 0.0f ? std::fabs(LIFT / normal.z) : 0.0f;
+        for (const D3DXVECTOR3* corner : p) {
+            CPVertex vertex;
+            vertex.position = D3DXVECTOR3(corner->x, corner->y, corner->z + lift);
+            vertex.normal = D3DXVECTOR3(0.0f, 0.0f, 1.0f);
+            vertex.diffuse = 0xffffffff;
+            const D3DXVECTOR2 uv = frame.ToFrame(D3DXVECTOR2(corner->x, corner->y));
+            vertex.u = uv.x;
+            vertex.v = uv.y;
+            mesh->GetIndices().push_back(static_cast<uint16_t>(mesh->GetVertices().size()));
+            mesh->GetVertices().push_back(vertex);
+        }
+    }
+    mesh->GetWorldVertices() = mesh->GetVertices();
+}
