@@ -1,6 +1,5 @@
 #include "Platform/Audio/SoundBuffer.h"
 
-#include <algorithm>
 #include <vector>
 
 #include "Platform/Audio/AlDevice.h"
@@ -122,12 +121,7 @@ HRESULT CSoundBuffer::Create(const std::shared_ptr<SAlDevice>& device, const DSB
         impl->source = 0;
         return DSERR_OUTOFMEMORY;
     }
-    // A new buffer holds silence until its first Unlock.
-    std::vector<unsigned char> silence(impl->bytes - impl->bytes % impl->format.nBlockAlign,
-                                       format.wBitsPerSample == 8 ? 0x80 : 0);
-    alBufferData(impl->buffer, alFormat, silence.data(), static_cast<ALsizei>(silence.size()),
-                 static_cast<ALsizei>(format.nSamplesPerSec));
-    alSourcei(impl->source, AL_BUFFER, static_cast<ALint>(impl->buffer));
+    // The source gets its buffer at the first Unlock; until then it plays nothing.
     impl->Apply3D();
     if (AlFailed())
         return DSERR_GENERIC;

@@ -16,7 +16,8 @@ public:
     ~CSoundBuffer();
 
     // The whole buffer for writing: dwBufferBytes bytes whose contents are unspecified until
-    // written. Unlock hands the written bytes to the output; until then nothing changes.
+    // written. Unlock hands the written bytes to the output and stops the buffer; until then
+    // nothing changes. A buffer never unlocked plays nothing.
     HRESULT Lock(void** data, DWORD* bytes);
     HRESULT Unlock();
 
