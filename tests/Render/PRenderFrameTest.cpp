@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "Core/PGlobalTimer.h"
 #include "Core/PSettings.h"
+#include "Core/PTaskKernel.h"
 #include "FrameTestSupport.h"
 #include "Render/PEffectManager.h"
 #include "Render/PIVBlock.h"
@@ -344,4 +346,107 @@ TEST_F(PRenderFrameTest, UnusedBatchGoesAfterTenFramesAndRegistersAgain) {
     RunFrame({m_bed.Object(material, 3, 3)});
     EXPECT_TRUE(material->IsRegistered());
     EXPECT_EQ(m_bed.IndexedDraws().size(), 1u);
+}
+
+// The frame on the real OpenGL device, headless: a mesh drawn through a material shows where
+// its triangle lies.
+namespace {
+
+constexpr int DEVICE_WIDTH = 96;
+constexpr int DEVICE_HEIGHT = 64;
+
+class PRenderFrameDeviceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        g_screenWidth = DEVICE_WIDTH;
+        g_screenHeight = DEVICE_HEIGHT;
+        for (const char* name : {"simple.fx", "error.fx", "shad2.fx"})
+            m_data.Put(std::string("Data/Effects/") + name, CFrameTestBed::ReadSource(name));
+        m_data.Put("Data/Textures/white.tga", MakeTga(4, 4, 255, 255, 255));
+        m_window = GfxCreateHiddenWindow(DEVICE_WIDTH, DEVICE_HEIGHT);
+        ASSERT_NE(m_window, nullptr);
+        m_kernel.SetMainWindow(m_window);
+        m_library = std::make_unique<CPMaterialLibrary>();
+        m_render = new CPRender();
+        ASSERT_TRUE(m_render->Start());
+        m_frame = std::make_unique<CPRenderFrame>(m_render.Get());
+    }
+    void TearDown() override {
+        m_frame.reset();
+        m_object = nullptr;
+        if (m_render)
+            m_render->Stop();
+        m_render = nullptr;
+        CollectGarbage();
+        m_library.reset();
+        CollectGarbage();
+        if (m_window)
+            GfxDestroyWindow(m_window);
+    }
+
+    std::vector<DWORD> ReadBackBuffer() {
+        IDirect3DDevice9* device = m_render->GetDevice();
+        CGfxSurface* back = nullptr;
+        EXPECT_EQ(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
+        CGfxSurface* copy = nullptr;
+        EXPECT_EQ(device->CreateOffscreenPlainSurface(DEVICE_WIDTH, DEVICE_HEIGHT, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM,
+                                                      &copy, nullptr),
+                  D3D_OK);
+        EXPECT_EQ(device->GetRenderTargetData(back, copy), D3D_OK);
+        D3DLOCKED_RECT locked{};
+        copy->LockRect(&locked, nullptr, D3DLOCK_READONLY);
+        std::vector<DWORD> pixels(size_t(DEVICE_WIDTH) * DEVICE_HEIGHT);
+        for (int y = 0; y < DEVICE_HEIGHT; ++y)
+            std::memcpy(&pixels[size_t(y) * DEVICE_WIDTH], static_cast<BYTE*>(locked.pBits) + y * locked.Pitch,
+                        DEVICE_WIDTH * 4);
+        copy->UnlockRect();
+        copy->Release();
+        back->Release();
+        return pixels;
+    }
+
+    SRenderSettingsGuard m_settings;
+    CTempDataFolder m_data;
+    CPTaskKernel m_kernel;
+    HWND m_window = nullptr;
+    std::unique_ptr<CPMaterialLibrary> m_library;
+    CPRef<CPRender> m_render;
+    std::unique_ptr<CPRenderFrame> m_frame;
+    CPRef<CPGameObject> m_object;
+};
+
+}  // namespace
+
+TEST_F(PRenderFrameDeviceTest, MeshThroughMaterialShowsAtItsPixels) {
+    // Without a current camera the view-projection is the identity: positions are clip space.
+    ASSERT_EQ(g_camera, nullptr);
+    m_object = new CPGameObject("triangle");
+    CPRef<CPRenderObject> mesh = new CPRenderObject(nullptr);
+    const D3DXVECTOR3 corners[3] = {{-0.5f, -0.5f, 0.5f}, {0.0f, 0.5f, 0.5f}, {0.5f, -0.5f, 0.5f}};
+    for (const D3DXVECTOR3& corner : corners) {
+        CPVertex v;
+        v.position = corner;
+        v.diffuse = 0xffff0000;
+        mesh->GetVertices().push_back(v);
+    }
+    mesh->GetWorldVertices() = mesh->GetVertices();
+    mesh->GetIndices() = {0, 1, 2};
+    mesh->SetMaterial(m_library->GetMaterial(20, "simple.fx", {"white.tga"}));
+    m_object->SetRepresentation(CPGameObject::REPRESENTATION_RENDER_OBJECT, CPRef<CPObject>(mesh.Get()));
+
+    std::vector<DWORD> pixels;
+    m_render->SetSceneHook([&] {
+        m_frame->Draw();
+        pixels = ReadBackBuffer();
+    });
+    m_render->GetRenderBlock()->AddObject(m_object);
+    m_render->Update();
+    ASSERT_EQ(pixels.size(), size_t(DEVICE_WIDTH) * DEVICE_HEIGHT);
+    auto at = [&](int x, int y) { return pixels[size_t(y) * DEVICE_WIDTH + x] & 0xffffff; };
+    EXPECT_EQ(at(DEVICE_WIDTH / 2, DEVICE_HEIGHT / 2), 0xff0000u);        // inside
+    EXPECT_EQ(at(DEVICE_WIDTH / 2, DEVICE_HEIGHT / 4 + 4), 0xff0000u);    // near the apex
+    EXPECT_EQ(at(4, 4), 0u);                                              // outside
+    EXPECT_EQ(at(DEVICE_WIDTH / 5, DEVICE_HEIGHT / 2), 0u);               // left of the slope
+    EXPECT_EQ(m_frame->GetDrawCallCount(), 1);
 }
