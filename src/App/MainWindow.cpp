@@ -15,6 +15,7 @@ bool g_exiting = false;
 
 namespace {
 
+// Set by the first close or destroy request; cleared when a new main window is made.
 bool s_isClosing = false;
 
 // A null reference before the timer exists; the kernel then does nothing.
@@ -50,12 +51,12 @@ void OnSize(WPARAM sizeType) {
     g_appActive = true;
 }
 
-void OnActivate(WPARAM state) {
+void OnActivate(WPARAM wParam) {
     if (g_exiting || g_fullScreen == 0)
         return;
     // Only a plain activation of a window that is not minimised counts: a click activation
     // leaves the game paused until the next plain one.
-    if (state != WA_ACTIVE) {
+    if (wParam != WA_ACTIVE) {
         Pause();
         return;
     }
