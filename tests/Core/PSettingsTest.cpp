@@ -181,6 +181,45 @@ TEST_F(PSettingsTest, RegisterReplacesAndAddsSettings) {
     EXPECT_EQ(Saved().find("extra"), std::string::npos);   // only the fixed 32 are written
 }
 
+// A list setting records what it is asked to do with each item.
+class CListSetting : public CPDatorBase {
+public:
+    bool SetFromString(const std::string& text) override { return Record("set " + text); }
+    bool Add(const std::string& text) override { return Record("add " + text); }
+    bool Subtract(const std::string& text) override { return Record("sub " + text); }
+    bool Equals(const std::string&) const override { return false; }
+    bool Differs(const std::string&) const override { return true; }
+    bool IsList() const override { return true; }
+    std::string ToString() const override { return ""; }
+    int GetSize() const override { return static_cast<int>(sizeof(*this)); }
+    std::string GetClassName() const override { return "CListSetting"; }
+
+    std::vector<std::string> m_calls;
+
+private:
+    bool Record(const std::string& call) {
+        m_calls.push_back(call);
+        return true;
+    }
+};
+
+TEST_F(PSettingsTest, ListSettingsTakeEachItemBySign) {
+    const struct { const char* line; std::vector<std::string> want; } cases[] = {
+        {"+list = a;b", {"add a", "add b"}},
+        {"-list = a;;b;", {"sub a", "sub ", "sub b", "sub "}},
+        {"list = one", {"set one"}},
+        {"+list", {"add 1"}},
+        {"list", {"set 0"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        CPRef<CListSetting> list(new CListSetting);
+        m_settings->Register("list", list);
+        m_settings->ParseLine(c.line);
+        EXPECT_EQ(list->m_calls, c.want);
+    }
+}
+
 TEST_F(PSettingsTest, SettingObjectsGoWithTheSettings) {
     auto countDators = [] {
         CollectGarbage();
