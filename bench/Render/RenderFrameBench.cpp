@@ -1,0 +1,149 @@
+// One frame of 5,000 small meshes (a quad each) over 20 materials: queueing, filling the shared
+// buffers and drawing, first on the recording device (the renderer's CPU cost alone), then on
+// the OpenGL device at 1024x768. Reports milliseconds per frame.
+// Runs headless: SDL_VIDEODRIVER=offscreen is set when nothing else is.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "Core/PGameObject.h"
+#include "Core/PObject.h"
+#include "Core/PSettings.h"
+#include "Core/PTaskKernel.h"
+#include "Platform/Gfx/GfxDirect3D.h"
+#include "Platform/Gfx/GfxRecordingDevice.h"
+#include "Platform/System/PathResolver.h"
+#include "Render/PDisplayAdapter.h"
+#include "Render/PMaterial.h"
+#include "Render/PMaterialLibrary.h"
+#include "Render/PRender.h"
+#include "Render/PRenderBlock.h"
+#include "Render/PRenderFrame.h"
+#include "Render/PRenderObject.h"
+
+namespace {
+
+constexpr int OBJECTS = 5000;
+constexpr int MATERIALS = 20;
+
+// Makes recording devices; accepts everything.
+class CRecordingAdapter final : public CPDisplayAdapter {
+public:
+    UINT GetAdapterModeCount(UINT, D3DFORMAT) override { return 0; }
+    HRESULT EnumAdapterModes(UINT, D3DFORMAT, UINT, D3DDISPLAYMODE*) override { return D3DERR_INVALIDCALL; }
+    HRESULT GetDeviceCaps(UINT, D3DDEVTYPE, D3DCAPS9* caps) override {
+        *caps = D3DCAPS9{};
+        caps->DevCaps = D3DDEVCAPS_HWTRANSFORMANDLIGHT;
+        caps->MaxAnisotropy = 16;
+        return D3D_OK;
+    }
+    HRESULT CheckDeviceType(UINT, D3DDEVTYPE, D3DFORMAT, D3DFORMAT, BOOL) override { return D3D_OK; }
+    HRESULT CheckDeviceMultiSampleType(UINT, D3DDEVTYPE, D3DFORMAT, BOOL, D3DMULTISAMPLE_TYPE, DWORD*) override {
+        return D3DERR_NOTAVAILABLE;
+    }
+    HRESULT CreateDevice(UINT, D3DDEVTYPE, HWND, DWORD, D3DPRESENT_PARAMETERS* params,
+                         IDirect3DDevice9** device) override {
+        *device = new CGfxRecordingDevice(*params);
+        return D3D_OK;
+    }
+};
+
+// The renderer, its frame, the materials and the scene; torn down in shut-down order.
+class CScene {
+public:
+    explicit CScene(bool isRecording) {
+        g_screenWidth = 1024;
+        g_screenHeight = 768;
+        g_fullScreen = 0;
+        SetPathRoot(std::string(QUELLRUN_SOURCE_DIR) + "/data");
+        if (!isRecording) {
+            setenv("SDL_VIDEODRIVER", "offscreen", 0);
+            m_window = GfxCreateHiddenWindow(1024, 768);
+            m_kernel.SetMainWindow(m_window);
+        }
+        m_library = std::make_unique<CPMaterialLibrary>();
+        m_render = isRecording ? new CPRender([] { return std::unique_ptr<CPDisplayAdapter>(new CRecordingAdapter()); })
+                               : new CPRender();
+        m_isReady = (isRecording || m_window) && m_render->Start();
+        if (!m_isReady)
+            return;
+        m_frame = std::make_unique<CPRenderFrame>(m_render.Get());
+        std::vector<CPRef<CPMaterial>> materials;
+        for (int m = 0; m < MATERIALS; ++m)
+            materials.push_back(m_library->GetMaterial(20 + m, "simple.fx", {}));
+        for (int i = 0; i < OBJECTS; ++i) {
+            CPRef<CPGameObject> object = new CPGameObject("quad");
+            CPRef<CPRenderObject> mesh = new CPRenderObject(object.Get());
+            const float x = -1.0f + 2.0f * static_cast<float>(i % 100) / 100.0f;
+            const float y = -1.0f + 2.0f * static_cast<float>(i / 100) / 50.0f;
+            const float s = 0.015f;
+            const D3DXVECTOR3 corners[4] = {{x, y, 0.5f}, {x, y + s, 0.5f}, {x + s, y, 0.5f}, {x + s, y + s, 0.5f}};
+            for (const auto& corner : corners) {
+                CPVertex v;
+                v.position = corner;
+                v.diffuse = 0xff8080ff;
+                mesh->GetVertices().push_back(v);
+            }
+            mesh->GetWorldVertices() = mesh->GetVertices();
+            mesh->GetIndices() = {0, 1, 2, 2, 1, 3};
+            mesh->SetMaterial(materials[i % MATERIALS]);
+            object->SetRepresentation(CPGameObject::REPRESENTATION_RENDER_OBJECT, CPRef<CPObject>(mesh.Get()));
+            m_objects.push_back(object);
+        }
+    }
+    ~CScene() {
+        m_objects.clear();
+        m_frame.reset();
+        if (m_render)
+            m_render->Stop();
+        m_render = nullptr;
+        CollectGarbage();
+        m_library.reset();
+        CollectGarbage();
+        if (m_window)
+            GfxDestroyWindow(m_window);
+        SetPathRoot("");
+    }
+
+    bool IsReady() const { return m_isReady; }
+    int DrawCalls() const { return m_frame->GetDrawCallCount(); }
+    void Frame() {
+        CPRef<CPRenderBlock> block = m_render->GetRenderBlock();
+        for (const auto& object : m_objects)
+            block->AddObject(object);
+        m_render->Update();
+        CollectGarbage();
+    }
+
+private:
+    CPTaskKernel m_kernel;
+    HWND m_window = nullptr;
+    std::unique_ptr<CPMaterialLibrary> m_library;
+    CPRef<CPRender> m_render;
+    std::unique_ptr<CPRenderFrame> m_frame;
+    std::vector<CPRef<CPGameObject>> m_objects;
+    bool m_isReady = false;
+};
+
+void RunFrames(benchmark::State& state, bool isRecording) {
+    CScene scene(isRecording);
+    if (!scene.IsReady()) {
+        state.SkipWithError("the renderer did not start");
+        return;
+    }
+    scene.Frame();   // effects compiled and blocks made before timing
+    for (auto _ : state)
+        scene.Frame();
+    state.counters["draws"] = scene.DrawCalls();
+}
+
+void BM_FrameRecordingDevice(benchmark::State& state) { RunFrames(state, true); }
+void BM_FrameOpenGLDevice1024x768(benchmark::State& state) { RunFrames(state, false); }
+
+}  // namespace
+
+BENCHMARK(BM_FrameRecordingDevice)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameOpenGLDevice1024x768)->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();
