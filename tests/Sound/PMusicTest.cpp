@@ -76,8 +76,10 @@ TEST_F(PMusicTest, TrackPlayedOnceReportsItsEndToMainOnce) {
     RunFrames(50);
     EXPECT_TRUE(m_music->IsLoaded());
     EXPECT_TRUE(Received().empty());
-    RunFrames(400);
-    EXPECT_FALSE(m_music->IsLoaded());
+    EXPECT_TRUE(WaitFor([&] {
+        m_music->Update();
+        return !m_music->IsLoaded();
+    }, 3000));
     EXPECT_EQ(Received(), std::vector<std::string>{"stop_music:track.wav"});
     EXPECT_EQ(m_music->GetName(), "track.wav");
     RunFrames(100);

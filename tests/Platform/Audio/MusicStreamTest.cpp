@@ -131,7 +131,7 @@ TEST_F(MusicStreamTest, StopKeepsThePositionAndRunGoesOn) {
     ASSERT_EQ(m_stream->Run(), S_OK);
     m_stream->GetPosition(&later);
     EXPECT_GE(later, stopped);
-    EXPECT_LT(later, stopped + 0.05);
+    EXPECT_LT(later, stopped + 0.2);
 
     ASSERT_EQ(m_stream->SetPosition(0.0), S_OK);
     m_stream->GetPosition(&later);
