@@ -181,6 +181,7 @@ private:
     D3DLIGHT9 m_lights[MAX_LIGHTS]{};
     int m_lightCount = 0;
     D3DLIGHT9 m_directionalLight{};
+    // Until the sky first sets it: a dim grey, so that a scene without a sky is not black.
     D3DCOLOR m_ambient = 0xff404040;
     D3DXCOLOR m_ambientColour{0.25f, 0.25f, 0.25f, 1.0f};
     float m_lightCoeff = 2.0f;
