@@ -200,6 +200,19 @@ TEST_F(PPackArchiveTest, MalformedPacksAreRejectedWholeAndTheOthersStayUsable) {
     EXPECT_EQ(Load("data\\shared.txt"), "from game2");
 }
 
+TEST_F(PPackArchiveTest, APackThatCannotBeOpenedKeepsAnEmptyRecord) {
+    MakePack("game1.dat", {{"a.txt", "from game1"}});
+    fs::create_symlink(m_temp.Host("data/gone.bin"), m_temp.Host("data/game2.dat"));   // dangling
+
+    EXPECT_EQ(MountPacks(), E_FAIL);
+    ASSERT_EQ(g_packs.size(), 2u);
+    EXPECT_EQ(g_packs[0].GetNumber(), 2);
+    EXPECT_TRUE(g_packs[0].GetDirectory().empty());
+    EXPECT_EQ(Load("data\\a.txt"), "from game1");
+    ASSERT_EQ(m_log.size(), 1u);
+    EXPECT_NE(m_log[0].find("game2.dat"), std::string::npos) << m_log[0];
+}
+
 TEST_F(PPackArchiveTest, HandMadeDirectories) {
     // A root that is a single file gives one key, its lower-cased name.
     std::vector<BYTE> single;
