@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <system_error>
 
 #include "Core/PPackArchive.h"
@@ -158,5 +159,8 @@ std::vector<BYTE> CPPackWriter::Build() const {
 
 bool CPPackWriter::Save(const std::string& hostPath) const {
     std::vector<BYTE> pack = Build();
+    // Directory sizes and file offsets are signed 32-bit: a larger pack cannot be described.
+    if (pack.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
+        return false;
     return WriteFileAtomic(hostPath, pack.data(), pack.size());
 }

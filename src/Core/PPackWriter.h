@@ -23,7 +23,8 @@ public:
     // The complete pack. An empty writer yields a pack whose root is an empty folder "data".
     std::vector<BYTE> Build() const;
 
-    // Build, then write atomically to a host path; false on any failure.
+    // Build, then write atomically to a host path; false on any failure, and for a pack of 2 GiB
+    // or more, whose offsets the format cannot hold.
     bool Save(const std::string& hostPath) const;
 
 private:
