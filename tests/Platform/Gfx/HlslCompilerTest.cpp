@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <sstream>
 
 namespace {
 
@@ -52,13 +52,18 @@ std::shared_ptr<const SHlslShader> CompileOk(const char* entry, const char* prof
 }
 
 // The location the GLSL gives to the variable declared with that direction whose name ends
-// with `suffix`, or -1.
-int LocationOf(const std::string& glsl, const char* direction, const std::string& suffix) {
-    const std::regex declaration(std::string(R"(layout\(location = (\d+)\) )") + direction + R"( \w+ (\w+);)");
-    for (std::sregex_iterator it(glsl.begin(), glsl.end(), declaration), end; it != end; ++it) {
-        const std::string name = (*it)[2];
-        if (name.size() >= suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
-            return std::stoi((*it)[1]);
+// with `suffix` ("layout(location = 3) in vec2 _entryPointOutput_Tex;"), or -1.
+int LocationOf(const std::string& glsl, const std::string& direction, const std::string& suffix) {
+    const std::string prefix = "layout(location = ";
+    for (size_t at = glsl.find(prefix); at != std::string::npos; at = glsl.find(prefix, at + 1)) {
+        const size_t lineEnd = glsl.find(';', at);
+        std::istringstream line(glsl.substr(at + prefix.size(), lineEnd - at - prefix.size()));
+        int location = -1;
+        std::string close, dir, type, name;
+        line >> location >> close >> dir >> type >> name;
+        if (dir == direction && name.size() >= suffix.size() &&
+            name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
+            return location;
         }
     }
     return -1;
