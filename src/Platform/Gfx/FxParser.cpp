@@ -312,6 +312,12 @@ private:
                 if (IsWord("register")) {
                     Next();
                     if (!IsPunct('(')) return Expect('(');
+                    const std::string_view reg = Peek(1).text;
+                    if (Peek(1).kind == EFxToken::Identifier && reg.size() > 1 && reg.size() < 5 &&
+                        (reg[0] == 's' || reg[0] == 'S') &&
+                        std::all_of(reg.begin() + 1, reg.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+                        param.samplerRegister = std::atoi(std::string(reg.substr(1)).c_str());
+                    }
                     if (!SkipGroup()) return false;
                 } else if (!ExpectIdentifier(&param.semantic)) {
                     return false;

@@ -58,6 +58,7 @@ struct SFxParameter {
     std::vector<double> initial;   // numeric parameters
     std::string initialText;       // string parameters
     std::vector<SFxAssignment> samplerStates;   // samplers
+    int samplerRegister = -1;      // a sampler's ": register(sN)", else -1
     int line = 0;
 };
 

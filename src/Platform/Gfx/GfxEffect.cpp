@@ -19,12 +19,13 @@
 namespace {
 
 // Stand-ins for the stage a pass leaves to the fixed-function pipeline, compiled together
-// with the effect's own HLSL so that both stages see the same global block.
-const char* const STAND_IN_HLSL = R"(
+// with the effect's own HLSL so that both stages see the same global block: vertices
+// pre-transformed (qrfx_Mode.x set) or through world x view x projection, without lighting;
+// pixels the diffuse colour, times the texture of stage 0 when one is bound (qrfx_Mode.y).
+const char* const STAND_IN_VERTEX_HLSL = R"(
 float4 qrfx_Viewport;
 float4x4 qrfx_WorldViewProj;
 float4 qrfx_Mode;
-sampler2D qrfx_Stage0;
 struct qrfx_Vertex {
     float4 position : POSITION;
     float4 diffuse : COLOR0;
@@ -48,6 +49,11 @@ qrfx_Vertex qrfx_StandInVS(float4 position : POSITION, float4 diffuse : COLOR0, 
     o.tex1 = tex1;
     return o;
 }
+)";
+
+const char* const STAND_IN_PIXEL_HLSL = R"(
+float4 qrfx_Mode;
+sampler2D qrfx_Stage0;
 float4 qrfx_StandInPS(float4 diffuse : COLOR0, float2 tex0 : TEXCOORD0) : COLOR0 {
     return qrfx_Mode.y > 0.5 ? diffuse * tex2D(qrfx_Stage0, tex0) : diffuse;
 }
@@ -333,7 +339,7 @@ bool ResolveAssignment(const SFxAssignment& assignment, const SGfxEffectData& da
 
 CGfxShaderProgram* LinkProgram(CGfxDevice* device, const std::shared_ptr<const SHlslShader>& vertex,
                                const std::shared_ptr<const SHlslShader>& pixel,
-                               const std::vector<std::string>& samplerOrder, std::string* errors) {
+                               const std::vector<std::pair<std::string, DWORD>>& samplerUnits, std::string* errors) {
     std::lock_guard<std::mutex> lock(ProgramMutex());
     SProgramEntry& entry = Programs()[SProgramKey{device, vertex.get(), pixel.get()}];
     if (entry.program && entry.program->GetOwner() == device) return entry.program;
@@ -351,9 +357,7 @@ CGfxShaderProgram* LinkProgram(CGfxDevice* device, const std::shared_ptr<const S
     desc.vertexSource = vertex->glsl;
     desc.fragmentSource = pixel->glsl;
     desc.uniformBlockSize = std::max(vertex->globalsSize, pixel->globalsSize);
-    for (size_t i = 0; i < samplerOrder.size(); ++i) {
-        desc.samplers.push_back(GfxShaderSampler{samplerOrder[i], static_cast<DWORD>(i)});
-    }
+    for (const auto& [name, unit] : samplerUnits) desc.samplers.push_back(GfxShaderSampler{name, unit});
     CGfxShaderProgram* program = nullptr;
     std::string log;
     const HRESULT hr = device->CreateShaderProgram(desc, &program, &log);
@@ -371,9 +375,9 @@ bool BuildProgram(SGfxEffectData& data, SPassData& pass, std::string* messages) 
     const bool hasVertex = pass.vertexShader && pass.vertexShader->kind == SFxAssignment::EKind::Compile;
     const bool hasPixel = pass.pixelShader && pass.pixelShader->kind == SFxAssignment::EKind::Compile;
     if (!hasVertex && !hasPixel) return true;   // both NULL (or unset): the fixed-function pipeline
-    const bool needsStandIn = !hasVertex || !hasPixel;
     std::string source = data.desc.hlsl;
-    if (needsStandIn) source += STAND_IN_HLSL;
+    if (!hasVertex) source += STAND_IN_VERTEX_HLSL;
+    if (!hasPixel) source += STAND_IN_PIXEL_HLSL;
     SHlslRequest vertexRequest{source, "qrfx_StandInVS", "vs_3_0", {}};
     if (hasVertex) {
         vertexRequest.entry = pass.vertexShader->function;
@@ -399,26 +403,41 @@ bool BuildProgram(SGfxEffectData& data, SPassData& pass, std::string* messages) 
                            : pixelRequest.entry + ": " + log + "\n";
         return false;
     }
-    // Texture units: the pixel shader's samplers first, then those only the vertex shader reads.
+    // Texture units: a sampler declared with register(sN) reads stage N, as the pass's
+    // Texture[N] expects; the others take the lowest free stages, the pixel shader's first.
     std::vector<std::string> order = pixel->samplers;
     for (const std::string& name : vertex->samplers) {
         if (std::find(order.begin(), order.end(), name) == order.end()) order.push_back(name);
     }
-    if (order.size() > GFX_MAX_TEXTURE_STAGES) {
-        *messages += "error: a pass uses more than " + std::to_string(GFX_MAX_TEXTURE_STAGES) + " samplers\n";
-        return false;
+    std::vector<std::pair<std::string, DWORD>> units;
+    std::vector<bool> isTaken(GFX_MAX_TEXTURE_STAGES, false);
+    for (const std::string& name : order) {
+        const int param = data.ParamByName(name);
+        const int reg = param >= 0 ? data.params[param].decl.samplerRegister : (name == "qrfx_Stage0" ? 0 : -1);
+        if (reg >= 0 && reg < static_cast<int>(GFX_MAX_TEXTURE_STAGES) && !isTaken[reg]) {
+            isTaken[reg] = true;
+            units.emplace_back(name, static_cast<DWORD>(reg));
+        }
+    }
+    for (const std::string& name : order) {
+        if (std::any_of(units.begin(), units.end(), [&](const auto& unit) { return unit.first == name; })) continue;
+        const auto free = std::find(isTaken.begin(), isTaken.end(), false);
+        if (free == isTaken.end()) {
+            *messages += "error: a pass uses more than " + std::to_string(GFX_MAX_TEXTURE_STAGES) + " samplers\n";
+            return false;
+        }
+        *free = true;
+        units.emplace_back(name, static_cast<DWORD>(free - isTaken.begin()));
     }
     std::string linkErrors;
-    pass.program = LinkProgram(data.device, vertex, pixel, order, &linkErrors);
+    pass.program = LinkProgram(data.device, vertex, pixel, units, &linkErrors);
     if (!pass.program) {
         *messages += linkErrors + "\n";
         return false;
     }
-    for (size_t unit = 0; unit < order.size(); ++unit) {
-        const int param = data.ParamByName(order[unit]);
-        if (param >= 0 || order[unit] == "qrfx_Stage0") {
-            pass.samplers.push_back(SSamplerBinding{static_cast<DWORD>(unit), param});
-        }
+    for (const auto& [name, unit] : units) {
+        const int param = data.ParamByName(name);
+        if (param >= 0) pass.samplers.push_back(SSamplerBinding{unit, param});
     }
     pass.layout = vertex->globalsSize >= pixel->globalsSize ? vertex : pixel;
     for (size_t m = 0; m < pass.layout->globals.size(); ++m) {
@@ -458,6 +477,20 @@ void WriteComponents(std::vector<BYTE>* block, const SHlslBlockMember& member, c
 
 HRESULT D3DXCreateEffect(CGfxDevice* device, const void* bytes, UINT size, const void* defines, const void* include,
                          DWORD flags, CGfxEffectPool* pool, CGfxEffect** effect, std::string* errors) {
+    // Nothing the effect framework or the libraries behind it throw may leave this layer.
+    try {
+        return CGfxEffect::Create(device, bytes, size, defines, include, flags, pool, effect, errors);
+    } catch (const std::exception& e) {
+        if (errors) *errors = std::string("error: effect creation failed: ") + e.what();
+    } catch (...) {
+        if (errors) *errors = "error: effect creation failed";
+    }
+    if (effect) *effect = nullptr;
+    return E_OUTOFMEMORY;
+}
+
+HRESULT CGfxEffect::Create(CGfxDevice* device, const void* bytes, UINT size, const void* defines, const void* include,
+                           DWORD flags, CGfxEffectPool* pool, CGfxEffect** effect, std::string* errors) {
     if (effect) *effect = nullptr;
     if (errors) errors->clear();
     if (!device || !bytes || !effect || defines || include || flags != 0) return D3DERR_INVALIDCALL;

@@ -102,6 +102,8 @@ private:
                                     CGfxEffectPool*, CGfxEffect**, std::string*);
     CGfxEffect();
     ~CGfxEffect();
+    static HRESULT Create(CGfxDevice* device, const void* data, UINT size, const void* defines, const void* include,
+                          DWORD flags, CGfxEffectPool* pool, CGfxEffect** effect, std::string* errors);
 
     UINT m_refs = 1;
     std::unique_ptr<SGfxEffectData> m_data;

@@ -414,8 +414,18 @@ bool CrossCompile(const std::vector<unsigned>& spirv, EHlslStage stage, int glsl
             for (size_t i = 0; i < count; ++i) {
                 spvc_compiler_unset_decoration(compiler, list[i].id, SpvDecorationBinding);
                 spvc_compiler_unset_decoration(compiler, list[i].id, SpvDecorationDescriptorSet);
-                shader->samplers.emplace_back(list[i].name);
             }
+        }
+        // Only the samplers the shader reads take texture units, as Direct3D's compiler
+        // assigns sampler registers: a declared but unused sampler must not shift the others.
+        spvc_set active = nullptr;
+        spvc_resources activeResources = nullptr;
+        if (spvc_compiler_get_active_interface_variables(compiler, &active) == SPVC_SUCCESS &&
+            spvc_compiler_create_shader_resources_for_active_variables(compiler, &activeResources, active) ==
+                SPVC_SUCCESS &&
+            spvc_resources_get_resource_list_for_type(activeResources, SPVC_RESOURCE_TYPE_SAMPLED_IMAGE, &list,
+                                                      &count) == SPVC_SUCCESS) {
+            for (size_t i = 0; i < count; ++i) shader->samplers.emplace_back(list[i].name);
         }
 
         spvc_compiler_options options = nullptr;

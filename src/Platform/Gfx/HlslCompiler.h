@@ -43,7 +43,7 @@ struct SHlslShader {
     std::string glsl;
     std::vector<SHlslBlockMember> globals;   // members of "_Global", in block order
     uint32_t globalsSize = 0;                // 0 when the shader has no global block
-    std::vector<std::string> samplers;       // sampler uniforms the shader declares
+    std::vector<std::string> samplers;       // sampler uniforms the shader reads
 };
 
 struct SHlslRequest {

@@ -196,6 +196,47 @@ TEST_F(GfxEffectStates, ShaderPassSetsAndRestoresTheProgram) {
     effect->Release();
 }
 
+TEST_F(GfxEffectStates, SamplerRegistersChooseTheirStage) {
+    std::string errors;
+    CGfxEffect* effect = Create(m_device,
+                                "texture texA; texture texB;\n"
+                                "sampler sA = sampler_state { Texture = <texA>; AddressU = Mirror; };\n"
+                                "sampler sB : register(s1);\n"
+                                "float4 P(float2 t : TEXCOORD0) : COLOR { return tex2D(sB, t) + tex2D(sA, t); }\n"
+                                "technique T { pass { Texture[1] = <texB>; PixelShader = compile ps_2_0 P(); } }\n",
+                                nullptr, &errors);
+    ASSERT_NE(effect, nullptr) << errors;
+    CGfxTexture* a = MakeTexture(m_device, 1, 1, {0xffff0000});
+    CGfxTexture* b = MakeTexture(m_device, 1, 1, {0xff00ff00});
+    effect->SetTexture("texA", a);
+    effect->SetTexture("texB", b);
+    UINT passes = 0;
+    ASSERT_EQ(effect->Begin(&passes, 0), S_OK);
+    ASSERT_EQ(effect->BeginPass(0), S_OK);
+    ASSERT_NE(m_device->GetShaderProgram(), nullptr);
+    const auto& samplers = m_device->GetShaderProgram()->GetDesc().samplers;
+    ASSERT_EQ(samplers.size(), 2u);
+    for (const GfxShaderSampler& sampler : samplers) {
+        EXPECT_EQ(sampler.stage, sampler.name == "sB" ? 1u : 0u) << sampler.name;
+    }
+    CGfxBaseTexture* bound[2] = {};
+    m_device->GetTexture(0, &bound[0]);
+    m_device->GetTexture(1, &bound[1]);
+    EXPECT_EQ(bound[0], a);
+    EXPECT_EQ(bound[1], b);
+    DWORD address = 0;
+    m_device->GetSamplerState(0, D3DSAMP_ADDRESSU, &address);
+    EXPECT_EQ(address, DWORD(D3DTADDRESS_MIRROR));
+    for (CGfxBaseTexture* texture : bound) {
+        if (texture) texture->Release();
+    }
+    effect->EndPass();
+    effect->End();
+    effect->Release();
+    a->Release();
+    b->Release();
+}
+
 TEST_F(GfxEffectStates, DescribesParametersAndTechniques) {
     CGfxEffect* effect = Create(m_device, ReadFixture("textured_quad.fx"));
     ASSERT_NE(effect, nullptr);

@@ -88,6 +88,8 @@ TEST(HlslCompiler, VertexShaderBindsAttributesAndVaryingsBySemantic) {
     EXPECT_EQ(LocationOf(vs->glsl, "out", "Color"), 8);
     EXPECT_EQ(LocationOf(vs->glsl, "out", "Tex"), 0);
     EXPECT_EQ(LocationOf(vs->glsl, "out", "Tex3"), 3);
+    // Declared but not read: it takes no texture unit.
+    EXPECT_TRUE(vs->samplers.empty());
 }
 
 TEST(HlslCompiler, PixelShaderReadsTheSameLocations) {
