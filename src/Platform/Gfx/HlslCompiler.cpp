@@ -124,6 +124,92 @@ std::string ApplyEdits(const std::string& source, size_t from, size_t to, const 
     return out;
 }
 
+// Blanks every function that the entry point does not reach (line breaks stay), so that one
+// shader compiles even when the file holds functions this compiler rejects, as techniques for
+// other hardware may.
+void DropUnreachedFunctions(const std::vector<SFxToken>& tokens, const std::string& source, const std::string& entry,
+                            std::vector<SEdit>* edits) {
+    struct SFunction {
+        std::string name;
+        size_t first;   // first token of the definition (its return type or modifiers)
+        size_t body;    // the opening brace
+        size_t end;     // one past the closing brace
+    };
+    std::vector<SFunction> functions;
+    int depth = 0;
+    size_t segment = 0;
+    int open = -1;   // index into functions of the definition being scanned
+    for (size_t i = 0; i + 1 < tokens.size(); ++i) {
+        if (IsPunctToken(tokens[i], '{')) {
+            if (depth == 0) {
+                size_t k = i;
+                if (k >= 2 && tokens[k - 1].kind == EFxToken::Identifier && IsPunctToken(tokens[k - 2], ':')) k -= 2;
+                if (k >= 1 && IsPunctToken(tokens[k - 1], ')')) {
+                    size_t p = k - 1;
+                    int parens = 0;
+                    for (;; --p) {
+                        if (IsPunctToken(tokens[p], ')')) ++parens;
+                        if (IsPunctToken(tokens[p], '(')) --parens;
+                        if (parens == 0 || p == segment) break;
+                    }
+                    if (parens == 0 && p >= segment + 2 && tokens[p - 1].kind == EFxToken::Identifier &&
+                        tokens[p - 2].kind == EFxToken::Identifier) {
+                        functions.push_back({std::string(tokens[p - 1].text), segment, i, i});
+                        open = static_cast<int>(functions.size()) - 1;
+                    }
+                }
+            }
+            ++depth;
+        } else if (IsPunctToken(tokens[i], '}')) {
+            if (depth > 0 && --depth == 0) {
+                if (open >= 0) functions[open].end = i + 1;
+                open = -1;
+                segment = i + 1;
+            }
+        } else if (IsPunctToken(tokens[i], ';') && depth == 0) {
+            segment = i + 1;
+        }
+    }
+    if (open >= 0) return;   // an unclosed body: leave the text to the compiler's messages
+
+    auto isFunction = [&](std::string_view name) {
+        return std::any_of(functions.begin(), functions.end(), [&](const SFunction& f) { return f.name == name; });
+    };
+    std::vector<std::string> pending{entry};
+    // Names used outside every function (static initialisers) are reached too.
+    size_t next = 0;
+    for (size_t i = 0; i + 1 < tokens.size(); ++i) {
+        if (next < functions.size() && i == functions[next].first) {
+            i = functions[next++].end - 1;
+            continue;
+        }
+        if (tokens[i].kind == EFxToken::Identifier && isFunction(tokens[i].text)) pending.emplace_back(tokens[i].text);
+    }
+    std::vector<std::string> reached;
+    while (!pending.empty()) {
+        const std::string name = pending.back();
+        pending.pop_back();
+        if (std::find(reached.begin(), reached.end(), name) != reached.end()) continue;
+        reached.push_back(name);
+        for (const SFunction& f : functions) {
+            if (f.name != name) continue;
+            for (size_t i = f.body; i < f.end; ++i) {
+                if (tokens[i].kind == EFxToken::Identifier && isFunction(tokens[i].text)) {
+                    pending.emplace_back(tokens[i].text);
+                }
+            }
+        }
+    }
+    for (const SFunction& f : functions) {
+        if (std::find(reached.begin(), reached.end(), f.name) != reached.end()) continue;
+        std::string blank;
+        for (size_t i = tokens[f.first].offset; i < tokens[f.end - 1].endOffset; ++i) {
+            if (source[i] == '\n') blank.push_back('\n');
+        }
+        edits->push_back({tokens[f.first].offset, tokens[f.end - 1].endOffset, blank});
+    }
+}
+
 // Rewrites what Direct3D 9 HLSL means by its semantics into what glslang understands, and
 // folds the uniform arguments of a `compile` statement into the entry point:
 // - a vertex shader's output POSITION becomes SV_Position (otherwise it would be a varying);
@@ -231,6 +317,7 @@ bool PrepareSource(const SHlslRequest& request, EHlslStage stage, std::string* o
     }
 
     std::vector<SEdit> edits;
+    DropUnreachedFunctions(tokens, request.source, request.entry, &edits);
     auto rename = [&](size_t tokenIndex, bool isOutput) {
         std::string base;
         int index = 0;

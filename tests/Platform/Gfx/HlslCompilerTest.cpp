@@ -180,6 +180,23 @@ TEST(HlslCompiler, FailuresComeBackWithMessages) {
     }
 }
 
+TEST(HlslCompiler, OnlyFunctionsTheEntryReachesMustCompile) {
+    const char* const source =
+        "float4 g_c;\n"
+        "float4 Broken() : COLOR { return not_declared_here; }\n"
+        "float4 Twice(float4 c) { return c * 2; }\n"
+        "float4 Helper(float4 c) { return Twice(c) + g_c; }\n"
+        "float4 Good() : COLOR { return Helper(float4(1, 0, 0, 1)); }\n"
+        "float4 CallsBroken() : COLOR { return Broken(); }\n";
+    std::string messages;
+    auto good = CHlslCompiler::Compile(SHlslRequest{source, "Good", "ps_2_0", {}}, &messages);
+    ASSERT_NE(good, nullptr) << messages;
+    EXPECT_NE(Member(*good, "g_c"), nullptr);
+    EXPECT_EQ(CHlslCompiler::Compile(SHlslRequest{source, "CallsBroken", "ps_2_0", {}}, &messages), nullptr);
+    EXPECT_NE(messages.find("not_declared_here"), std::string::npos) << messages;
+    EXPECT_NE(messages.find(":2:"), std::string::npos) << "line numbers stay: " << messages;
+}
+
 TEST(HlslCompiler, CompilesEachDistinctRequestOnce) {
     const char* const source = "float4 g_c; float4 P() : COLOR { return g_c; }";
     const uint64_t before = CHlslCompiler::GetCompileCount();
