@@ -29,11 +29,6 @@ DWORD FloatBits(float value) {
     return bits;
 }
 
-CPRender::FrameBody& FrameBodyHolder() {
-    static CPRender::FrameBody body;
-    return body;
-}
-
 bool IsListedModeSize(UINT width, UINT height) {
     return (width == 640 && height == 480) || (width == 800 && height == 600) || (width == 1024 && height == 768) ||
            (width == 1280 && height == 1024);
@@ -375,13 +370,7 @@ void CPRender::EvictManagedResources() {
 
 CPRef<CPRenderBlock> CPRender::GetRenderBlock() const { return m_renderBlock; }
 
-void CPRender::SetFrameBody(FrameBody body) { FrameBodyHolder() = std::move(body); }
-
 void CPRender::Update() {
-    if (const FrameBody& body = FrameBodyHolder()) {
-        body(*this);
-        return;
-    }
     if (!m_device)
         return;
     if (m_renderBlock)

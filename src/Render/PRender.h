@@ -33,8 +33,6 @@ struct SPVideoMode {
 // The device is made on the window the task kernel holds (CPTaskKernel::GetMainWindow), which
 // must be a graphics-layer window handle (HWND).
 class CPRender : public CPTask {
-    friend class CPRenderFrame;
-
 public:
     using AdapterFactory = std::function<std::unique_ptr<CPDisplayAdapter>()>;
 
@@ -129,22 +127,21 @@ public:
     // the renderer). Null removes it.
     void SetSky(CPSkyBase* sky);
     CPSkyBase* GetSky() const { return m_sky; }
-    // Drawing between the sky and the end of the scene in the plain frame body.
+    // The frame's drawing (render layers, post effects, fade). Update runs, in this order: the
+    // render block hands its queued blocks to their materials; the device check (a lost device
+    // empties the queue and the light queue and ends the frame); BeginScene; clear to black;
+    // multisampling on when multisampled; the sky with fog off; this hook; the materials'
+    // queued blocks forgotten; the light queue emptied; EndScene; Present; the queue emptied.
     void SetSceneHook(std::function<void()> hook) { m_sceneHook = std::move(hook); }
 
-    // ---- The frame ------------------------------------------------------------------------
-    // The full frame (render queue, layers, post effects, fade) is the frame's own code,
-    // CPRenderFrame, which may read and change the renderer's state. Once a body is set,
-    // Update calls it instead of the plain body (queue handed to the materials, device check,
-    // clear, sky, scene hook, present, queue emptied). Set once at start-up; empty restores
-    // the plain body.
-    using FrameBody = std::function<void(CPRender&)>;
-    static void SetFrameBody(FrameBody body);
-
-    // ---- Post effects, read by the script functions ----------------------------------------
-    int m_motionBlur = 0;
-    float m_motionBlurAmount = 0.0f;
-    int m_tuningSelector = 0;
+    // ---- Values the script functions keep here --------------------------------------------
+    // The motion-blur switch and amount; nothing in the renderer reads them.
+    void SetMotionBlur(int isOn, float amount) { m_motionBlur = isOn; m_motionBlurAmount = amount; }
+    int GetMotionBlur() const { return m_motionBlur; }
+    float GetMotionBlurAmount() const { return m_motionBlurAmount; }
+    // The vehicle parameter 0..18 chosen on the tuning panel.
+    int GetTuningSelector() const { return m_tuningSelector; }
+    void SetTuningSelector(int index) { m_tuningSelector = index; }
 
 protected:
     // Makes the frame's render block with its ring of buffers (2 pairs with the setting
@@ -193,6 +190,10 @@ private:
     CPSkyBase* m_sky = nullptr;
     D3DXMATRIX m_skyViewProjection;
     std::function<void()> m_sceneHook;
+
+    int m_motionBlur = 0;
+    float m_motionBlurAmount = 0.0f;
+    int m_tuningSelector = 0;
 
     CPBloom m_bloom;
     std::vector<float> m_blurGrid;   // 4 x 4 points of the radial-blur grid
