@@ -129,6 +129,7 @@ struct STechniqueData {
 struct SParamData {
     SFxParameter decl;
     std::shared_ptr<SGfxEffectValue> value;
+    std::vector<SResolvedState> samplerStates;   // a sampler's sampler_state block, resolved once
 };
 
 struct SSavedStates {
@@ -543,10 +544,11 @@ HRESULT CGfxEffect::Create(CGfxDevice* device, const void* bytes, UINT size, con
         data->params.push_back(std::move(param));
     }
     // Sampler states must name known states and texture parameters.
-    for (const SParamData& param : data->params) {
+    for (SParamData& param : data->params) {
         for (const SFxAssignment& assignment : param.decl.samplerStates) {
             SResolvedState resolved;
             if (!ResolveAssignment(assignment, *data, true, &resolved, &error)) return fail(error);
+            param.samplerStates.push_back(resolved);
         }
     }
     data->device = device;
@@ -1035,11 +1037,10 @@ void SaveStates(SGfxEffectData& data, const STechniqueData& technique, DWORD fla
     std::set<DWORD> render;
     std::set<std::pair<DWORD, DWORD>> stage, sampler;
     std::set<DWORD> textures;
-    auto addSamplerStates = [&](DWORD unit, const std::vector<SFxAssignment>& states) {
-        for (const SFxAssignment& assignment : states) {
-            const SFxStateInfo* state = CGfxEffectStates::Find(assignment.state);
-            if (state && state->kind == EFxStateKind::Sampler) sampler.emplace(unit, state->id);
-            if (state && state->kind == EFxStateKind::Texture) textures.insert(unit);
+    auto addSamplerStates = [&](DWORD unit, const std::vector<SResolvedState>& states) {
+        for (const SResolvedState& state : states) {
+            if (state.state->kind == EFxStateKind::Sampler) sampler.emplace(unit, state.state->id);
+            if (state.state->kind == EFxStateKind::Texture) textures.insert(unit);
         }
     };
     for (const SPassData& pass : technique.passes) {
@@ -1054,7 +1055,7 @@ void SaveStates(SGfxEffectData& data, const STechniqueData& technique, DWORD fla
         }
         if (pass.setsShaders) saved.hasProgram = !(flags & D3DXFX_DONOTSAVESHADERSTATE);
         for (const SSamplerBinding& binding : pass.samplers) {
-            if (binding.param >= 0) addSamplerStates(binding.unit, data.params[binding.param].decl.samplerStates);
+            if (binding.param >= 0) addSamplerStates(binding.unit, data.params[binding.param].samplerStates);
         }
     }
     for (DWORD id : render) {
@@ -1135,10 +1136,7 @@ void ApplyProgramInputs(SGfxEffectData& data, const SPassData& pass) {
     CGfxDevice* device = data.device;
     for (const SSamplerBinding& binding : pass.samplers) {
         if (binding.param < 0) continue;
-        for (const SFxAssignment& assignment : data.params[binding.param].decl.samplerStates) {
-            SResolvedState resolved;
-            std::string ignored;
-            if (!ResolveAssignment(assignment, data, true, &resolved, &ignored)) continue;
+        for (SResolvedState resolved : data.params[binding.param].samplerStates) {
             resolved.index = binding.unit;
             ApplyState(data, resolved);
         }
