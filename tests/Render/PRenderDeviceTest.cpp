@@ -118,6 +118,18 @@ TEST_F(PRenderDeviceTest, TheDeviceRendersIntoTheWindowAtTheConfiguredSize) {
     EXPECT_NE(m_render->GetShadowMaterial()->GetEffect()->GetEffect(), nullptr);
 }
 
+TEST_F(PRenderDeviceTest, TheEngineEffectsCompileOnTheDevice) {
+    for (const char* name : {"simple.fx", "error.fx", "shad2.fx"}) {
+        SCOPED_TRACE(name);
+        CPRef<CPMaterial> material = CPMaterialLibrary::GetInstance()->GetMaterial(16, name, {});
+        CPEffect* effect = material->GetEffect();
+        EXPECT_EQ(effect->GetSpec(), name);   // not a stand-in
+        ASSERT_NE(effect->GetEffect(), nullptr);
+        EXPECT_NE(effect->GetEffect()->GetCurrentTechnique(), nullptr);
+        EXPECT_EQ(effect->GetEffect()->ValidateTechnique(effect->GetEffect()->GetCurrentTechnique()), D3D_OK);
+    }
+}
+
 TEST_F(PRenderDeviceTest, EachFrameIsClearedAndPresented) {
     IDirect3DDevice9* device = m_render->GetDevice();
     std::vector<DWORD> seen;
