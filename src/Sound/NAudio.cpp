@@ -47,11 +47,13 @@ bool CNAudio::Init(void* window) {
 
     m_window = window;
     HRESULT hr = CSoundDevice::Create(m_device);
+    // The loader exists even without a device: code that reaches it through g_soundCache gets
+    // null sounds instead of a missing loader.
+    m_loader = std::make_unique<CPSoundCache>(m_device.get());
     if (FAILED(hr)) {
         LOG_SOUND_ERROR(0, hr);
         return false;
     }
-    m_loader = std::make_unique<CPSoundCache>(m_device.get());
 
     WAVEFORMATEX format;
     format.wFormatTag = WAVE_FORMAT_PCM;

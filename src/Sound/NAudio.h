@@ -20,8 +20,9 @@ class CSoundListener;
 // sensitive), the file under Data\Sounds, and "3d" in any letter case for a 3D sound. A name
 // given again replaces the earlier sound.
 //
-// Without a sound device (a machine without sound, CI) Init logs the failure and stops early;
-// every later call then does nothing and hands out null sounds, and the game runs on silently.
+// Without a sound device (a machine without sound, CI) Init logs the failure and stops early,
+// with the loader made (g_soundCache is set) but no listener and an empty table; every later
+// call then does nothing and hands out null sounds, and the game runs on silently.
 //
 // A plain singleton: the constructor stores it in g_audio, the destructor clears it.
 class CNAudio {

@@ -19,6 +19,8 @@ CPRef<CNSound> CPSoundCache::Load(const std::string& fileName, int is3D, bool is
     CPRef<CNSound> found = Find(fileName);
     if (found && !isNewInstance)
         return found;
+    if (!m_device)
+        return nullptr;   // no output: the audio system logged that once already
     CPRef<CNSound> sound = new CNSound(m_device, "Data\\Sounds\\" + fileName, is3D);
     if (!sound->IsLoaded())
         return nullptr;   // the last reference goes: the collector deletes it

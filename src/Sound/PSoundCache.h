@@ -16,7 +16,8 @@ class CSoundDevice;
 // releases the records. The audio system creates it in CNAudio::Init and deletes it.
 class CPSoundCache {
 public:
-    // The device is not owned and may be null (no output): every Load then gives null.
+    // The device is not owned and may be null (no output): every Load then gives null, without
+    // reading the file or logging.
     explicit CPSoundCache(CSoundDevice* device);
     virtual ~CPSoundCache();
     CPSoundCache(const CPSoundCache&) = delete;

@@ -1,5 +1,6 @@
 #include "Platform/Audio/SoundBuffer.h"
 
+#include <new>
 #include <vector>
 
 #include "Platform/Audio/AlDevice.h"
@@ -138,7 +139,13 @@ HRESULT CSoundBuffer::Lock(void** data, DWORD* bytes) {
         return DSERR_BUFFERLOST;
     if (m_impl->isLocked)
         return DSERR_INVALIDPARAM;
-    m_impl->locked.assign(m_impl->bytes, 0);
+    // A WAV file's data size decides the buffer size: one that lies about it may ask for more
+    // memory than there is.
+    try {
+        m_impl->locked.assign(m_impl->bytes, 0);
+    } catch (const std::bad_alloc&) {
+        return DSERR_OUTOFMEMORY;
+    }
     m_impl->isLocked = true;
     *data = m_impl->locked.data();
     *bytes = m_impl->bytes;
