@@ -27,7 +27,8 @@ protected:
             GTEST_SKIP() << "needs an output device";
         SetPathRoot(m_dir.Path());
         m_previousSink = GetLog()->SetSink([this](int, const std::string& line) { m_log.push_back(line); });
-        const std::string mono = Wav(1, 22050, 16, Sine16(2205, 1, 22050));
+        // A second long: a sound checked right after its Play is still playing on a loaded machine.
+        const std::string mono = Wav(1, 22050, 16, Sine16(22050, 1, 22050));
         m_dir.Write("Data/Sounds/engine.wav", mono);
         m_dir.Write("Data/Sounds/Horn.WAV", mono);
         m_dir.Write("Data/Sounds/click.wav", mono);
@@ -219,6 +220,9 @@ TEST(NAudioNoDevice, EverySoundAndMusicCallDoesNothing) {
         EXPECT_EQ(audio.GetDevice(), nullptr);
         EXPECT_FALSE(audio.GetSound("click"));
         EXPECT_FALSE(audio.LoadSound("click.wav", 1, true));
+        // Code that reaches the loader directly finds one, which hands out null sounds.
+        ASSERT_NE(g_soundCache, nullptr);
+        EXPECT_FALSE(g_soundCache->Load("click.wav", 0, true));
         audio.SetListenerPosition({1.0f, 0.0f, 0.0f}, {});
         audio.SetListenerOrientation({0.0f, 0.0f, 1.0f}, {0.0f, -1.0f, 0.0f});
         audio.SetSoundVolume(0.5f);

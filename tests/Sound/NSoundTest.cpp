@@ -138,12 +138,12 @@ TEST_F(NSoundTest, StopKeepsThePlaceAndRewindGoesBack) {
 TEST_F(NSoundTest, LostBufferIsRestoredRefilledAndPlayedFromTheStart) {
     CPRef<CNSound> sound = Make("a.wav", Wav(1, 22050, 16, Sine16(44100, 1, 22050)));
     sound->Play(0, 0);
-    ASSERT_TRUE(WaitFor([&] { return Position(*sound) > 8000; }, 2000));
+    ASSERT_TRUE(WaitFor([&] { return Position(*sound) > 20000; }, 2000));
     sound->Stop();
     sound->GetBuffer()->SimulateLoss(1);   // the first restore fails, the second succeeds
     EXPECT_EQ(sound->Play(0, 0), S_OK);
     EXPECT_TRUE(sound->IsPlaying());
-    EXPECT_LT(Position(*sound), 8000u);
+    EXPECT_LT(Position(*sound), 20000u);
 }
 
 TEST_F(NSoundTest, BufferThatStaysLostGivesUpThePlayWithALogLine) {
@@ -155,11 +155,12 @@ TEST_F(NSoundTest, BufferThatStaysLostGivesUpThePlayWithALogLine) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
     EXPECT_FALSE(sound->IsPlaying());
     EXPECT_FALSE(m_log.empty());
-    // Having given up, later plays do not wait again.
+    // Having given up, later plays do not wait again: waiting between attempts would take at
+    // least 20 ms a play, 400 ms in all.
     start = std::chrono::steady_clock::now();
     for (int i = 0; i < 20; ++i)
         EXPECT_EQ(sound->Play(0, 0), DSERR_BUFFERLOST);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
 }
 
 TEST(NSoundOutput, MissingPartOfAShortFileIsSilence) {

@@ -13,12 +13,22 @@ using namespace audiotest;
 namespace {
 OpenAlConfig g_config;
 
-// 100 ms tracks, in the letter case the scripts do not use.
+// Runs the music task's frames, 10 ms apart, for the given time.
+void RunMusicFrames(CPMusic& music, int ms) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) {
+        music.Update();
+        SleepMs(10);
+    }
+}
+
+// A 400 ms track, in the letter case the scripts do not use: long enough that a loaded machine
+// does not reach its end during the first frames.
 class PMusicTest : public ::testing::Test {
 protected:
     void SetUp() override {
         SetPathRoot(m_dir.Path());
-        m_dir.Write("Data/Music/Track.WAV", Wav(2, 22050, 16, Sine16(2205, 2, 22050)));
+        m_dir.Write("Data/Music/Track.WAV", Wav(2, 22050, 16, Sine16(8820, 2, 22050)));
         m_dir.Write("Data/Scripts/list.dat", "main t_system\n");
         m_dir.Write("Data/Scripts/main.lua", "while true do Update() end\n");
         m_scripts = std::make_unique<CPScriptManager>();
@@ -38,14 +48,7 @@ protected:
         SetPathRoot("");
     }
 
-    // Runs the task's frames, 10 ms apart, for the given time.
-    void RunFrames(int ms) {
-        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (std::chrono::steady_clock::now() < end) {
-            m_music->Update();
-            SleepMs(10);
-        }
-    }
+    void RunFrames(int ms) { RunMusicFrames(*m_music, ms); }
 
     // The commands "main" received, as "name:param|param".
     std::vector<std::string> Received() {
@@ -109,9 +112,9 @@ TEST_F(PMusicTest, StopAndStartActOnTheTrackNotTheTask) {
     EXPECT_EQ(m_music->GetPriority(), MUSIC_TASK_PRIORITY);
 }
 
-// Music through the wave-file output: the levels of its last part, after the task ran the
-// given time. The audio system and the music are closed before the output is read.
-OutputLevels PlayMusic(bool isLooping, float volume, int ms, double fromSeconds) {
+// Music through the wave-file output, a 100 ms track at the given volume for the given time.
+// The audio system and the music are closed before the output is read.
+void PlayMusic(bool isLooping, float volume, int ms) {
     TempDir dir;
     SetPathRoot(dir.Path());
     dir.Write("Data/Music/track.wav", Wav(2, 22050, 16, Sine16(2205, 2, 22050)));
@@ -124,30 +127,58 @@ OutputLevels PlayMusic(bool isLooping, float volume, int ms, double fromSeconds)
         EXPECT_EQ(music->Load("track.wav", isLooping), S_OK);
         if (!isLooping)
             music->Start();   // a looping track starts in the next frame
-        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (std::chrono::steady_clock::now() < end) {
-            music->Update();
-            SleepMs(10);
-        }
+        RunMusicFrames(*music, ms);
         music->Stop();
         music = nullptr;
         CollectGarbage();
     }
     SetPathRoot("");
-    return ReadOutputLevels(fromSeconds);
 }
 
 TEST(PMusicOutput, LoopingTrackStartsAgainAtItsEnd) {
-    // Five times the track's length: only a track that restarts is still heard at the end.
-    OutputLevels looping = PlayMusic(true, 1.0f, 500, 0.35);
-    OutputLevels once = PlayMusic(false, 1.0f, 500, 0.35);
-    EXPECT_GT(looping.left, 1000.0);
-    EXPECT_LT(once.left, 1.0);
+    // Five times the track's length: a track that restarts is heard most of the time, one
+    // played once for its 100 ms only.
+    PlayMusic(true, 1.0f, 500);
+    double looping = SoundingSeconds();
+    PlayMusic(false, 1.0f, 500);
+    double once = SoundingSeconds();
+    EXPECT_GT(looping, 0.25);
+    EXPECT_GT(once, 0.05);
+    EXPECT_LT(once, 0.2);
 }
 
 TEST(PMusicOutput, VolumeFollowsTheVolumeLaw) {
-    OutputLevels full = PlayMusic(true, 1.0f, 300, 0.05);
-    OutputLevels half = PlayMusic(true, 0.5f, 300, 0.05);   // -437: a gain of 0.605
+    PlayMusic(true, 1.0f, 300);
+    OutputLevels full = ReadOutputLevels();
+    PlayMusic(true, 0.5f, 300);   // -437: a gain of 0.605
+    OutputLevels half = ReadOutputLevels();
     ASSERT_GT(full.peak, 1000.0);
     EXPECT_NEAR(half.peak / full.peak, 0.605, 0.02);
+}
+
+TEST(PMusicOutput, LoadingAnotherTrackStopsThePlayingOneAtOnce) {
+    // A two-second track, fully queued at its start: left alone it would play on without any
+    // further frame of the task.
+    TempDir dir;
+    SetPathRoot(dir.Path());
+    dir.Write("Data/Music/long.wav", Wav(2, 22050, 16, Sine16(44100, 2, 22050)));
+    double playedSeconds = 0.0;
+    {
+        CPRef<CPMusic> music = new CPMusic;
+        CNAudio audio;
+        ASSERT_TRUE(audio.Init(nullptr));
+        audio.SetMusicVolume(1.0f);
+        ASSERT_EQ(music->Load("long.wav", true), S_OK);
+        auto start = std::chrono::steady_clock::now();
+        RunMusicFrames(*music, 150);
+        EXPECT_TRUE(FAILED(music->Load("nothere.ogg", true)));
+        playedSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        RunMusicFrames(*music, 600);
+        music = nullptr;
+        CollectGarbage();
+    }
+    SetPathRoot("");
+    double heard = SoundingSeconds();
+    EXPECT_GT(heard, 0.05);
+    EXPECT_LT(heard, playedSeconds + 0.2);
 }

@@ -158,6 +158,33 @@ inline OutputLevels ReadOutputLevels(double fromSeconds = 0.0) {
     return levels;
 }
 
+// Seconds of the 16-bit stereo output in which something is heard: the count of 10 ms windows
+// whose largest sample passes the threshold. Unlike levels over a time range, it does not depend
+// on when the sound began, which a loaded machine delays.
+inline double SoundingSeconds(double threshold = 1000.0) {
+    std::ifstream in(OutputPath(), std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    size_t fmt = bytes.find("fmt ");
+    size_t data = bytes.find("data");
+    if (fmt == std::string::npos || data == std::string::npos || fmt + 16 > bytes.size())
+        return 0.0;
+    std::uint32_t rate = 0;
+    std::memcpy(&rate, bytes.data() + fmt + 12, 4);
+    const size_t window = 4 * std::max<size_t>(rate / 100, 1);
+    int sounding = 0;
+    for (size_t start = data + 8; start < bytes.size(); start += window) {
+        double peak = 0.0;
+        for (size_t i = start; i + 2 <= std::min(start + window, bytes.size()); i += 2) {
+            std::int16_t s;
+            std::memcpy(&s, bytes.data() + i, 2);
+            peak = std::max(peak, std::abs(static_cast<double>(s)));
+        }
+        if (peak > threshold)
+            ++sounding;
+    }
+    return sounding / 100.0;
+}
+
 inline void SleepMs(int ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }

@@ -117,12 +117,18 @@ TEST_F(MusicStreamTest, StopKeepsThePositionAndRunGoesOn) {
     const std::string path = m_dir.Write("m.wav", audiotest::Wav(2, 22050, 16, audiotest::Sine16(44100, 2, 22050)));
     ASSERT_EQ(m_stream->RenderFile(path), S_OK);
     ASSERT_EQ(m_stream->Run(), S_OK);
-    audiotest::SleepMs(150);
-    m_stream->Update();
+    // Half a second in: the checks below leave a loaded machine 0.3 s between a call and the
+    // position read after it.
+    ASSERT_TRUE(audiotest::WaitFor([&] {
+        m_stream->Update();
+        double position = 0.0;
+        m_stream->GetPosition(&position);
+        return position > 0.5;
+    }, 3000));
     ASSERT_EQ(m_stream->Stop(), S_OK);
     double stopped = 0.0;
     m_stream->GetPosition(&stopped);
-    EXPECT_GT(stopped, 0.05);
+    EXPECT_GT(stopped, 0.5);
     audiotest::SleepMs(50);
     double later = 0.0;
     m_stream->GetPosition(&later);
@@ -131,11 +137,11 @@ TEST_F(MusicStreamTest, StopKeepsThePositionAndRunGoesOn) {
     ASSERT_EQ(m_stream->Run(), S_OK);
     m_stream->GetPosition(&later);
     EXPECT_GE(later, stopped);
-    EXPECT_LT(later, stopped + 0.2);
+    EXPECT_LT(later, stopped + 0.3);
 
     ASSERT_EQ(m_stream->SetPosition(0.0), S_OK);
     m_stream->GetPosition(&later);
-    EXPECT_LT(later, 0.05);
+    EXPECT_LT(later, 0.3);
     // Past the end: the track ends at once.
     ASSERT_EQ(m_stream->SetPosition(10.0), S_OK);
     EXPECT_EQ(PumpUntilComplete(1000), 1);

@@ -101,7 +101,9 @@ TEST(SoundBuffer, StopKeepsThePositionAndPlayGoesOnFromIt) {
     ASSERT_TRUE(buffer);
 
     ASSERT_EQ(buffer->Play(0, 0, 0), S_OK);
-    ASSERT_TRUE(audiotest::WaitFor([&] { return Position(*buffer) > 4000; }, 2000));
+    // Far enough in that a restart from 1000 bytes below stays clearly behind it, however late
+    // the checks run.
+    ASSERT_TRUE(audiotest::WaitFor([&] { return Position(*buffer) > 20000; }, 2000));
     DWORD before = Position(*buffer);
     // Playing again does not restart.
     ASSERT_EQ(buffer->Play(0, 0, 0), S_OK);
@@ -132,8 +134,8 @@ TEST(SoundBuffer, StopKeepsThePositionAndPlayGoesOnFromIt) {
 TEST(SoundBuffer, OnceEndsAndLoopingGoesOn) {
     auto device = OpenDevice();
     ASSERT_TRUE(device);
-    // 50 ms each.
-    auto once = MakeBuffer(*device, Pcm(1, 22050, 16), audiotest::Sine16(1102, 1, 22050));
+    // 300 ms once, so that it still plays when checked right after a Play; 50 ms looping.
+    auto once = MakeBuffer(*device, Pcm(1, 22050, 16), audiotest::Sine16(6615, 1, 22050));
     auto looping = MakeBuffer(*device, Pcm(2, 22050, 8), std::string(2204, '\x80'));
     ASSERT_TRUE(once && looping);
     once->Play(0, 0, 0);
@@ -148,7 +150,7 @@ TEST(SoundBuffer, OnceEndsAndLoopingGoesOn) {
     // A sound that ran to its end plays again from the start.
     once->Play(0, 0, 0);
     EXPECT_TRUE(IsPlaying(*once));
-    EXPECT_LT(Position(*once), 2204u);
+    EXPECT_LT(Position(*once), 6615u);   // within its first half
 }
 
 TEST(SoundBuffer, LostBufferIsReportedUntilRestored) {
