@@ -112,6 +112,8 @@ bool CPRender::Start() {
 }
 
 HRESULT CPRender::CreateDevice() {
+    if (!m_d3d)
+        return D3DERR_INVALIDCALL;
     m_presentParams = D3DPRESENT_PARAMETERS{};
     D3DPRESENT_PARAMETERS& pp = m_presentParams;
     pp.EnableAutoDepthStencil = TRUE;
@@ -192,7 +194,7 @@ D3DFORMAT CPRender::Choose16BitFormat() {
 }
 
 void CPRender::EnumVideoModes() {
-    if (!g_fullScreen)
+    if (!g_fullScreen || !m_d3d)
         return;
     m_videoModes.clear();
     for (D3DFORMAT format : {m_format16, m_format32}) {
