@@ -39,7 +39,6 @@ bool IsListedModeSize(UINT width, UINT height) {
 CPRender::CPRender() : CPRender(&CPDisplayAdapter::CreateDefault) {}
 
 CPRender::CPRender(AdapterFactory factory) : m_factory(std::move(factory)) {
-    D3DXMatrixIdentity(&m_skyViewProjection);
     m_directionalLight.Type = D3DLIGHT_DIRECTIONAL;
     m_directionalLight.Direction = D3DXVECTOR3(0.0f, 0.0f, -1.0f);
     m_directionalLight.Diffuse = D3DXCOLOR(1.0f, 1.0f, 1.0f, 1.0f);
@@ -51,7 +50,6 @@ CPRender::~CPRender() {
     m_sky = nullptr;
     m_layers.clear();
     m_shadowMaterial = nullptr;
-    m_blocksToFill.clear();
     m_renderBlock = nullptr;
     ReleaseDevice();
     m_bloom.Release();
@@ -62,8 +60,6 @@ CPRender::~CPRender() {
 bool CPRender::Start() {
     if (!CPTask::Start())
         return false;
-    m_drawCalls = 0;
-    m_triangles = 0;
     GetLog()->Printf(0, "CPRender::Start\n");
 
     m_d3d = m_factory ? m_factory() : nullptr;
@@ -377,7 +373,6 @@ void CPRender::Update() {
         return;
     if (m_renderBlock)
         m_renderBlock->Prepare();
-    m_blocksToFill.clear();
 
     if (FAILED(m_device->TestCooperativeLevel())) {
         if (m_renderBlock)
@@ -385,11 +380,6 @@ void CPRender::Update() {
         m_lightCount = 0;
         return;
     }
-    m_drawCalls = 0;
-    m_triangles = 0;
-    m_boundVertexBuffer = nullptr;
-    m_boundIndexBuffer = nullptr;
-
     m_device->BeginScene();
     m_device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
     m_device->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
@@ -417,8 +407,6 @@ void CPRender::Update() {
         }
     }
 
-    m_boundVertexBuffer = nullptr;
-    m_boundIndexBuffer = nullptr;
     m_lightCount = 0;
     m_device->EndScene();
     m_device->Present(nullptr, nullptr, nullptr, nullptr);

@@ -165,12 +165,7 @@ private:
     std::vector<SPVideoMode> m_videoModes;
 
     CPRef<CPRenderBlock> m_renderBlock;
-    std::vector<CPRef<CPRenderBlock>> m_blocksToFill;
     std::map<int, CPRenderLayer> m_layers;
-    IDirect3DVertexBuffer9* m_boundVertexBuffer = nullptr;
-    IDirect3DIndexBuffer9* m_boundIndexBuffer = nullptr;
-    int m_drawCalls = 0;
-    int m_triangles = 0;
 
     CPRef<CPMaterial> m_shadowMaterial;
 
@@ -184,11 +179,7 @@ private:
     float m_lightCoeff = 2.0f;
     D3DCOLOR m_fogColour = 0;
 
-    float m_fade = 256.0f;
-    int m_fadeLimit = 256;
-
     CPSkyBase* m_sky = nullptr;
-    D3DXMATRIX m_skyViewProjection;
     std::function<void()> m_sceneHook;
 
     int m_motionBlur = 0;
