@@ -121,6 +121,16 @@ TEST_F(PEffectManagerTest, AMissingFileDrawsWithSimpleFxOutsideThePool) {
     EXPECT_EQ(effect->GetTextureHandles().size(), 1u);
 }
 
+TEST_F(PEffectManagerTest, NamesLeavingTheEffectFolderAreTakenAsMissing) {
+    m_harness.Data().Put("outside.fx", TEXTURES_FX);
+    for (const char* spec : {"..\\..\\outside.fx", "../../outside.fx"}) {
+        SCOPED_TRACE(spec);
+        CPRef<CPEffect> effect = Manager()->GetEffect(spec);
+        ASSERT_NE(effect->GetEffect(), nullptr);
+        EXPECT_EQ(effect->GetTextureHandles().size(), 1u);   // simple.fx, not the outside file
+    }
+}
+
 TEST_F(PEffectManagerTest, AnEffectThatFailsGetsErrorFxUnderItsOwnSpec) {
     CPRef<CPEffect> broken = Manager()->GetEffect("broken.fx");
     ASSERT_NE(broken->GetEffect(), nullptr);
