@@ -1,5 +1,6 @@
 #include "Render/PEffect.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "Core/PInputFile.h"
