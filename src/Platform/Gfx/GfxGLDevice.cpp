@@ -264,7 +264,7 @@ struct CGfxGLDevice::Impl {
               lightAmbient = -1, lightAttenuation = -1, lightSpot = -1;
         GLint materialDiffuse = -1, materialAmbient = -1, materialSpecular = -1, materialEmissive = -1,
               materialPower = -1, ambient = -1, fog = -1, fogColor = -1, textureFactor = -1, alphaRef = -1;
-        UINT transformGen = 0, lightGen = 0, materialGen = 0, renderGen = 0, targetGen = 0;
+        UINT transformGen = 0, projectionGen = 0, lightGen = 0, materialGen = 0, renderGen = 0, targetGen = 0;
     };
 
     struct Shadow {
@@ -319,9 +319,10 @@ struct CGfxGLDevice::Impl {
     FixedProgram* fixed = nullptr;
     bool isFixedKeyDirty = true;
     DWORD lastFvf = ~0u;
-    UINT transformGen = 1, lightGen = 1, materialGen = 1, renderGen = 1, targetGen = 1;
+    UINT transformGen = 1, projectionGen = 1, lightGen = 1, materialGen = 1, renderGen = 1, targetGen = 1;
     UINT targetWidth = 0, targetHeight = 0;
-    D3DMATRIX lightView;   // the view the lights were last transformed with
+    D3DMATRIX lightView;    // the view the lights were last transformed with
+    D3DMATRIX projection;   // the projection last seen, so a new world alone sends one matrix
 
     // ---- Shadowed state setters ---------------------------------------------------------
     void Enable(Capability cap, bool on) {
@@ -828,6 +829,9 @@ struct CGfxGLDevice::Impl {
             D3DXMatrixMultiply(&worldView, &d.m_world, &d.m_view);
             if (p.worldView >= 0)
                 GL(glUniformMatrix4fv(p.worldView, 1, GL_FALSE, &worldView.m[0][0]));
+        }
+        if (p.projectionGen != projectionGen) {
+            p.projectionGen = projectionGen;
             if (p.projection >= 0)
                 GL(glUniformMatrix4fv(p.projection, 1, GL_FALSE, &d.m_projection.m[0][0]));
         }
@@ -948,6 +952,10 @@ struct CGfxGLDevice::Impl {
             ++renderGen;
         if (dirty & DIRTY_TRANSFORM) {
             ++transformGen;
+            if (std::memcmp(&projection, &d.m_projection, sizeof projection) != 0) {
+                projection = d.m_projection;
+                ++projectionGen;
+            }
             // Lights are sent in view space: only a new view moves them.
             if (std::memcmp(&lightView, &d.m_view, sizeof lightView) != 0) {
                 lightView = d.m_view;
