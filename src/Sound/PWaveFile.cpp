@@ -54,7 +54,12 @@ HRESULT CPWaveFile::Open(const char* path, const WAVEFORMATEX*, DWORD mode) {
         return E_FAIL;
     }
     m_isOpen = true;
-    if (!ReadHeader(path) || FAILED(ResetFile())) {
+    if (!ReadHeader(path)) {
+        Close();
+        return E_FAIL;
+    }
+    if (FAILED(ResetFile())) {
+        LogWarning("Sound", "%s: no \"data\" chunk", path);
         Close();
         return E_FAIL;
     }
@@ -126,10 +131,8 @@ HRESULT CPWaveFile::ResetFile() {
         return CO_E_NOTINITIALIZED;
     size_t offset = 0;
     DWORD size = 0;
-    if (!FindChunk("data", &offset, &size)) {
-        LogWarning("Sound", "no \"data\" chunk in a WAVE file");
+    if (!FindChunk("data", &offset, &size))
         return E_FAIL;
-    }
     m_dataOffset = offset;
     m_dataSize = size;
     m_dataRemaining = size;

@@ -4,6 +4,8 @@
 
 #include "../Platform/Audio/AudioTestSupport.h"
 #include "Core/PLog.h"
+#include "Core/PPackArchive.h"
+#include "Core/PPackWriter.h"
 #include "Core/PSettings.h"
 #include "Platform/Audio/SoundBuffer.h"
 #include "Platform/Audio/SoundDevice.h"
@@ -35,6 +37,7 @@ protected:
         m_dir.Write("Data/Sounds/stereo.wav", Wav(2, 22050, 16, Sine16(2205, 2, 22050)));
     }
     void TearDown() override {
+        UnmountPacks();
         GetLog()->SetSink(m_previousSink);
         CollectGarbage();
         SetPathRoot("");
@@ -93,6 +96,20 @@ TEST_F(NAudioTest, ReadsTheSoundTable) {
         EXPECT_EQ(Is3D(sound), c.is3D);
         EXPECT_EQ(sound, audio.GetSound(c.name));   // the same sound every time
     }
+}
+
+TEST_F(NAudioTest, TableMayComeFromAPackButSoundFilesOnlyFromDisk) {
+    const std::string table = "loose;click.wav\npacked;packed.wav\n";
+    const std::string packedWave = Wav(1, 22050, 16, Sine16(2205, 1, 22050));
+    CPPackWriter writer;
+    ASSERT_TRUE(writer.AddFile("Data\\Sounds\\Sounds.dat", std::vector<BYTE>(table.begin(), table.end())));
+    ASSERT_TRUE(writer.AddFile("Data\\Sounds\\packed.wav", std::vector<BYTE>(packedWave.begin(), packedWave.end())));
+    ASSERT_TRUE(writer.Save(m_dir.Path() + "/Data/game1.dat"));
+    ASSERT_EQ(MountPacks(), S_OK);
+    CNAudio audio;
+    ASSERT_TRUE(audio.Init(nullptr));
+    EXPECT_TRUE(audio.GetSound("loose"));
+    EXPECT_FALSE(audio.GetSound("packed"));
 }
 
 TEST_F(NAudioTest, RunsWithoutATable) {
