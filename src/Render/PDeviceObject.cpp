@@ -20,7 +20,7 @@ template <class Call>
 void Walk(Call call) {
     auto& list = Listeners();
     if (s_isWalking)
-        return;   // a callback asking for another walk: the running one reaches everybody
+        return;   // callbacks must not start a walk of their own: it is ignored
     s_isWalking = true;
     for (s_walkCurrent = list.begin(); s_walkCurrent != list.end();) {
         s_isCurrentGone = false;

@@ -24,7 +24,8 @@ public:
 
     // OnLostDevice, then (for ResetAll) OnResetDevice on every listed object, first to last. A
     // listener made or destroyed by a callback is handled safely: one made during the walk is
-    // called too, one destroyed before its turn is skipped.
+    // called too, one destroyed before its turn is skipped. A walk asked for from inside a
+    // callback is ignored.
     static void LoseAll();
     static void ResetAll();
     // Listeners in order of construction, for diagnostics and tests.
