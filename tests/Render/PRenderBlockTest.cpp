@@ -4,6 +4,7 @@
 
 #include "FrameTestSupport.h"
 #include "Render/PIVBlock.h"
+#include "Render/PIVertexBuffer.h"
 
 namespace {
 
@@ -81,4 +82,27 @@ TEST_F(PRenderBlockTest, TreesQueueOnlyVisibleBranches) {
     CPRef<CPGameObject> group = new CPGameObject("group");
     queue->AddObject(group);
     EXPECT_EQ(queue->GetQueuedCount(), 0u);
+}
+
+TEST_F(PRenderBlockTest, FillObjectTreeRegistersVisibleStaticMeshesOnce) {
+    const auto material = m_bed.Material(20);
+    auto root = m_bed.Object(material, 3, 3);
+    auto moving = m_bed.Object(material, 4, 6);
+    auto hidden = m_bed.Object(material, 5, 6);
+    auto linkSelf = m_bed.Object(material, 6, 6);
+    auto linked = m_bed.Object(material, 7, 9);
+    moving->SetStatic(false);
+    hidden->SetVisible(false);
+    root->AddChild(moving);
+    root->AddChild(hidden);
+    root->AddLink(linkSelf);   // the first link is the object's own slot: skipped
+    root->AddLink(linked);
+
+    CPIVertexBuffer* ring = m_bed.Block()->GetRing();
+    ASSERT_TRUE(ring->Lock(0, 0, true));
+    m_bed.Block()->FillObjectTree(root);
+    m_bed.Block()->FillObjectTree(root);   // already registered: nothing more
+    EXPECT_EQ(ring->GetUsedVertices(), 3u + 7u);
+    EXPECT_EQ(ring->GetUsedIndices(), 3u + 9u);
+    ring->Unlock();
 }

@@ -450,3 +450,42 @@ TEST_F(PRenderFrameDeviceTest, MeshThroughMaterialShowsAtItsPixels) {
     EXPECT_EQ(at(DEVICE_WIDTH / 5, DEVICE_HEIGHT / 2), 0u);               // left of the slope
     EXPECT_EQ(m_frame->GetDrawCallCount(), 1);
 }
+
+TEST_F(PRenderFrameTest, DebugBoxesAfterTheFirstCameraLayerAndLineStrips) {
+    CPRef<CPBaseCamera> camera = new CPBaseCamera();
+    m_bed.Render()->SetLayerCamera(16, camera);
+    CPBoundingBox box(D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(1, 2, 3));
+    box.Update();
+    m_bed.Frame()->AddBoundingBox(box);
+    CPVertex a, b, c;
+    b.position = D3DXVECTOR3(1, 0, 0);
+    c.position = D3DXVECTOR3(1, 1, 0);
+    m_bed.Frame()->AddLineStrip({a, b, c});
+    m_bed.Frame()->AddLineStrip({a});   // too short to draw
+    m_bed.Frame()->AddLineStrip({});
+    RunFrame({m_bed.Object(m_bed.Material(20), 3, 3)});
+
+    std::vector<CGfxRecordingDevice::Draw> lists, strips;
+    for (const auto& d : m_bed.Device()->GetDraws()) {
+        if (d.type == D3DPT_LINELIST)
+            lists.push_back(d);
+        if (d.type == D3DPT_LINESTRIP)
+            strips.push_back(d);
+    }
+    ASSERT_EQ(strips.size(), 1u);
+    EXPECT_EQ(strips[0].primitiveCount, 2u);
+    ASSERT_EQ(lists.size(), 1u);
+    EXPECT_EQ(lists[0].primitiveCount, 12u);
+    ASSERT_EQ(lists[0].vertices.size(), 24u * sizeof(CPVertex));
+    CPVertex first;
+    std::memcpy(&first, lists[0].vertices.data(), sizeof(first));
+    EXPECT_EQ(first.position, box.GetCorner(0));
+    EXPECT_EQ(first.diffuse, 0xff00ff00u);
+    EXPECT_EQ(m_bed.Frame()->GetBoundingBoxCount(), 0u);
+
+    RunFrame({});
+    size_t boxDraws = 0;
+    for (const auto& d : m_bed.Device()->GetDraws())
+        boxDraws += d.type == D3DPT_LINELIST;
+    EXPECT_EQ(boxDraws, 0u);   // drawn once, then forgotten
+}
