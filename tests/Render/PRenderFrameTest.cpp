@@ -236,6 +236,11 @@ TEST_F(PRenderFrameTest, SharedParametersComeFromTheCurrentCamera) {
     EXPECT_EQ(viewProjection, camera->GetViewProjection());
     ASSERT_EQ(m_bed.IndexedDraws().size(), 1u);
     EXPECT_TRUE(SameMatrix(m_bed.IndexedDraws()[0].view, camera->GetView()));
+
+    // A sky point straight ahead of the camera lands at the screen centre.
+    const D3DXVECTOR3 centre = m_bed.Frame()->ProjectSkyPoint({100, 0, 0});
+    EXPECT_NEAR(centre.x, g_screenWidth * 0.5f, 1e-3f);
+    EXPECT_NEAR(centre.y, g_screenHeight * 0.5f, 1e-3f);
 }
 
 TEST_F(PRenderFrameTest, PostEffectsRunBeforeTheirLayerKeys) {
