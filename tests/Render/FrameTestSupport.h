@@ -19,7 +19,10 @@
 // engine's own effect files in a temporary data folder.
 class CFrameTestBed {
 public:
-    CFrameTestBed() {
+    // fullScreen: a full-screen device, multisampled (the adapter offers it, `contrast` is on).
+    explicit CFrameTestBed(bool fullScreen = false) {
+        g_fullScreen = fullScreen ? 1 : 0;
+        g_screenBPP = 32;
         for (const char* name : {"simple.fx", "error.fx", "shad2.fx"})
             m_folder.Put(std::string("Data/Effects/") + name, ReadSource(name));
         m_library = std::make_unique<CPMaterialLibrary>();

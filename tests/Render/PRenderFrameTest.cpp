@@ -494,3 +494,26 @@ TEST_F(PRenderFrameTest, DebugBoxesAfterTheFirstCameraLayerAndLineStrips) {
         boxDraws += d.type == D3DPT_LINELIST;
     EXPECT_EQ(boxDraws, 0u);   // drawn once, then forgotten
 }
+
+TEST(PRenderFrameMultisample, PostEffectPointsSwitchMultisamplingOffAndOnEvenWithoutBloom) {
+    CFrameTestBed bed(true);
+    ASSERT_TRUE(bed.IsStarted());
+    ASSERT_TRUE(bed.Render()->IsMultisampled());
+    g_bloom = 0;
+    bool isHookRun = false;
+    bed.Frame()->SetMotionBlurHook([&] { isHookRun = true; });
+    bed.Frame()->SetBloomHook([&] { isHookRun = true; });
+    bed.Block()->AddObject(bed.Object(bed.Material(16), 3, 3));
+    bed.Block()->AddObject(bed.Object(bed.Material(120), 3, 3));
+    bed.Device()->ClearRecord();
+    bed.Render()->Update();
+    int offs = 0, ons = 0;
+    for (const auto& call : bed.Device()->FindCalls("SetRenderState")) {
+        offs += call.args == "161, 0";
+        ons += call.args == "161, 1";
+    }
+    EXPECT_FALSE(isHookRun);
+    EXPECT_EQ(offs, 2);       // before 120 and before 195
+    EXPECT_EQ(ons, 1 + 2);    // the frame's start, then after each point
+    g_bloom = 1;
+}
