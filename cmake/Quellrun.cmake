@@ -33,11 +33,21 @@ function(quellrun_library name)
     endif()
 endfunction()
 
-# quellrun_tests(LIBS <targets...> [ENV <VAR=value...>])
+# quellrun_tests([GL] LIBS <targets...> [ENV <VAR=value...>])
 # One test executable per *Test.cpp in the calling directory, named after the file,
 # each registered with CTest under that name.
+# GL: the tests open OpenGL windows. They run on SDL's offscreen driver (Mesa's software
+# renderer, no display needed); under the sanitizers their leak check is off, because SDL's
+# offscreen driver and Mesa leak small blocks for every context from a library unloaded at
+# exit, which no suppression can name. Address and undefined-behaviour checks stay on.
 function(quellrun_tests)
-    cmake_parse_arguments(ARG "" "" "LIBS;ENV" ${ARGN})
+    cmake_parse_arguments(ARG "GL" "" "LIBS;ENV" ${ARGN})
+    if(ARG_GL)
+        list(APPEND ARG_ENV SDL_VIDEODRIVER=offscreen)
+        if(QUELLRUN_SANITIZE)
+            list(APPEND ARG_ENV ASAN_OPTIONS=detect_leaks=0)
+        endif()
+    endif()
     file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp)
     foreach(source ${tests})
         get_filename_component(name ${source} NAME_WE)
