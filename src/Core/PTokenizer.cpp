@@ -50,3 +50,15 @@ bool CPTokenizer::NextToken(std::string& token) {
         TrimString(token);
     return true;
 }
+
+std::string CPTokenizer::QuoteField(const std::string& text, const std::string& specials) {
+    if (text.find('"') == std::string::npos && text.find_first_of(specials) == std::string::npos)
+        return text;
+    std::string quoted = "\"";
+    for (char c : text) {
+        quoted += c;
+        if (c == '"')
+            quoted += '"';
+    }
+    return quoted + "\"";
+}

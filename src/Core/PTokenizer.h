@@ -20,6 +20,11 @@ public:
     // The next field into token; false when the text is used up.
     bool NextToken(std::string& token);
 
+    // The text as one field that a quoting tokenizer gives back unchanged: quoted, inner double
+    // quotes doubled, when it holds a double quote or any of the given special characters
+    // (the separator); otherwise as it is.
+    static std::string QuoteField(const std::string& text, const std::string& specials);
+
 private:
     std::string m_text;
     std::string m_separator;

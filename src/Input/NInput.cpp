@@ -5,6 +5,7 @@
 #include "Core/PLog.h"
 #include "Core/PSettings.h"
 #include "Core/PTaskKernel.h"
+#include "Core/PTokenizer.h"
 #include "Input/KeyNames.h"
 #include "Input/NInputReceiver.h"
 #include "Platform/Input/InputErrors.h"
@@ -40,15 +41,7 @@ void LogInputError(const char* file, int line, HRESULT result) {
 // A name or action as one field of a command's parameter text: quoted when it holds a comma or
 // a double quote, which the routes would otherwise split at or unquote ("," is a key's name).
 std::string ParamField(const std::string& text) {
-    if (text.find_first_of(",\"") == std::string::npos)
-        return text;
-    std::string quoted = "\"";
-    for (char c : text) {
-        quoted += c;
-        if (c == '"')
-            quoted += '"';
-    }
-    return quoted + "\"";
+    return CPTokenizer::QuoteField(text, ",");
 }
 
 bool IsDown(BYTE state) {

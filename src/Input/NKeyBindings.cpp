@@ -16,15 +16,7 @@ const CPKeyBinding UNBOUND;
 
 // The field as written: quoted when it holds a character the reader would split or unquote at.
 std::string FileField(const std::string& text) {
-    if (text.find_first_of(";,\"") == std::string::npos)
-        return text;
-    std::string quoted = "\"";
-    for (char c : text) {
-        quoted += c;
-        if (c == '"')
-            quoted += '"';
-    }
-    return quoted + "\"";
+    return CPTokenizer::QuoteField(text, ";,");
 }
 
 // As atoi reads it, but with the value kept in a long so that overflow is seen, not wrapped.

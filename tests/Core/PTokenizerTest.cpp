@@ -75,3 +75,14 @@ TEST(PTokenizer, LongSeparators) {
         EXPECT_EQ(Split(c.text, c.separator), c.want);
     }
 }
+
+TEST(PTokenizer, QuotedFieldsComeBackUnchanged) {
+    const char* const fields[] = {"plain", ",", "a;b", "say \"hi\"", "\"", "Numpad ,", ""};
+    for (const char* field : fields) {
+        SCOPED_TRACE(field);
+        std::string line = CPTokenizer::QuoteField(field, ";,") + ";" + CPTokenizer::QuoteField("next", ";,");
+        EXPECT_EQ(Split(line, ";"), (Tokens{field, "next"}));
+    }
+    EXPECT_EQ(CPTokenizer::QuoteField("plain", ","), "plain");
+    EXPECT_EQ(CPTokenizer::QuoteField("a\"b", ","), "\"a\"\"b\"");
+}
