@@ -20,7 +20,6 @@
 #include "Render/PMaterialLibrary.h"
 #include "Render/PRender.h"
 #include "Render/PRenderBlock.h"
-#include "Render/PRenderFrame.h"
 #include "Render/PRenderObject.h"
 
 namespace {
@@ -69,7 +68,6 @@ public:
         m_isReady = (isRecording || m_window) && m_render->Start();
         if (!m_isReady)
             return;
-        m_frame = std::make_unique<CPRenderFrame>(m_render.Get());
         std::vector<CPRef<CPMaterial>> materials;
         for (int m = 0; m < MATERIALS; ++m)
             materials.push_back(m_library->GetMaterial(20 + m, "simple.fx", {}));
@@ -95,7 +93,6 @@ public:
     }
     ~CScene() {
         m_objects.clear();
-        m_frame.reset();
         if (m_render)
             m_render->Stop();
         m_render = nullptr;
@@ -108,7 +105,7 @@ public:
     }
 
     bool IsReady() const { return m_isReady; }
-    int DrawCalls() const { return m_frame->GetDrawCallCount(); }
+    int DrawCalls() const { return m_render->GetDrawCallCount(); }
     void Frame() {
         CPRef<CPRenderBlock> block = m_render->GetRenderBlock();
         for (const auto& object : m_objects)
@@ -122,7 +119,6 @@ private:
     HWND m_window = nullptr;
     std::unique_ptr<CPMaterialLibrary> m_library;
     CPRef<CPRender> m_render;
-    std::unique_ptr<CPRenderFrame> m_frame;
     std::vector<CPRef<CPGameObject>> m_objects;
     bool m_isReady = false;
 };

@@ -13,6 +13,7 @@
 #include "Render/PMaterial.h"
 #include "Render/PMaterialLibrary.h"
 #include "Render/PRenderBlock.h"
+#include "Render/PRenderFrame.h"
 #include "Render/PSkyBase.h"
 #include "Render/PTextureBlock.h"
 
@@ -43,9 +44,11 @@ CPRender::CPRender(AdapterFactory factory) : m_factory(std::move(factory)) {
     m_directionalLight.Direction = D3DXVECTOR3(0.0f, 0.0f, -1.0f);
     m_directionalLight.Diffuse = D3DXCOLOR(1.0f, 1.0f, 1.0f, 1.0f);
     g_renderer = this;
+    m_frame = std::make_unique<CPRenderFrame>(this);
 }
 
 CPRender::~CPRender() {
+    m_frame.reset();
     delete m_sky;
     m_sky = nullptr;
     m_layers.clear();
@@ -394,6 +397,7 @@ void CPRender::Update() {
         m_sky->Render(g_deltaTime);
         m_device->SetRenderState(D3DRS_FOGENABLE, TRUE);
     }
+    m_frame->Draw();
     if (m_sceneHook)
         m_sceneHook();
 
@@ -491,3 +495,22 @@ void CPRender::SetSky(CPSkyBase* sky) {
     delete m_sky;
     m_sky = sky;
 }
+
+void CPRender::DrawLoadingScreen(int percent) { m_frame->DrawLoadingScreen(percent); }
+void CPRender::SetFade(float value) { m_frame->SetFade(value); }
+float CPRender::GetFade() const { return m_frame->GetFade(); }
+void CPRender::DrawLine(D3DCOLOR colour, const D3DXVECTOR3& from, const D3DXVECTOR3& to) {
+    m_frame->DrawLine(colour, from, to);
+}
+void CPRender::AddLineStrip(std::vector<CPVertex> strip) { m_frame->AddLineStrip(std::move(strip)); }
+void CPRender::DrawLineStrips() { m_frame->DrawLineStrips(); }
+void CPRender::AddBoundingBox(const CPBoundingBox& box) { m_frame->AddBoundingBox(box); }
+void CPRender::DrawBoundingBoxes() { m_frame->DrawBoundingBoxes(); }
+CPStaticMesh* CPRender::GetStaticMesh(const std::string& name, const CPVertex* vertices, const uint16_t* indices,
+                                      int vertexCount, int indexCount) {
+    return m_frame->GetStaticMesh(name, vertices, indices, vertexCount, indexCount);
+}
+void CPRender::ReleaseStaticMeshes() { m_frame->ReleaseStaticMeshes(); }
+D3DXVECTOR3 CPRender::ProjectSkyPoint(const D3DXVECTOR3& point) const { return m_frame->ProjectSkyPoint(point); }
+int CPRender::GetDrawCallCount() const { return m_frame->GetDrawCallCount(); }
+int CPRender::GetTriangleCount() const { return m_frame->GetTriangleCount(); }

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -12,10 +13,14 @@
 #include "Render/Bloom.h"
 #include "Render/PDisplayAdapter.h"
 #include "Render/PRenderLayer.h"
+#include "Render/PStaticMesh.h"
+#include "Render/PVertex.h"
 
 class CPBaseCamera;
 class CPMaterial;
+class CPBoundingBox;
 class CPRenderBlock;
+class CPRenderFrame;
 class CPSkyBase;
 
 // One usable full-screen display mode, for the log.
@@ -104,6 +109,8 @@ public:
     // Null when no layer of that key exists.
     const CPRenderLayer* FindLayer(int key) const;
     const std::map<int, CPRenderLayer>& GetLayers() const { return m_layers; }
+    // The frame updates and erases entries while it draws.
+    std::map<int, CPRenderLayer>& GetLayers() { return m_layers; }
 
     // ---- Lights, ambient and fog ----------------------------------------------------------
     // Queues a light for this frame; false (dropped) when 30 are queued already.
@@ -122,17 +129,49 @@ public:
     D3DCOLOR GetFogColour() const { return m_fogColour; }
     void SetFogColour(D3DCOLOR colour) { m_fogColour = colour; }
 
-    // ---- Sky and frame hooks --------------------------------------------------------------
+    // ---- Sky and the frame ---------------------------------------------------------------
     // The sky drawn before the layers while one is set; owned (deleted when replaced and with
     // the renderer). Null removes it.
     void SetSky(CPSkyBase* sky);
     CPSkyBase* GetSky() const { return m_sky; }
-    // The frame's drawing (render layers, post effects, fade). Update runs, in this order: the
-    // render block hands its queued blocks to their materials; the device check (a lost device
-    // empties the queue and the light queue and ends the frame); BeginScene; clear to black;
-    // multisampling on when multisampled; the sky with fog off; this hook; the materials'
-    // queued blocks forgotten; the light queue emptied; EndScene; Present; the queue emptied.
+    // The frame's drawing (render layers, post effects, fade), made with the renderer and owned
+    // by it. Update runs, in this order: the render block hands its queued blocks to their
+    // materials; the device check (a lost device empties the queue and the light queue and ends
+    // the frame); BeginScene; clear to black; multisampling on when multisampled; the sky with
+    // fog off; the frame's Draw; the scene hook; the materials' queued blocks forgotten; the
+    // light queue emptied; EndScene; Present; the queue emptied.
+    CPRenderFrame* GetFrame() const { return m_frame.get(); }
+    // Runs inside the scene after the frame's drawing (tests read the back buffer there).
     void SetSceneHook(std::function<void()> hook) { m_sceneHook = std::move(hook); }
+
+    // ---- Loading screen, fade, debug drawing, static meshes, sky points ---------------------
+    // Draws and presents one loading-screen frame (start-up steps, script warnings); nothing
+    // without a device.
+    void DrawLoadingScreen(int percent);
+    // value 0 (black) to 1 (no fade), clamped; below 0 or not a number is 0.
+    void SetFade(float value);
+    float GetFade() const;
+    // A debug line (diffuse colour, all else zero); the list holds one frame's lines and is
+    // never drawn.
+    void DrawLine(D3DCOLOR colour, const D3DXVECTOR3& from, const D3DXVECTOR3& to);
+    // Line strips drawn every frame until removed; strips of fewer than two vertices are kept
+    // but not drawn.
+    void AddLineStrip(std::vector<CPVertex> strip);
+    void DrawLineStrips();
+    // Boxes drawn green from their world corners once, after layer 20, then forgotten.
+    void AddBoundingBox(const CPBoundingBox& box);
+    void DrawBoundingBoxes();
+    // The static mesh of that name (any letter case), made from the data on first use.
+    CPStaticMesh* GetStaticMesh(const std::string& name, const CPVertex* vertices, const uint16_t* indices,
+                                int vertexCount, int indexCount);
+    // Releases every static mesh; drawables still naming one must be gone first.
+    void ReleaseStaticMeshes();
+    // Screen position of a camera-centred direction under the sky view-projection of the last
+    // frame (60 degrees, aspect 4/3).
+    D3DXVECTOR3 ProjectSkyPoint(const D3DXVECTOR3& point) const;
+    // Draws and triangles of the last frame (nothing displays them).
+    int GetDrawCallCount() const;
+    int GetTriangleCount() const;
 
     // ---- Values the script functions keep here --------------------------------------------
     // The motion-blur switch and amount; nothing in the renderer reads them.
@@ -180,6 +219,7 @@ private:
     D3DCOLOR m_fogColour = 0;
 
     CPSkyBase* m_sky = nullptr;
+    std::unique_ptr<CPRenderFrame> m_frame;
     std::function<void()> m_sceneHook;
 
     int m_motionBlur = 0;

@@ -18,8 +18,6 @@
 #include "Render/PRenderObject.h"
 #include "Render/PTextureBlock.h"
 
-CPRenderFrame* g_renderFrame = nullptr;
-
 namespace {
 
 constexpr const char* SOURCE = "PRender";
@@ -55,19 +53,9 @@ CPRenderFrame::CPRenderFrame(CPRender* render) : m_render(render) {
     D3DXMatrixIdentity(&m_projection);
     D3DXMatrixIdentity(&m_viewProjection);
     D3DXMatrixIdentity(&m_skyViewProjection);
-    g_renderFrame = this;
-    if (m_render)
-        m_render->SetSceneHook([this] { Draw(); });
 }
 
-CPRenderFrame::~CPRenderFrame() {
-    if (m_render && CPRender::GetInstance() == m_render)
-        m_render->SetSceneHook(nullptr);
-    if (g_renderFrame == this)
-        g_renderFrame = nullptr;
-}
-
-CPRenderFrame* CPRenderFrame::GetInstance() { return g_renderFrame; }
+CPRenderFrame::~CPRenderFrame() = default;
 
 void CPRenderFrame::Draw() {
     m_device = m_render ? m_render->GetDevice() : nullptr;
@@ -91,9 +79,7 @@ void CPRenderFrame::Draw() {
     m_device->SetTransform(D3DTS_PROJECTION, &m_projection);
     DrawLineStrips();
 
-    // The layer table belongs to the renderer, which exposes it read-only; the frame is the
-    // one place allowed to update and erase its entries.
-    DrawLayers(const_cast<std::map<int, CPRenderLayer>&>(m_render->GetLayers()));
+    DrawLayers(m_render->GetLayers());
     ForgetBoundBuffers();
 
     DrawFade();

@@ -19,9 +19,9 @@ struct CPRenderLayer;
 // services around it: the fade, the debug line and box lists, the named static meshes and the
 // projection of sky points.
 //
-// The renderer task runs the frame: it prepares the render queue, checks the device (a lost
-// device skips everything here), begins the scene, clears, draws the sky, and then calls Draw
-// through its scene hook; after it, the renderer forgets the materials' queued blocks, empties
+// The renderer task makes and owns its frame and runs it: it prepares the render queue, checks
+// the device (a lost device skips everything here), begins the scene, clears, draws the sky,
+// and then calls Draw; after it, the renderer forgets the materials' queued blocks, empties
 // the light queue, ends the scene, presents and empties the queue. Draw in turn:
 //   1. fills every render block prepared this frame (only now, with the device known usable);
 //   2. sets the camera matrices and the shared effect parameters "g_mViewInv", "g_vLight",
@@ -32,8 +32,8 @@ struct CPRenderLayer;
 //      first layer keyed 120 or more and bloom before the first later one keyed 195 or more;
 //   5. draws the fade quad.
 //
-// Created after the renderer and deleted before it; the constructor installs the scene hook
-// and stores the instance in g_renderFrame, the destructor undoes both.
+// The renderer's services (fade, debug lists, static meshes, loading screen, sky points) are
+// reached through CPRender, which forwards here.
 class CPRenderFrame {
 public:
     static constexpr int FADE_LIMIT = 256;
@@ -44,8 +44,6 @@ public:
     ~CPRenderFrame();
     CPRenderFrame(const CPRenderFrame&) = delete;
     CPRenderFrame& operator=(const CPRenderFrame&) = delete;
-
-    static CPRenderFrame* GetInstance();
 
     void Draw();
 
@@ -128,5 +126,3 @@ private:
     CPStaticMeshTable m_staticMeshes;
     CPLoadingScreen m_loadingScreen;
 };
-
-extern CPRenderFrame* g_renderFrame;

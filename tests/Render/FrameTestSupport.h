@@ -15,7 +15,7 @@
 #include "Render/PRenderObject.h"
 #include "RenderTestSupport.h"
 
-// A started renderer over a recording device with its frame, a material library and the
+// A started renderer over a recording device (with the frame it owns), a material library and the
 // engine's own effect files in a temporary data folder.
 class CFrameTestBed {
 public:
@@ -30,10 +30,8 @@ public:
         STestAdapterConfig config;
         m_render = new CPRender([config, log] { return std::unique_ptr<CPDisplayAdapter>(NewTestAdapter(config, log)); });
         m_isStarted = m_render->Start();
-        m_frame = std::make_unique<CPRenderFrame>(m_render.Get());
     }
     ~CFrameTestBed() {
-        m_frame.reset();
         m_objects.clear();
         if (m_render)
             m_render->Stop();
@@ -46,7 +44,7 @@ public:
     bool IsStarted() const { return m_isStarted; }
     const CTempDataFolder& Folder() const { return m_folder; }
     CPRender* Render() const { return m_render.Get(); }
-    CPRenderFrame* Frame() const { return m_frame.get(); }
+    CPRenderFrame* Frame() const { return m_render->GetFrame(); }
     CPRef<CPRenderBlock> Block() const { return m_render->GetRenderBlock(); }
     CGfxRecordingDevice* Device() const { return m_log->device; }
 
@@ -97,7 +95,6 @@ private:
     std::shared_ptr<STestAdapterLog> m_log = std::make_shared<STestAdapterLog>();
     std::unique_ptr<CPMaterialLibrary> m_library;
     CPRef<CPRender> m_render;
-    std::unique_ptr<CPRenderFrame> m_frame;
     std::vector<CPRef<CPGameObject>> m_objects;
     bool m_isStarted = false;
 };

@@ -36,7 +36,7 @@ TEST(PLoadingScreen, BarsFollowThePercentAndMissingImagesDrawUntextured) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.percent);
         bed.Device()->ClearRecord();
-        bed.Frame()->DrawLoadingScreen(c.percent);
+        bed.Render()->DrawLoadingScreen(c.percent);
         EXPECT_EQ(bed.Device()->GetPresentCount(), 1u);
         const auto& draws = bed.Device()->GetDraws();
         ASSERT_EQ(draws.size(), 3u);

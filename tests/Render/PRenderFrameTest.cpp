@@ -157,9 +157,9 @@ TEST_F(PRenderFrameTest, StaticMeshesDrawFromTheirOwnBuffersWithTheirWorld) {
     const auto material = m_bed.Material(20);
     CPVertex vertices[3];
     const uint16_t indices[3] = {0, 1, 2};
-    CPStaticMesh* mesh = m_bed.Frame()->GetStaticMesh("Rock", vertices, indices, 3, 3);
+    CPStaticMesh* mesh = m_bed.Render()->GetStaticMesh("Rock", vertices, indices, 3, 3);
     ASSERT_NE(mesh, nullptr);
-    EXPECT_EQ(m_bed.Frame()->GetStaticMesh("ROCK", nullptr, nullptr, 0, 0), mesh);
+    EXPECT_EQ(m_bed.Render()->GetStaticMesh("ROCK", nullptr, nullptr, 0, 0), mesh);
 
     auto moving = m_bed.Object(material, 4, 6, 1);
     auto rock = m_bed.Object(material, 3, 3, 2);
@@ -179,7 +179,7 @@ TEST_F(PRenderFrameTest, StaticMeshesDrawFromTheirOwnBuffersWithTheirWorld) {
 
     // Once the table is released the drawable has nothing to draw from and draws nothing.
     rockMesh->SetStaticMesh("rock", nullptr);
-    m_bed.Frame()->ReleaseStaticMeshes();
+    m_bed.Render()->ReleaseStaticMeshes();
     RunFrame({rock});
     EXPECT_TRUE(m_bed.IndexedDraws().empty());
 }
@@ -238,7 +238,7 @@ TEST_F(PRenderFrameTest, SharedParametersComeFromTheCurrentCamera) {
     EXPECT_TRUE(SameMatrix(m_bed.IndexedDraws()[0].view, camera->GetView()));
 
     // A sky point straight ahead of the camera lands at the screen centre.
-    const D3DXVECTOR3 centre = m_bed.Frame()->ProjectSkyPoint({100, 0, 0});
+    const D3DXVECTOR3 centre = m_bed.Render()->ProjectSkyPoint({100, 0, 0});
     EXPECT_NEAR(centre.x, g_screenWidth * 0.5f, 1e-3f);
     EXPECT_NEAR(centre.y, g_screenHeight * 0.5f, 1e-3f);
 }
@@ -280,7 +280,7 @@ TEST_F(PRenderFrameTest, FadeQuadAlpha) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
-        m_bed.Frame()->SetFade(c.value);
+        m_bed.Render()->SetFade(c.value);
         RunFrame({});
         const CGfxRecordingDevice::Draw* quad = nullptr;
         for (const auto& d : m_bed.Device()->GetDraws()) {
@@ -329,7 +329,7 @@ TEST_F(PRenderFrameTest, UndrawnQueuesStayWithinOneFrame) {
     for (int i = 0; i < 3; ++i) {
         RunFrame({m_bed.Object(hidden, 3, 3)});
         EXPECT_TRUE(hidden->GetRenderables().empty());
-        m_bed.Frame()->DrawLine(0xffffffff, {0, 0, 0}, {1, 1, 1});
+        m_bed.Render()->DrawLine(0xffffffff, {0, 0, 0}, {1, 1, 1});
     }
     EXPECT_NE(m_bed.Render()->FindLayer(-5), nullptr);
     EXPECT_TRUE(m_bed.IndexedDraws().empty());
@@ -375,10 +375,8 @@ protected:
         m_library = std::make_unique<CPMaterialLibrary>();
         m_render = new CPRender();
         ASSERT_TRUE(m_render->Start());
-        m_frame = std::make_unique<CPRenderFrame>(m_render.Get());
     }
     void TearDown() override {
-        m_frame.reset();
         m_object = nullptr;
         if (m_render)
             m_render->Stop();
@@ -417,7 +415,6 @@ protected:
     HWND m_window = nullptr;
     std::unique_ptr<CPMaterialLibrary> m_library;
     CPRef<CPRender> m_render;
-    std::unique_ptr<CPRenderFrame> m_frame;
     CPRef<CPGameObject> m_object;
 };
 
@@ -442,7 +439,6 @@ TEST_F(PRenderFrameDeviceTest, MeshThroughMaterialShowsAtItsPixels) {
 
     std::vector<DWORD> pixels;
     m_render->SetSceneHook([&] {
-        m_frame->Draw();
         pixels = ReadBackBuffer();
     });
     m_render->GetRenderBlock()->AddObject(m_object);
@@ -453,7 +449,7 @@ TEST_F(PRenderFrameDeviceTest, MeshThroughMaterialShowsAtItsPixels) {
     EXPECT_EQ(at(DEVICE_WIDTH / 2, DEVICE_HEIGHT / 4 + 4), 0xff0000u);    // near the apex
     EXPECT_EQ(at(4, 4), 0u);                                              // outside
     EXPECT_EQ(at(DEVICE_WIDTH / 5, DEVICE_HEIGHT / 2), 0u);               // left of the slope
-    EXPECT_EQ(m_frame->GetDrawCallCount(), 1);
+    EXPECT_EQ(m_render->GetDrawCallCount(), 1);
 }
 
 TEST_F(PRenderFrameTest, DebugBoxesAfterTheFirstCameraLayerAndLineStrips) {
@@ -461,13 +457,13 @@ TEST_F(PRenderFrameTest, DebugBoxesAfterTheFirstCameraLayerAndLineStrips) {
     m_bed.Render()->SetLayerCamera(16, camera);
     CPBoundingBox box(D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(1, 2, 3));
     box.Update();
-    m_bed.Frame()->AddBoundingBox(box);
+    m_bed.Render()->AddBoundingBox(box);
     CPVertex a, b, c;
     b.position = D3DXVECTOR3(1, 0, 0);
     c.position = D3DXVECTOR3(1, 1, 0);
-    m_bed.Frame()->AddLineStrip({a, b, c});
-    m_bed.Frame()->AddLineStrip({a});   // too short to draw
-    m_bed.Frame()->AddLineStrip({});
+    m_bed.Render()->AddLineStrip({a, b, c});
+    m_bed.Render()->AddLineStrip({a});   // too short to draw
+    m_bed.Render()->AddLineStrip({});
     RunFrame({m_bed.Object(m_bed.Material(20), 3, 3)});
 
     std::vector<CGfxRecordingDevice::Draw> lists, strips;
