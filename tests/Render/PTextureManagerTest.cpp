@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/System/PathResolver.h"
 #include "Render/PTexture.h"
 #include "Render/PTextureBlock.h"
 #include "RenderTestSupport.h"
@@ -70,6 +71,27 @@ TEST_F(PTextureManagerTest, WithoutErrorTgaTheStandInHasNoTexture) {
     CPRef<CPTexture> missing = Manager()->GetTexture("missing.tga");
     ASSERT_TRUE(missing);
     EXPECT_EQ(missing->GetBaseTexture(), nullptr);
+}
+
+TEST_F(PTextureManagerTest, TheShippedErrorTextureIsTheStandIn) {
+    // The engine's own data folder, as the game runs it.
+    SetPathRoot(std::string(QUELLRUN_SOURCE_DIR) + "/data");
+    CPRef<CPTexture> missing = Manager()->GetTexture("no such texture.tga");
+    SetPathRoot(m_harness.Data().Path());
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(missing->GetSpec(), "error.tga");
+    ASSERT_NE(missing->GetTexture(), nullptr);
+    EXPECT_EQ(missing->GetWidth(), 8);
+    EXPECT_EQ(missing->GetHeight(), 8);
+    D3DLOCKED_RECT locked{};
+    ASSERT_EQ(missing->GetTexture()->LockRect(0, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+    const auto* row0 = static_cast<const DWORD*>(locked.pBits);
+    const auto* row2 = reinterpret_cast<const DWORD*>(static_cast<const BYTE*>(locked.pBits) + 2 * locked.Pitch);
+    EXPECT_EQ(row0[0], 0xffff00ffu);   // magenta
+    EXPECT_EQ(row0[2], 0xff000000u);   // black
+    EXPECT_EQ(row2[0], 0xff000000u);
+    EXPECT_EQ(row2[2], 0xffff00ffu);
+    missing->GetTexture()->UnlockRect(0);
 }
 
 TEST_F(PTextureManagerTest, VideoPlaceholdersLiveWithTheManager) {
