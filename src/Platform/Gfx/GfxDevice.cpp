@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Platform/Math/D3DXMath.h"
+
 namespace {
 
 DWORD FloatBits(float f) {
@@ -680,6 +682,42 @@ HRESULT CGfxDevice::SetShaderProgram(CGfxShaderProgram* program) {
         m_dirty |= DIRTY_PROGRAM | DIRTY_CONSTANTS;
     }
     return D3D_OK;
+}
+
+void CGfxDevice::WriteDeviceValues() {
+    if (!m_program)
+        return;
+    const GfxShaderProgramDesc& desc = m_program->GetDesc();
+    for (const GfxShaderDeviceValue& slot : desc.deviceValues) {
+        float values[16] = {};
+        UINT rows = 1;
+        if (slot.value == EGfxDeviceValue::WorldViewProjection) {
+            D3DXMATRIX product;
+            D3DXMatrixMultiply(&product, &m_world, &m_view);
+            D3DXMatrixMultiply(&product, &product, &m_projection);
+            std::memcpy(values, product.m, sizeof values);
+            rows = 4;
+        } else if (slot.value == EGfxDeviceValue::Viewport) {
+            values[0] = float(m_viewport.X);
+            values[1] = float(m_viewport.Y);
+            values[2] = m_viewport.Width ? 2.0f / float(m_viewport.Width) : 0.0f;
+            values[3] = m_viewport.Height ? 2.0f / float(m_viewport.Height) : 0.0f;
+        } else {
+            values[0] = (m_fvf & D3DFVF_POSITION_MASK) == D3DFVF_XYZRHW ? 1.0f : 0.0f;
+            values[1] = m_textures[0] ? 1.0f : 0.0f;
+        }
+        for (UINT r = 0; r < rows; ++r) {
+            for (UINT c = 0; c < 4; ++c) {
+                const size_t at = size_t(slot.offset) + size_t(r) * slot.rowStride + size_t(c) * slot.columnStride;
+                if (at + 4 > m_constants.size())
+                    continue;
+                if (std::memcmp(m_constants.data() + at, &values[r * 4 + c], 4) != 0) {
+                    std::memcpy(m_constants.data() + at, &values[r * 4 + c], 4);
+                    m_dirty |= DIRTY_CONSTANTS;
+                }
+            }
+        }
+    }
 }
 
 HRESULT CGfxDevice::SetShaderConstants(const void* data, UINT size) {

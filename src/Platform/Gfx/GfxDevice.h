@@ -216,6 +216,10 @@ protected:
     bool IsLost() const { return m_isLost; }
     void SetLost(bool lost) { m_isLost = lost; m_lostChecks = 0; }
     bool TakeResetFailure();
+    // Writes the current program's device values (GfxShaderDeviceValue) into m_constants from
+    // the states as they are now, marking the constants dirty when they change. Back ends call
+    // it just before each draw.
+    void WriteDeviceValues();
     static UINT PrimitiveVertexCount(D3DPRIMITIVETYPE type, UINT primitiveCount);
 
     D3DPRESENT_PARAMETERS m_params{};

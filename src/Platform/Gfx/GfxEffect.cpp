@@ -59,7 +59,30 @@ float4 qrfx_StandInPS(float4 diffuse : COLOR0, float2 tex0 : TEXCOORD0) : COLOR0
 }
 )";
 
-enum EBuiltIn { BUILTIN_VIEWPORT = -2, BUILTIN_WORLDVIEWPROJ = -3, BUILTIN_MODE = -4 };
+// The stand-ins' globals that the device fills at each draw, as Direct3D's fixed-function
+// stages read its states per draw rather than when the pass began.
+struct SDeviceGlobal {
+    const char* name;
+    EGfxDeviceValue value;
+};
+constexpr SDeviceGlobal DEVICE_GLOBALS[] = {
+    {"qrfx_Viewport", EGfxDeviceValue::Viewport},
+    {"qrfx_WorldViewProj", EGfxDeviceValue::WorldViewProjection},
+    {"qrfx_Mode", EGfxDeviceValue::FixedMode},
+};
+
+const SDeviceGlobal* FindDeviceGlobal(const std::string& name) {
+    for (const SDeviceGlobal& global : DEVICE_GLOBALS) {
+        if (name == global.name) return &global;
+    }
+    return nullptr;
+}
+
+// The program's global block: the larger of the two stages' (each holds what it uses).
+const std::shared_ptr<const SHlslShader>& BlockLayout(const std::shared_ptr<const SHlslShader>& vertex,
+                                                      const std::shared_ptr<const SHlslShader>& pixel) {
+    return vertex->globalsSize >= pixel->globalsSize ? vertex : pixel;
+}
 
 bool IsTextureType(D3DXPARAMETER_TYPE type) { return type >= D3DXPT_TEXTURE && type <= D3DXPT_TEXTURECUBE; }
 bool IsNumericType(D3DXPARAMETER_TYPE type) {
@@ -116,7 +139,7 @@ struct SPassData {
     CGfxShaderProgram* program = nullptr;   // no reference: the program cache holds it
     std::shared_ptr<const SHlslShader> layout;   // the global block the program reads
     std::vector<SSamplerBinding> samplers;
-    std::vector<std::pair<size_t, int>> members;   // block member -> parameter or built-in
+    std::vector<std::pair<size_t, int>> members;   // block member -> parameter
     bool isValid = true;
 };
 
@@ -358,6 +381,12 @@ CGfxShaderProgram* LinkProgram(CGfxDevice* device, const std::shared_ptr<const S
     desc.vertexSource = vertex->glsl;
     desc.fragmentSource = pixel->glsl;
     desc.uniformBlockSize = std::max(vertex->globalsSize, pixel->globalsSize);
+    for (const SHlslBlockMember& member : BlockLayout(vertex, pixel)->globals) {
+        if (const SDeviceGlobal* global = FindDeviceGlobal(member.name)) {
+            desc.deviceValues.push_back(
+                GfxShaderDeviceValue{global->value, member.offset, member.rowStride, member.columnStride});
+        }
+    }
     for (const auto& [name, unit] : samplerUnits) desc.samplers.push_back(GfxShaderSampler{name, unit});
     CGfxShaderProgram* program = nullptr;
     std::string log;
@@ -440,14 +469,11 @@ bool BuildProgram(SGfxEffectData& data, SPassData& pass, std::string* messages) 
         const int param = data.ParamByName(name);
         if (param >= 0) pass.samplers.push_back(SSamplerBinding{unit, param});
     }
-    pass.layout = vertex->globalsSize >= pixel->globalsSize ? vertex : pixel;
+    pass.layout = BlockLayout(vertex, pixel);
     for (size_t m = 0; m < pass.layout->globals.size(); ++m) {
         const std::string& name = pass.layout->globals[m].name;
-        int source = data.ParamByName(name);
-        if (name == "qrfx_Viewport") source = BUILTIN_VIEWPORT;
-        if (name == "qrfx_WorldViewProj") source = BUILTIN_WORLDVIEWPROJ;
-        if (name == "qrfx_Mode") source = BUILTIN_MODE;
-        if (source != -1) pass.members.emplace_back(m, source);
+        const int param = data.ParamByName(name);
+        if (param >= 0 && !FindDeviceGlobal(name)) pass.members.emplace_back(m, param);
     }
     return true;
 }
@@ -1145,42 +1171,9 @@ void ApplyProgramInputs(SGfxEffectData& data, const SPassData& pass) {
     std::vector<BYTE> block(pass.layout->globalsSize, 0);
     for (const auto& [memberIndex, source] : pass.members) {
         const SHlslBlockMember& member = pass.layout->globals[memberIndex];
-        if (source >= 0) {
-            const SGfxEffectValue& value = *data.params[source].value;
-            if (!value.components.empty()) {
-                WriteComponents(&block, member, value.components.data(), value.rows, value.columns, value.elements);
-            }
-            continue;
-        }
-        float values[16] = {};
-        if (source == BUILTIN_VIEWPORT) {
-            D3DVIEWPORT9 viewport{};
-            device->GetViewport(&viewport);
-            values[0] = static_cast<float>(viewport.X);
-            values[1] = static_cast<float>(viewport.Y);
-            values[2] = viewport.Width ? 2.0f / static_cast<float>(viewport.Width) : 0.0f;
-            values[3] = viewport.Height ? 2.0f / static_cast<float>(viewport.Height) : 0.0f;
-            WriteComponents(&block, member, values, 1, 4, 0);
-        } else if (source == BUILTIN_WORLDVIEWPROJ) {
-            D3DXMATRIX world, view, projection, product;
-            device->GetTransform(D3DTS_WORLD, &world);
-            device->GetTransform(D3DTS_VIEW, &view);
-            device->GetTransform(D3DTS_PROJECTION, &projection);
-            D3DXMatrixMultiply(&product, &world, &view);
-            D3DXMatrixMultiply(&product, &product, &projection);
-            for (int r = 0; r < 4; ++r) {
-                for (int c = 0; c < 4; ++c) values[r * 4 + c] = product.m[r][c];
-            }
-            WriteComponents(&block, member, values, 4, 4, 0);
-        } else if (source == BUILTIN_MODE) {
-            DWORD fvf = 0;
-            device->GetFVF(&fvf);
-            CGfxBaseTexture* texture = nullptr;
-            device->GetTexture(0, &texture);
-            values[0] = (fvf & D3DFVF_POSITION_MASK) == D3DFVF_XYZRHW ? 1.0f : 0.0f;
-            values[1] = texture ? 1.0f : 0.0f;
-            if (texture) texture->Release();
-            WriteComponents(&block, member, values, 1, 4, 0);
+        const SGfxEffectValue& value = *data.params[source].value;
+        if (!value.components.empty()) {
+            WriteComponents(&block, member, value.components.data(), value.rows, value.columns, value.elements);
         }
     }
     device->SetShaderConstants(block.data(), static_cast<UINT>(block.size()));

@@ -20,8 +20,10 @@ struct SGfxEffectData;
 //
 // A pass may set both shaders, neither (fixed-function), or only one: the missing stage is
 // then a plain stand-in (vertices pre-transformed or transformed by the device's world, view
-// and projection as they are at BeginPass or CommitChanges, without lighting; or diffuse
-// colour times the texture of stage 0). Names beginning with qrfx_ are the stand-ins' own.
+// and projection, without lighting; or diffuse colour times the texture of stage 0). As in
+// Direct3D, the stand-ins read those device states at each draw, so a SetTransform or
+// SetTexture between BeginPass and a draw needs no CommitChanges. Names beginning with qrfx_
+// are the stand-ins' own.
 class CGfxEffect {
 public:
     CGfxEffect(const CGfxEffect&) = delete;

@@ -102,6 +102,7 @@ std::string GfxBuildFixedVertexShader(const GfxFixedFunctionKey& key) {
          "layout(location = 7) in vec4 a_texCoord3;\n";
     Append(s, "const int MAX_LIGHTS = %d;\n", int(GFX_MAX_LIGHTS));
     s += "uniform mat4 u_worldView;\n"
+         "uniform mat3 u_normalMatrix;\n"
          "uniform mat4 u_projection;\n"
          "uniform vec4 u_screen;\n"
          "uniform vec2 u_viewportOrigin;\n"
@@ -149,7 +150,7 @@ std::string GfxBuildFixedVertexShader(const GfxFixedFunctionKey& key) {
              // Direct3D 9 pixel centres: shift half a pixel right and down.
              "    gl_Position.xy += u_screen.zw * gl_Position.w;\n";
         if (key.isLit) {
-            s += key.hasNormal ? "    vec3 normal = mat3(u_worldView) * a_normal;\n" : "    vec3 normal = vec3(0.0);\n";
+            s += key.hasNormal ? "    vec3 normal = u_normalMatrix * a_normal;\n" : "    vec3 normal = vec3(0.0);\n";
             if (key.normalizesNormals)
                 s += "    if (dot(normal, normal) > 0.0) normal = normalize(normal);\n";
             auto source = [](BYTE src, const char* material) {

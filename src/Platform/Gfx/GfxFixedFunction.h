@@ -8,7 +8,8 @@
 // factor) is a uniform, so a frame switches between a handful of cached programs.
 //
 // Uniforms of the generated programs (all in the default block):
-//   u_worldView, u_projection (mat4, D3DX memory order), u_screen (vec4: 2/width, -2/height,
+//   u_worldView, u_projection (mat4, D3DX memory order), u_normalMatrix (mat3: the inverse
+//   transpose of the world-view's 3 x 3, which Direct3D transforms normals by), u_screen (vec4: 2/width, -2/height,
 //   1/width, -1/height of the render target), u_lightCount (int) and the arrays u_lightType,
 //   u_lightPosition, u_lightDirection (view space, toward where the light shines),
 //   u_lightDiffuse, u_lightSpecular, u_lightAmbient, u_lightAttenuation (range, a0, a1, a2),

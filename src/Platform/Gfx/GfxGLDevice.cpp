@@ -240,6 +240,24 @@ struct ProgramInfo {
 };
 
 // The vertex shader's main becomes qr_main; the appended main adds Direct3D 9's half-pixel shift.
+// The inverse transpose of m's upper 3 x 3 (its cofactors over its determinant), in D3DX
+// memory order: Direct3D transforms normals by it, so a non-uniform scale tilts them the way
+// the surface tilts. A singular matrix has no inverse; its own 3 x 3 is used instead.
+void NormalMatrix(const D3DMATRIX& m, float out[9]) {
+    const float a = m._11, b = m._12, c = m._13, d = m._21, e = m._22, f = m._23, g = m._31, h = m._32, i = m._33;
+    const float cofactors[9] = {e * i - f * h, f * g - d * i, d * h - e * g,
+                                c * h - b * i, a * i - c * g, b * g - a * h,
+                                b * f - c * e, c * d - a * f, a * e - b * d};
+    const float det = a * cofactors[0] + b * cofactors[1] + c * cofactors[2];
+    if (std::fabs(det) < 1e-12f) {
+        const float plain[9] = {a, b, c, d, e, f, g, h, i};
+        std::memcpy(out, plain, sizeof plain);
+        return;
+    }
+    for (int k = 0; k < 9; ++k)
+        out[k] = cofactors[k] / det;
+}
+
 bool PatchHalfPixel(std::string& source) {
     size_t at = source.find("void main(");
     if (at == std::string::npos)
@@ -259,7 +277,7 @@ struct CGfxGLDevice::Impl {
 
     struct FixedProgram {
         GLuint program = 0;
-        GLint worldView = -1, projection = -1, screen = -1, viewportOrigin = -1, lightCount = -1;
+        GLint worldView = -1, normalMatrix = -1, projection = -1, screen = -1, viewportOrigin = -1, lightCount = -1;
         GLint lightType = -1, lightPosition = -1, lightDirection = -1, lightDiffuse = -1, lightSpecular = -1,
               lightAmbient = -1, lightAttenuation = -1, lightSpot = -1;
         GLint materialDiffuse = -1, materialAmbient = -1, materialSpecular = -1, materialEmissive = -1,
@@ -790,6 +808,7 @@ struct CGfxGLDevice::Impl {
         }
         auto at = [&](const char* name) { return GL(glGetUniformLocation(p.program, name)); };
         p.worldView = at("u_worldView");
+        p.normalMatrix = at("u_normalMatrix");
         p.projection = at("u_projection");
         p.screen = at("u_screen");
         p.viewportOrigin = at("u_viewportOrigin");
@@ -829,6 +848,11 @@ struct CGfxGLDevice::Impl {
             D3DXMatrixMultiply(&worldView, &d.m_world, &d.m_view);
             if (p.worldView >= 0)
                 GL(glUniformMatrix4fv(p.worldView, 1, GL_FALSE, &worldView.m[0][0]));
+            if (p.normalMatrix >= 0) {
+                float normal[9];
+                NormalMatrix(worldView, normal);
+                GL(glUniformMatrix3fv(p.normalMatrix, 1, GL_FALSE, normal));
+            }
         }
         if (p.projectionGen != projectionGen) {
             p.projectionGen = projectionGen;
@@ -978,6 +1002,7 @@ struct CGfxGLDevice::Impl {
             isFixedKeyDirty = true;
         bool ok = true;
         if (d.m_program) {
+            d.WriteDeviceValues();
             FlushShaderProgram(d.m_program);
         } else {
             if (isFixedKeyDirty) {

@@ -208,6 +208,8 @@ HRESULT CGfxRecordingDevice::RecordDraw(const char* call, D3DPRIMITIVETYPE type,
         draw.textures[i] = m_textures[i];
     draw.renderTarget = m_renderTarget;
     draw.program = m_program;
+    WriteDeviceValues();
+    draw.constants = m_constants;
     draw.world = m_world;
     draw.view = m_view;
     draw.projection = m_projection;

@@ -30,6 +30,7 @@ public:
         CGfxBaseTexture* textures[GFX_MAX_TEXTURE_STAGES] = {};
         CGfxSurface* renderTarget = nullptr;
         CGfxShaderProgram* program = nullptr;
+        std::vector<BYTE> constants;       // the program's uniform block as the draw reads it
         D3DMATRIX world;
         D3DMATRIX view;
         D3DMATRIX projection;

@@ -204,15 +204,35 @@ struct GfxShaderSampler {
     DWORD stage = 0;
 };
 
+// Device state a program can ask the device to write into its uniform block before each draw.
+// Programs that stand in for a fixed-function stage need them: Direct3D reads its transforms,
+// viewport, vertex format and stage-0 texture at every draw, so Set calls made after the
+// program's constants must still reach the next draw.
+enum class EGfxDeviceValue {
+    WorldViewProjection,   // 4 x 4: world x view x projection, D3DX rows
+    Viewport,              // X, Y, 2 / Width, 2 / Height
+    FixedMode,             // 1 for pre-transformed (XYZRHW) vertices, 1 when stage 0 has a texture, 0, 0
+};
+
+// Where the device writes one such value: element [row][column] (a vector is one row) at
+// offset + row * rowStride + column * columnStride bytes of the block, as 32-bit floats.
+struct GfxShaderDeviceValue {
+    EGfxDeviceValue value = EGfxDeviceValue::Viewport;
+    UINT offset = 0;
+    UINT rowStride = 0;
+    UINT columnStride = 4;
+};
+
 // What CGfxDevice::CreateShaderProgram needs: GLSL 330 core sources of both stages, the one
 // std140 uniform block holding every global parameter (its name and byte size; size 0 when the
-// shaders have no parameters), and the samplers.
+// shaders have no parameters), the samplers, and the block members the device fills at draws.
 struct GfxShaderProgramDesc {
     std::string vertexSource;
     std::string fragmentSource;
     std::string uniformBlockName = "_Global";
     UINT uniformBlockSize = 0;
     std::vector<GfxShaderSampler> samplers;
+    std::vector<GfxShaderDeviceValue> deviceValues;
 };
 
 // A linked program. Not in any pool: it survives Reset like a managed resource.

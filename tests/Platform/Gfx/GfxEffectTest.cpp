@@ -687,6 +687,47 @@ TEST_F(GfxEffectPixels, ParameterChangesReachTheDrawAfterCommitChanges) {
     effect->Release();
 }
 
+TEST_F(GfxEffectPixels, StandInVertexStageReadsTheDeviceAtEachDraw) {
+    // A pixel shader alone; the transforms and the vertex format change between draws of one
+    // pass without CommitChanges, as fixed-function code does between objects.
+    CGfxEffect* effect = Create(s_device, ReadFixture("two_passes.fx"));
+    ASSERT_NE(effect, nullptr);
+    D3DXMATRIX identity, move;
+    D3DXMatrixIdentity(&identity);
+    D3DXMatrixTranslation(&move, 1.0f, 0.0f, 0.0f);
+    s_device->SetTransform(D3DTS_WORLD, &identity);
+    s_device->SetTransform(D3DTS_VIEW, &identity);
+    s_device->SetTransform(D3DTS_PROJECTION, &identity);
+    s_device->SetFVF(0x2d2);
+    // The left quarter of the screen in clip space: pixels 0..15.
+    const SVertex strip[4] = {
+        {-1, 1, 0.5f, 0, 0, -1, 0xffffffff, 0, 0, 0, 0, 0},
+        {-0.5f, 1, 0.5f, 0, 0, -1, 0xffffffff, 0, 1, 0, 0, 0},
+        {-1, -1, 0.5f, 0, 0, -1, 0xffffffff, 0, 0, 1, 0, 0},
+        {-0.5f, -1, 0.5f, 0, 0, -1, 0xffffffff, 0, 1, 1, 0, 0},
+    };
+    UINT passes = 0;
+    ASSERT_EQ(effect->Begin(&passes, 0), S_OK);
+    effect->BeginPass(0);
+    s_device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, strip, sizeof(SVertex));
+    s_device->SetTransform(D3DTS_WORLD, &move);   // half the screen right: pixels 32..47
+    s_device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, strip, sizeof(SVertex));
+    s_device->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+    DrawRect(56, 0, 64, 64);
+    effect->EndPass();
+    effect->End();
+    s_device->SetTransform(D3DTS_WORLD, &identity);
+    const auto pixels = ReadBack();
+    ExpectColor(pixels, 8, 32, 0xffff0000);
+    ExpectColor(pixels, 24, 32, 0xff000000);
+    ExpectColor(pixels, 40, 32, 0xffff0000);
+    ExpectColor(pixels, 52, 32, 0xff000000);
+    ExpectColor(pixels, 55, 32, 0xff000000);
+    ExpectColor(pixels, 56, 32, 0xffff0000);
+    ExpectColor(pixels, 63, 63, 0xffff0000);
+    effect->Release();
+}
+
 TEST_F(GfxEffectPixels, MissingStagesFollowTheDeviceTransformsAndStageZero) {
     // Only a pixel shader: the vertices go through the device's world, view and projection.
     CGfxEffect* pixelOnly = Create(s_device, ReadFixture("two_passes.fx"));

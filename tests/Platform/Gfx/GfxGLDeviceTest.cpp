@@ -223,17 +223,18 @@ TEST_F(GfxGLDevice, CullModesRemoveTrianglesByScreenWinding) {
 class GfxGLDeviceLit : public GfxGLDevice {
 protected:
     // An equilateral triangle at z = 5 around the view axis, every vertex 3 from the centre,
-    // drawn through managed vertex and index buffers with an orthographic 10 x 10 view.
-    void DrawTriangle() {
+    // drawn through managed vertex and index buffers with an orthographic 10 x 10 view. The
+    // world is the identity unless given; every vertex has the normal n.
+    void DrawTriangle(const D3DXMATRIX* world = nullptr, D3DXVECTOR3 n = D3DXVECTOR3(0.0f, 0.0f, -1.0f)) {
         D3DXMATRIX identity, projection;
         D3DXMatrixIdentity(&identity);
         D3DXMatrixOrthoLH(&projection, 10.0f, 10.0f, 0.0f, 10.0f);
-        dev->SetTransform(D3DTS_WORLD, &identity);
+        dev->SetTransform(D3DTS_WORLD, world ? world : &identity);
         dev->SetTransform(D3DTS_VIEW, &identity);
         dev->SetTransform(D3DTS_PROJECTION, &projection);
-        const CPVertexData vertices[3] = {{0.0f, 3.0f, 5.0f, 0, 0, -1, 0xffffffff, 0, 0, 0, 0, 0},
-                                          {2.598076f, -1.5f, 5.0f, 0, 0, -1, 0xffffffff, 0, 0, 0, 0, 0},
-                                          {-2.598076f, -1.5f, 5.0f, 0, 0, -1, 0xffffffff, 0, 0, 0, 0, 0}};
+        const CPVertexData vertices[3] = {{0.0f, 3.0f, 5.0f, n.x, n.y, n.z, 0xffffffff, 0, 0, 0, 0, 0},
+                                          {2.598076f, -1.5f, 5.0f, n.x, n.y, n.z, 0xffffffff, 0, 0, 0, 0, 0},
+                                          {-2.598076f, -1.5f, 5.0f, n.x, n.y, n.z, 0xffffffff, 0, 0, 0, 0, 0}};
         const WORD indices[3] = {0, 1, 2};
         CGfxVertexBuffer* vb = nullptr;
         CGfxIndexBuffer* ib = nullptr;
@@ -287,6 +288,28 @@ TEST_F(GfxGLDeviceLit, DirectionalLightFollowsTheLightingFormula) {
     const DWORD want = D3DCOLOR_ARGB(255, DWORD((0.4f + ambient) * 255 + 0.5f), DWORD((0.4f + ambient) * 255 + 0.5f),
                                      DWORD((0.2f + ambient) * 255 + 0.5f));
     ExpectColorNear(At(ReadPixels(), WIDTH / 2, HEIGHT / 2), want, 2);
+}
+
+TEST_F(GfxGLDeviceLit, NormalsFollowTheSurfaceUnderNonUniformScaling) {
+    // A normal leaning 45 degrees towards +x, on a world stretched four times along x: the
+    // stretched surface faces the viewer more, so the inverse transpose turns the normal to
+    // (0.25, 0, -1) and the light along +z gives N . L = 0.970. The world matrix itself
+    // would turn it to (4, 0, -1), N . L = 0.243.
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xff000000, 1.0f, 0);
+    SetMaterial(D3DXCOLOR(1.0f, 1.0f, 1.0f, 1.0f), D3DXCOLOR(0.0f, 0.0f, 0.0f, 0.0f));
+    dev->SetRenderState(D3DRS_AMBIENT, 0);
+    dev->SetRenderState(D3DRS_NORMALIZENORMALS, TRUE);
+    D3DLIGHT9 light{};
+    light.Type = D3DLIGHT_DIRECTIONAL;
+    light.Diffuse = D3DXCOLOR(1.0f, 1.0f, 1.0f, 1.0f);
+    light.Direction = D3DXVECTOR3(0.0f, 0.0f, 1.0f);
+    dev->SetLight(0, &light);
+    dev->LightEnable(0, TRUE);
+    D3DXMATRIX stretch;
+    D3DXMatrixScaling(&stretch, 4.0f, 1.0f, 1.0f);
+    DrawTriangle(&stretch, D3DXVECTOR3(0.7071068f, 0.0f, -0.7071068f));
+    const DWORD level = DWORD(0.9701425f * 255.0f + 0.5f);
+    ExpectColorNear(At(ReadPixels(), WIDTH / 2, HEIGHT / 2), D3DCOLOR_ARGB(255, level, level, level), 2);
 }
 
 TEST_F(GfxGLDeviceLit, PointLightAttenuatesWithDistanceAndStopsAtItsRange) {
