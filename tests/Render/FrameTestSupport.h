@@ -1,7 +1,5 @@
 #pragma once
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -24,7 +22,7 @@ public:
         g_fullScreen = fullScreen ? 1 : 0;
         g_screenBPP = 32;
         for (const char* name : {"simple.fx", "error.fx", "shad2.fx"})
-            m_folder.Put(std::string("Data/Effects/") + name, ReadSource(name));
+            m_folder.Put(std::string("Data/Effects/") + name, ReadEngineEffect(name));
         m_library = std::make_unique<CPMaterialLibrary>();
         auto log = m_log;
         STestAdapterConfig config;
@@ -80,13 +78,6 @@ public:
                 draws.push_back(draw);
         }
         return draws;
-    }
-
-    static std::string ReadSource(const char* name) {
-        std::ifstream in(std::string(QUELLRUN_SOURCE_DIR) + "/data/Data/Effects/" + name, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
     }
 
 private:

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,13 +12,6 @@
 #include "RenderTestSupport.h"
 
 namespace {
-
-std::string EngineEffect(const std::string& name) {
-    std::ifstream file(std::string(QUELLRUN_SOURCE_DIR) + "/data/Data/Effects/" + name, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 // Declares the five shared per-frame parameters; one fixed-function pass.
 const char* const SHARED_FX = R"(
@@ -44,7 +35,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(m_harness.Start());
         for (const char* name : {"simple.fx", "error.fx"})
-            Put(name, EngineEffect(name));
+            Put(name, ReadEngineEffect(name));
         Put("shared.fx", SHARED_FX);
         Put("shared2.fx", SHARED_FX);
         Put("textures.fx", TEXTURES_FX);

@@ -6,8 +6,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -39,13 +37,6 @@ struct SVertex {
 };
 static_assert(sizeof(SVertex) == 48);
 
-std::string EngineEffect(const std::string& name) {
-    std::ifstream file(std::string(QUELLRUN_SOURCE_DIR) + "/data/Data/Effects/" + name, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
 class PRenderDeviceTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -53,7 +44,7 @@ protected:
         g_screenWidth = WIDTH;
         g_screenHeight = HEIGHT;
         for (const char* name : {"simple.fx", "error.fx", "shad2.fx"})
-            m_data.Put(std::string("Data/Effects/") + name, EngineEffect(name));
+            m_data.Put(std::string("Data/Effects/") + name, ReadEngineEffect(name));
         m_window = GfxCreateHiddenWindow(WIDTH, HEIGHT);
         ASSERT_NE(m_window, nullptr);
         m_kernel.SetMainWindow(m_window);
@@ -72,25 +63,7 @@ protected:
             GfxDestroyWindow(m_window);
     }
 
-    // The back buffer as 0xAARRGGBB, first row at the top.
-    std::vector<DWORD> ReadBackBuffer() {
-        IDirect3DDevice9* device = m_render->GetDevice();
-        CGfxSurface* back = nullptr;
-        EXPECT_EQ(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
-        CGfxSurface* copy = nullptr;
-        EXPECT_EQ(device->CreateOffscreenPlainSurface(WIDTH, HEIGHT, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &copy, nullptr),
-                  D3D_OK);
-        EXPECT_EQ(device->GetRenderTargetData(back, copy), D3D_OK);
-        D3DLOCKED_RECT locked{};
-        copy->LockRect(&locked, nullptr, D3DLOCK_READONLY);
-        std::vector<DWORD> pixels(size_t(WIDTH) * HEIGHT);
-        for (int y = 0; y < HEIGHT; ++y)
-            std::memcpy(&pixels[size_t(y) * WIDTH], static_cast<BYTE*>(locked.pBits) + y * locked.Pitch, WIDTH * 4);
-        copy->UnlockRect();
-        copy->Release();
-        back->Release();
-        return pixels;
-    }
+    std::vector<DWORD> ReadBackBuffer() const { return ::ReadBackBuffer(m_render->GetDevice(), WIDTH, HEIGHT); }
     static DWORD At(const std::vector<DWORD>& pixels, int x, int y) { return pixels[size_t(y) * WIDTH + x]; }
 
     SRenderSettingsGuard m_settings;

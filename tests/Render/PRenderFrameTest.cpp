@@ -367,7 +367,7 @@ protected:
         g_screenWidth = DEVICE_WIDTH;
         g_screenHeight = DEVICE_HEIGHT;
         for (const char* name : {"simple.fx", "error.fx", "shad2.fx"})
-            m_data.Put(std::string("Data/Effects/") + name, CFrameTestBed::ReadSource(name));
+            m_data.Put(std::string("Data/Effects/") + name, ReadEngineEffect(name));
         m_data.Put("Data/Textures/white.tga", MakeTga(4, 4, 255, 255, 255));
         m_window = GfxCreateHiddenWindow(DEVICE_WIDTH, DEVICE_HEIGHT);
         ASSERT_NE(m_window, nullptr);
@@ -386,27 +386,6 @@ protected:
         CollectGarbage();
         if (m_window)
             GfxDestroyWindow(m_window);
-    }
-
-    std::vector<DWORD> ReadBackBuffer() {
-        IDirect3DDevice9* device = m_render->GetDevice();
-        CGfxSurface* back = nullptr;
-        EXPECT_EQ(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
-        CGfxSurface* copy = nullptr;
-        EXPECT_EQ(device->CreateOffscreenPlainSurface(DEVICE_WIDTH, DEVICE_HEIGHT, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM,
-                                                      &copy, nullptr),
-                  D3D_OK);
-        EXPECT_EQ(device->GetRenderTargetData(back, copy), D3D_OK);
-        D3DLOCKED_RECT locked{};
-        copy->LockRect(&locked, nullptr, D3DLOCK_READONLY);
-        std::vector<DWORD> pixels(size_t(DEVICE_WIDTH) * DEVICE_HEIGHT);
-        for (int y = 0; y < DEVICE_HEIGHT; ++y)
-            std::memcpy(&pixels[size_t(y) * DEVICE_WIDTH], static_cast<BYTE*>(locked.pBits) + y * locked.Pitch,
-                        DEVICE_WIDTH * 4);
-        copy->UnlockRect();
-        copy->Release();
-        back->Release();
-        return pixels;
     }
 
     SRenderSettingsGuard m_settings;
@@ -439,7 +418,7 @@ TEST_F(PRenderFrameDeviceTest, MeshThroughMaterialShowsAtItsPixels) {
 
     std::vector<DWORD> pixels;
     m_render->SetSceneHook([&] {
-        pixels = ReadBackBuffer();
+        pixels = ReadBackBuffer(m_render->GetDevice(), DEVICE_WIDTH, DEVICE_HEIGHT);
     });
     m_render->GetRenderBlock()->AddObject(m_object);
     m_render->Update();

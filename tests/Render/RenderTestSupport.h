@@ -5,7 +5,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -188,6 +191,38 @@ private:
 
     std::string m_path;
 };
+
+// The text of one of the engine's own effect files under data/Data/Effects.
+inline std::string ReadEngineEffect(const std::string& name) {
+    std::ifstream file(std::string(QUELLRUN_SOURCE_DIR) + "/data/Data/Effects/" + name, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// The back buffer of a real device as 0xAARRGGBB, first row at the top.
+inline std::vector<DWORD> ReadBackBuffer(IDirect3DDevice9* device, int width, int height) {
+    CGfxSurface* back = nullptr;
+    std::vector<DWORD> pixels;
+    if (FAILED(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back)))
+        return pixels;
+    CGfxSurface* copy = nullptr;
+    if (SUCCEEDED(device->CreateOffscreenPlainSurface(static_cast<UINT>(width), static_cast<UINT>(height),
+                                                      D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &copy, nullptr))) {
+        D3DLOCKED_RECT locked{};
+        if (SUCCEEDED(device->GetRenderTargetData(back, copy)) &&
+            SUCCEEDED(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY))) {
+            pixels.resize(size_t(width) * height);
+            for (int y = 0; y < height; ++y)
+                std::memcpy(&pixels[size_t(y) * width], static_cast<BYTE*>(locked.pBits) + y * locked.Pitch,
+                            size_t(width) * 4);
+            copy->UnlockRect();
+        }
+        copy->Release();
+    }
+    back->Release();
+    return pixels;
+}
 
 // An uncompressed 32-bit TGA of one colour (B, G, R, A bytes), top row first.
 inline std::vector<BYTE> MakeTga(int width, int height, BYTE b, BYTE g, BYTE r, BYTE a = 255) {
