@@ -1,6 +1,7 @@
 #include "Platform/Gfx/GfxDevice.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "Platform/Math/D3DXMath.h"
@@ -205,6 +206,16 @@ UINT CGfxDevice::PrimitiveVertexCount(D3DPRIMITIVETYPE type, UINT count) {
     case D3DPT_TRIANGLEFAN: return count + 2;
     }
     return 0;
+}
+
+bool CGfxDevice::StreamHolds(UINT first, UINT count) const {
+    return m_stream &&
+           uint64_t(m_streamOffset) + (uint64_t(first) + count) * m_streamStride <= uint64_t(m_stream->GetSize());
+}
+
+bool CGfxDevice::IndicesHold(UINT first, UINT count) const {
+    const uint64_t indexSize = m_indices && m_indices->GetFormat() == D3DFMT_INDEX32 ? 4 : 2;
+    return m_indices && (uint64_t(first) + count) * indexSize <= uint64_t(m_indices->GetSize());
 }
 
 // ---- Device ----------------------------------------------------------------------------------

@@ -221,6 +221,11 @@ protected:
     // it just before each draw.
     void WriteDeviceValues();
     static UINT PrimitiveVertexCount(D3DPRIMITIVETYPE type, UINT primitiveCount);
+    // Whether vertices [first, first + count) of the stream source, or indices [first, first +
+    // count) of the index buffer, lie inside the bound buffer: draws beyond its end are refused
+    // rather than read past it.
+    bool StreamHolds(UINT first, UINT count) const;
+    bool IndicesHold(UINT first, UINT count) const;
 
     D3DPRESENT_PARAMETERS m_params{};
     DWORD m_renderStates[GFX_RENDER_STATE_COUNT] = {};

@@ -1319,6 +1319,8 @@ HRESULT CGfxGLDevice::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DC
 HRESULT CGfxGLDevice::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount) {
     if (!m_stream || primitiveCount == 0)
         return primitiveCount == 0 ? D3D_OK : D3DERR_INVALIDCALL;
+    if (!StreamHolds(startVertex, PrimitiveVertexCount(type, primitiveCount)))
+        return D3DERR_INVALIDCALL;
     Impl& impl = *m_impl;
     UINT& calls = impl.calls;
     const GLuint vb = impl.EnsureBuffer(m_stream, GL_ARRAY_BUFFER);
@@ -1340,7 +1342,7 @@ HRESULT CGfxGLDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertex
     UINT& calls = impl.calls;
     const UINT indexSize = m_indices->GetFormat() == D3DFMT_INDEX32 ? 4 : 2;
     const UINT indexCount = PrimitiveVertexCount(type, primitiveCount);
-    if (uint64_t(startIndex) + indexCount * indexSize > m_indices->GetSize())
+    if (!IndicesHold(startIndex, indexCount))
         return D3DERR_INVALIDCALL;
     const GLuint vb = impl.EnsureBuffer(m_stream, GL_ARRAY_BUFFER);
     const GLuint ib = impl.EnsureBuffer(m_indices, GL_ELEMENT_ARRAY_BUFFER);

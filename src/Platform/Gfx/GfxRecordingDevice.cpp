@@ -221,7 +221,7 @@ HRESULT CGfxRecordingDevice::RecordDraw(const char* call, D3DPRIMITIVETYPE type,
 }
 
 HRESULT CGfxRecordingDevice::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount) {
-    if (!m_stream)
+    if (!m_stream || !StreamHolds(startVertex, PrimitiveVertexCount(type, primitiveCount)))
         return D3DERR_INVALIDCALL;
     Draw draw;
     draw.minIndex = startVertex;
@@ -231,7 +231,7 @@ HRESULT CGfxRecordingDevice::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVert
 
 HRESULT CGfxRecordingDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertex, UINT minIndex,
                                                   UINT numVertices, UINT startIndex, UINT primitiveCount) {
-    if (!m_stream || !m_indices)
+    if (!m_stream || !m_indices || !IndicesHold(startIndex, PrimitiveVertexCount(type, primitiveCount)))
         return D3DERR_INVALIDCALL;
     Draw draw;
     draw.baseVertex = baseVertex;

@@ -519,6 +519,51 @@ TEST_F(GfxGLDevice, RedundantStatesDoNotReachOpenGL) {
     texture->Release();
 }
 
+TEST_F(GfxGLDevice, DrawsBeyondTheBoundBuffersAreRefused) {
+    // Six vertices and six indices; counts are in vertices and indices, not bytes.
+    CGfxVertexBuffer* vb = nullptr;
+    CGfxIndexBuffer* ib = nullptr;
+    ASSERT_EQ(dev->CreateVertexBuffer(6 * sizeof(CPVertexData), D3DUSAGE_WRITEONLY, FVF_CPVERTEX, D3DPOOL_MANAGED, &vb,
+                                      nullptr),
+              D3D_OK);
+    ASSERT_EQ(dev->CreateIndexBuffer(6 * sizeof(WORD), D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED, &ib, nullptr),
+              D3D_OK);
+    dev->SetFVF(FVF_CPVERTEX);
+    dev->SetIndices(ib);
+    const struct {
+        bool isIndexed;
+        UINT streamOffset;
+        UINT start;
+        UINT triangles;
+        HRESULT want;
+    } cases[] = {
+        {false, 0, 0, 2, D3D_OK},
+        {false, 0, 3, 1, D3D_OK},
+        {false, 0, 4, 1, D3DERR_INVALIDCALL},
+        {false, sizeof(CPVertexData), 3, 1, D3DERR_INVALIDCALL},
+        {true, 0, 0, 2, D3D_OK},
+        {true, 0, 3, 1, D3D_OK},
+        {true, 0, 4, 1, D3DERR_INVALIDCALL},
+        {true, 0, 0, 3, D3DERR_INVALIDCALL},
+    };
+    dev->BeginScene();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.isIndexed ? "indexed" : "plain") << " offset " << c.streamOffset
+                                        << " start " << c.start << " triangles " << c.triangles);
+        dev->SetStreamSource(0, vb, c.streamOffset, sizeof(CPVertexData));
+        const UINT drawsBefore = dev->GetStats().drawCalls;
+        const HRESULT hr = c.isIndexed ? dev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 6, c.start, c.triangles)
+                                       : dev->DrawPrimitive(D3DPT_TRIANGLELIST, c.start, c.triangles);
+        EXPECT_EQ(hr, c.want);
+        EXPECT_EQ(dev->GetStats().drawCalls - drawsBefore, c.want == D3D_OK ? 1u : 0u);
+    }
+    dev->EndScene();
+    dev->SetStreamSource(0, nullptr, 0, 0);
+    dev->SetIndices(nullptr);
+    vb->Release();
+    ib->Release();
+}
+
 TEST_F(GfxGLDevice, ShaderProgramReadsItsUniformBlockAndTexture) {
     GfxShaderProgramDesc desc;
     desc.vertexSource = "#version 330 core\n"
