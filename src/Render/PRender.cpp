@@ -135,12 +135,7 @@ HRESULT CPRender::CreateDevice() {
         pp.hDeviceWindow = window;
         m_isMultisampled = false;
         EnumVideoModes();
-        HRESULT hr = m_d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window, m_behaviourFlags, &pp, &m_device);
-        if (FAILED(hr)) {
-            m_device = nullptr;
-            LogDxError(SOURCE, 1407, hr);
-        }
-        return hr;
+        return CreateDeviceOn(window, 1407);
     }
 
     // A 16-bit depth needs a format the display accepts; when it takes none, the game starts
@@ -171,14 +166,21 @@ HRESULT CPRender::CreateDevice() {
     pp.FullScreen_RefreshRateInHz = 0;
     pp.hDeviceWindow = window;
 
-    hr = m_d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window, m_behaviourFlags, &pp, &m_device);
-    if (FAILED(hr)) {
-        m_device = nullptr;
-        LogDxError(SOURCE, 1517, hr);
+    hr = CreateDeviceOn(window, 1517);
+    if (FAILED(hr))
         return hr;
-    }
     m_device->SetRenderState(D3DRS_MULTISAMPLEANTIALIAS, FALSE);
     return D3D_OK;
+}
+
+HRESULT CPRender::CreateDeviceOn(HWND window, int logLine) {
+    const HRESULT hr =
+        m_d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window, m_behaviourFlags, &m_presentParams, &m_device);
+    if (FAILED(hr)) {
+        m_device = nullptr;
+        LogDxError(SOURCE, logLine, hr);
+    }
+    return hr;
 }
 
 D3DFORMAT CPRender::Choose16BitFormat() {

@@ -189,6 +189,9 @@ protected:
 
 private:
     void ReleaseDevice();
+    // The device on that window with the kept present parameters; a failure is logged with
+    // the given line.
+    HRESULT CreateDeviceOn(HWND window, int logLine);
     D3DFORMAT Choose16BitFormat();
 
     AdapterFactory m_factory;
