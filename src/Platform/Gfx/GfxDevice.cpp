@@ -250,19 +250,7 @@ HRESULT CGfxDevice::Reset(D3DPRESENT_PARAMETERS* params) {
 HRESULT CGfxDevice::GetDeviceCaps(D3DCAPS9* caps) {
     if (!caps)
         return D3DERR_INVALIDCALL;
-    *caps = D3DCAPS9{};
-    caps->DeviceType = D3DDEVTYPE_HAL;
-    caps->DevCaps = D3DDEVCAPS_HWTRANSFORMANDLIGHT;
-    caps->MaxTextureWidth = caps->MaxTextureHeight = 8192;
-    caps->MaxAnisotropy = 16;
-    caps->MaxSimultaneousTextures = GFX_MAX_TEXTURE_STAGES;
-    caps->MaxTextureBlendStages = GFX_MAX_TEXTURE_STAGES;
-    caps->MaxActiveLights = GFX_MAX_LIGHTS;
-    caps->MaxPrimitiveCount = 0xfffff;
-    caps->MaxVertexIndex = 0xffffff;
-    caps->MaxStreams = 1;
-    caps->VertexShaderVersion = 0xfffe0300;
-    caps->PixelShaderVersion = 0xffff0300;
+    GfxFillDeviceCaps(caps);
     return D3D_OK;
 }
 

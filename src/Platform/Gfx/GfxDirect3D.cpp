@@ -98,21 +98,7 @@ HRESULT CGfxDirect3D::GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* displa
 HRESULT CGfxDirect3D::GetDeviceCaps(UINT adapter, D3DDEVTYPE type, D3DCAPS9* caps) {
     if (adapter != 0 || type != D3DDEVTYPE_HAL || !caps)
         return D3DERR_INVALIDCALL;
-    *caps = D3DCAPS9{};
-    caps->DeviceType = D3DDEVTYPE_HAL;
-    caps->DevCaps = D3DDEVCAPS_HWTRANSFORMANDLIGHT;
-    caps->MaxTextureWidth = caps->MaxTextureHeight = 8192;
-    // Every OpenGL 3.3 implementation we run on offers 16x anisotropic filtering; the
-    // device's own caps report what its context has.
-    caps->MaxAnisotropy = 16;
-    caps->MaxSimultaneousTextures = GFX_MAX_TEXTURE_STAGES;
-    caps->MaxTextureBlendStages = GFX_MAX_TEXTURE_STAGES;
-    caps->MaxActiveLights = GFX_MAX_LIGHTS;
-    caps->MaxPrimitiveCount = 0xfffff;
-    caps->MaxVertexIndex = 0xffffff;
-    caps->MaxStreams = 1;
-    caps->VertexShaderVersion = 0xfffe0300;
-    caps->PixelShaderVersion = 0xffff0300;
+    GfxFillDeviceCaps(caps);
     return D3D_OK;
 }
 

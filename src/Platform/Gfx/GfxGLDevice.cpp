@@ -688,6 +688,16 @@ struct CGfxGLDevice::Impl {
     }
 
     // ---- Programs -----------------------------------------------------------------------
+    // The compiler's or linker's log of a shader or program, through its pair of queries.
+    template <typename GetIv, typename GetLog>
+    std::string InfoLog(GLuint object, GetIv getIv, GetLog getLog) {
+        GLint length = 0;
+        GL(getIv(object, GL_INFO_LOG_LENGTH, &length));
+        std::string text(size_t(std::max(length, 1)), '\0');
+        GL(getLog(object, length, nullptr, text.data()));
+        return text;
+    }
+
     GLuint Compile(GLenum stage, const std::string& source, std::string* log) {
         GLuint shader = GL(glCreateShader(stage));
         const char* text = source.c_str();
@@ -696,12 +706,8 @@ struct CGfxGLDevice::Impl {
         GLint ok = 0;
         GL(glGetShaderiv(shader, GL_COMPILE_STATUS, &ok));
         if (!ok) {
-            GLint length = 0;
-            GL(glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length));
-            std::string text2(size_t(std::max(length, 1)), '\0');
-            GL(glGetShaderInfoLog(shader, length, nullptr, text2.data()));
             if (log)
-                *log += text2;
+                *log += InfoLog(shader, glGetShaderiv, glGetShaderInfoLog);
             GL(glDeleteShader(shader));
             return 0;
         }
@@ -725,12 +731,8 @@ struct CGfxGLDevice::Impl {
         GLint ok = 0;
         GL(glGetProgramiv(program, GL_LINK_STATUS, &ok));
         if (!ok) {
-            GLint length = 0;
-            GL(glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length));
-            std::string text(size_t(std::max(length, 1)), '\0');
-            GL(glGetProgramInfoLog(program, length, nullptr, text.data()));
             if (log)
-                *log += text;
+                *log += InfoLog(program, glGetProgramiv, glGetProgramInfoLog);
             GL(glDeleteProgram(program));
             return 0;
         }

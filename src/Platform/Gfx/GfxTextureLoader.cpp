@@ -129,6 +129,14 @@ bool Decode(const void* data, UINT size, GfxImage* image) {
     return true;
 }
 
+// What both texture loaders check first, then the image: D3DERR_INVALIDCALL for a missing
+// argument or a palette, D3DXERR_INVALIDDATA for bytes that do not decode.
+HRESULT DecodeFor(CGfxDevice* device, const void* data, UINT size, void* palette, GfxImage* image) {
+    if (!device || !data || size == 0 || palette)
+        return D3DERR_INVALIDCALL;
+    return Decode(data, size, image) ? D3D_OK : D3DXERR_INVALIDDATA;
+}
+
 }
 
 HRESULT D3DXCreateTextureFromFileInMemoryEx(CGfxDevice* device, const void* data, UINT size, UINT width,
@@ -138,11 +146,9 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(CGfxDevice* device, const void* data
     if (!texture)
         return D3DERR_INVALIDCALL;
     *texture = nullptr;
-    if (!device || !data || size == 0 || palette)
-        return D3DERR_INVALIDCALL;
     GfxImage image;
-    if (!Decode(data, size, &image))
-        return D3DXERR_INVALIDDATA;
+    if (const HRESULT checked = DecodeFor(device, data, size, palette, &image); FAILED(checked))
+        return checked;
     const UINT w = ChooseSize(width, image.width), h = ChooseSize(height, image.height);
     const D3DFORMAT chosen = ChooseFormat(format, image.format);
     const UINT levels = ChooseLevels(mipLevels, image.levels, w, h);
@@ -167,11 +173,9 @@ HRESULT D3DXCreateCubeTextureFromFileInMemoryEx(CGfxDevice* device, const void* 
     if (!texture)
         return D3DERR_INVALIDCALL;
     *texture = nullptr;
-    if (!device || !data || size == 0 || palette)
-        return D3DERR_INVALIDCALL;
     GfxImage image;
-    if (!Decode(data, size, &image))
-        return D3DXERR_INVALIDDATA;
+    if (const HRESULT checked = DecodeFor(device, data, size, palette, &image); FAILED(checked))
+        return checked;
     const UINT e = ChooseSize(edge, std::max(image.width, image.height));
     const D3DFORMAT chosen = ChooseFormat(format, image.format);
     const UINT levels = ChooseLevels(mipLevels, image.levels, e, e);

@@ -1,5 +1,21 @@
 #include "Platform/Gfx/GfxTypes.h"
 
+void GfxFillDeviceCaps(D3DCAPS9* caps) {
+    *caps = D3DCAPS9{};
+    caps->DeviceType = D3DDEVTYPE_HAL;
+    caps->DevCaps = D3DDEVCAPS_HWTRANSFORMANDLIGHT;
+    caps->MaxTextureWidth = caps->MaxTextureHeight = 8192;
+    caps->MaxAnisotropy = 16;
+    caps->MaxSimultaneousTextures = GFX_MAX_TEXTURE_STAGES;
+    caps->MaxTextureBlendStages = GFX_MAX_TEXTURE_STAGES;
+    caps->MaxActiveLights = GFX_MAX_LIGHTS;
+    caps->MaxPrimitiveCount = 0xfffff;
+    caps->MaxVertexIndex = 0xffffff;
+    caps->MaxStreams = 1;
+    caps->VertexShaderVersion = 0xfffe0300;
+    caps->PixelShaderVersion = 0xffff0300;
+}
+
 UINT GfxFormatBytesPerPixel(D3DFORMAT format) {
     switch (format) {
     case D3DFMT_A8R8G8B8:

@@ -455,3 +455,8 @@ struct D3DXIMAGE_INFO {
 
 // Bytes per pixel of an uncompressed format, 0 for block-compressed and unknown ones.
 UINT GfxFormatBytesPerPixel(D3DFORMAT format);
+
+// The caps of the OpenGL device (a HAL device with hardware transform and lighting, shader
+// model 3), with 16x anisotropic filtering: every OpenGL 3.3 implementation we run on offers
+// it, and a device's own caps report what its context has.
+void GfxFillDeviceCaps(D3DCAPS9* caps);
