@@ -3,17 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
+
+#include "GfxTestSupport.h"
 
 namespace {
-
-std::string ReadFixture(const char* name) {
-    std::ifstream file(std::string(QUELLRUN_SOURCE_DIR) + "/tests/Platform/Gfx/fx/" + name, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 SFxEffectDesc ParseOk(const std::string& text) {
     SFxEffectDesc desc;
@@ -80,7 +73,7 @@ TEST(FxParser, KeepsAnnotationsAndSeveralDeclarators) {
 }
 
 TEST(FxParser, SplitsPassesIntoAssignments) {
-    const std::string text = ReadFixture("textured_quad.fx");
+    const std::string text = ReadFxFixture("textured_quad.fx");
     SFxEffectDesc desc = ParseOk(text);
     ASSERT_EQ(desc.techniques.size(), 1u);
     EXPECT_EQ(desc.techniques[0].name, "Textured");
@@ -99,7 +92,7 @@ TEST(FxParser, SplitsPassesIntoAssignments) {
     EXPECT_EQ(sampler.samplerStates[0].state, "Texture");
     EXPECT_EQ(sampler.samplerStates[0].value.name, "tex0");
 
-    SFxEffectDesc ff = ParseOk(ReadFixture("fixed_function.fx"));
+    SFxEffectDesc ff = ParseOk(ReadFxFixture("fixed_function.fx"));
     const auto& states = ff.techniques[0].passes[0].assignments;
     EXPECT_EQ(states[0].kind, SFxAssignment::EKind::Null);
     auto texture = std::find_if(states.begin(), states.end(), [](const SFxAssignment& a) { return a.state == "Texture"; });
@@ -118,7 +111,7 @@ TEST(FxParser, CompileArgumentsKeepTheirText) {
 }
 
 TEST(FxParser, HlslForTheCompilerKeepsFunctionsAndLines) {
-    const std::string text = ReadFixture("textured_quad.fx");
+    const std::string text = ReadFxFixture("textured_quad.fx");
     SFxEffectDesc desc = ParseOk(text);
     const std::string& hlsl = desc.hlsl;
     EXPECT_NE(hlsl.find("float4x4 g_mWorldViewProjection;"), std::string::npos);
@@ -195,7 +188,7 @@ TEST(FxParser, EvaluatesConstantExpressions) {
 
 TEST(FxParser, TruncatedOrDeeplyNestedInputFailsWithoutCrashing) {
     for (const char* name : {"fixed_function.fx", "textured_quad.fx", "two_techniques.fx", "shared_a.fx"}) {
-        const std::string text = ReadFixture(name);
+        const std::string text = ReadFxFixture(name);
         ASSERT_FALSE(text.empty()) << name;
         for (size_t length = 0; length < text.size(); ++length) {
             SFxEffectDesc desc;

@@ -4,22 +4,15 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "Platform/Gfx/GfxDirect3D.h"
 #include "Platform/Gfx/GfxEffectPool.h"
 #include "Platform/Gfx/GfxRecordingDevice.h"
 #include "Platform/Math/D3DXMath.h"
+#include "GfxTestSupport.h"
 
 namespace {
 
-std::string ReadFixture(const char* name) {
-    std::ifstream file(std::string(QUELLRUN_SOURCE_DIR) + "/tests/Platform/Gfx/fx/" + name, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 // Creates an effect from text; null with the messages in *errors on failure.
 CGfxEffect* Create(CGfxDevice* device, const std::string& text, CGfxEffectPool* pool = nullptr,
@@ -63,7 +56,7 @@ protected:
 
 TEST_F(GfxEffectStates, FixedFunctionPassSetsItsStatesAndTexture) {
     std::string errors;
-    CGfxEffect* effect = Create(m_device, ReadFixture("fixed_function.fx"), nullptr, &errors);
+    CGfxEffect* effect = Create(m_device, ReadFxFixture("fixed_function.fx"), nullptr, &errors);
     ASSERT_NE(effect, nullptr) << errors;
     CGfxTexture* texture = MakeTexture(m_device, 1, 1, {0xffffffff});
     ASSERT_EQ(effect->SetTexture("tex0", texture), S_OK);
@@ -120,7 +113,7 @@ TEST_F(GfxEffectStates, FixedFunctionPassSetsItsStatesAndTexture) {
 }
 
 TEST_F(GfxEffectStates, EndRestoresWhatBeginSaved) {
-    CGfxEffect* effect = Create(m_device, ReadFixture("fixed_function.fx"));
+    CGfxEffect* effect = Create(m_device, ReadFxFixture("fixed_function.fx"));
     ASSERT_NE(effect, nullptr);
     CGfxTexture* before = MakeTexture(m_device, 1, 1, {0xff0000ff});
     CGfxTexture* during = MakeTexture(m_device, 1, 1, {0xff00ff00});
@@ -160,7 +153,7 @@ TEST_F(GfxEffectStates, EndRestoresWhatBeginSaved) {
 }
 
 TEST_F(GfxEffectStates, ShaderPassSetsAndRestoresTheProgram) {
-    CGfxEffect* effect = Create(m_device, ReadFixture("textured_quad.fx"));
+    CGfxEffect* effect = Create(m_device, ReadFxFixture("textured_quad.fx"));
     ASSERT_NE(effect, nullptr);
     UINT passes = 0;
     ASSERT_EQ(effect->Begin(&passes, 0), S_OK);
@@ -185,7 +178,7 @@ TEST_F(GfxEffectStates, ShaderPassSetsAndRestoresTheProgram) {
     EXPECT_EQ(value, DWORD(D3DTADDRESS_WRAP));
 
     // A second effect from the same source shares the linked program.
-    CGfxEffect* twin = Create(m_device, ReadFixture("textured_quad.fx"));
+    CGfxEffect* twin = Create(m_device, ReadFxFixture("textured_quad.fx"));
     ASSERT_NE(twin, nullptr);
     twin->Begin(&passes, 0);
     twin->BeginPass(0);
@@ -238,7 +231,7 @@ TEST_F(GfxEffectStates, SamplerRegistersChooseTheirStage) {
 }
 
 TEST_F(GfxEffectStates, DescribesParametersAndTechniques) {
-    CGfxEffect* effect = Create(m_device, ReadFixture("textured_quad.fx"));
+    CGfxEffect* effect = Create(m_device, ReadFxFixture("textured_quad.fx"));
     ASSERT_NE(effect, nullptr);
     D3DXEFFECT_DESC desc{};
     ASSERT_EQ(effect->GetDesc(&desc), S_OK);
@@ -349,7 +342,7 @@ TEST_F(GfxEffectStates, ValuesConvertAndRefuseWrongTypes) {
 }
 
 TEST_F(GfxEffectStates, CallsOutOfOrderAreRefused) {
-    CGfxEffect* effect = Create(m_device, ReadFixture("two_passes.fx"));
+    CGfxEffect* effect = Create(m_device, ReadFxFixture("two_passes.fx"));
     ASSERT_NE(effect, nullptr);
     UINT passes = 0;
     EXPECT_EQ(effect->BeginPass(0), D3DERR_INVALIDCALL);
@@ -375,7 +368,7 @@ TEST_F(GfxEffectStates, CallsOutOfOrderAreRefused) {
 
 TEST_F(GfxEffectStates, FirstTechniqueThatCompilesIsChosen) {
     std::string errors;
-    CGfxEffect* effect = Create(m_device, ReadFixture("two_techniques.fx"), nullptr, &errors);
+    CGfxEffect* effect = Create(m_device, ReadFxFixture("two_techniques.fx"), nullptr, &errors);
     ASSERT_NE(effect, nullptr) << errors;
     EXPECT_NE(errors.find("'Broken' is not valid"), std::string::npos) << errors;
     EXPECT_NE(errors.find("BLENDINDICES7"), std::string::npos) << errors;
@@ -400,9 +393,9 @@ TEST_F(GfxEffectStates, BadFilesFailCleanlyWithAMessage) {
         std::string text;
         const char* expected;
     } cases[] = {
-        {ReadFixture("syntax_error.fx"), "(8): error: ';' expected"},
-        {ReadFixture("unknown_state.fx"), "(6): error: unknown state 'WobbleFactor'"},
-        {ReadFixture("missing_function.fx"), "missing function 'NowhereToBeFound'"},
+        {ReadFxFixture("syntax_error.fx"), "(8): error: ';' expected"},
+        {ReadFxFixture("unknown_state.fx"), "(6): error: unknown state 'WobbleFactor'"},
+        {ReadFxFixture("missing_function.fx"), "missing function 'NowhereToBeFound'"},
         {"technique T { pass { ZFunc = Sideways; } }", "unknown value 'Sideways' for 'ZFunc'"},
         {"technique T { pass { Texture[0] = 3; } }", "Texture must name a texture parameter"},
         {"float4 P() : COLOR { return nope; }\ntechnique T { pass { PixelShader = compile ps_2_0 P(); } }",
@@ -427,9 +420,9 @@ TEST_F(GfxEffectStates, BadFilesFailCleanlyWithAMessage) {
 TEST_F(GfxEffectStates, PoolSharesDeclaredSharedParameters) {
     CGfxEffectPool* pool = nullptr;
     ASSERT_EQ(D3DXCreateEffectPool(&pool), S_OK);
-    CGfxEffect* a = Create(m_device, ReadFixture("shared_a.fx"), pool);
-    CGfxEffect* b = Create(m_device, ReadFixture("shared_b.fx"), pool);
-    CGfxEffect* outside = Create(m_device, ReadFixture("shared_b.fx"));
+    CGfxEffect* a = Create(m_device, ReadFxFixture("shared_a.fx"), pool);
+    CGfxEffect* b = Create(m_device, ReadFxFixture("shared_b.fx"), pool);
+    CGfxEffect* outside = Create(m_device, ReadFxFixture("shared_b.fx"));
     ASSERT_TRUE(a && b && outside);
     D3DXVECTOR4 value;
     // The first effect's initial value stands; the later declaration does not reset it.
@@ -486,17 +479,7 @@ protected:
         if (!s_window) return;
         s_d3d = Direct3DCreate9(D3D_SDK_VERSION);
         if (!s_d3d) return;
-        D3DPRESENT_PARAMETERS params{};
-        params.BackBufferWidth = SIZE;
-        params.BackBufferHeight = SIZE;
-        params.BackBufferFormat = D3DFMT_A8R8G8B8;
-        params.BackBufferCount = 1;
-        params.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        params.hDeviceWindow = s_window;
-        params.Windowed = TRUE;
-        params.EnableAutoDepthStencil = TRUE;
-        params.AutoDepthStencilFormat = D3DFMT_D16;
-        params.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+        D3DPRESENT_PARAMETERS params = GfxTestParams(SIZE, SIZE, s_window);
         s_d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, s_window, D3DCREATE_HARDWARE_VERTEXPROCESSING,
                             &params, &s_device);
     }
@@ -567,7 +550,7 @@ CGfxDevice* GfxEffectPixels::s_device = nullptr;
 
 TEST_F(GfxEffectPixels, ShaderPassDrawsATexturedQuadThroughTheMatrix) {
     std::string errors;
-    CGfxEffect* effect = Create(s_device, ReadFixture("textured_quad.fx"), nullptr, &errors);
+    CGfxEffect* effect = Create(s_device, ReadFxFixture("textured_quad.fx"), nullptr, &errors);
     ASSERT_NE(effect, nullptr) << errors;
     CGfxTexture* texture = MakeTexture(s_device, 2, 2, {0xffff0000, 0xff00ff00, 0xff0000ff, 0xffffffff});
     ASSERT_NE(texture, nullptr);
@@ -609,7 +592,7 @@ TEST_F(GfxEffectPixels, ShaderPassDrawsATexturedQuadThroughTheMatrix) {
 
 TEST_F(GfxEffectPixels, PixelShaderAloneCoversExactlyThePreTransformedPixels) {
     std::string errors;
-    CGfxEffect* effect = Create(s_device, ReadFixture("two_techniques.fx"), nullptr, &errors);
+    CGfxEffect* effect = Create(s_device, ReadFxFixture("two_techniques.fx"), nullptr, &errors);
     ASSERT_NE(effect, nullptr) << errors;
     D3DXHANDLE technique = nullptr;
     effect->FindNextValidTechnique(nullptr, &technique);
@@ -634,8 +617,8 @@ TEST_F(GfxEffectPixels, PixelShaderAloneCoversExactlyThePreTransformedPixels) {
 TEST_F(GfxEffectPixels, SharedParameterSetOnceReachesEveryEffectOfThePool) {
     CGfxEffectPool* pool = nullptr;
     D3DXCreateEffectPool(&pool);
-    CGfxEffect* a = Create(s_device, ReadFixture("shared_a.fx"), pool);
-    CGfxEffect* b = Create(s_device, ReadFixture("shared_b.fx"), pool);
+    CGfxEffect* a = Create(s_device, ReadFxFixture("shared_a.fx"), pool);
+    CGfxEffect* b = Create(s_device, ReadFxFixture("shared_b.fx"), pool);
     ASSERT_TRUE(a && b);
     const D3DXVECTOR4 color(0.2f, 0.4f, 0.6f, 1.0f);
     a->SetVector("g_vLightColor", &color);
@@ -660,7 +643,7 @@ TEST_F(GfxEffectPixels, SharedParameterSetOnceReachesEveryEffectOfThePool) {
 }
 
 TEST_F(GfxEffectPixels, ParameterChangesReachTheDrawAfterCommitChanges) {
-    CGfxEffect* effect = Create(s_device, ReadFixture("two_passes.fx"));
+    CGfxEffect* effect = Create(s_device, ReadFxFixture("two_passes.fx"));
     ASSERT_NE(effect, nullptr);
     s_device->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
     const D3DXVECTOR4 green(0, 1, 0, 1), blue(0, 0, 1, 1), white(1, 1, 1, 1);
@@ -690,7 +673,7 @@ TEST_F(GfxEffectPixels, ParameterChangesReachTheDrawAfterCommitChanges) {
 TEST_F(GfxEffectPixels, StandInVertexStageReadsTheDeviceAtEachDraw) {
     // A pixel shader alone; the transforms and the vertex format change between draws of one
     // pass without CommitChanges, as fixed-function code does between objects.
-    CGfxEffect* effect = Create(s_device, ReadFixture("two_passes.fx"));
+    CGfxEffect* effect = Create(s_device, ReadFxFixture("two_passes.fx"));
     ASSERT_NE(effect, nullptr);
     D3DXMATRIX identity, move;
     D3DXMatrixIdentity(&identity);
@@ -730,7 +713,7 @@ TEST_F(GfxEffectPixels, StandInVertexStageReadsTheDeviceAtEachDraw) {
 
 TEST_F(GfxEffectPixels, MissingStagesFollowTheDeviceTransformsAndStageZero) {
     // Only a pixel shader: the vertices go through the device's world, view and projection.
-    CGfxEffect* pixelOnly = Create(s_device, ReadFixture("two_passes.fx"));
+    CGfxEffect* pixelOnly = Create(s_device, ReadFxFixture("two_passes.fx"));
     // Only a vertex shader: the pixels are the vertex colour times the texture of stage 0.
     std::string errors;
     CGfxEffect* vertexOnly = Create(s_device,

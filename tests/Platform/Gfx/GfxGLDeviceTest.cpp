@@ -11,6 +11,7 @@
 #include "Platform/Gfx/GfxDirect3D.h"
 #include "Platform/Gfx/GfxTextureLoader.h"
 #include "Platform/Math/D3DXMath.h"
+#include "GfxTestSupport.h"
 
 namespace {
 
@@ -45,20 +46,7 @@ HWND g_window = nullptr;
 CGfxDirect3D* g_d3d = nullptr;
 CGfxDevice* g_device = nullptr;
 
-D3DPRESENT_PARAMETERS Params(UINT w, UINT h) {
-    D3DPRESENT_PARAMETERS p{};
-    p.BackBufferWidth = w;
-    p.BackBufferHeight = h;
-    p.BackBufferFormat = D3DFMT_A8R8G8B8;
-    p.BackBufferCount = 1;
-    p.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    p.hDeviceWindow = g_window;
-    p.Windowed = TRUE;
-    p.EnableAutoDepthStencil = TRUE;
-    p.AutoDepthStencilFormat = D3DFMT_D16;
-    p.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
-    return p;
-}
+D3DPRESENT_PARAMETERS Params(UINT w, UINT h) { return GfxTestParams(w, h, g_window); }
 
 class DeviceEnvironment : public ::testing::Environment {
 public:
