@@ -383,8 +383,10 @@ void CPRender::Update() {
         if (m_renderBlock)
             m_renderBlock->Clear();
         m_lightCount = 0;
+        m_frame->ForgetDebugLists();
         return;
     }
+    m_frame->Begin();
     m_device->BeginScene();
     m_device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
     m_device->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);

@@ -136,8 +136,9 @@ public:
     CPSkyBase* GetSky() const { return m_sky; }
     // The frame's drawing (render layers, post effects, fade), made with the renderer and owned
     // by it. Update runs, in this order: the render block hands its queued blocks to their
-    // materials; the device check (a lost device empties the queue and the light queue and ends
-    // the frame); BeginScene; clear to black; multisampling on when multisampled; the sky with
+    // materials; the device check (a lost device empties the queue, the light queue and the
+    // debug lists and ends the frame); the frame's Begin (fill, camera matrices, shared effect
+    // parameters); BeginScene; clear to black; multisampling on when multisampled; the sky with
     // fog off; the frame's Draw; the scene hook; the materials' queued blocks forgotten; the
     // light queue emptied; EndScene; Present; the queue emptied.
     CPRenderFrame* GetFrame() const { return m_frame.get(); }

@@ -57,10 +57,7 @@ CPRenderFrame::CPRenderFrame(CPRender* render) : m_render(render) {
 
 CPRenderFrame::~CPRenderFrame() = default;
 
-void CPRenderFrame::Draw() {
-    m_device = m_render ? m_render->GetDevice() : nullptr;
-    if (!m_device)
-        return;
+void CPRenderFrame::Begin() {
     m_drawCalls = 0;
     m_triangles = 0;
     ForgetBoundBuffers();
@@ -69,7 +66,15 @@ void CPRenderFrame::Draw() {
     // failed reset the ring has no buffers to lock.
     CPRenderBlock::FillPrepared();
 
+    // Before the sky: the shared parameters carry the light and ambient the sky left last
+    // frame, and effects the sky draws with see this frame's camera.
     SetSharedParameters();
+}
+
+void CPRenderFrame::Draw() {
+    m_device = m_render ? m_render->GetDevice() : nullptr;
+    if (!m_device)
+        return;
 
     D3DXMATRIX identity;
     D3DXMatrixIdentity(&identity);
@@ -84,13 +89,16 @@ void CPRenderFrame::Draw() {
 
     DrawFade();
 
-    // Both debug lists hold one frame, whether or not the layers that empty them were drawn.
+    ForgetDebugLists();
+    m_device = nullptr;
+}
+
+void CPRenderFrame::ForgetDebugLists() {
     m_lines.clear();
     m_hasLines = false;
     m_secondLines.clear();
     m_hasSecondLines = false;
     m_boxes.clear();
-    m_device = nullptr;
 }
 
 void CPRenderFrame::SetSharedParameters() {

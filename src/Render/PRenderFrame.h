@@ -22,10 +22,12 @@ struct CPRenderLayer;
 // The renderer task makes and owns its frame and runs it: it prepares the render queue, checks
 // the device (a lost device skips everything here), begins the scene, clears, draws the sky,
 // and then calls Draw; after it, the renderer forgets the materials' queued blocks, empties
-// the light queue, ends the scene, presents and empties the queue. Draw in turn:
+// the light queue, ends the scene, presents and empties the queue. Before the scene begins,
+// Begin:
 //   1. fills every render block prepared this frame (only now, with the device known usable);
 //   2. sets the camera matrices and the shared effect parameters "g_mViewInv", "g_vLight",
-//      "g_vLightColor", "g_vAmbient" and "g_vCameraPos" once, from g_camera;
+//      "g_vLightColor", "g_vAmbient" and "g_vCameraPos" once, from g_camera.
+// After the sky, Draw:
 //   3. draws the line strips with the camera's transforms;
 //   4. draws the render layers in ascending key order, each through its own camera and world
 //      matrix, effect by effect, texture block by texture block, with motion blur before the
@@ -45,7 +47,15 @@ public:
     CPRenderFrame(const CPRenderFrame&) = delete;
     CPRenderFrame& operator=(const CPRenderFrame&) = delete;
 
+    // The frame's start, once the device is known usable and before the scene begins: zeroes
+    // the counters, fills every render block prepared this frame and sets the camera matrices
+    // and shared effect parameters.
+    void Begin();
+    // The frame's drawing inside the scene, after the sky: line strips, layers, fade.
     void Draw();
+    // The debug lines and boxes hold one frame, whether or not the layers that empty them were
+    // drawn: the end of Draw and a frame skipped on a lost device forget them.
+    void ForgetDebugLists();
 
     // Run at the post-effect points while the setting `bloom` is on; empty until the post
     // effects exist. The multisample state is switched off around them either way.

@@ -18,6 +18,7 @@
 #include "Render/PLight.h"
 #include "Render/PPerspectiveCamera.h"
 #include "Render/PRenderLayer.h"
+#include "Render/PSkyBase.h"
 
 namespace {
 
@@ -243,6 +244,43 @@ TEST_F(PRenderFrameTest, SharedParametersComeFromTheCurrentCamera) {
     EXPECT_NEAR(centre.y, g_screenHeight * 0.5f, 1e-3f);
 }
 
+namespace {
+
+// A sky that, like the dynamic sky, turns the directional light while it draws.
+class CTurningSky : public CPSkyBase {
+public:
+    void Render(float) override {
+        D3DLIGHT9 light{};
+        light.Type = D3DLIGHT_DIRECTIONAL;
+        light.Direction = D3DXVECTOR3(1.0f, 0.0f, 0.0f);
+        CPRender::GetInstance()->QueueLight(light);
+        CPRender::GetInstance()->ApplyLights();
+    }
+};
+
+}  // namespace
+
+TEST_F(PRenderFrameTest, SharedParametersAreSetBeforeTheSkyDraws) {
+    CPRef<CPPerspectiveCamera> camera = new CPPerspectiveCamera();
+    camera->Update();
+    g_camera = camera.Get();
+    const auto shared = m_bed.Material(20, "simple.fx,shared");
+    m_bed.Render()->SetSky(new CTurningSky());
+
+    // The first frame passes on the light kept before its sky turned it, the next frame the
+    // turned one.
+    const D3DXVECTOR4 expected[] = {{0, 0, -1, 1}, {1, 0, 0, 1}};
+    for (const D3DXVECTOR4& light : expected) {
+        RunFrame({m_bed.Object(shared, 3, 3)});
+        ID3DXEffect* effect = CPEffectManager::GetInstance()->GetSharedEffect();
+        ASSERT_NE(effect, nullptr);
+        D3DXVECTOR4 seen;
+        effect->GetVector("g_vLight", &seen);
+        EXPECT_EQ(seen, light);
+    }
+    m_bed.Render()->SetSky(nullptr);
+}
+
 TEST_F(PRenderFrameTest, PostEffectsRunBeforeTheirLayerKeys) {
     const struct {
         const char* name;
@@ -314,8 +352,10 @@ TEST_F(PRenderFrameTest, LostDeviceDrawsNothingAndEmptiesTheQueue) {
     m_bed.Device()->FailNextResets(1);
     m_bed.Render()->ResetDevice();
     for (int i = 0; i < 3; ++i) {
+        m_bed.Render()->DrawLine(0xffffffff, {0, 0, 0}, {1, 1, 1});
         RunFrame({m_bed.Object(material, 3, 3)});
         EXPECT_TRUE(m_bed.IndexedDraws().empty());
+        EXPECT_TRUE(m_bed.Frame()->GetLines().empty());   // skipped frames keep no debug lines
     }
     m_bed.Render()->ResetDevice();
     RunFrame({m_bed.Object(material, 3, 3)});
