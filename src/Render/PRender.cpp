@@ -1,6 +1,7 @@
 #include "Render/PRender.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "Core/PGlobalTimer.h"
@@ -498,6 +499,29 @@ void CPRender::SetSky(CPSkyBase* sky) {
         return;
     delete m_sky;
     m_sky = sky;
+}
+
+void CPRender::CreateSky(int number) {
+    SetSky(nullptr);
+    if (!CPSkyBase::s_factory) {
+        GetLog()->Printf(0, "CPRender::CreateSky: no sky can be made\n");
+        return;
+    }
+    CPSkyBase* sky = CPSkyBase::s_factory();
+    if (!sky)
+        return;
+    char name[32];
+    std::snprintf(name, sizeof(name), "skyscape%d.txt", number);
+    sky->Load(name);
+    SetSky(sky);
+}
+
+void CPRender::PrewarmSky() {
+    if (!m_sky)
+        return;
+    for (int i = 0; i < 10; ++i)
+        m_sky->Render(0.01f);
+    m_sky->SetStartFlags(1, 0);
 }
 
 void CPRender::DrawLoadingScreen(int percent) { m_frame->DrawLoadingScreen(percent); }

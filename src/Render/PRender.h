@@ -134,6 +134,12 @@ public:
     // the renderer). Null removes it.
     void SetSky(CPSkyBase* sky);
     CPSkyBase* GetSky() const { return m_sky; }
+    // Replaces the sky by a new one (CPSkyBase::s_factory) loaded from "skyscape<number>.txt";
+    // the level loader calls it.
+    void CreateSky(int number);
+    // Runs the sky's update and drawing 10 times with a step of 0.01 s, then sets its start
+    // flags to 1 and 0; nothing without a sky.
+    void PrewarmSky();
     // The frame's drawing (render layers, post effects, fade), made with the renderer and owned
     // by it. Update runs, in this order: the render block hands its queued blocks to their
     // materials; the device check (a lost device empties the queue, the light queue and the

@@ -1,4 +1,7 @@
 #pragma once
+#include <functional>
+#include <string>
+
 #include "Platform/Gfx/GfxDevice.h"
 
 // What the renderer needs of the dynamic sky, which lives above it. The renderer owns the sky
@@ -9,6 +12,14 @@ public:
     // The per-frame update and drawing; timeStep in seconds. During it the sky sets the fog
     // colour and range, calls CPRender::SetAmbient and CPRender::ApplyLights.
     virtual void Render(float timeStep) = 0;
+    // Loads the sky from a file name such as "skyscape3.txt"; the sky adds its own folder.
+    virtual bool Load(const std::string& fileName) = 0;
+    // The sky's two start flags, set once the warm-up is done.
+    virtual void SetStartFlags(int first, int second) = 0;
+
+    // Makes a new, unloaded sky for CPRender::CreateSky; the sky's own code installs it.
+    // Without it CreateSky leaves the level without a sky.
+    static std::function<CPSkyBase*()> s_factory;
 
     // The device shared by the sky's drawables; CPRender::Start sets it before the post
     // effects are made, CPRender::Stop clears it.

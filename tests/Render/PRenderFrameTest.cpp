@@ -256,6 +256,8 @@ public:
         CPRender::GetInstance()->QueueLight(light);
         CPRender::GetInstance()->ApplyLights();
     }
+    bool Load(const std::string&) override { return true; }
+    void SetStartFlags(int, int) override {}
 };
 
 }  // namespace

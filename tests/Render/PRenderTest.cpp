@@ -398,10 +398,47 @@ class CTestSky : public CPSkyBase {
 public:
     explicit CTestSky(std::vector<float>* steps) : m_steps(steps) {}
     void Render(float timeStep) override { m_steps->push_back(timeStep); }
+    bool Load(const std::string& fileName) override {
+        m_loaded = fileName;
+        return true;
+    }
+    void SetStartFlags(int first, int second) override {
+        m_firstFlag = first;
+        m_secondFlag = second;
+    }
+
+    std::string m_loaded;
+    int m_firstFlag = -1;
+    int m_secondFlag = -1;
 
 private:
     std::vector<float>* m_steps;
 };
+
+TEST_F(PRenderTest, CreateSkyLoadsTheNumberedSkyAndPrewarmRunsItTenSteps) {
+    ASSERT_TRUE(Make()->Start());
+    std::vector<float> steps;
+    m_render->PrewarmSky();   // no sky yet: nothing happens
+    m_render->CreateSky(2);   // no factory: no sky
+    EXPECT_EQ(m_render->GetSky(), nullptr);
+
+    CPSkyBase::s_factory = [&steps] { return new CTestSky(&steps); };
+    m_render->CreateSky(3);
+    auto* sky = dynamic_cast<CTestSky*>(m_render->GetSky());
+    ASSERT_NE(sky, nullptr);
+    EXPECT_EQ(sky->m_loaded, "skyscape3.txt");
+    m_render->PrewarmSky();
+    EXPECT_EQ(steps, std::vector<float>(10, 0.01f));
+    EXPECT_EQ(sky->m_firstFlag, 1);
+    EXPECT_EQ(sky->m_secondFlag, 0);
+
+    m_render->CreateSky(4);   // replaces (and deletes) the old sky
+    sky = dynamic_cast<CTestSky*>(m_render->GetSky());
+    ASSERT_NE(sky, nullptr);
+    EXPECT_EQ(sky->m_loaded, "skyscape4.txt");
+    CPSkyBase::s_factory = nullptr;
+    m_render->SetSky(nullptr);
+}
 
 TEST_F(PRenderTest, FrameClearsDrawsTheSkyAndHooksAndPresents) {
     ASSERT_TRUE(Make()->Start());
