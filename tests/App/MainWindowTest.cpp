@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
 #include "App/PWindowMessagePump.h"
@@ -228,6 +229,41 @@ TEST_F(MainWindow, MinimiseSuspendsAndRestoreResetsAndResumes) {
         TearDown();
         SetUp();
     }
+}
+
+// The window system's own events, translated by the message queue and pumped one per iteration
+// by the main loop, reach the procedure: the pointer entering is hidden, minimising pauses,
+// restoring resets and resumes, and a close request ends the loop. Each event is handled in the
+// iteration of its push, so the next step sees its effect.
+TEST_F(MainWindow, WindowSystemEventsDriveTheProcedure) {
+    OpenWindowAndTasks();
+    SDL_ShowCursor(SDL_ENABLE);
+    const auto push = [this](Uint8 kind) {
+        SDL_Event event{};
+        event.type = SDL_WINDOWEVENT;
+        event.window.windowID = SDL_GetWindowID(reinterpret_cast<SDL_Window*>(m_window));
+        event.window.event = kind;
+        ASSERT_EQ(SDL_PushEvent(&event), 1);
+    };
+    Run({
+        [&] { push(SDL_WINDOWEVENT_ENTER); },
+        [&] {
+            EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
+            push(SDL_WINDOWEVENT_MINIMIZED);
+        },
+        [&] {
+            EXPECT_FALSE(g_appActive);
+            EXPECT_TRUE(IsTimerSuspended());
+            push(SDL_WINDOWEVENT_RESTORED);
+        },
+        [&] {
+            EXPECT_TRUE(g_appActive);
+            EXPECT_TRUE(IsTimerActive());
+            EXPECT_EQ(s_resets, 1);
+            push(SDL_WINDOWEVENT_CLOSE);
+        },
+    });
+    EXPECT_TRUE(m_kernel->GetActiveTasks().empty());
 }
 
 TEST_F(MainWindow, CloseAndDestroyPostQuitAndFlagEveryTask) {

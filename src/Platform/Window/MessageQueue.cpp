@@ -189,12 +189,16 @@ void TranslateEvent(const SDL_Event& event, std::deque<MSG>& out) {
     }
 }
 
-// Reads SDL's events until one of them makes a message or none is left.
+// Reads SDL's events until one of them makes a message or none is left. SDL_PollEvent would
+// answer "nothing" once at the end of each of its read cycles, even with events waiting behind
+// that end; a plain pump and take reports every waiting event at once.
 void FillQueue(SQueueState& queue) {
     if (!SDL_WasInit(SDL_INIT_EVENTS))
         return;
+    SDL_PumpEvents();
     SDL_Event event;
-    while (queue.messages.empty() && SDL_PollEvent(&event))
+    while (queue.messages.empty() &&
+           SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1)
         TranslateEvent(event, queue.messages);
 }
 
@@ -252,8 +256,11 @@ void DeliverPendingMessages(HWND window) {
     if (!SDL_WasInit(SDL_INIT_EVENTS))
         return;
     std::deque<MSG> fresh;
+    // Not SDL_PollEvent, as in FillQueue: it would stop at the end of a read cycle begun earlier
+    // and leave the events of showing behind it.
+    SDL_PumpEvents();
     SDL_Event event;
-    while (SDL_PollEvent(&event))
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1)
         TranslateEvent(event, fresh);
     std::deque<MSG> now;
     for (const MSG& message : fresh)

@@ -80,6 +80,34 @@ TEST_F(SysWindow, ShowingDeliversTheFirstSizeAtOnce) {
     EXPECT_TRUE(Drain().empty());
 }
 
+// An earlier read of the queue that stopped at its first message leaves the rest of that read
+// waiting; the messages of showing are still delivered at once, behind it.
+TEST_F(SysWindow, ShowingDeliversAtOnceAfterAnUnfinishedRead) {
+    HWND other = MakeWindow(64, 64);
+    HWND window = MakeWindow(320, 200);
+    ASSERT_NE(other, nullptr);
+    ASSERT_NE(window, nullptr);
+    for (const char* text : {"a", "b"}) {
+        SDL_Event event{};
+        event.type = SDL_TEXTINPUT;
+        event.text.windowID = SDL_GetWindowID(ToSdl(other));
+        std::strcpy(event.text.text, text);
+        ASSERT_EQ(SDL_PushEvent(&event), 1);
+    }
+    MSG first{};
+    ASSERT_TRUE(PeekMessageA(&first, true));
+    EXPECT_EQ(first.wParam, static_cast<WPARAM>('a'));
+
+    ShowWindow(window, SW_SHOWNORMAL);
+    ASSERT_EQ(Dispatched().size(), 1u);
+    EXPECT_EQ(Dispatched()[0].hwnd, window);
+    EXPECT_EQ(Dispatched()[0].message, WM_SIZE);
+    const std::vector<MSG> left = Drain();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].hwnd, other);
+    EXPECT_EQ(left[0].wParam, static_cast<WPARAM>('b'));
+}
+
 TEST_F(SysWindow, DestroyingDropsTheWindowsMessages) {
     HWND kept = MakeWindow(64, 64);
     HWND destroyed = MakeWindow(64, 64);
