@@ -329,6 +329,10 @@ struct CGfxGLDevice::Impl {
     GLuint samplers[GFX_MAX_TEXTURE_STAGES] = {};
     GLuint drawFbo = 0, readFbo = 0, blitFbo = 0, resolveFbo = 0;
     GLuint resolveRenderbuffer = 0;
+    GLuint feedbackTexture = 0;   // the copy read by stages bound to the texture being drawn into
+    UINT feedbackWidth = 0, feedbackHeight = 0;
+    D3DFORMAT feedbackFormat = D3DFMT_UNKNOWN;
+    bool isFeedbackBound = false;
     UINT resolveWidth = 0, resolveHeight = 0;
     GLuint streamVertices = 0, streamIndices = 0;
     GLsizeiptr streamVertexUsed = 0, streamIndexUsed = 0;
@@ -610,6 +614,41 @@ struct CGfxGLDevice::Impl {
                 continue;
             }
             BindTexture(stage, TextureTarget(texture), EnsureTexture(texture));
+        }
+    }
+
+    // A stage bound to the texture being drawn into reads a copy of the target taken just
+    // before the draw: OpenGL leaves reading and writing one texture in a draw undefined, and
+    // effects that filter a target in place expect to read what was there before the draw.
+    void BreakFeedbackLoop() {
+        CGfxSurface* color = d.m_renderTarget;
+        CGfxBaseTexture* target = color ? color->GetContainer() : nullptr;
+        isFeedbackBound = false;
+        if (!target || target->GetType() != D3DRTYPE_TEXTURE)
+            return;
+        for (UINT stage = 0; stage < GFX_MAX_TEXTURE_STAGES; ++stage) {
+            if (d.m_textures[stage] != target)
+                continue;
+            const UINT w = color->GetWidth(), h = color->GetHeight();
+            if (!isFeedbackBound) {
+                if (!feedbackTexture)
+                    GL(glGenTextures(1, &feedbackTexture));
+                BindForEditing(GL_TEXTURE_2D, feedbackTexture);
+                if (w != feedbackWidth || h != feedbackHeight || target->GetFormat() != feedbackFormat) {
+                    const TextureFormat tf = TextureFormatOf(target->GetFormat());
+                    GL(glTexImage2D(GL_TEXTURE_2D, 0, tf.internal, GLsizei(w), GLsizei(h), 0, tf.format, tf.type,
+                                    nullptr));
+                    GL(glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, tf.swizzle));
+                    GL(glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0));
+                    feedbackWidth = w;
+                    feedbackHeight = h;
+                    feedbackFormat = target->GetFormat();
+                }
+                GL(glBindFramebuffer(GL_READ_FRAMEBUFFER, drawFbo));
+                GL(glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, GLsizei(w), GLsizei(h)));
+                isFeedbackBound = true;
+            }
+            BindTexture(stage, GL_TEXTURE_2D, feedbackTexture);
         }
     }
 
@@ -994,8 +1033,9 @@ struct CGfxGLDevice::Impl {
             ++materialGen;
         if (dirty & DIRTY_SAMPLERS)
             FlushSamplers();
-        if (dirty & (DIRTY_TEXTURES | DIRTY_PROGRAM))
+        if ((dirty & (DIRTY_TEXTURES | DIRTY_PROGRAM)) || isFeedbackBound)
             FlushTextures();
+        BreakFeedbackLoop();
         if (d.m_fvf != lastFvf) {
             lastFvf = d.m_fvf;
             isFixedKeyDirty = true;

@@ -13,7 +13,6 @@
 
 namespace {
 
-
 // Creates an effect from text; null with the messages in *errors on failure.
 CGfxEffect* Create(CGfxDevice* device, const std::string& text, CGfxEffectPool* pool = nullptr,
                    std::string* errors = nullptr, HRESULT* result = nullptr) {

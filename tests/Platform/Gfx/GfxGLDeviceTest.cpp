@@ -435,6 +435,48 @@ TEST_F(GfxGLDevice, RenderToTextureThenStretchRectKeepsTheImageUpright) {
     target->Release();
 }
 
+TEST_F(GfxGLDevice, DrawSamplingItsOwnTargetReadsTheTargetAsItWasBefore) {
+    CGfxTexture* target = nullptr;
+    ASSERT_EQ(dev->CreateTexture(32, 32, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &target, nullptr),
+              D3D_OK);
+    CGfxSurface* targetSurface = nullptr;
+    CGfxSurface* backBuffer = nullptr;
+    target->GetSurfaceLevel(0, &targetSurface);
+    dev->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &backBuffer);
+    ASSERT_EQ(dev->SetRenderTarget(0, targetSurface), D3D_OK);
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xff00ff00, 1.0f, 0);
+    UseDiffuseOnly();
+    DrawScreenQuad(-0.5f, -0.5f, 31.5f, 15.5f, 0xffff0000);   // red top, green bottom
+
+    // The target upside down onto itself: every pixel reads the texel mirrored across the
+    // middle, which this very draw overwrites.
+    dev->SetTexture(0, target);
+    dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    dev->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    const ScreenVertex flipped[4] = {{31.5f, -0.5f, 0.5f, 1.0f, 0xffffffff, 1.0f, 1.0f},
+                                     {31.5f, 31.5f, 0.5f, 1.0f, 0xffffffff, 1.0f, 0.0f},
+                                     {-0.5f, -0.5f, 0.5f, 1.0f, 0xffffffff, 0.0f, 1.0f},
+                                     {-0.5f, 31.5f, 0.5f, 1.0f, 0xffffffff, 0.0f, 0.0f}};
+    dev->SetFVF(FVF_SCREEN);
+    ASSERT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, flipped, sizeof(ScreenVertex)), D3D_OK);
+    const std::vector<DWORD> inTarget = ReadPixels(targetSurface);
+    for (UINT y : {0u, 8u, 15u})
+        EXPECT_EQ(inTarget[size_t(y) * 32 + 10], 0xff00ff00u) << "row " << y;
+    for (UINT y : {16u, 24u, 31u})
+        EXPECT_EQ(inTarget[size_t(y) * 32 + 10], 0xffff0000u) << "row " << y;
+
+    // Drawn elsewhere, the stage reads the texture itself again.
+    dev->SetRenderTarget(0, backBuffer);
+    DrawScreenQuad(-0.5f, -0.5f, WIDTH - 0.5f, HEIGHT - 0.5f, 0xffffffff);
+    const std::vector<DWORD> drawn = ReadPixels();
+    EXPECT_EQ(At(drawn, 10, 3), 0xff00ff00u);
+    EXPECT_EQ(At(drawn, 10, HEIGHT - 3), 0xffff0000u);
+    dev->SetTexture(0, nullptr);
+    targetSurface->Release();
+    backBuffer->Release();
+    target->Release();
+}
+
 TEST_F(GfxGLDevice, ResetNeedsDefaultPoolResourcesReleasedAndKeepsManagedOnes) {
     CGfxTexture* managed = SolidTexture(0xff336699);
     CGfxVertexBuffer* dynamic = nullptr;
