@@ -139,8 +139,8 @@ HRESULT CPRender::CreateDevice() {
         return CreateDeviceOn(window, 1407);
     }
 
-    // A 16-bit depth needs a format the display accepts; when it takes none, the game starts
-    // in 32 bits rather than ask for a format no device can make.
+    // A 16-bit back buffer needs a format the display accepts; when it takes none, the game
+    // starts in 32 bits rather than ask for a format no device can make.
     m_format16 = Choose16BitFormat();
     m_format32 = D3DFMT_A8R8G8B8;
     m_isMultisampled = false;
