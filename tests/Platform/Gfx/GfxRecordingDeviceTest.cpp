@@ -140,6 +140,58 @@ TEST_F(GfxRecordingDevice, RecordsDrawsWithTheirStates) {
     ib->Release();
 }
 
+TEST_F(GfxRecordingDevice, DeviceValuesReachTheProgramBlockAtEachDraw) {
+    // Viewport at 0, the matrix by columns from 16 (rows 4 bytes apart), the mode at 80, and
+    // one value placed past the end of the block, which the device must leave alone.
+    GfxShaderProgramDesc desc;
+    desc.vertexSource = desc.fragmentSource = "void main() {}";
+    desc.uniformBlockSize = 96;
+    desc.deviceValues = {{EGfxDeviceValue::Viewport, 0, 0, 4},
+                         {EGfxDeviceValue::WorldViewProjection, 16, 4, 16},
+                         {EGfxDeviceValue::FixedMode, 80, 0, 4},
+                         {EGfxDeviceValue::Viewport, 88, 0, 4}};
+    CGfxShaderProgram* program = nullptr;
+    ASSERT_EQ(device->CreateShaderProgram(desc, &program, nullptr), D3D_OK);
+    device->SetShaderProgram(program);
+    const BYTE zeros[96] = {};
+    device->SetShaderConstants(zeros, sizeof zeros);
+    D3DXMATRIX scale, move;
+    D3DXMatrixScaling(&scale, 2.0f, 3.0f, 4.0f);
+    D3DXMatrixTranslation(&move, 5.0f, 6.0f, 7.0f);
+    device->SetTransform(D3DTS_VIEW, &scale);
+    const D3DVIEWPORT9 viewport = {1, 2, 100, 50, 0.0f, 1.0f};
+    device->SetViewport(&viewport);
+    device->SetFVF(0x2d2);
+    const float vertices[3 * 12] = {};
+    ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, vertices, 48), D3D_OK);
+    device->SetTransform(D3DTS_WORLD, &move);   // no new constants: the next draw still follows
+    device->SetFVF(0x144);
+    ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, vertices, 28), D3D_OK);
+
+    auto floatAt = [](const CGfxRecordingDevice::Draw& draw, size_t offset) {
+        float value = 0.0f;
+        std::memcpy(&value, draw.constants.data() + offset, 4);
+        return value;
+    };
+    ASSERT_EQ(device->GetDraws().size(), 2u);
+    const auto& first = device->GetDraws()[0];
+    const auto& second = device->GetDraws()[1];
+    ASSERT_EQ(first.constants.size(), 96u);
+    EXPECT_FLOAT_EQ(floatAt(first, 8), 2.0f / 100.0f);
+    EXPECT_FLOAT_EQ(floatAt(first, 12), 2.0f / 50.0f);
+    EXPECT_FLOAT_EQ(floatAt(first, 16 + 1 * 4 + 1 * 16), 3.0f);   // [1][1] of world x view x projection
+    EXPECT_FLOAT_EQ(floatAt(first, 16 + 3 * 4 + 0 * 16), 0.0f);   // [3][0]: no translation yet
+    EXPECT_FLOAT_EQ(floatAt(first, 80), 0.0f);                    // transformed vertices
+    EXPECT_FLOAT_EQ(floatAt(second, 16 + 3 * 4 + 0 * 16), 10.0f); // 5 scaled by 2
+    EXPECT_FLOAT_EQ(floatAt(second, 16 + 3 * 4 + 2 * 16), 28.0f); // 7 scaled by 4
+    EXPECT_FLOAT_EQ(floatAt(second, 80), 1.0f);                   // pre-transformed
+    EXPECT_FLOAT_EQ(floatAt(second, 88), 1.0f);                   // the viewport's X and Y fit,
+    EXPECT_FLOAT_EQ(floatAt(second, 92), 2.0f);                   // its scale does not
+    EXPECT_EQ(second.constants.size(), 96u);
+    device->SetShaderProgram(nullptr);
+    program->Release();
+}
+
 TEST_F(GfxRecordingDevice, BuffersLockOnceWithinTheirSize) {
     CGfxVertexBuffer* vb = nullptr;
     ASSERT_EQ(device->CreateVertexBuffer(96, D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, 0x2d2, D3DPOOL_DEFAULT, &vb,
