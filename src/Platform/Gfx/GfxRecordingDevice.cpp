@@ -29,17 +29,7 @@ CGfxRecordingDevice::CGfxRecordingDevice(const D3DPRESENT_PARAMETERS& params) {
 CGfxRecordingDevice::~CGfxRecordingDevice() = default;
 
 CGfxRecordingDevice* CGfxRecordingDevice::Create(UINT width, UINT height) {
-    D3DPRESENT_PARAMETERS params{};
-    params.BackBufferWidth = width;
-    params.BackBufferHeight = height;
-    params.BackBufferFormat = D3DFMT_A8R8G8B8;
-    params.BackBufferCount = 1;
-    params.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    params.Windowed = TRUE;
-    params.EnableAutoDepthStencil = TRUE;
-    params.AutoDepthStencilFormat = D3DFMT_D16;
-    params.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
-    return new CGfxRecordingDevice(params);
+    return new CGfxRecordingDevice(GfxWindowedPresentParameters(width, height, nullptr));
 }
 
 void CGfxRecordingDevice::CreateImplicitSurfaces() {

@@ -1,5 +1,20 @@
 #include "Platform/Gfx/GfxTypes.h"
 
+D3DPRESENT_PARAMETERS GfxWindowedPresentParameters(UINT width, UINT height, HWND window) {
+    D3DPRESENT_PARAMETERS p{};
+    p.BackBufferWidth = width;
+    p.BackBufferHeight = height;
+    p.BackBufferFormat = D3DFMT_A8R8G8B8;
+    p.BackBufferCount = 1;
+    p.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    p.hDeviceWindow = window;
+    p.Windowed = TRUE;
+    p.EnableAutoDepthStencil = TRUE;
+    p.AutoDepthStencilFormat = D3DFMT_D16;
+    p.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+    return p;
+}
+
 void GfxFillDeviceCaps(D3DCAPS9* caps) {
     *caps = D3DCAPS9{};
     caps->DeviceType = D3DDEVTYPE_HAL;

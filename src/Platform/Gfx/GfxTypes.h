@@ -460,3 +460,7 @@ UINT GfxFormatBytesPerPixel(D3DFORMAT format);
 // model 3), with 16x anisotropic filtering: every OpenGL 3.3 implementation we run on offers
 // it, and a device's own caps report what its context has.
 void GfxFillDeviceCaps(D3DCAPS9* caps);
+
+// Present parameters of a windowed device on window: an A8R8G8B8 back buffer of width x
+// height, a D16 depth buffer, immediate presentation, no multisampling.
+D3DPRESENT_PARAMETERS GfxWindowedPresentParameters(UINT width, UINT height, HWND window);

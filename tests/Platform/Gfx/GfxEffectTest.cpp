@@ -478,7 +478,7 @@ protected:
         if (!s_window) return;
         s_d3d = Direct3DCreate9(D3D_SDK_VERSION);
         if (!s_d3d) return;
-        D3DPRESENT_PARAMETERS params = GfxTestParams(SIZE, SIZE, s_window);
+        D3DPRESENT_PARAMETERS params = GfxWindowedPresentParameters(SIZE, SIZE, s_window);
         s_d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, s_window, D3DCREATE_HARDWARE_VERTEXPROCESSING,
                             &params, &s_device);
     }

@@ -11,7 +11,6 @@
 #include "Platform/Gfx/GfxDirect3D.h"
 #include "Platform/Gfx/GfxTextureLoader.h"
 #include "Platform/Math/D3DXMath.h"
-#include "GfxTestSupport.h"
 
 namespace {
 
@@ -46,7 +45,7 @@ HWND g_window = nullptr;
 CGfxDirect3D* g_d3d = nullptr;
 CGfxDevice* g_device = nullptr;
 
-D3DPRESENT_PARAMETERS Params(UINT w, UINT h) { return GfxTestParams(w, h, g_window); }
+D3DPRESENT_PARAMETERS Params(UINT w, UINT h) { return GfxWindowedPresentParameters(w, h, g_window); }
 
 class DeviceEnvironment : public ::testing::Environment {
 public:
