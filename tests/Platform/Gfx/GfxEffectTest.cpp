@@ -507,6 +507,19 @@ protected:
         s_device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(SScreenVertex));
     }
 
+    // Draws a 0x2d2 quad with corners (x0, y0) and (x1, y1), texture (0, 0) at the first, in
+    // clip space when the device transforms are identities.
+    static void DrawQuad(float x0, float y0, float x1, float y1, D3DCOLOR color = 0xffffffff) {
+        const SVertex quad[4] = {
+            {x0, y0, 0.5f, 0, 0, -1, color, 0, 0, 0, 0, 0},
+            {x1, y0, 0.5f, 0, 0, -1, color, 0, 1, 0, 0, 0},
+            {x0, y1, 0.5f, 0, 0, -1, color, 0, 0, 1, 0, 0},
+            {x1, y1, 0.5f, 0, 0, -1, color, 0, 1, 1, 0, 0},
+        };
+        s_device->SetFVF(0x2d2);
+        s_device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(SVertex));
+    }
+
     // The back buffer as 0xAARRGGBB, row 0 at the top.
     static std::vector<D3DCOLOR> ReadBack() {
         s_device->EndScene();
@@ -561,18 +574,11 @@ TEST_F(GfxEffectPixels, ShaderPassDrawsATexturedQuadThroughTheMatrix) {
     D3DXMatrixTranslation(&move, 0.25f, 0.25f, 0.0f);
     D3DXMatrixMultiply(&wvp, &scale, &move);
     effect->SetMatrix("g_mWorldViewProjection", &wvp);
-    const SVertex quad[4] = {
-        {-1, 1, 0.5f, 0, 0, -1, 0xffffffff, 0, 0, 0, 0, 0},
-        {1, 1, 0.5f, 0, 0, -1, 0xffffffff, 0, 1, 0, 0, 0},
-        {-1, -1, 0.5f, 0, 0, -1, 0xffffffff, 0, 0, 1, 0, 0},
-        {1, -1, 0.5f, 0, 0, -1, 0xffffffff, 0, 1, 1, 0, 0},
-    };
-    s_device->SetFVF(0x2d2);
     UINT passes = 0;
     ASSERT_EQ(effect->Begin(&passes, 0), S_OK);
     for (UINT pass = 0; pass < passes; ++pass) {
         effect->BeginPass(pass);
-        s_device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(SVertex));
+        DrawQuad(-1, 1, 1, -1);
         effect->EndPass();
     }
     effect->End();
@@ -680,20 +686,12 @@ TEST_F(GfxEffectPixels, StandInVertexStageReadsTheDeviceAtEachDraw) {
     s_device->SetTransform(D3DTS_WORLD, &identity);
     s_device->SetTransform(D3DTS_VIEW, &identity);
     s_device->SetTransform(D3DTS_PROJECTION, &identity);
-    s_device->SetFVF(0x2d2);
-    // The left quarter of the screen in clip space: pixels 0..15.
-    const SVertex strip[4] = {
-        {-1, 1, 0.5f, 0, 0, -1, 0xffffffff, 0, 0, 0, 0, 0},
-        {-0.5f, 1, 0.5f, 0, 0, -1, 0xffffffff, 0, 1, 0, 0, 0},
-        {-1, -1, 0.5f, 0, 0, -1, 0xffffffff, 0, 0, 1, 0, 0},
-        {-0.5f, -1, 0.5f, 0, 0, -1, 0xffffffff, 0, 1, 1, 0, 0},
-    };
     UINT passes = 0;
     ASSERT_EQ(effect->Begin(&passes, 0), S_OK);
     effect->BeginPass(0);
-    s_device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, strip, sizeof(SVertex));
+    DrawQuad(-1, 1, -0.5f, -1);                   // the left quarter: pixels 0..15
     s_device->SetTransform(D3DTS_WORLD, &move);   // half the screen right: pixels 32..47
-    s_device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, strip, sizeof(SVertex));
+    DrawQuad(-1, 1, -0.5f, -1);
     s_device->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
     DrawRect(56, 0, 64, 64);
     effect->EndPass();
@@ -733,32 +731,17 @@ TEST_F(GfxEffectPixels, MissingStagesFollowTheDeviceTransformsAndStageZero) {
     s_device->SetTransform(D3DTS_WORLD, &move);
     s_device->SetTransform(D3DTS_VIEW, &identity);
     s_device->SetTransform(D3DTS_PROJECTION, &identity);
-    s_device->SetFVF(0x2d2);
-    // Left half of the screen in clip space; moved right by a quarter screen by the world.
-    const SVertex left[4] = {
-        {-1, 1, 0.5f, 0, 0, -1, 0xffffffff, 0, 0, 0, 0, 0},
-        {0, 1, 0.5f, 0, 0, -1, 0xffffffff, 0, 1, 0, 0, 0},
-        {-1, -1, 0.5f, 0, 0, -1, 0xffffffff, 0, 0, 1, 0, 0},
-        {0, -1, 0.5f, 0, 0, -1, 0xffffffff, 0, 1, 1, 0, 0},
-    };
     UINT passes = 0;
     pixelOnly->Begin(&passes, 0);
     pixelOnly->BeginPass(0);
-    s_device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, left, sizeof(SVertex));
+    DrawQuad(-1, 1, 0, -1);   // the left half, moved right by a quarter screen by the world
     pixelOnly->EndPass();
     pixelOnly->End();
     s_device->SetTransform(D3DTS_WORLD, &identity);
 
-    // Bottom-right quarter, half-grey vertices, through the vertex shader alone.
-    const SVertex corner[4] = {
-        {0.5f, -0.5f, 0.5f, 0, 0, -1, 0xff808080, 0, 0, 0, 0, 0},
-        {1, -0.5f, 0.5f, 0, 0, -1, 0xff808080, 0, 1, 0, 0, 0},
-        {0.5f, -1, 0.5f, 0, 0, -1, 0xff808080, 0, 0, 1, 0, 0},
-        {1, -1, 0.5f, 0, 0, -1, 0xff808080, 0, 1, 1, 0, 0},
-    };
     ASSERT_EQ(vertexOnly->Begin(&passes, 0), S_OK);
     vertexOnly->BeginPass(0);
-    s_device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, corner, sizeof(SVertex));
+    DrawQuad(0.5f, -0.5f, 1, -1, 0xff808080);   // the bottom-right quarter, half grey
     vertexOnly->EndPass();
     vertexOnly->End();
 

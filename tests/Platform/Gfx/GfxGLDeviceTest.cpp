@@ -138,6 +138,21 @@ protected:
         return texture;
     }
 
+    // A 32 x 32 render-target texture drawn green with a red top half, left as render target 0
+    // with diffuse-only stage states; its level-0 surface in *surface. Null on failure.
+    CGfxTexture* RedOverGreenTarget(CGfxSurface** surface) {
+        CGfxTexture* texture = nullptr;
+        if (FAILED(dev->CreateTexture(32, 32, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &texture,
+                                      nullptr)))
+            return nullptr;
+        texture->GetSurfaceLevel(0, surface);
+        EXPECT_EQ(dev->SetRenderTarget(0, *surface), D3D_OK);
+        dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xff00ff00, 1.0f, 0);
+        UseDiffuseOnly();
+        DrawScreenQuad(-0.5f, -0.5f, 31.5f, 15.5f, 0xffff0000);
+        return texture;
+    }
+
     CGfxDevice* dev = nullptr;
     UINT width = WIDTH;
 };
@@ -395,19 +410,11 @@ TEST_F(GfxGLDevice, AlphaBlendingUsesTheBlendFactors) {
 }
 
 TEST_F(GfxGLDevice, RenderToTextureThenStretchRectKeepsTheImageUpright) {
-    CGfxTexture* target = nullptr;
-    ASSERT_EQ(dev->CreateTexture(32, 32, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &target, nullptr),
-              D3D_OK);
     CGfxSurface* targetSurface = nullptr;
+    CGfxTexture* target = RedOverGreenTarget(&targetSurface);
+    ASSERT_NE(target, nullptr);
     CGfxSurface* backBuffer = nullptr;
-    target->GetSurfaceLevel(0, &targetSurface);
     dev->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &backBuffer);
-
-    // Into the texture: green, with a red top half.
-    ASSERT_EQ(dev->SetRenderTarget(0, targetSurface), D3D_OK);
-    dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xff00ff00, 1.0f, 0);
-    UseDiffuseOnly();
-    DrawScreenQuad(-0.5f, -0.5f, 31.5f, 15.5f, 0xffff0000);
     dev->SetRenderTarget(0, backBuffer);
     dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xff0000ff, 1.0f, 0);
 
@@ -435,17 +442,11 @@ TEST_F(GfxGLDevice, RenderToTextureThenStretchRectKeepsTheImageUpright) {
 }
 
 TEST_F(GfxGLDevice, DrawSamplingItsOwnTargetReadsTheTargetAsItWasBefore) {
-    CGfxTexture* target = nullptr;
-    ASSERT_EQ(dev->CreateTexture(32, 32, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &target, nullptr),
-              D3D_OK);
     CGfxSurface* targetSurface = nullptr;
+    CGfxTexture* target = RedOverGreenTarget(&targetSurface);
+    ASSERT_NE(target, nullptr);
     CGfxSurface* backBuffer = nullptr;
-    target->GetSurfaceLevel(0, &targetSurface);
     dev->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &backBuffer);
-    ASSERT_EQ(dev->SetRenderTarget(0, targetSurface), D3D_OK);
-    dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xff00ff00, 1.0f, 0);
-    UseDiffuseOnly();
-    DrawScreenQuad(-0.5f, -0.5f, 31.5f, 15.5f, 0xffff0000);   // red top, green bottom
 
     // The target upside down onto itself: every pixel reads the texel mirrored across the
     // middle, which this very draw overwrites.
