@@ -48,9 +48,9 @@ bool CPEffect::Create(const BYTE* data, DWORD size, ID3DXEffectPool* pool) {
     return true;
 }
 
-bool CPEffect::Load(const std::string& spec) {
-    m_spec = spec;
-    CPTokenizer tokenizer(spec, ",", true);
+bool CPEffect::Load(const std::string& specifier) {
+    m_spec = specifier;
+    CPTokenizer tokenizer(specifier, ",", true);
     std::string fileName;
     tokenizer.NextToken(fileName);
     std::string flag;
@@ -71,7 +71,7 @@ bool CPEffect::Load(const std::string& spec) {
                 return false;
         }
     } else {
-        LogWarning("Render", "effect \"%s\": the file name leaves the effect folder", spec.c_str());
+        LogWarning("Render", "effect \"%s\": the file name leaves the effect folder", specifier.c_str());
     }
     if (!isRead) {
         // A missing effect draws with the plain one, never in the pool.

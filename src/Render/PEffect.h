@@ -9,10 +9,10 @@
 
 class CPTextureBlock;
 
-// One compiled effect (.fx) from Data\Effects, named by an effect spec: a file name followed by
+// One compiled effect (.fx) from Data\Effects, named by an effect specifier: a file name followed by
 // optional comma-separated flags, of which only "shared" (exact case) counts: the effect is
 // then made in the effect manager's pool and shares its `shared` parameters. Made only by
-// CPEffectManager, which caches it by spec without counting; the destructor removes the entry.
+// CPEffectManager, which caches it by specifier without counting; the destructor removes the entry.
 class CPEffect : public CPObject, public CPDeviceObject {
 public:
     CPEffect() = default;
@@ -24,7 +24,7 @@ public:
     // pool) when the named file is missing. False when neither loads or the file does not
     // compile. Selects the first valid technique and takes the handles of "tex0", "tex1", ...
     // up to the first missing number.
-    bool Load(const std::string& spec);
+    bool Load(const std::string& specifier);
 
     // Binds texture i of the block to handle i, for as many as both have.
     void SetTextures(const CPTextureBlock* block);

@@ -32,23 +32,23 @@ CPEffectManager::~CPEffectManager() {
 
 CPEffectManager* CPEffectManager::GetInstance() { return g_effectManager; }
 
-CPRef<CPEffect> CPEffectManager::GetEffect(const std::string& spec) {
-    auto found = m_effects.find(spec);
+CPRef<CPEffect> CPEffectManager::GetEffect(const std::string& specifier) {
+    auto found = m_effects.find(specifier);
     if (found != m_effects.end())
         return found->second;
 
     CPRef<CPEffect> effect = new CPEffect();
-    if (!effect->Load(spec)) {
+    if (!effect->Load(specifier)) {
         effect = new CPEffect();
         effect->Load("error.fx");
     }
-    m_effects[spec] = effect.Get();
+    m_effects[specifier] = effect.Get();
     return effect;
 }
 
 void CPEffectManager::RemoveEffect(CPEffect* effect) {
     m_effects.erase(effect->GetSpec());
-    // After a failed load the requested spec names the "error.fx" stand-in; no entry may
+    // After a failed load the requested specifier names the "error.fx" stand-in; no entry may
     // outlive the effect it names.
     for (auto it = m_effects.begin(); it != m_effects.end();) {
         if (it->second == effect)
@@ -92,7 +92,7 @@ D3DXHANDLE CPEffectManager::GetSharedHandle(ESharedParam param) const {
     return m_sharedHandles[static_cast<int>(param)];
 }
 
-CPEffect* CPEffectManager::FindEffect(const std::string& spec) const {
-    auto found = m_effects.find(spec);
+CPEffect* CPEffectManager::FindEffect(const std::string& specifier) const {
+    auto found = m_effects.find(specifier);
     return found == m_effects.end() ? nullptr : found->second;
 }

@@ -8,7 +8,7 @@
 
 class CPEffect;
 
-// The process-wide cache of effects by spec, the effect pool of the "shared" effects, and the
+// The process-wide cache of effects by specifier, the effect pool of the "shared" effects, and the
 // shared effect through which the frame sets the five per-frame parameters once for the whole
 // pool. The table holds no reference: each effect removes its own entry when destroyed, and one
 // requested again after its collection is loaded anew. Created and deleted by the material
@@ -25,11 +25,11 @@ public:
 
     static CPEffectManager* GetInstance();
 
-    // The effect of that spec (exact, case-sensitive), loaded on first use. A spec that does
-    // not load gets an "error.fx" effect, cached under the requested spec; never null, but its
+    // The effect of that specifier (exact, case-sensitive), loaded on first use. A specifier that does
+    // not load gets an "error.fx" effect, cached under the requested specifier; never null, but its
     // D3DX effect may be null when even "error.fx" fails.
-    CPRef<CPEffect> GetEffect(const std::string& spec);
-    // Called by the effect's destructor: forgets the entry under the effect's own spec, and any
+    CPRef<CPEffect> GetEffect(const std::string& specifier);
+    // Called by the effect's destructor: forgets the entry under the effect's own specifier, and any
     // other entry still naming that effect; when it supplied the shared parameters, another
     // live shared effect takes its place.
     void RemoveEffect(CPEffect* effect);
@@ -42,7 +42,7 @@ public:
     ID3DXEffect* GetSharedEffect() const;
     // The handle in the shared effect; null when there is none or it lacks the parameter.
     D3DXHANDLE GetSharedHandle(ESharedParam param) const;
-    CPEffect* FindEffect(const std::string& spec) const;
+    CPEffect* FindEffect(const std::string& specifier) const;
 
 private:
     void TakeSharedHandles();

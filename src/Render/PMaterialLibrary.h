@@ -23,7 +23,7 @@ public:
 
     static CPMaterialLibrary* GetInstance();
 
-    // The material of that layer key, effect spec and texture specs (in order; may be empty):
+    // The material of that layer key, effect specifier and texture specifiers (in order; may be empty):
     // the first listed with the same key, effect object and texture block object, or a new one.
     CPRef<CPMaterial> GetMaterial(int layerKey, const std::string& effectSpec,
                                   const std::vector<std::string>& textureSpecs);

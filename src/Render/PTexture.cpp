@@ -57,11 +57,11 @@ std::string CPTexture::ChooseFilePath(const std::string& fileName) {
     return FOLDER + base + "png";
 }
 
-bool CPTexture::Load(const std::string& spec) {
-    CPTokenizer tokenizer(spec, ",", true);
+bool CPTexture::Load(const std::string& specifier) {
+    CPTokenizer tokenizer(specifier, ",", true);
     std::string fileName;
     tokenizer.NextToken(fileName);
-    m_spec = spec;
+    m_spec = specifier;
 
     UINT mipLevels = D3DX_DEFAULT;
     std::string flag;
@@ -73,7 +73,7 @@ bool CPTexture::Load(const std::string& spec) {
     }
 
     if (!IsContainedFileName(fileName)) {
-        LogWarning("Render", "texture \"%s\": the file name leaves the texture folder", spec.c_str());
+        LogWarning("Render", "texture \"%s\": the file name leaves the texture folder", specifier.c_str());
         return false;
     }
     CPInputFile file(ChooseFilePath(fileName), false);

@@ -4,9 +4,9 @@
 #include "Core/PObject.h"
 #include "Platform/Gfx/GfxDevice.h"
 
-// One texture, 2D or cube map, read from Data\Textures and named by a texture spec: a file
+// One texture, 2D or cube map, read from Data\Textures and named by a texture specifier: a file
 // name followed by optional comma-separated flags, "nomip" (a single level) and "cube" (a cube
-// map). Made only by CPTextureManager, which caches it by spec without counting; the
+// map). Made only by CPTextureManager, which caches it by specifier without counting; the
 // destructor removes the cache entry.
 class CPTexture : public CPObject {
 public:
@@ -18,7 +18,7 @@ public:
     // True when the Direct3D texture was made on the renderer's device. The file is the named
     // one when it lies loose on disk, else its "jpg" variant when that does, else its "png"
     // variant, which is read from disk or from a pack archive.
-    bool Load(const std::string& spec);
+    bool Load(const std::string& specifier);
 
     // The path Load reads for that file name (see Load).
     static std::string ChooseFilePath(const std::string& fileName);

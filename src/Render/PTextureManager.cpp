@@ -26,23 +26,23 @@ CPTextureManager::~CPTextureManager() {
 
 CPTextureManager* CPTextureManager::GetInstance() { return g_textureManager; }
 
-CPRef<CPTexture> CPTextureManager::GetTexture(const std::string& spec) {
-    auto found = m_textures.find(spec);
+CPRef<CPTexture> CPTextureManager::GetTexture(const std::string& specifier) {
+    auto found = m_textures.find(specifier);
     if (found != m_textures.end())
         return found->second;
 
     CPRef<CPTexture> texture = new CPTexture();
-    if (!texture->Load(spec)) {
+    if (!texture->Load(specifier)) {
         texture = new CPTexture();
         texture->Load("error.tga");
     }
-    m_textures[spec] = texture.Get();
+    m_textures[specifier] = texture.Get();
     return texture;
 }
 
 void CPTextureManager::RemoveTexture(CPTexture* texture) {
     m_textures.erase(texture->GetSpec());
-    // After a failed load the requested spec names the "error.tga" stand-in; no entry may
+    // After a failed load the requested specifier names the "error.tga" stand-in; no entry may
     // outlive the texture it names.
     for (auto it = m_textures.begin(); it != m_textures.end();) {
         if (it->second == texture)
@@ -52,11 +52,11 @@ void CPTextureManager::RemoveTexture(CPTexture* texture) {
     }
 }
 
-CPRef<CPTextureBlock> CPTextureManager::GetTextureBlock(const std::vector<std::string>& specs) {
+CPRef<CPTextureBlock> CPTextureManager::GetTextureBlock(const std::vector<std::string>& specifiers) {
     std::vector<CPRef<CPTexture>> textures;
-    textures.reserve(specs.size());
-    for (const std::string& spec : specs)
-        textures.push_back(GetTexture(spec));
+    textures.reserve(specifiers.size());
+    for (const std::string& specifier : specifiers)
+        textures.push_back(GetTexture(specifier));
 
     for (CPTextureBlock* block : m_blocks) {
         if (block->GetTextureCount() != static_cast<int>(textures.size()))
@@ -81,7 +81,7 @@ void CPTextureManager::RemoveBlock(CPTextureBlock* block) {
     }
 }
 
-CPTexture* CPTextureManager::FindTexture(const std::string& spec) const {
-    auto found = m_textures.find(spec);
+CPTexture* CPTextureManager::FindTexture(const std::string& specifier) const {
+    auto found = m_textures.find(specifier);
     return found == m_textures.end() ? nullptr : found->second;
 }

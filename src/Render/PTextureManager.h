@@ -9,7 +9,7 @@
 class CPTexture;
 class CPTextureBlock;
 
-// The process-wide cache of textures by spec and of texture blocks. Neither the table nor the
+// The process-wide cache of textures by specifier and of texture blocks. Neither the table nor the
 // block list holds a reference: each texture and block removes its own entry when destroyed,
 // and one requested again after its collection is loaded anew. Created and deleted by the
 // material library; the constructor stores it in g_textureManager, the destructor clears it.
@@ -25,20 +25,20 @@ public:
 
     static CPTextureManager* GetInstance();
 
-    // The texture of that spec (exact, case-sensitive), loaded on first use. A spec that does
-    // not load gets an "error.tga" texture, cached under the requested spec; never null.
-    CPRef<CPTexture> GetTexture(const std::string& spec);
-    // Called by the texture's destructor: forgets the entry under the texture's own spec, and
+    // The texture of that specifier (exact, case-sensitive), loaded on first use. A specifier that does
+    // not load gets an "error.tga" texture, cached under the requested specifier; never null.
+    CPRef<CPTexture> GetTexture(const std::string& specifier);
+    // Called by the texture's destructor: forgets the entry under the texture's own specifier, and
     // any other entry still naming that texture.
     void RemoveTexture(CPTexture* texture);
-    // The block of the textures of those specs in that order; blocks are equal when they hold
+    // The block of the textures of those specifiers in that order; blocks are equal when they hold
     // the very same texture objects in the same order.
-    CPRef<CPTextureBlock> GetTextureBlock(const std::vector<std::string>& specs);
+    CPRef<CPTextureBlock> GetTextureBlock(const std::vector<std::string>& specifiers);
     // Called by the block's destructor.
     void RemoveBlock(CPTextureBlock* block);
 
-    // The cached texture of that spec, or null; for the video players and diagnostics.
-    CPTexture* FindTexture(const std::string& spec) const;
+    // The cached texture of that specifier, or null; for the video players and diagnostics.
+    CPTexture* FindTexture(const std::string& specifier) const;
     const std::list<CPTextureBlock*>& GetBlocks() const { return m_blocks; }
 
 private:

@@ -50,7 +50,7 @@ protected:
 
 TEST_F(PEffectManagerTest, TheSharedFlagMakesAnotherEffectInThePool) {
     const struct {
-        const char* spec;
+        const char* specifier;
         bool isShared;
     } cases[] = {
         {"shared.fx", false},
@@ -61,15 +61,15 @@ TEST_F(PEffectManagerTest, TheSharedFlagMakesAnotherEffectInThePool) {
     };
     std::vector<CPRef<CPEffect>> effects;
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.spec);
-        CPRef<CPEffect> effect = Manager()->GetEffect(c.spec);
+        SCOPED_TRACE(c.specifier);
+        CPRef<CPEffect> effect = Manager()->GetEffect(c.specifier);
         ASSERT_NE(effect->GetEffect(), nullptr);
         EXPECT_EQ(effect->IsShared(), c.isShared);
         EXPECT_EQ(effect->IsInPool(), c.isShared);
-        EXPECT_EQ(effect->GetClassName(), std::string("CPEffect - ") + c.spec);
+        EXPECT_EQ(effect->GetClassName(), std::string("CPEffect - ") + c.specifier);
         for (const auto& other : effects)
             EXPECT_NE(other, effect);
-        EXPECT_EQ(Manager()->GetEffect(c.spec), effect);
+        EXPECT_EQ(Manager()->GetEffect(c.specifier), effect);
         effects.push_back(effect);
     }
 }
@@ -114,9 +114,9 @@ TEST_F(PEffectManagerTest, AMissingFileDrawsWithSimpleFxOutsideThePool) {
 
 TEST_F(PEffectManagerTest, NamesLeavingTheEffectFolderAreTakenAsMissing) {
     m_harness.Data().Put("outside.fx", TEXTURES_FX);
-    for (const char* spec : {"..\\..\\outside.fx", "../../outside.fx"}) {
-        SCOPED_TRACE(spec);
-        CPRef<CPEffect> effect = Manager()->GetEffect(spec);
+    for (const char* specifier : {"..\\..\\outside.fx", "../../outside.fx"}) {
+        SCOPED_TRACE(specifier);
+        CPRef<CPEffect> effect = Manager()->GetEffect(specifier);
         ASSERT_NE(effect->GetEffect(), nullptr);
         EXPECT_EQ(effect->GetTextureHandles().size(), 1u);   // simple.fx, not the outside file
     }

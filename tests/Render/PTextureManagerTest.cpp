@@ -32,7 +32,7 @@ TEST_F(PTextureManagerTest, CachesBySpecUntilTheTextureIsCollected) {
         CPRef<CPTexture> a = Manager()->GetTexture("a.tga");
         first = a.Get();
         EXPECT_EQ(Manager()->GetTexture("a.tga"), a);
-        // Specs are compared exactly: a flag or a letter case makes another texture.
+        // Specifiers are compared exactly: a flag or a letter case makes another texture.
         EXPECT_NE(Manager()->GetTexture("a.tga,nomip").Get(), first);
         EXPECT_NE(Manager()->GetTexture("A.tga").Get(), first);
     }
@@ -121,7 +121,7 @@ TEST_F(PTextureManagerTest, BlocksAreSharedByTheSameTexturesInTheSameOrder) {
     EXPECT_EQ(empty->GetTextureCount(), 0);
     EXPECT_EQ(Manager()->GetTextureBlock({}), empty);
 
-    // Two failed specs load two stand-ins, so their blocks differ.
+    // Two failed specifiers load two stand-ins, so their blocks differ.
     CPRef<CPTextureBlock> x = Manager()->GetTextureBlock({"x.tga"});
     CPRef<CPTextureBlock> y = Manager()->GetTextureBlock({"y.tga"});
     EXPECT_NE(x, y);

@@ -19,9 +19,9 @@ protected:
 
     void Put(const std::string& relative, const std::vector<BYTE>& bytes) { m_harness.Data().Put(relative, bytes); }
     // Loads a texture and keeps it until the test ends.
-    CPTexture* Load(const std::string& spec, bool* result) {
+    CPTexture* Load(const std::string& specifier, bool* result) {
         m_textures.push_back(new CPTexture());
-        *result = m_textures.back()->Load(spec);
+        *result = m_textures.back()->Load(specifier);
         return m_textures.back().Get();
     }
 
@@ -71,7 +71,7 @@ TEST_F(PTextureTest, PackedTexturesAreFoundOnlyUnderTheirPngName) {
 TEST_F(PTextureTest, FlagsChooseMipLevelsAndCubeMaps) {
     Put("Data/Textures/t.tga", MakeTga(4, 4, 10, 20, 30));
     const struct {
-        const char* spec;
+        const char* specifier;
         bool isCube;
         DWORD levels;
     } cases[] = {
@@ -84,16 +84,16 @@ TEST_F(PTextureTest, FlagsChooseMipLevelsAndCubeMaps) {
         {"t.tga,shared", false, 3},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.spec);
+        SCOPED_TRACE(c.specifier);
         bool isLoaded = false;
-        CPTexture* texture = Load(c.spec, &isLoaded);
+        CPTexture* texture = Load(c.specifier, &isLoaded);
         ASSERT_TRUE(isLoaded);
         EXPECT_EQ(texture->IsCube(), c.isCube);
         EXPECT_EQ(texture->GetCubeTexture() != nullptr, c.isCube);
         EXPECT_EQ(texture->GetTexture() != nullptr, !c.isCube);
         ASSERT_NE(texture->GetBaseTexture(), nullptr);
         EXPECT_EQ(texture->GetBaseTexture()->GetLevelCount(), c.levels);
-        EXPECT_EQ(texture->GetClassName(), std::string("CPTexture - ") + c.spec);
+        EXPECT_EQ(texture->GetClassName(), std::string("CPTexture - ") + c.specifier);
     }
 }
 
@@ -110,13 +110,13 @@ TEST_F(PTextureTest, TexLodAppliesToMipmapped2DTexturesOnly) {
     Put("Data/Textures/t.tga", MakeTga(8, 8, 0, 0, 0));
     g_texlod = 2;
     const struct {
-        const char* spec;
+        const char* specifier;
         DWORD lod;
     } cases[] = {{"t.tga", 2}, {"t.tga,nomip", 0}, {"t.tga,cube", 0}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.spec);
+        SCOPED_TRACE(c.specifier);
         bool isLoaded = false;
-        CPTexture* texture = Load(c.spec, &isLoaded);
+        CPTexture* texture = Load(c.specifier, &isLoaded);
         ASSERT_TRUE(isLoaded);
         EXPECT_EQ(texture->GetBaseTexture()->GetLOD(), c.lod);
     }
@@ -125,10 +125,10 @@ TEST_F(PTextureTest, TexLodAppliesToMipmapped2DTexturesOnly) {
 TEST_F(PTextureTest, BadFilesAndNamesFailWithoutATexture) {
     Put("Data/Textures/broken.tga", std::vector<BYTE>{1, 2, 3, 4, 5});
     Put("secret.tga", MakeTga(1, 1, 0, 0, 0));
-    for (const char* spec : {"broken.tga", "missing.tga,nomip", "..\\..\\secret.tga", "", ",cube"}) {
-        SCOPED_TRACE(spec);
+    for (const char* specifier : {"broken.tga", "missing.tga,nomip", "..\\..\\secret.tga", "", ",cube"}) {
+        SCOPED_TRACE(specifier);
         bool isLoaded = true;
-        CPTexture* texture = Load(spec, &isLoaded);
+        CPTexture* texture = Load(specifier, &isLoaded);
         EXPECT_FALSE(isLoaded);
         EXPECT_EQ(texture->GetBaseTexture(), nullptr);
     }
