@@ -2,8 +2,6 @@
 
 #include <cstdlib>
 #include <deque>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -22,6 +20,7 @@
 #include "Render/PDeviceObject.h"
 #include "Render/PRender.h"
 #include "Script/PScriptManager.h"
+#include "Support/TempDir.h"
 
 namespace {
 
@@ -354,14 +353,11 @@ TEST_F(MainWindow, FullScreenActivationRules) {
 // Typed characters, control codes included, reach every running script of the category
 // "interface" as "key" with the code in decimal, and no other script.
 TEST_F(MainWindow, CharactersGoToTheInterfaceScripts) {
-    char pattern[] = "/tmp/quellrun-app-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::filesystem::path root = pattern;
-    std::filesystem::create_directories(root / "Data/Scripts");
-    std::ofstream(root / "Data/Scripts/list.dat") << "menu t_interface interface\nhud t_interface game_interface\n";
-    std::ofstream(root / "Data/Scripts/menu.lua") << "while true do Update() end\n";
-    std::ofstream(root / "Data/Scripts/hud.lua") << "while true do Update() end\n";
-    SetPathRoot(root.string());
+    const CTempDir root("quellrun-app");
+    root.Write("Data/Scripts/list.dat", "menu t_interface interface\nhud t_interface game_interface\n");
+    root.Write("Data/Scripts/menu.lua", "while true do Update() end\n");
+    root.Write("Data/Scripts/hud.lua", "while true do Update() end\n");
+    SetPathRoot(root.Path());
     {
         CPScriptManager manager;
         ASSERT_TRUE(manager.LoadList());
@@ -389,7 +385,6 @@ TEST_F(MainWindow, CharactersGoToTheInterfaceScripts) {
     }
     CollectGarbage();
     SetPathRoot("");
-    std::filesystem::remove_all(root);
 }
 
 }

@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <initializer_list>
 #include <map>
 #include <memory>
@@ -23,6 +22,7 @@
 #include "Platform/Input/InputSystem.h"
 #include "Platform/System/PathResolver.h"
 #include "Script/PScriptManager.h"
+#include "Support/TempDir.h"
 
 namespace {
 
@@ -164,10 +164,7 @@ const std::string ACTIONS =
 class NInputTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/quellrun-input-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_root = pattern;
-        SetPathRoot(m_root);
+        SetPathRoot(m_temp.Path());
         WriteFile("Actions.cfg", ACTIONS);
         m_oldSink = GetLog()->SetSink([this](int, const std::string& line) { m_log.push_back(line); });
         SetInputReceiver(&m_receiver);
@@ -185,7 +182,6 @@ protected:
         SetInputReceiver(nullptr);
         GetLog()->SetSink(m_oldSink);
         SetPathRoot("");
-        std::filesystem::remove_all(m_root);
         g_appActive = true;
         g_mouse = 0.0f;
         g_screenWidth = 640;
@@ -193,9 +189,7 @@ protected:
     }
 
     void WriteFile(const std::string& path, const std::string& text) {
-        const std::filesystem::path full = std::filesystem::path(m_root) / path;
-        std::filesystem::create_directories(full.parent_path());
-        std::ofstream(full, std::ios::binary) << text;
+        m_temp.Write(path, text);
     }
 
     CNInput::InputSystemFactory FakeFactory() {
@@ -232,7 +226,7 @@ protected:
         return state;
     }
 
-    std::string m_root;
+    CTempDir m_temp{"quellrun-input"};
     std::vector<std::string> m_log;
     CPLog::Sink m_oldSink;
     CRecordingReceiver m_receiver;
@@ -454,7 +448,7 @@ TEST_F(NInputTest, StartFailsOnAnyDeviceFailureButNotWithoutAController) {
 }
 
 TEST_F(NInputTest, StartFailsSilentlyWithoutActionsFile) {
-    std::filesystem::remove(std::filesystem::path(m_root) / "Actions.cfg");
+    std::filesystem::remove(m_temp.Host("Actions.cfg"));
     m_input = new CNInput(12, FakeFactory());
     EXPECT_FALSE(m_input->Start());
     EXPECT_TRUE(m_fake.calls.empty());

@@ -1,9 +1,5 @@
 #include "Input/NKeyBindings.h"
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -12,35 +8,25 @@
 #include "Core/PLog.h"
 #include "Input/KeyNames.h"
 #include "Platform/System/PathResolver.h"
+#include "Support/TempDir.h"
 
 namespace {
 
 class NKeyBindingsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/quellrun-bindings-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_root = pattern;
-        SetPathRoot(m_root);
+        SetPathRoot(m_temp.Path());
         m_oldSink = GetLog()->SetSink([this](int, const std::string& line) { m_log.push_back(line); });
     }
 
     void TearDown() override {
         GetLog()->SetSink(m_oldSink);
         SetPathRoot("");
-        std::filesystem::remove_all(m_root);
     }
 
-    void WriteFile(const std::string& name, const std::string& text) {
-        std::ofstream(std::filesystem::path(m_root) / name, std::ios::binary) << text;
-    }
+    void WriteFile(const std::string& name, const std::string& text) { m_temp.Write(name, text); }
 
-    std::string ReadFile(const std::string& name) {
-        std::ifstream in(std::filesystem::path(m_root) / name, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
+    std::string ReadFile(const std::string& name) { return m_temp.Read(name); }
 
     // Loads the text as Actions.cfg.
     void Load(CNKeyBindings& bindings, const std::string& text) {
@@ -53,7 +39,7 @@ protected:
         return record.isBound ? record.text : "-";
     }
 
-    std::string m_root;
+    CTempDir m_temp{"quellrun-bindings"};
     std::vector<std::string> m_log;
     CPLog::Sink m_oldSink;
 };

@@ -1,5 +1,7 @@
 #include "Render/PTexture.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <string>

@@ -1,8 +1,4 @@
 #pragma once
-#include <dirent.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +15,7 @@
 #include "Render/PDisplayAdapter.h"
 #include "Render/PMaterialLibrary.h"
 #include "Render/PRender.h"
+#include "Support/TempDir.h"
 
 // Shared helpers of the renderer tests: an adapter of chosen capabilities that makes recording
 // devices, a temporary data folder, the render settings put back after each test, and small
@@ -134,62 +131,16 @@ struct SRenderSettingsGuard {
 // A unique temporary folder, made the root of every data path while it lives.
 class CTempDataFolder {
 public:
-    CTempDataFolder() {
-        char pattern[] = "/tmp/quellrun-render-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        m_path = made ? made : "";
-        SetPathRoot(m_path);
-    }
-    ~CTempDataFolder() {
-        SetPathRoot("");
-        RemoveTree(m_path);
-    }
-    const std::string& Path() const { return m_path; }
+    CTempDataFolder() { SetPathRoot(m_dir.Path()); }
+    ~CTempDataFolder() { SetPathRoot(""); }
+    const std::string& Path() const { return m_dir.Path(); }
 
     // Writes a file under the folder; relative path with '/' separators.
-    void Put(const std::string& relative, const std::vector<BYTE>& bytes) const {
-        std::string path = m_path;
-        size_t start = 0;
-        while (true) {
-            size_t slash = relative.find('/', start);
-            if (slash == std::string::npos)
-                break;
-            mkdir((m_path + "/" + relative.substr(0, slash)).c_str(), 0755);
-            start = slash + 1;
-        }
-        std::FILE* file = std::fopen((m_path + "/" + relative).c_str(), "wb");
-        if (!file)
-            return;
-        if (!bytes.empty())
-            std::fwrite(bytes.data(), 1, bytes.size(), file);
-        std::fclose(file);
-    }
-    void Put(const std::string& relative, const std::string& text) const {
-        Put(relative, std::vector<BYTE>(text.begin(), text.end()));
-    }
+    void Put(const std::string& relative, const std::vector<BYTE>& bytes) const { m_dir.Write(relative, bytes); }
+    void Put(const std::string& relative, const std::string& text) const { m_dir.Write(relative, text); }
 
 private:
-    static void RemoveTree(const std::string& path) {
-        if (path.empty())
-            return;
-        if (DIR* dir = opendir(path.c_str())) {
-            while (dirent* entry = readdir(dir)) {
-                const std::string name = entry->d_name;
-                if (name == "." || name == "..")
-                    continue;
-                const std::string child = path + "/" + name;
-                struct stat info {};
-                if (lstat(child.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
-                    RemoveTree(child);
-                else
-                    unlink(child.c_str());
-            }
-            closedir(dir);
-        }
-        rmdir(path.c_str());
-    }
-
-    std::string m_path;
+    CTempDir m_dir{"quellrun-render"};
 };
 
 // The text of one of the engine's own effect files under data/Data/Effects.

@@ -2,10 +2,7 @@
 // Shared fixtures of the script host tests: a temporary data folder, a task kernel run for a
 // counted number of frames, and a small table of script functions through which the fixture
 // scripts report what they see.
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -18,6 +15,7 @@
 #include "Script/PLuaScript.h"
 #include "Script/PScriptFunctions.h"
 #include "Script/PScriptManager.h"
+#include "Support/TempDir.h"
 
 namespace scripttest {
 
@@ -142,9 +140,6 @@ private:
 class ScriptFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/quellrun-script-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_root = pattern;
         SetPathRoot(m_root);
         SetScriptFunctionTable(ScriptFunctionTable::ENGINE, TEST_FUNCTIONS);
         Records().clear();
@@ -157,14 +152,11 @@ protected:
         CollectGarbage();
         SetScriptFunctionTable(ScriptFunctionTable::ENGINE, nullptr);
         SetPathRoot("");
-        std::filesystem::remove_all(m_root);
     }
 
     // Writes a file below the data root; path with forward slashes.
     void WriteFile(const std::string& path, const std::string& text) {
-        const std::filesystem::path full = std::filesystem::path(m_root) / path;
-        std::filesystem::create_directories(full.parent_path());
-        std::ofstream(full, std::ios::binary) << text;
+        m_temp.Write(path, text);
     }
 
     void WriteScript(const std::string& name, const std::string& text) {
@@ -192,7 +184,9 @@ protected:
         return false;
     }
 
-    std::string m_root;
+    CTempDir m_temp{"quellrun-script"};
+    // The data root: the temporary folder's host path.
+    const std::string m_root = m_temp.Path();
     std::unique_ptr<CPTaskKernel> m_kernel;
 };
 

@@ -45,7 +45,7 @@ protected:
 
     void WriteTable(const std::string& text) { m_dir.Write("Data/Sounds/Sounds.dat", text); }
 
-    TempDir m_dir;
+    CTempDir m_dir;
     CPLog::Sink m_previousSink;
     std::vector<std::string> m_log;
 };
@@ -225,7 +225,7 @@ TEST_F(NAudioTest, SoundsOutliveTheAudioSystem) {
 TEST(NAudioNoDevice, EverySoundAndMusicCallDoesNothing) {
     if (!IsNoDeviceRun())
         GTEST_SKIP() << "runs with QUELLRUN_TEST_AUDIO=none";
-    TempDir dir;
+    CTempDir dir;
     SetPathRoot(dir.Path());
     dir.Write("Data/Sounds/Sounds.dat", "click;click.wav\n");
     dir.Write("Data/Sounds/click.wav", Wav(1, 22050, 16, Sine16(2205, 1, 22050)));

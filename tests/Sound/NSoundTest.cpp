@@ -53,7 +53,7 @@ protected:
         return play;
     }
 
-    TempDir m_dir;
+    CTempDir m_dir;
     std::unique_ptr<CSoundDevice> m_device;
     CPLog::Sink m_previousSink;
     std::vector<std::string> m_log;
@@ -177,7 +177,7 @@ TEST(NSoundOutput, MissingPartOfAShortFileIsSilence) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        TempDir dir;
+        CTempDir dir;
         SetPathRoot(dir.Path());
         dir.Write("Data/Sounds/short.wav",
                   Riff(Chunk("fmt ", FormatBody(1, 1, 22050, c.bits)) + Chunk("data", c.present, c.claimed)));

@@ -63,7 +63,7 @@ protected:
         return commands;
     }
 
-    TempDir m_dir;
+    CTempDir m_dir;
     std::unique_ptr<CPScriptManager> m_scripts;
     CPRef<CPLuaScript> m_main;
     CPRef<CPMusic> m_music;
@@ -115,7 +115,7 @@ TEST_F(PMusicTest, StopAndStartActOnTheTrackNotTheTask) {
 // Music through the wave-file output, a 100 ms track at the given volume for the given time.
 // The audio system and the music are closed before the output is read.
 void PlayMusic(bool isLooping, float volume, int ms) {
-    TempDir dir;
+    CTempDir dir;
     SetPathRoot(dir.Path());
     dir.Write("Data/Music/track.wav", Wav(2, 22050, 16, Sine16(2205, 2, 22050)));
     {
@@ -159,7 +159,7 @@ TEST(PMusicOutput, VolumeFollowsTheVolumeLaw) {
 TEST(PMusicOutput, LoadingAnotherTrackStopsThePlayingOneAtOnce) {
     // A two-second track, fully queued at its start: left alone it would play on without any
     // further frame of the task.
-    TempDir dir;
+    CTempDir dir;
     SetPathRoot(dir.Path());
     dir.Write("Data/Music/long.wav", Wav(2, 22050, 16, Sine16(44100, 2, 22050)));
     double playedSeconds = 0.0;

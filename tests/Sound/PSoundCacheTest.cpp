@@ -25,7 +25,7 @@ protected:
         SetPathRoot("");
     }
 
-    TempDir m_dir;
+    CTempDir m_dir;
     std::unique_ptr<CSoundDevice> m_device;
 };
 }

@@ -34,7 +34,7 @@ protected:
         return out;
     }
 
-    TempDir m_dir;
+    CTempDir m_dir;
     CPLog::Sink m_previousSink;
     std::vector<std::string> m_log;
 };

@@ -21,35 +21,9 @@
 #include <thread>
 #include <vector>
 
+#include "Support/TempDir.h"
+
 namespace audiotest {
-
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "quellrun-audio-XXXXXX").string();
-        char* made = mkdtemp(pattern.data());
-        m_path = made ? made : "";
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        if (!m_path.empty())
-            std::filesystem::remove_all(m_path, ignored);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const std::string& Path() const { return m_path; }
-    // Writes bytes to a path under the folder, creating its folders.
-    std::string Write(const std::string& relative, const std::string& bytes) const {
-        std::filesystem::path full = std::filesystem::path(m_path) / relative;
-        std::filesystem::create_directories(full.parent_path());
-        std::ofstream(full, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        return full.string();
-    }
-
-private:
-    std::string m_path;
-};
 
 inline std::string U16(std::uint16_t v) {
     return {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};
@@ -96,8 +70,8 @@ inline std::string Sine16(int frames, int channels, std::uint32_t rate, double h
 }
 
 // The folder of this process's OpenAL configuration and output file.
-inline TempDir& ConfigDir() {
-    static TempDir dir;
+inline CTempDir& ConfigDir() {
+    static CTempDir dir("quellrun-audio");
     return dir;
 }
 

@@ -50,7 +50,7 @@ protected:
         return events;
     }
 
-    audiotest::TempDir m_dir;
+    CTempDir m_dir{"quellrun-audio"};
     std::unique_ptr<CSoundDevice> m_device;
     std::unique_ptr<CMusicStream> m_stream;
 };
