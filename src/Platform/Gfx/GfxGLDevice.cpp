@@ -4,14 +4,13 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
-#include <unordered_map>
 
 #include "Core/PLog.h"
-#include "Platform/Gfx/GfxFixedFunction.h"
-#include "Platform/Gfx/GfxImageCodec.h"
-#include "Platform/Math/D3DXMath.h"
+#include "Platform/Gfx/GfxGLFixedPrograms.h"
+#include "Platform/Gfx/GfxGLResources.h"
+#include "Platform/Gfx/GfxGLShaderLinker.h"
+#include "Platform/Gfx/GfxGLState.h"
 
 // Every graphics-library call goes through GL(), which counts it for the device's statistics.
 #define GL(call) (++calls, call)
@@ -20,14 +19,6 @@ namespace {
 
 constexpr GLsizeiptr STREAM_VERTEX_BYTES = 4 << 20;
 constexpr GLsizeiptr STREAM_INDEX_BYTES = 1 << 20;
-constexpr UINT KIND_RENDERBUFFER = 1;
-constexpr UINT SCRATCH_UNIT = GFX_MAX_TEXTURE_STAGES;
-
-float FloatOf(DWORD bits) {
-    float f;
-    std::memcpy(&f, &bits, sizeof f);
-    return f;
-}
 
 void ColorToFloats(D3DCOLOR c, float out[4]) {
     out[0] = float((c >> 16) & 0xff) / 255.0f;
@@ -113,65 +104,9 @@ GLenum PrimitiveMode(D3DPRIMITIVETYPE type) {
     }
 }
 
-struct TextureFormat {
-    GLenum internal;
-    GLenum format;
-    GLenum type;
-    GLint swizzle[4];
-};
-
-// Upload formats by Direct3D format; block-compressed data is decoded to A8R8G8B8 first.
-TextureFormat TextureFormatOf(D3DFORMAT format) {
-    const GLint rgba[4] = {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA};
-    auto make = [&](GLenum i, GLenum f, GLenum t, GLint r, GLint g, GLint b, GLint a) {
-        TextureFormat tf{i, f, t, {r, g, b, a}};
-        return tf;
-    };
-    switch (format) {
-    case D3DFMT_X8R8G8B8: return make(GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE, rgba[0], rgba[1], rgba[2], GL_ONE);
-    case D3DFMT_R5G6B5: return make(GL_RGB565, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, rgba[0], rgba[1], rgba[2], GL_ONE);
-    case D3DFMT_A1R5G5B5:
-        return make(GL_RGB5_A1, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV, rgba[0], rgba[1], rgba[2], rgba[3]);
-    case D3DFMT_X1R5G5B5:
-        return make(GL_RGB5_A1, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV, rgba[0], rgba[1], rgba[2], GL_ONE);
-    case D3DFMT_A4R4G4B4:
-        return make(GL_RGBA4, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV, rgba[0], rgba[1], rgba[2], rgba[3]);
-    case D3DFMT_X4R4G4B4:
-        return make(GL_RGBA4, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV, rgba[0], rgba[1], rgba[2], GL_ONE);
-    case D3DFMT_A8B8G8R8: return make(GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, rgba[0], rgba[1], rgba[2], rgba[3]);
-    case D3DFMT_X8B8G8R8: return make(GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, rgba[0], rgba[1], rgba[2], GL_ONE);
-    case D3DFMT_L8: return make(GL_R8, GL_RED, GL_UNSIGNED_BYTE, GL_RED, GL_RED, GL_RED, GL_ONE);
-    case D3DFMT_A8: return make(GL_R8, GL_RED, GL_UNSIGNED_BYTE, GL_ZERO, GL_ZERO, GL_ZERO, GL_RED);
-    case D3DFMT_A8L8: return make(GL_RG8, GL_RG, GL_UNSIGNED_BYTE, GL_RED, GL_RED, GL_RED, GL_GREEN);
-    default: return make(GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE, rgba[0], rgba[1], rgba[2], rgba[3]);
-    }
-}
-
-GLenum RenderbufferFormat(D3DFORMAT format) {
-    switch (format) {
-    case D3DFMT_R5G6B5: return GL_RGB565;
-    case D3DFMT_A1R5G5B5:
-    case D3DFMT_X1R5G5B5: return GL_RGB5_A1;
-    case D3DFMT_D16:
-    case D3DFMT_D16_LOCKABLE: return GL_DEPTH_COMPONENT16;
-    case D3DFMT_D24X8: return GL_DEPTH_COMPONENT24;
-    case D3DFMT_D24S8: return GL_DEPTH24_STENCIL8;
-    case D3DFMT_D32: return GL_DEPTH_COMPONENT32;
-    default: return GL_RGBA8;
-    }
-}
-
 bool IsDepthFormat(D3DFORMAT format) {
     return format == D3DFMT_D16 || format == D3DFMT_D16_LOCKABLE || format == D3DFMT_D24X8 ||
            format == D3DFMT_D24S8 || format == D3DFMT_D32;
-}
-
-GLenum FaceTarget(const CGfxBaseTexture* texture, UINT face) {
-    return texture->GetType() == D3DRTYPE_CUBETEXTURE ? GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face) : GL_TEXTURE_2D;
-}
-
-GLenum TextureTarget(const CGfxBaseTexture* texture) {
-    return texture->GetType() == D3DRTYPE_CUBETEXTURE ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D;
 }
 
 struct VertexLayout {
@@ -223,15 +158,6 @@ VertexLayout LayoutOf(DWORD fvf) {
     return layout;
 }
 
-// Samples per Direct3D multisample request; 0 for none.
-GLsizei SampleCount(D3DMULTISAMPLE_TYPE type, DWORD quality) {
-    if (type == D3DMULTISAMPLE_NONE)
-        return 0;
-    if (type == D3DMULTISAMPLE_NONMASKABLE)
-        return GLsizei(2u << std::min<DWORD>(quality, 1));
-    return GLsizei(type);
-}
-
 struct ProgramInfo {
     GLint halfPixel = -1;
     UINT targetGeneration = 0;
@@ -240,24 +166,6 @@ struct ProgramInfo {
 };
 
 // The vertex shader's main becomes qr_main; the appended main adds Direct3D 9's half-pixel shift.
-// The inverse transpose of m's upper 3 x 3 (its cofactors over its determinant), in D3DX
-// memory order: Direct3D transforms normals by it, so a non-uniform scale tilts them the way
-// the surface tilts. A singular matrix has no inverse; its own 3 x 3 is used instead.
-void NormalMatrix(const D3DMATRIX& m, float out[9]) {
-    const float a = m._11, b = m._12, c = m._13, d = m._21, e = m._22, f = m._23, g = m._31, h = m._32, i = m._33;
-    const float cofactors[9] = {e * i - f * h, f * g - d * i, d * h - e * g,
-                                c * h - b * i, a * i - c * g, b * g - a * h,
-                                b * f - c * e, c * d - a * f, a * e - b * d};
-    const float det = a * cofactors[0] + b * cofactors[1] + c * cofactors[2];
-    if (std::fabs(det) < 1e-12f) {
-        const float plain[9] = {a, b, c, d, e, f, g, h, i};
-        std::memcpy(out, plain, sizeof plain);
-        return;
-    }
-    for (int k = 0; k < 9; ++k)
-        out[k] = cofactors[k] / det;
-}
-
 bool PatchHalfPixel(std::string& source) {
     size_t at = source.find("void main(");
     if (at == std::string::npos)
@@ -275,56 +183,12 @@ bool PatchHalfPixel(std::string& source) {
 struct CGfxGLDevice::Impl {
     explicit Impl(CGfxGLDevice& device) : d(device), calls(device.m_stats.backendCalls) {}
 
-    struct FixedProgram {
-        GLuint program = 0;
-        GLint worldView = -1, normalMatrix = -1, projection = -1, screen = -1, viewportOrigin = -1, lightCount = -1;
-        GLint lightType = -1, lightPosition = -1, lightDirection = -1, lightDiffuse = -1, lightSpecular = -1,
-              lightAmbient = -1, lightAttenuation = -1, lightSpot = -1;
-        GLint materialDiffuse = -1, materialAmbient = -1, materialSpecular = -1, materialEmissive = -1,
-              materialPower = -1, ambient = -1, fog = -1, fogColor = -1, textureFactor = -1, alphaRef = -1;
-        UINT transformGen = 0, projectionGen = 0, lightGen = 0, materialGen = 0, renderGen = 0, targetGen = 0;
-    };
-
-    struct Shadow {
-        GLuint program = 0;
-        GLuint arrayBuffer = 0;
-        GLuint elementBuffer = 0;
-        GLuint uniformBuffer = 0;
-        GLuint framebuffer = 0;
-        GLenum activeUnit = GL_TEXTURE0;
-        GLuint texture2D[GFX_MAX_TEXTURE_STAGES + 1] = {};
-        GLuint textureCube[GFX_MAX_TEXTURE_STAGES + 1] = {};
-        GLint enabled[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
-        GLboolean depthMask = GL_TRUE;
-        GLenum depthFunc = 0;
-        GLenum blend[4] = {};
-        GLenum blendOp[2] = {};
-        GLenum cullFace = 0;
-        GLenum polygonMode = 0;
-        GLboolean colorMask[4] = {GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE};
-        GLint viewport[4] = {-1, -1, -1, -1};
-        float depthRange[2] = {-1.0f, -1.0f};
-        // Attribute set-up last made: buffer, offset, stride, format.
-        GLuint attribBuffer = ~0u;
-        UINT attribOffset = 0, attribStride = 0;
-        DWORD attribFvf = ~0u;
-        UINT attribEnabled = 0;   // bit per attribute location
-        // Sampler object parameters per unit: min, mag, wrap s/t/r, anisotropy, min lod.
-        GLint sampler[GFX_MAX_TEXTURE_STAGES][7] = {};
-        GLuint colorAttachment = 0, colorLevel = 0;
-        GLenum colorTarget = 0;
-        GLuint depthAttachment = 0;
-    };
-
-    enum Capability { CAP_DEPTH, CAP_BLEND, CAP_CULL, CAP_SCISSOR, CAP_MULTISAMPLE, CAP_COUNT };
-
     CGfxGLDevice& d;
     UINT& calls;
     SDL_Window* window = nullptr;
     SDL_GLContext context = nullptr;
     bool hasAnisotropy = false;
     float maxAnisotropy = 1.0f;
-    GLint maxSamples = 0;
     GLuint vao = 0;
     GLuint samplers[GFX_MAX_TEXTURE_STAGES] = {};
     GLuint drawFbo = 0, readFbo = 0, blitFbo = 0, resolveFbo = 0;
@@ -336,170 +200,32 @@ struct CGfxGLDevice::Impl {
     UINT resolveWidth = 0, resolveHeight = 0;
     GLuint streamVertices = 0, streamIndices = 0;
     GLsizeiptr streamVertexUsed = 0, streamIndexUsed = 0;
-    Shadow gl;
-    std::unordered_map<std::string, FixedProgram> fixedPrograms;
-    FixedProgram* fixed = nullptr;
-    bool isFixedKeyDirty = true;
+    CGfxGLState gl{calls};
+    CGfxGLShaderLinker linker{calls};
+    CGfxGLResources resources{gl, calls};
+    CGfxGLFixedPrograms fixedPrograms{gl, linker, calls, d.m_stats.programsCompiled};
     DWORD lastFvf = ~0u;
     UINT transformGen = 1, projectionGen = 1, lightGen = 1, materialGen = 1, renderGen = 1, targetGen = 1;
     UINT targetWidth = 0, targetHeight = 0;
     D3DMATRIX lightView;    // the view the lights were last transformed with
     D3DMATRIX projection;   // the projection last seen, so a new world alone sends one matrix
-
-    // ---- Shadowed state setters ---------------------------------------------------------
-    void Enable(Capability cap, bool on) {
-        static const GLenum caps[CAP_COUNT] = {GL_DEPTH_TEST, GL_BLEND, GL_CULL_FACE, GL_SCISSOR_TEST, GL_MULTISAMPLE};
-        if (gl.enabled[cap] == GLint(on))
-            return;
-        gl.enabled[cap] = on;
-        if (on)
-            GL(glEnable(caps[cap]));
-        else
-            GL(glDisable(caps[cap]));
-    }
-    void UseProgram(GLuint program) {
-        if (gl.program != program)
-            GL(glUseProgram(gl.program = program));
-    }
-    void BindArrayBuffer(GLuint buffer) {
-        if (gl.arrayBuffer != buffer)
-            GL(glBindBuffer(GL_ARRAY_BUFFER, gl.arrayBuffer = buffer));
-    }
-    void BindElementBuffer(GLuint buffer) {
-        if (gl.elementBuffer != buffer)
-            GL(glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gl.elementBuffer = buffer));
-    }
-    void BindFramebuffer(GLuint fbo) {
-        if (gl.framebuffer != fbo)
-            GL(glBindFramebuffer(GL_FRAMEBUFFER, gl.framebuffer = fbo));
-    }
-    void ActiveUnit(UINT unit) {
-        if (gl.activeUnit != GL_TEXTURE0 + unit)
-            GL(glActiveTexture(gl.activeUnit = GL_TEXTURE0 + unit));
-    }
-    void BindTexture(UINT unit, GLenum target, GLuint texture) {
-        GLuint& slot = target == GL_TEXTURE_CUBE_MAP ? gl.textureCube[unit] : gl.texture2D[unit];
-        if (slot == texture)
-            return;
-        ActiveUnit(unit);
-        GL(glBindTexture(target, slot = texture));
-    }
-
-    // Texture parameters and uploads act on the active unit: edits go through a unit no stage
-    // uses, so the stages' bindings stay as they are.
-    void BindForEditing(GLenum target, GLuint texture) {
-        ActiveUnit(SCRATCH_UNIT);
-        BindTexture(SCRATCH_UNIT, target, texture);
-    }
-
-    // ---- Resources ----------------------------------------------------------------------
-    void UploadLevel(CGfxBaseTexture* texture, UINT face, UINT level) {
-        const D3DFORMAT format = texture->GetFormat();
-        const TextureFormat tf = TextureFormatOf(format);
-        const GLsizei w = GLsizei(texture->GetLevelWidth(level)), h = GLsizei(texture->GetLevelHeight(level));
-        const std::vector<BYTE>& memory = texture->LevelMemory(face, level);
-        GL(glPixelStorei(GL_UNPACK_ALIGNMENT, 1));
-        if (GfxIsBlockCompressed(format)) {
-            std::vector<BYTE> decoded;
-            GfxDecodeBlocks(format, memory.data(), memory.size(), UINT(w), UINT(h), &decoded);
-            GL(glTexImage2D(FaceTarget(texture, face), GLint(level), tf.internal, w, h, 0, tf.format, tf.type,
-                            decoded.data()));
-        } else {
-            GL(glTexImage2D(FaceTarget(texture, face), GLint(level), tf.internal, w, h, 0, tf.format, tf.type,
-                            memory.empty() ? nullptr : memory.data()));
-        }
-    }
-
-    GLuint EnsureTexture(CGfxBaseTexture* texture) {
-        GfxNativeHandles& native = texture->Native();
-        if (native.object)
-            return native.object;
-        GLuint name = 0;
-        GL(glGenTextures(1, &name));
-        native.object = name;
-        const GLenum target = TextureTarget(texture);
-        BindForEditing(target, name);
-        for (UINT face = 0; face < texture->GetFaceCount(); ++face)
-            for (UINT level = 0; level < texture->GetLevelCount(); ++level)
-                UploadLevel(texture, face, level);
-        const TextureFormat tf = TextureFormatOf(texture->GetFormat());
-        GL(glTexParameteriv(target, GL_TEXTURE_SWIZZLE_RGBA, tf.swizzle));
-        GL(glTexParameteri(target, GL_TEXTURE_MAX_LEVEL, GLint(texture->GetLevelCount() - 1)));
-        GL(glTexParameteri(target, GL_TEXTURE_BASE_LEVEL, GLint(texture->GetLOD())));
-        return name;
-    }
-
-    GLuint EnsureBuffer(CGfxBuffer* buffer, GLenum target) {
-        GfxNativeHandles& native = buffer->Native();
-        if (native.object)
-            return native.object;
-        GLuint name = 0;
-        GL(glGenBuffers(1, &name));
-        native.object = name;
-        if (target == GL_ARRAY_BUFFER)
-            BindArrayBuffer(name);
-        else
-            BindElementBuffer(name);
-        GL(glBufferData(target, GLsizeiptr(buffer->GetSize()), buffer->GetData(),
-                        (buffer->GetUsage() & D3DUSAGE_DYNAMIC) ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW));
-        return name;
-    }
-
-    GLuint EnsureRenderbuffer(CGfxSurface* surface) {
-        GfxNativeHandles& native = surface->Native();
-        if (native.object)
-            return native.object;
-        GLuint name = 0;
-        GL(glGenRenderbuffers(1, &name));
-        GL(glBindRenderbuffer(GL_RENDERBUFFER, name));
-        D3DSURFACE_DESC desc;
-        surface->GetDesc(&desc);
-        const GLsizei samples = std::min<GLsizei>(SampleCount(desc.MultiSampleType, desc.MultiSampleQuality),
-                                                  maxSamples);
-        if (samples > 0)
-            GL(glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, RenderbufferFormat(desc.Format),
-                                                GLsizei(desc.Width), GLsizei(desc.Height)));
-        else
-            GL(glRenderbufferStorage(GL_RENDERBUFFER, RenderbufferFormat(desc.Format), GLsizei(desc.Width),
-                                     GLsizei(desc.Height)));
-        native.object = name;
-        native.extra = KIND_RENDERBUFFER;
-        return name;
-    }
-
-    bool IsMultisampled(CGfxSurface* surface) {
-        return !surface->GetContainer() &&
-               std::min<GLsizei>(SampleCount(surface->GetMultiSampleType(), 0), maxSamples) > 0;
-    }
-
-    // Attaches a colour surface to the bound framebuffer target.
-    void AttachColor(GLenum target, CGfxSurface* surface) {
-        if (!surface) {
-            GL(glFramebufferRenderbuffer(target, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, 0));
-            return;
-        }
-        if (CGfxBaseTexture* texture = surface->GetContainer()) {
-            const GLuint name = EnsureTexture(texture);
-            GL(glFramebufferTexture2D(target, GL_COLOR_ATTACHMENT0, FaceTarget(texture, surface->GetFace()), name,
-                                      GLint(surface->GetLevel())));
-        } else {
-            GL(glFramebufferRenderbuffer(target, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, EnsureRenderbuffer(surface)));
-        }
-    }
+    // The enabled lights, in index order, as of the last change to any light.
+    D3DLIGHT9 enabledLights[GFX_MAX_LIGHTS];
+    UINT enabledLightCount = 0;
 
     // ---- Targets and viewport -----------------------------------------------------------
     void FlushTargets() {
-        BindFramebuffer(drawFbo);
+        gl.BindFramebuffer(drawFbo);
         CGfxSurface* color = d.m_renderTarget;
         GLuint colorName = 0, colorLevel = 0;
         GLenum colorTarget = GL_RENDERBUFFER;
         if (color) {
             if (CGfxBaseTexture* texture = color->GetContainer()) {
-                colorName = EnsureTexture(texture);
+                colorName = resources.EnsureTexture(texture);
                 colorLevel = color->GetLevel();
-                colorTarget = FaceTarget(texture, color->GetFace());
+                colorTarget = CGfxGLResources::FaceTarget(texture, color->GetFace());
             } else {
-                colorName = EnsureRenderbuffer(color);
+                colorName = resources.EnsureRenderbuffer(color);
             }
         }
         if (colorName != gl.colorAttachment || colorLevel != gl.colorLevel || colorTarget != gl.colorTarget) {
@@ -512,7 +238,7 @@ struct CGfxGLDevice::Impl {
             gl.colorLevel = colorLevel;
             gl.colorTarget = colorTarget;
         }
-        const GLuint depthName = d.m_depthStencil ? EnsureRenderbuffer(d.m_depthStencil) : 0;
+        const GLuint depthName = d.m_depthStencil ? resources.EnsureRenderbuffer(d.m_depthStencil) : 0;
         if (depthName != gl.depthAttachment) {
             const bool hasStencil = d.m_depthStencil && d.m_depthStencil->GetFormat() == D3DFMT_D24S8;
             if (gl.depthAttachment)
@@ -549,7 +275,7 @@ struct CGfxGLDevice::Impl {
     void FlushRenderStates() {
         const DWORD* rs = d.m_renderStates;
         const bool depthOn = rs[D3DRS_ZENABLE] != D3DZB_FALSE && d.m_depthStencil;
-        Enable(CAP_DEPTH, depthOn);
+        gl.Enable(CGfxGLState::CAP_DEPTH, depthOn);
         const GLboolean depthMask = rs[D3DRS_ZWRITEENABLE] ? GL_TRUE : GL_FALSE;
         if (gl.depthMask != depthMask)
             GL(glDepthMask(gl.depthMask = depthMask));
@@ -557,7 +283,7 @@ struct CGfxGLDevice::Impl {
         if (gl.depthFunc != depthFunc)
             GL(glDepthFunc(gl.depthFunc = depthFunc));
 
-        Enable(CAP_BLEND, rs[D3DRS_ALPHABLENDENABLE] != 0);
+        gl.Enable(CGfxGLState::CAP_BLEND, rs[D3DRS_ALPHABLENDENABLE] != 0);
         if (rs[D3DRS_ALPHABLENDENABLE]) {
             GLenum blend[4];
             BlendPair(rs[D3DRS_SRCBLEND], rs[D3DRS_DESTBLEND], &blend[0], &blend[1]);
@@ -582,7 +308,7 @@ struct CGfxGLDevice::Impl {
         // Front faces are clockwise on screen (glFrontFace(GL_CW) at start-up, with the
         // upper-left origin), so Direct3D's CCW mode removes back faces.
         const DWORD cull = rs[D3DRS_CULLMODE];
-        Enable(CAP_CULL, cull == D3DCULL_CW || cull == D3DCULL_CCW);
+        gl.Enable(CGfxGLState::CAP_CULL, cull == D3DCULL_CW || cull == D3DCULL_CCW);
         if (cull == D3DCULL_CW || cull == D3DCULL_CCW) {
             const GLenum face = cull == D3DCULL_CCW ? GL_BACK : GL_FRONT;
             if (gl.cullFace != face)
@@ -600,7 +326,7 @@ struct CGfxGLDevice::Impl {
             GL(glColorMask(colorMask[0], colorMask[1], colorMask[2], colorMask[3]));
             std::memcpy(gl.colorMask, colorMask, sizeof colorMask);
         }
-        Enable(CAP_MULTISAMPLE, rs[D3DRS_MULTISAMPLEANTIALIAS] != 0);
+        gl.Enable(CGfxGLState::CAP_MULTISAMPLE, rs[D3DRS_MULTISAMPLEANTIALIAS] != 0);
     }
 
     // ---- Textures and samplers ----------------------------------------------------------
@@ -609,11 +335,11 @@ struct CGfxGLDevice::Impl {
             CGfxBaseTexture* texture = d.m_textures[stage];
             if (!texture) {
                 // Shader programs reading an empty stage see no texture, not a stale one.
-                BindTexture(stage, GL_TEXTURE_2D, 0);
-                BindTexture(stage, GL_TEXTURE_CUBE_MAP, 0);
+                gl.BindTexture(stage, GL_TEXTURE_2D, 0);
+                gl.BindTexture(stage, GL_TEXTURE_CUBE_MAP, 0);
                 continue;
             }
-            BindTexture(stage, TextureTarget(texture), EnsureTexture(texture));
+            gl.BindTexture(stage, CGfxGLResources::TextureTarget(texture), resources.EnsureTexture(texture));
         }
     }
 
@@ -633,9 +359,9 @@ struct CGfxGLDevice::Impl {
             if (!isFeedbackBound) {
                 if (!feedbackTexture)
                     GL(glGenTextures(1, &feedbackTexture));
-                BindForEditing(GL_TEXTURE_2D, feedbackTexture);
+                gl.BindForEditing(GL_TEXTURE_2D, feedbackTexture);
                 if (w != feedbackWidth || h != feedbackHeight || target->GetFormat() != feedbackFormat) {
-                    const TextureFormat tf = TextureFormatOf(target->GetFormat());
+                    const GfxGLTextureFormat tf = CGfxGLResources::FormatOf(target->GetFormat());
                     GL(glTexImage2D(GL_TEXTURE_2D, 0, tf.internal, GLsizei(w), GLsizei(h), 0, tf.format, tf.type,
                                     nullptr));
                     GL(glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, tf.swizzle));
@@ -648,7 +374,7 @@ struct CGfxGLDevice::Impl {
                 GL(glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, GLsizei(w), GLsizei(h)));
                 isFeedbackBound = true;
             }
-            BindTexture(stage, GL_TEXTURE_2D, feedbackTexture);
+            gl.BindTexture(stage, GL_TEXTURE_2D, feedbackTexture);
         }
     }
 
@@ -701,7 +427,7 @@ struct CGfxGLDevice::Impl {
         gl.attribOffset = offset;
         gl.attribStride = stride;
         gl.attribFvf = fvf;
-        BindArrayBuffer(buffer);
+        gl.BindArrayBuffer(buffer);
         const VertexLayout layout = LayoutOf(fvf);
         auto pointer = [&](GLuint location, GLint size, GLenum type, GLboolean normalized, int at) {
             const UINT bit = 1u << location;
@@ -727,265 +453,9 @@ struct CGfxGLDevice::Impl {
     }
 
     // ---- Programs -----------------------------------------------------------------------
-    // The compiler's or linker's log of a shader or program, through its pair of queries.
-    template <typename GetIv, typename GetLog>
-    std::string InfoLog(GLuint object, GetIv getIv, GetLog getLog) {
-        GLint length = 0;
-        GL(getIv(object, GL_INFO_LOG_LENGTH, &length));
-        std::string text(size_t(std::max(length, 1)), '\0');
-        GL(getLog(object, length, nullptr, text.data()));
-        return text;
-    }
-
-    GLuint Compile(GLenum stage, const std::string& source, std::string* log) {
-        GLuint shader = GL(glCreateShader(stage));
-        const char* text = source.c_str();
-        GL(glShaderSource(shader, 1, &text, nullptr));
-        GL(glCompileShader(shader));
-        GLint ok = 0;
-        GL(glGetShaderiv(shader, GL_COMPILE_STATUS, &ok));
-        if (!ok) {
-            if (log)
-                *log += InfoLog(shader, glGetShaderiv, glGetShaderInfoLog);
-            GL(glDeleteShader(shader));
-            return 0;
-        }
-        return shader;
-    }
-
-    GLuint Link(const std::string& vertex, const std::string& fragment, std::string* log) {
-        const GLuint vs = Compile(GL_VERTEX_SHADER, vertex, log);
-        const GLuint fs = vs ? Compile(GL_FRAGMENT_SHADER, fragment, log) : 0;
-        if (!vs || !fs) {
-            if (vs)
-                GL(glDeleteShader(vs));
-            return 0;
-        }
-        const GLuint program = GL(glCreateProgram());
-        GL(glAttachShader(program, vs));
-        GL(glAttachShader(program, fs));
-        GL(glLinkProgram(program));
-        GL(glDeleteShader(vs));
-        GL(glDeleteShader(fs));
-        GLint ok = 0;
-        GL(glGetProgramiv(program, GL_LINK_STATUS, &ok));
-        if (!ok) {
-            if (log)
-                *log += InfoLog(program, glGetProgramiv, glGetProgramInfoLog);
-            GL(glDeleteProgram(program));
-            return 0;
-        }
-        return program;
-    }
-
-    GfxFixedFunctionKey BuildKey() const {
-        const DWORD* rs = d.m_renderStates;
-        const DWORD fvf = d.m_fvf;
-        GfxFixedFunctionKey key;
-        key.isPreTransformed = (fvf & D3DFVF_POSITION_MASK) == D3DFVF_XYZRHW;
-        key.hasNormal = (fvf & D3DFVF_NORMAL) != 0;
-        key.hasDiffuse = (fvf & D3DFVF_DIFFUSE) != 0;
-        key.hasSpecular = (fvf & D3DFVF_SPECULAR) != 0;
-        const VertexLayout layout = LayoutOf(fvf);
-        key.texCoordCount = BYTE(layout.texCount);
-        key.isLit = rs[D3DRS_LIGHTING] && !key.isPreTransformed;
-        key.isSpecularOn = rs[D3DRS_SPECULARENABLE] != 0;
-        if (key.isLit) {
-            key.isLocalViewer = rs[D3DRS_LOCALVIEWER] != 0;
-            key.normalizesNormals = rs[D3DRS_NORMALIZENORMALS] != 0;
-            auto source = [&](DWORD src) -> BYTE {
-                if (!rs[D3DRS_COLORVERTEX])
-                    return D3DMCS_MATERIAL;
-                if (src == D3DMCS_COLOR1 && key.hasDiffuse)
-                    return D3DMCS_COLOR1;
-                if (src == D3DMCS_COLOR2 && key.hasSpecular)
-                    return D3DMCS_COLOR2;
-                return D3DMCS_MATERIAL;
-            };
-            key.diffuseSource = source(rs[D3DRS_DIFFUSEMATERIALSOURCE]);
-            key.ambientSource = source(rs[D3DRS_AMBIENTMATERIALSOURCE]);
-            key.specularSource = source(rs[D3DRS_SPECULARMATERIALSOURCE]);
-            key.emissiveSource = source(rs[D3DRS_EMISSIVEMATERIALSOURCE]);
-        }
-        if (rs[D3DRS_FOGENABLE] && !key.isPreTransformed) {
-            const DWORD mode = rs[D3DRS_FOGTABLEMODE] != D3DFOG_NONE ? rs[D3DRS_FOGTABLEMODE] : rs[D3DRS_FOGVERTEXMODE];
-            key.fogMode = BYTE(mode <= D3DFOG_LINEAR ? mode : D3DFOG_NONE);
-            key.isRangeFog = rs[D3DRS_RANGEFOGENABLE] != 0 && rs[D3DRS_FOGTABLEMODE] == D3DFOG_NONE;
-        }
-        for (int i = 0; i < GfxFixedFunctionKey::STAGES; ++i) {
-            const DWORD* ts = d.m_stageStates[i];
-            if (ts[D3DTSS_COLOROP] == D3DTOP_DISABLE)
-                break;
-            GfxFixedFunctionKey::Stage& st = key.stages[i];
-            st.colorOp = BYTE(ts[D3DTSS_COLOROP]);
-            st.colorArg0 = BYTE(ts[D3DTSS_COLORARG0]);
-            st.colorArg1 = BYTE(ts[D3DTSS_COLORARG1]);
-            st.colorArg2 = BYTE(ts[D3DTSS_COLORARG2]);
-            st.alphaOp = BYTE(ts[D3DTSS_ALPHAOP]);
-            st.alphaArg0 = BYTE(ts[D3DTSS_ALPHAARG0]);
-            st.alphaArg1 = BYTE(ts[D3DTSS_ALPHAARG1]);
-            st.alphaArg2 = BYTE(ts[D3DTSS_ALPHAARG2]);
-            st.resultArg = BYTE(ts[D3DTSS_RESULTARG]);
-            st.texCoordIndex = BYTE(ts[D3DTSS_TEXCOORDINDEX] & 7);
-            if (CGfxBaseTexture* texture = d.m_textures[i])
-                st.textureKind = texture->GetType() == D3DRTYPE_CUBETEXTURE ? 2 : 1;
-        }
-        key.alphaFunc = BYTE(rs[D3DRS_ALPHATESTENABLE] ? std::min<DWORD>(rs[D3DRS_ALPHAFUNC], 8) : D3DCMP_ALWAYS);
-        return key;
-    }
-
-    FixedProgram* FixedProgramFor(const GfxFixedFunctionKey& key) {
-        const std::string code = key.Encode();
-        auto it = fixedPrograms.find(code);
-        if (it != fixedPrograms.end())
-            return it->second.program ? &it->second : nullptr;
-        FixedProgram& p = fixedPrograms[code];
-        std::string log;
-        p.program = Link(GfxBuildFixedVertexShader(key), GfxBuildFixedFragmentShader(key), &log);
-        ++d.m_stats.programsCompiled;
-        if (!p.program) {
-            LogWarning("Gfx", "fixed-function program failed: %s", log.c_str());
-            return nullptr;
-        }
-        auto at = [&](const char* name) { return GL(glGetUniformLocation(p.program, name)); };
-        p.worldView = at("u_worldView");
-        p.normalMatrix = at("u_normalMatrix");
-        p.projection = at("u_projection");
-        p.screen = at("u_screen");
-        p.viewportOrigin = at("u_viewportOrigin");
-        p.lightCount = at("u_lightCount");
-        p.lightType = at("u_lightType");
-        p.lightPosition = at("u_lightPosition");
-        p.lightDirection = at("u_lightDirection");
-        p.lightDiffuse = at("u_lightDiffuse");
-        p.lightSpecular = at("u_lightSpecular");
-        p.lightAmbient = at("u_lightAmbient");
-        p.lightAttenuation = at("u_lightAttenuation");
-        p.lightSpot = at("u_lightSpot");
-        p.materialDiffuse = at("u_materialDiffuse");
-        p.materialAmbient = at("u_materialAmbient");
-        p.materialSpecular = at("u_materialSpecular");
-        p.materialEmissive = at("u_materialEmissive");
-        p.materialPower = at("u_materialPower");
-        p.ambient = at("u_ambient");
-        p.fog = at("u_fog");
-        p.fogColor = at("u_fogColor");
-        p.textureFactor = at("u_textureFactor");
-        p.alphaRef = at("u_alphaRef");
-        UseProgram(p.program);
-        for (int i = 0; i < GfxFixedFunctionKey::STAGES; ++i) {
-            const std::string name = "u_texture" + std::to_string(i);
-            const GLint location = at(name.c_str());
-            if (location >= 0)
-                GL(glUniform1i(location, i));
-        }
-        return &p;
-    }
-
-    void UploadFixedUniforms(FixedProgram& p) {
-        if (p.transformGen != transformGen) {
-            p.transformGen = transformGen;
-            D3DMATRIX worldView;
-            D3DXMatrixMultiply(&worldView, &d.m_world, &d.m_view);
-            if (p.worldView >= 0)
-                GL(glUniformMatrix4fv(p.worldView, 1, GL_FALSE, &worldView.m[0][0]));
-            if (p.normalMatrix >= 0) {
-                float normal[9];
-                NormalMatrix(worldView, normal);
-                GL(glUniformMatrix3fv(p.normalMatrix, 1, GL_FALSE, normal));
-            }
-        }
-        if (p.projectionGen != projectionGen) {
-            p.projectionGen = projectionGen;
-            if (p.projection >= 0)
-                GL(glUniformMatrix4fv(p.projection, 1, GL_FALSE, &d.m_projection.m[0][0]));
-        }
-        if (p.targetGen != targetGen) {
-            p.targetGen = targetGen;
-            const float w = float(std::max(1u, d.m_viewport.Width)), h = float(std::max(1u, d.m_viewport.Height));
-            if (p.screen >= 0)
-                GL(glUniform4f(p.screen, 2.0f / w, -2.0f / h, 1.0f / w, -1.0f / h));
-            if (p.viewportOrigin >= 0)
-                GL(glUniform2f(p.viewportOrigin, float(d.m_viewport.X), float(d.m_viewport.Y)));
-        }
-        if (p.lightGen != lightGen && p.lightCount >= 0) {
-            p.lightGen = lightGen;
-            GLint types[GFX_MAX_LIGHTS];
-            float position[GFX_MAX_LIGHTS][3], direction[GFX_MAX_LIGHTS][3], diffuse[GFX_MAX_LIGHTS][4],
-                specular[GFX_MAX_LIGHTS][4], ambient[GFX_MAX_LIGHTS][4], attenuation[GFX_MAX_LIGHTS][4],
-                spot[GFX_MAX_LIGHTS][4];
-            GLint count = 0;
-            for (const LightSlot& slot : d.m_lights) {
-                if (!slot.isEnabled || count == GLint(GFX_MAX_LIGHTS))
-                    continue;
-                const D3DLIGHT9& l = slot.light;
-                D3DXVECTOR3 p3, d3;
-                D3DXVec3TransformCoord(&p3, &l.Position, &d.m_view);
-                D3DXVec3TransformNormal(&d3, &l.Direction, &d.m_view);
-                types[count] = GLint(l.Type);
-                position[count][0] = p3.x, position[count][1] = p3.y, position[count][2] = p3.z;
-                direction[count][0] = d3.x, direction[count][1] = d3.y, direction[count][2] = d3.z;
-                std::memcpy(diffuse[count], &l.Diffuse, 16);
-                std::memcpy(specular[count], &l.Specular, 16);
-                std::memcpy(ambient[count], &l.Ambient, 16);
-                attenuation[count][0] = l.Type == D3DLIGHT_DIRECTIONAL ? 1e30f : l.Range;
-                attenuation[count][1] = l.Attenuation0;
-                attenuation[count][2] = l.Attenuation1;
-                attenuation[count][3] = l.Attenuation2;
-                spot[count][0] = std::cos(l.Theta * 0.5f);
-                spot[count][1] = std::cos(l.Phi * 0.5f);
-                spot[count][2] = l.Falloff;
-                spot[count][3] = 0.0f;
-                ++count;
-            }
-            GL(glUniform1i(p.lightCount, count));
-            if (count > 0) {
-                if (p.lightType >= 0) GL(glUniform1iv(p.lightType, count, types));
-                if (p.lightPosition >= 0) GL(glUniform3fv(p.lightPosition, count, &position[0][0]));
-                if (p.lightDirection >= 0) GL(glUniform3fv(p.lightDirection, count, &direction[0][0]));
-                if (p.lightDiffuse >= 0) GL(glUniform4fv(p.lightDiffuse, count, &diffuse[0][0]));
-                if (p.lightSpecular >= 0) GL(glUniform4fv(p.lightSpecular, count, &specular[0][0]));
-                if (p.lightAmbient >= 0) GL(glUniform4fv(p.lightAmbient, count, &ambient[0][0]));
-                if (p.lightAttenuation >= 0) GL(glUniform4fv(p.lightAttenuation, count, &attenuation[0][0]));
-                if (p.lightSpot >= 0) GL(glUniform4fv(p.lightSpot, count, &spot[0][0]));
-            }
-        }
-        if (p.materialGen != materialGen) {
-            p.materialGen = materialGen;
-            const D3DMATERIAL9& m = d.m_material;
-            if (p.materialDiffuse >= 0) GL(glUniform4fv(p.materialDiffuse, 1, &m.Diffuse.r));
-            if (p.materialAmbient >= 0) GL(glUniform4fv(p.materialAmbient, 1, &m.Ambient.r));
-            if (p.materialSpecular >= 0) GL(glUniform4fv(p.materialSpecular, 1, &m.Specular.r));
-            if (p.materialEmissive >= 0) GL(glUniform4fv(p.materialEmissive, 1, &m.Emissive.r));
-            if (p.materialPower >= 0) GL(glUniform1f(p.materialPower, m.Power));
-        }
-        if (p.renderGen != renderGen) {
-            p.renderGen = renderGen;
-            const DWORD* rs = d.m_renderStates;
-            float color[4];
-            if (p.ambient >= 0) {
-                ColorToFloats(rs[D3DRS_AMBIENT], color);
-                GL(glUniform4fv(p.ambient, 1, color));
-            }
-            if (p.fog >= 0)
-                GL(glUniform4f(p.fog, FloatOf(rs[D3DRS_FOGSTART]), FloatOf(rs[D3DRS_FOGEND]),
-                               FloatOf(rs[D3DRS_FOGDENSITY]), 0.0f));
-            if (p.fogColor >= 0) {
-                ColorToFloats(rs[D3DRS_FOGCOLOR], color);
-                GL(glUniform4fv(p.fogColor, 1, color));
-            }
-            if (p.textureFactor >= 0) {
-                ColorToFloats(rs[D3DRS_TEXTUREFACTOR], color);
-                GL(glUniform4fv(p.textureFactor, 1, color));
-            }
-            if (p.alphaRef >= 0)
-                GL(glUniform1f(p.alphaRef, float(rs[D3DRS_ALPHAREF] & 0xff)));
-        }
-    }
-
     void FlushShaderProgram(CGfxShaderProgram* program) {
         GfxNativeHandles& native = program->Native();
-        UseProgram(native.object);
+        gl.UseProgram(native.object);
         ProgramInfo* info = static_cast<ProgramInfo*>(native.data);
         if (info->halfPixel >= 0 && info->targetGeneration != targetGen) {
             info->targetGeneration = targetGen;
@@ -1027,8 +497,15 @@ struct CGfxGLDevice::Impl {
                 ++lightGen;
             }
         }
-        if (dirty & DIRTY_LIGHTS)
+        if (dirty & DIRTY_LIGHTS) {
             ++lightGen;
+            // Only light calls change which lights are on or what they hold, and each marks
+            // DIRTY_LIGHTS when it does.
+            enabledLightCount = 0;
+            for (const LightSlot& slot : d.m_lights)
+                if (slot.isEnabled && enabledLightCount < GFX_MAX_LIGHTS)
+                    enabledLights[enabledLightCount++] = slot.light;
+        }
         if (dirty & DIRTY_MATERIAL)
             ++materialGen;
         if (dirty & DIRTY_SAMPLERS)
@@ -1038,25 +515,20 @@ struct CGfxGLDevice::Impl {
         BreakFeedbackLoop();
         if (d.m_fvf != lastFvf) {
             lastFvf = d.m_fvf;
-            isFixedKeyDirty = true;
+            fixedPrograms.MarkKeyDirty();
         }
         if (dirty & (DIRTY_RENDER | DIRTY_STAGES | DIRTY_TEXTURES | DIRTY_PROGRAM))
-            isFixedKeyDirty = true;
+            fixedPrograms.MarkKeyDirty();
         bool ok = true;
         if (d.m_program) {
             d.WriteDeviceValues();
             FlushShaderProgram(d.m_program);
         } else {
-            if (isFixedKeyDirty) {
-                fixed = FixedProgramFor(BuildKey());
-                isFixedKeyDirty = false;
-            }
-            if (fixed) {
-                UseProgram(fixed->program);
-                UploadFixedUniforms(*fixed);
-            } else {
-                ok = false;
-            }
+            const GfxGLFixedInputs inputs{d.m_renderStates, d.m_stageStates, d.m_textures, d.m_fvf,
+                                          d.m_world, d.m_view, d.m_projection, d.m_viewport, d.m_material,
+                                          enabledLights, enabledLightCount, transformGen, projectionGen,
+                                          lightGen, materialGen, renderGen, targetGen};
+            ok = fixedPrograms.Apply(inputs);
         }
         d.m_dirty = 0;
         return ok;
@@ -1065,9 +537,9 @@ struct CGfxGLDevice::Impl {
     GLsizeiptr Stream(GLuint buffer, GLenum target, GLsizeiptr capacity, GLsizeiptr& used, const void* data,
                       GLsizeiptr bytes) {
         if (target == GL_ARRAY_BUFFER)
-            BindArrayBuffer(buffer);
+            gl.BindArrayBuffer(buffer);
         else
-            BindElementBuffer(buffer);
+            gl.BindElementBuffer(buffer);
         if (used + bytes > capacity) {
             // Orphaning hands the old storage to pending draws and gives a fresh one.
             GL(glBufferData(target, std::max(capacity, bytes), nullptr, GL_STREAM_DRAW));
@@ -1091,8 +563,8 @@ struct CGfxGLDevice::Impl {
     // resolveFbo holding a resolved copy when the surface is multisampled.
     void BindForReading(CGfxSurface* surface) {
         GL(glBindFramebuffer(GL_READ_FRAMEBUFFER, readFbo));
-        AttachColor(GL_READ_FRAMEBUFFER, surface);
-        if (!IsMultisampled(surface))
+        resources.AttachColor(GL_READ_FRAMEBUFFER, surface);
+        if (!resources.IsMultisampled(surface))
             return;
         const UINT w = surface->GetWidth(), h = surface->GetHeight();
         if (!resolveRenderbuffer || resolveWidth != w || resolveHeight != h) {
@@ -1185,7 +657,9 @@ struct CGfxGLDevice::Impl {
                         epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic");
         if (hasAnisotropy)
             GL(glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &maxAnisotropy));
+        GLint maxSamples = 0;
         GL(glGetIntegerv(GL_MAX_SAMPLES, &maxSamples));
+        resources.SetMaxSamples(maxSamples);
         GL(glGenVertexArrays(1, &vao));
         GL(glBindVertexArray(vao));
         GL(glGenSamplers(GLsizei(GFX_MAX_TEXTURE_STAGES), samplers));
@@ -1196,7 +670,7 @@ struct CGfxGLDevice::Impl {
         GL(glGenFramebuffers(1, &blitFbo));
         GL(glGenFramebuffers(1, &resolveFbo));
         GL(glGenBuffers(1, &streamVertices));
-        BindArrayBuffer(streamVertices);
+        gl.BindArrayBuffer(streamVertices);
         GL(glBufferData(GL_ARRAY_BUFFER, STREAM_VERTEX_BYTES, nullptr, GL_STREAM_DRAW));
         GL(glGenBuffers(1, &streamIndices));
         // Defaults of attributes a vertex format leaves out: white diffuse, black specular.
@@ -1217,9 +691,7 @@ struct CGfxGLDevice::Impl {
     void Shutdown() {
         if (!context)
             return;
-        for (auto& entry : fixedPrograms)
-            if (entry.second.program)
-                glDeleteProgram(entry.second.program);
+        fixedPrograms.DeleteAll();
         SDL_GL_DeleteContext(context);
         context = nullptr;
     }
@@ -1263,7 +735,7 @@ HRESULT CGfxGLDevice::Reset(D3DPRESENT_PARAMETERS* params) {
     impl.ApplyWindowMode();
     // Drop the old implicit surfaces from the draw framebuffer before they are released.
     SetImplicitSurfaces(nullptr, nullptr);
-    impl.BindFramebuffer(impl.drawFbo);
+    impl.gl.BindFramebuffer(impl.drawFbo);
     impl.gl.colorAttachment = ~0u;
     impl.gl.depthAttachment = ~0u;
     impl.CreateImplicitSurfaces();
@@ -1284,7 +756,7 @@ HRESULT CGfxGLDevice::Present(const RECT*, const RECT*, HWND, const void*) {
     SDL_GL_GetDrawableSize(impl.window, &w, &h);
     const GLint bw = GLint(m_backBuffer->GetWidth()), bh = GLint(m_backBuffer->GetHeight());
     GL(glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0));
-    impl.Enable(Impl::CAP_SCISSOR, false);
+    impl.gl.Enable(CGfxGLState::CAP_SCISSOR, false);
     // Our rows run top-down; the window's run bottom-up: flip while copying.
     GL(glBlitFramebuffer(0, 0, bw, bh, 0, h, w, 0, GL_COLOR_BUFFER_BIT, (w == bw && h == bh) ? GL_NEAREST : GL_LINEAR));
     impl.DetachBlitTargets();
@@ -1343,7 +815,7 @@ HRESULT CGfxGLDevice::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DC
         if (x2 <= x1 || y2 <= y1)
             return;
         const bool whole = x1 == 0 && y1 == 0 && UINT(x2) == impl.targetWidth && UINT(y2) == impl.targetHeight;
-        impl.Enable(Impl::CAP_SCISSOR, !whole);
+        impl.gl.Enable(CGfxGLState::CAP_SCISSOR, !whole);
         if (!whole)
             GL(glScissor(x1, y1, x2 - x1, y2 - y1));
         GL(glClear(bits));
@@ -1354,7 +826,7 @@ HRESULT CGfxGLDevice::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DC
         for (DWORD i = 0; i < count; ++i)
             clearRect(rects[i].x1, rects[i].y1, rects[i].x2, rects[i].y2);
     }
-    impl.Enable(Impl::CAP_SCISSOR, false);
+    impl.gl.Enable(CGfxGLState::CAP_SCISSOR, false);
     return D3D_OK;
 }
 
@@ -1365,7 +837,7 @@ HRESULT CGfxGLDevice::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UIN
         return D3DERR_INVALIDCALL;
     Impl& impl = *m_impl;
     UINT& calls = impl.calls;
-    const GLuint vb = impl.EnsureBuffer(m_stream, GL_ARRAY_BUFFER);
+    const GLuint vb = impl.resources.EnsureBuffer(m_stream, GL_ARRAY_BUFFER);
     if (!impl.Prepare())
         return D3DERR_INVALIDCALL;
     impl.SetupAttributes(vb, m_streamOffset, m_streamStride, m_fvf);
@@ -1386,12 +858,12 @@ HRESULT CGfxGLDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertex
     const UINT indexCount = PrimitiveVertexCount(type, primitiveCount);
     if (!IndicesHold(startIndex, indexCount))
         return D3DERR_INVALIDCALL;
-    const GLuint vb = impl.EnsureBuffer(m_stream, GL_ARRAY_BUFFER);
-    const GLuint ib = impl.EnsureBuffer(m_indices, GL_ELEMENT_ARRAY_BUFFER);
+    const GLuint vb = impl.resources.EnsureBuffer(m_stream, GL_ARRAY_BUFFER);
+    const GLuint ib = impl.resources.EnsureBuffer(m_indices, GL_ELEMENT_ARRAY_BUFFER);
     if (!impl.Prepare())
         return D3DERR_INVALIDCALL;
     impl.SetupAttributes(vb, m_streamOffset, m_streamStride, m_fvf);
-    impl.BindElementBuffer(ib);
+    impl.gl.BindElementBuffer(ib);
     GL(glDrawElementsBaseVertex(PrimitiveMode(type), GLsizei(indexCount),
                                 indexSize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
                                 reinterpret_cast<const void*>(uintptr_t(startIndex) * indexSize), baseVertex));
@@ -1462,10 +934,10 @@ HRESULT CGfxGLDevice::StretchRect(CGfxSurface* source, const RECT* sourceRect, C
         return D3DERR_INVALIDCALL;
     Impl& impl = *m_impl;
     UINT& calls = impl.calls;
-    impl.Enable(Impl::CAP_SCISSOR, false);
+    impl.gl.Enable(CGfxGLState::CAP_SCISSOR, false);
     impl.BindForReading(source);
     GL(glBindFramebuffer(GL_DRAW_FRAMEBUFFER, impl.blitFbo));
-    impl.AttachColor(GL_DRAW_FRAMEBUFFER, dest);
+    impl.resources.AttachColor(GL_DRAW_FRAMEBUFFER, dest);
     // Both sides keep row 0 at the top, so rectangles copy without flipping.
     GL(glBlitFramebuffer(s.left, s.top, s.right, s.bottom, t.left, t.top, t.right, t.bottom, GL_COLOR_BUFFER_BIT,
                          filter == D3DTEXF_POINT || filter == D3DTEXF_NONE ? GL_NEAREST : GL_LINEAR));
@@ -1504,7 +976,7 @@ HRESULT CGfxGLDevice::CreateShaderProgram(const GfxShaderProgramDesc& desc, CGfx
         return D3DERR_INVALIDCALL;
     }
     std::string log;
-    const GLuint name = impl.Link(vertex, desc.fragmentSource, &log);
+    const GLuint name = impl.linker.Link(vertex, desc.fragmentSource, &log);
     if (!name) {
         if (errors)
             *errors = log;
@@ -1517,7 +989,7 @@ HRESULT CGfxGLDevice::CreateShaderProgram(const GfxShaderProgramDesc& desc, CGfx
     native.object = name;
     native.data = info;
     info->halfPixel = GL(glGetUniformLocation(name, "qr_HalfPixel"));
-    impl.UseProgram(name);
+    impl.gl.UseProgram(name);
     for (const GfxShaderSampler& sampler : desc.samplers) {
         const GLint location = GL(glGetUniformLocation(name, sampler.name.c_str()));
         if (location >= 0)
@@ -1545,9 +1017,9 @@ void CGfxGLDevice::OnBufferUnlocked(CGfxBuffer* buffer, UINT offset, UINT size, 
     const bool isVertex = buffer->GetType() == D3DRTYPE_VERTEXBUFFER;
     const GLenum target = isVertex ? GL_ARRAY_BUFFER : GL_ELEMENT_ARRAY_BUFFER;
     if (isVertex)
-        impl.BindArrayBuffer(native.object);
+        impl.gl.BindArrayBuffer(native.object);
     else
-        impl.BindElementBuffer(native.object);
+        impl.gl.BindElementBuffer(native.object);
     if (flags & D3DLOCK_DISCARD) {
         // Discard: the old contents may still feed queued draws; orphan instead of waiting.
         GL(glBufferData(target, GLsizeiptr(buffer->GetSize()), nullptr, GL_DYNAMIC_DRAW));
@@ -1561,12 +1033,12 @@ void CGfxGLDevice::OnTextureLevelUnlocked(CGfxBaseTexture* texture, UINT face, U
         return;
     Impl& impl = *m_impl;
     UINT& calls = impl.calls;
-    const GLenum target = TextureTarget(texture);
-    impl.BindForEditing(target, native.object);
+    const GLenum target = CGfxGLResources::TextureTarget(texture);
+    impl.gl.BindForEditing(target, native.object);
     if (level == UINT(-1))
         GL(glTexParameteri(target, GL_TEXTURE_BASE_LEVEL, GLint(texture->GetLOD())));
     else
-        impl.UploadLevel(texture, face, level);
+        impl.resources.UploadLevel(texture, face, level);
     m_dirty |= DIRTY_TEXTURES;
 }
 
@@ -1577,7 +1049,7 @@ void CGfxGLDevice::OnResourceDestroyed(CGfxResource* resource) {
     if (!impl.context || (!native.object && !native.data))
         return;
     UINT& calls = impl.calls;
-    Impl::Shadow& gl = impl.gl;
+    CGfxGLState& gl = impl.gl;
     switch (resource->GetType()) {
     case D3DRTYPE_VERTEXBUFFER:
     case D3DRTYPE_INDEXBUFFER:
@@ -1598,7 +1070,7 @@ void CGfxGLDevice::OnResourceDestroyed(CGfxResource* resource) {
                 gl.textureCube[i] = 0;
         }
         if (gl.colorAttachment == native.object && gl.colorTarget != GL_RENDERBUFFER) {
-            impl.BindFramebuffer(impl.drawFbo);
+            impl.gl.BindFramebuffer(impl.drawFbo);
             GL(glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, 0));
             gl.colorAttachment = 0;
             gl.colorTarget = GL_RENDERBUFFER;
@@ -1607,8 +1079,8 @@ void CGfxGLDevice::OnResourceDestroyed(CGfxResource* resource) {
         GL(glDeleteTextures(1, &native.object));
         break;
     case D3DRTYPE_SURFACE:
-        if (native.extra == KIND_RENDERBUFFER) {
-            impl.BindFramebuffer(impl.drawFbo);
+        if (native.extra == CGfxGLResources::KIND_RENDERBUFFER) {
+            impl.gl.BindFramebuffer(impl.drawFbo);
             if (gl.colorAttachment == native.object && gl.colorTarget == GL_RENDERBUFFER) {
                 GL(glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, 0));
                 gl.colorAttachment = 0;
