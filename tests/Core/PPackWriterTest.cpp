@@ -6,25 +6,14 @@
 
 #include "Core/PPackArchive.h"
 #include "Core/PScrambler.h"
+#include "Support/PackBytes.h"
 #include "Support/TempDir.h"
 
 namespace {
 
-std::vector<BYTE> Bytes(const std::string& text) { return std::vector<BYTE>(text.begin(), text.end()); }
-
-void AppendInt(std::vector<BYTE>& out, std::int32_t value) {
-    for (int shift = 0; shift < 32; shift += 8)
-        out.push_back(static_cast<BYTE>(static_cast<std::uint32_t>(value) >> shift));
-}
-
-void AppendEntry(std::vector<BYTE>& out, const std::string& name, std::int32_t offset, std::int32_t size,
-                 std::int32_t children) {
-    AppendInt(out, static_cast<std::int32_t>(name.size()));
-    out.insert(out.end(), name.begin(), name.end());
-    AppendInt(out, offset);
-    AppendInt(out, size);
-    AppendInt(out, children);
-}
+using packbytes::AppendEntry;
+using packbytes::AppendInt;
+using packbytes::Bytes;
 
 TEST(PPackWriter, WritesTheDocumentedLayout) {
     CPPackWriter writer;

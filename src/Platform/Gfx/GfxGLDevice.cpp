@@ -20,13 +20,6 @@ namespace {
 constexpr GLsizeiptr STREAM_VERTEX_BYTES = 4 << 20;
 constexpr GLsizeiptr STREAM_INDEX_BYTES = 1 << 20;
 
-void ColorToFloats(D3DCOLOR c, float out[4]) {
-    out[0] = float((c >> 16) & 0xff) / 255.0f;
-    out[1] = float((c >> 8) & 0xff) / 255.0f;
-    out[2] = float(c & 0xff) / 255.0f;
-    out[3] = float((c >> 24) & 0xff) / 255.0f;
-}
-
 GLenum BlendFactor(DWORD blend) {
     switch (blend) {
     case D3DBLEND_ZERO: return GL_ZERO;
@@ -412,9 +405,8 @@ struct CGfxGLDevice::Impl {
             if (have[6] != want[6])
                 GL(glSamplerParameterf(samplers[stage], GL_TEXTURE_MIN_LOD, float(have[6] = want[6])));
             if (ss[D3DSAMP_ADDRESSU] == D3DTADDRESS_BORDER || ss[D3DSAMP_ADDRESSV] == D3DTADDRESS_BORDER) {
-                float border[4];
-                ColorToFloats(ss[D3DSAMP_BORDERCOLOR], border);
-                GL(glSamplerParameterfv(samplers[stage], GL_TEXTURE_BORDER_COLOR, border));
+                const D3DXCOLOR border(ss[D3DSAMP_BORDERCOLOR]);
+                GL(glSamplerParameterfv(samplers[stage], GL_TEXTURE_BORDER_COLOR, &border.r));
             }
         }
     }
@@ -783,9 +775,8 @@ HRESULT CGfxGLDevice::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DC
     impl.FlushViewport();
     GLbitfield bits = 0;
     if (flags & D3DCLEAR_TARGET) {
-        float c[4];
-        ColorToFloats(color, c);
-        GL(glClearColor(c[0], c[1], c[2], c[3]));
+        const D3DXCOLOR c(color);
+        GL(glClearColor(c.r, c.g, c.b, c.a));
         if (!(impl.gl.colorMask[0] && impl.gl.colorMask[1] && impl.gl.colorMask[2] && impl.gl.colorMask[3])) {
             GL(glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE));
             std::fill(std::begin(impl.gl.colorMask), std::end(impl.gl.colorMask), GL_TRUE);

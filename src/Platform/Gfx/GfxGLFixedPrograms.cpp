@@ -21,14 +21,6 @@ float FloatOf(DWORD bits) {
     return f;
 }
 
-// The device's colour as floats r, g, b, a in [0, 1].
-void ColorToFloats(D3DCOLOR c, float out[4]) {
-    out[0] = float((c >> 16) & 0xff) / 255.0f;
-    out[1] = float((c >> 8) & 0xff) / 255.0f;
-    out[2] = float(c & 0xff) / 255.0f;
-    out[3] = float((c >> 24) & 0xff) / 255.0f;
-}
-
 // The inverse transpose of m's upper 3 x 3 (its cofactors over its determinant), in D3DX
 // memory order: Direct3D transforms normals by it, so a non-uniform scale tilts them the way
 // the surface tilts. A singular matrix has no inverse; its own 3 x 3 is used instead.
@@ -248,21 +240,20 @@ void CGfxGLFixedPrograms::UploadUniforms(Program& p, const GfxGLFixedInputs& in)
     if (p.renderGen != in.renderGen) {
         p.renderGen = in.renderGen;
         const DWORD* rs = in.renderStates;
-        float color[4];
         if (p.ambient >= 0) {
-            ColorToFloats(rs[D3DRS_AMBIENT], color);
-            GL(glUniform4fv(p.ambient, 1, color));
+            const D3DXCOLOR color(rs[D3DRS_AMBIENT]);
+            GL(glUniform4fv(p.ambient, 1, &color.r));
         }
         if (p.fog >= 0)
             GL(glUniform4f(p.fog, FloatOf(rs[D3DRS_FOGSTART]), FloatOf(rs[D3DRS_FOGEND]),
                            FloatOf(rs[D3DRS_FOGDENSITY]), 0.0f));
         if (p.fogColor >= 0) {
-            ColorToFloats(rs[D3DRS_FOGCOLOR], color);
-            GL(glUniform4fv(p.fogColor, 1, color));
+            const D3DXCOLOR color(rs[D3DRS_FOGCOLOR]);
+            GL(glUniform4fv(p.fogColor, 1, &color.r));
         }
         if (p.textureFactor >= 0) {
-            ColorToFloats(rs[D3DRS_TEXTUREFACTOR], color);
-            GL(glUniform4fv(p.textureFactor, 1, color));
+            const D3DXCOLOR color(rs[D3DRS_TEXTUREFACTOR]);
+            GL(glUniform4fv(p.textureFactor, 1, &color.r));
         }
         if (p.alphaRef >= 0)
             GL(glUniform1f(p.alphaRef, float(rs[D3DRS_ALPHAREF] & 0xff)));
