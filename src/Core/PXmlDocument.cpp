@@ -1,14 +1,76 @@
 #include "Core/PXmlDocument.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "Core/PInputFile.h"
+#include "Core/PLog.h"
+
+namespace {
+
+// TinyXML parses nested elements by recursion, so a file nested deeply enough (a few hundred
+// kilobytes of "<a>") overflows the stack. Descriptions nest a handful of levels.
+constexpr int MAX_NESTING = 1000;
+
+// The deepest element nesting of the text as the parser will see it: comments, CDATA sections,
+// declarations and quoted attribute values are skipped, so nothing inside them counts.
+int NestingDepth(const std::string& text) {
+    int depth = 0;
+    int deepest = 0;
+    const size_t size = text.size();
+    size_t i = 0;
+    auto skipPast = [&](const char* end) {
+        const size_t found = text.find(end, i);
+        i = found == std::string::npos ? size : found + std::strlen(end);
+    };
+    while (i < size) {
+        if (text[i] != '<') {
+            ++i;
+            continue;
+        }
+        if (text.compare(i, 4, "<!--") == 0) {
+            skipPast("-->");
+        } else if (text.compare(i, 9, "<![CDATA[") == 0) {
+            skipPast("]]>");
+        } else if (i + 1 < size && (text[i + 1] == '!' || text[i + 1] == '?')) {
+            skipPast(">");
+        } else {
+            const bool isClosing = i + 1 < size && text[i + 1] == '/';
+            char quote = 0;
+            char last = 0;
+            for (++i; i < size; ++i) {
+                const char c = text[i];
+                if (quote) {
+                    quote = c == quote ? 0 : quote;
+                } else if (c == '"' || c == '\'') {
+                    quote = c;
+                } else if (c == '>') {
+                    break;
+                }
+                last = c;
+            }
+            ++i;
+            if (isClosing)
+                depth = std::max(depth - 1, 0);
+            else if (last != '/')
+                deepest = std::max(deepest, ++depth);
+        }
+    }
+    return deepest;
+}
+
+}  // namespace
 
 bool ParseXmlBytes(TiXmlDocument& document, const char* bytes, std::size_t size, TiXmlEncoding encoding) {
     if (size == 0)
         return false;
     const void* zero = std::memchr(bytes, 0, size);
     const std::string text(bytes, zero ? static_cast<const char*>(zero) - bytes : size);
+    if (NestingDepth(text) > MAX_NESTING) {
+        LogWarning("Description", "%s: elements nested deeper than %d, not read", document.Value(), MAX_NESTING);
+        document.SetError(TiXmlBase::TIXML_ERROR, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
+        return false;
+    }
     document.Parse(text.c_str(), nullptr, encoding);
     return !document.Error();
 }

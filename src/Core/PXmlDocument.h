@@ -14,6 +14,8 @@
 bool LoadXmlDocument(TiXmlDocument& document, const std::string& path, TiXmlEncoding encoding);
 
 // Parses the bytes into the document as LoadXmlDocument parses a file's content: the text ends
-// at the first zero byte; no bytes give false with no error set. The document's nodes are not
-// removed first. True when the text parsed without error.
+// at the first zero byte; no bytes give false with no error set. Elements nested more than a
+// thousand deep are refused with TinyXML's generic error and a log line (the parser would run
+// out of stack). The document's nodes are not removed first. True when the text parsed without
+// error.
 bool ParseXmlBytes(TiXmlDocument& document, const char* bytes, std::size_t size, TiXmlEncoding encoding);

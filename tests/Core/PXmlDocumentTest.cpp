@@ -65,6 +65,11 @@ TEST_F(PXmlDocumentTest, EmptyZeroByteMalformedAndMissingFiles) {
     m_temp.Write("Data/Descriptions/empty.xml", "");
     m_temp.Write("Data/Descriptions/zero.xml", std::string("<car speed=\"7\"/>\0<broken", 24));
     m_temp.Write("Data/Descriptions/malformed.xml", "<car><wheel radius=\"1\"/><camera></car>");
+    // Deep enough to overflow the parser's recursion: refused before parsing.
+    std::string deep;
+    for (int i = 0; i < 200000; ++i)
+        deep += "<a>";
+    m_temp.Write("Data/Descriptions/deep.xml", deep);
     const struct {
         const char* name;
         bool wantLoaded;
@@ -75,6 +80,7 @@ TEST_F(PXmlDocumentTest, EmptyZeroByteMalformedAndMissingFiles) {
         {"zero.xml", true, 0, "car"},
         {"malformed.xml", false, TiXmlBase::TIXML_ERROR_READING_END_TAG, "car"},
         {"missing.xml", false, TiXmlBase::TIXML_ERROR_OPENING_FILE, nullptr},
+        {"deep.xml", false, TiXmlBase::TIXML_ERROR, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -85,7 +91,17 @@ TEST_F(PXmlDocumentTest, EmptyZeroByteMalformedAndMissingFiles) {
         EXPECT_STREQ(root ? root->Value() : nullptr, c.wantRoot);
         EXPECT_EQ(Document().Value(), std::string("Data\\Descriptions\\") + c.name);
     }
+    ASSERT_FALSE(Load("missing.xml"));
     EXPECT_STREQ(Document().ErrorDesc(), "Failed to open file");
+
+    // Nesting within comments, CDATA and attribute values does not count; elements that close
+    // themselves do not nest.
+    std::string wide = "<root>";
+    for (int i = 0; i < 1500; ++i)
+        wide += "<leaf/><!-- <a> --><![CDATA[<a>]]><x v=\"<a>\"></x>";
+    wide += "</root>";
+    TiXmlDocument accepted;
+    EXPECT_TRUE(ParseXmlBytes(accepted, wide.data(), wide.size(), TIXML_ENCODING_UNKNOWN));
 
     // Loading again replaces what an earlier load left, its error included.
     TiXmlDocument document;
