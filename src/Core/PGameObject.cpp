@@ -30,6 +30,18 @@ namespace {
 // Flames burn among the level's objects.
 constexpr int FLAME_PRIORITY = 200;
 
+// A box's world matrix is its offset x the object's world matrix.
+void PlaceBox(CPBoundingBox& box, const D3DXMATRIX& world) {
+    if (box.IsOffsetIdentity()) {
+        box.SetWorld(world);
+    } else {
+        D3DXMATRIX boxWorld;
+        D3DXMatrixMultiply(&boxWorld, &box.GetOffset(), &world);
+        box.SetWorld(boxWorld);
+    }
+    box.Update();
+}
+
 void AddToKernel(CPTask* task, int priority) {
     task->SetPriority(priority);
     if (g_taskKernel)
@@ -156,22 +168,16 @@ void CPGameObject::UpdateTransforms() {
         return;
     PassToLevelsOfDetail(&CPGameObject::UpdateTransforms);
 
-    D3DXMATRIX rotation;
-    D3DXMATRIX translation;
-    D3DXMatrixRotationQuaternion(&rotation, &m_orientation);
-    D3DXMatrixTranslation(&translation, m_position.x, m_position.y, m_position.z);
-    D3DXMatrixMultiply(&m_local, &rotation, &translation);
+    // Rotation x translation is the rotation with the position as its last row.
+    D3DXMatrixRotationQuaternion(&m_local, &m_orientation);
+    m_local._41 = m_position.x;
+    m_local._42 = m_position.y;
+    m_local._43 = m_position.z;
     D3DXMatrixMultiply(&m_world, &m_local, &m_parentWorld);
 
-    D3DXMATRIX boxWorld;
-    for (CPBoundingBox& box : m_collisionBoxes) {
-        D3DXMatrixMultiply(&boxWorld, &box.GetOffset(), &m_world);
-        box.SetWorld(boxWorld);
-        box.Update();
-    }
-    D3DXMatrixMultiply(&boxWorld, &m_ownBox.GetOffset(), &m_world);
-    m_ownBox.SetWorld(boxWorld);
-    m_ownBox.Update();
+    for (CPBoundingBox& box : m_collisionBoxes)
+        PlaceBox(box, m_world);
+    PlaceBox(m_ownBox, m_world);
 
     m_visibilityBox.SetFromBoundingBox(m_ownBox);
     m_collisionBox.SetFromBoxes(m_collisionBoxes);
