@@ -49,6 +49,8 @@ struct SOptions {
 struct SGlyph {
     unsigned char ch = 0;
     int width = 0;   // the advance in whole pixels, as written to the glyph line
+    // The ink's box in pixels from the pen on the base line (y down).
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
 };
 
 int Usage() {
@@ -250,11 +252,11 @@ int main(int argc, char** argv) {
     const float scale = stbtt_ScaleForPixelHeight(&info, static_cast<float>(options.size));
     int ascent = 0, descent = 0, lineGap = 0;
     stbtt_GetFontVMetrics(&info, &ascent, &descent, &lineGap);
-    const int baseline = static_cast<int>(std::lround(static_cast<float>(ascent) * scale));
-    const int cellHeight = static_cast<int>(std::ceil(static_cast<float>(ascent - descent + lineGap) * scale));
 
     std::vector<SGlyph> glyphs;
     int widest = 0;
+    int highest = 0;   // the ink's top above the base line (negative) and bottom below it
+    int lowest = 0;
     for (unsigned char ch : characters) {
         if (stbtt_FindGlyphIndex(&info, ch) == 0 && ch != ' ')
             std::fprintf(stderr, "qrfont: %s: the font has no character U+%04X, its missing-glyph box is used\n",
@@ -264,9 +266,19 @@ int main(int argc, char** argv) {
         SGlyph glyph;
         glyph.ch = ch;
         glyph.width = static_cast<int>(std::lround(static_cast<float>(advance) * scale));
+        stbtt_GetCodepointBitmapBox(&info, ch, scale, scale, &glyph.x0, &glyph.y0, &glyph.x1, &glyph.y1);
         widest = std::max(widest, glyph.width);
+        if (glyph.x1 > glyph.x0 && glyph.y1 > glyph.y0) {
+            highest = std::min(highest, glyph.y0);
+            lowest = std::max(lowest, glyph.y1);
+        }
         glyphs.push_back(glyph);
     }
+    // The line height is the font's own, grown where accents or descenders reach past it, so
+    // that no glyph loses ink at its cell's top or bottom.
+    const int baseline = std::max(static_cast<int>(std::lround(static_cast<float>(ascent) * scale)), -highest);
+    const int cellHeight =
+        std::max(static_cast<int>(std::ceil(static_cast<float>(ascent - descent + lineGap) * scale)), baseline + lowest);
     // Each cell holds the widest quad: glyph width plus spacing.
     const int cellWidth = std::max(1, static_cast<int>(std::ceil(static_cast<float>(widest) + options.spacing)));
     const int textureWidth = cellWidth * SPFont::COLUMNS;
@@ -283,29 +295,34 @@ int main(int argc, char** argv) {
         description += (glyph.ch == ' ' ? std::string("space") : std::string(1, static_cast<char>(glyph.ch))) + "\t" +
                        std::to_string(glyph.width) + "\n";
 
-        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-        stbtt_GetCodepointBitmapBox(&info, glyph.ch, scale, scale, &x0, &y0, &x1, &y1);
-        const int w = x1 - x0;
-        const int h = y1 - y0;
+        const int w = glyph.x1 - glyph.x0;
+        const int h = glyph.y1 - glyph.y0;
         if (w <= 0 || h <= 0)
             continue;
         bitmap.assign(static_cast<size_t>(w) * h, 0);
         stbtt_MakeCodepointBitmap(&info, bitmap.data(), w, h, w, scale, scale, glyph.ch);
-        // Ink outside the cell (a negative bearing, a deep descender) is cut, never put into
-        // a neighbour's cell.
+        // Ink left of the pen (a negative bearing) moves right into the quad, which cannot
+        // reach back into the previous glyph; ink the quad does not show is reported, and
+        // never put into a neighbour's cell.
+        const int left = std::max(glyph.x0, 0);
+        const int shown = std::min(cellWidth, static_cast<int>(std::ceil(static_cast<float>(glyph.width) + options.spacing)));
         const int cellX = static_cast<int>(k % SPFont::COLUMNS) * cellWidth;
         const int cellY = static_cast<int>(k / SPFont::COLUMNS) * cellHeight;
+        int cut = 0;
         for (int y = 0; y < h; ++y) {
-            const int ty = baseline + y0 + y;
-            if (ty < 0 || ty >= cellHeight)
-                continue;
+            const int ty = baseline + glyph.y0 + y;
             for (int x = 0; x < w; ++x) {
-                const int tx = x0 + x;
-                if (tx < 0 || tx >= cellWidth)
-                    continue;
-                alpha[static_cast<size_t>(cellY + ty) * textureWidth + cellX + tx] = bitmap[size_t(y) * w + x];
+                const int tx = left + x;
+                const unsigned char coverage = bitmap[size_t(y) * w + x];
+                if (ty < 0 || ty >= cellHeight || tx >= shown)
+                    cut += coverage > 0;
+                else
+                    alpha[static_cast<size_t>(cellY + ty) * textureWidth + cellX + tx] = coverage;
             }
         }
+        if (cut > 0)
+            std::fprintf(stderr, "qrfont: %s: %d pixels of byte %d lie outside its quad and are cut\n",
+                         options.name.c_str(), cut, glyph.ch);
     }
 
     const std::string root = options.out + "/Data";
