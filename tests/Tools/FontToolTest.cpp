@@ -38,6 +38,8 @@ STgaSize ReadTgaSize(const std::string& bytes) {
     return size;
 }
 
+bool IsPowerOfTwo(int value) { return value > 0 && (value & (value - 1)) == 0; }
+
 // The bytes the game's fonts hold: printable ASCII and Latin-1 up to 224.
 std::vector<unsigned char> DefaultCharacters() {
     std::vector<unsigned char> bytes;
@@ -72,9 +74,12 @@ TEST_F(FontToolTest, TheBuildsFontsLoadWithEveryCharacterInsideTheTexture) {
         ASSERT_EQ(std::fread(header.data(), 1, header.size(), file), header.size());
         std::fclose(file);
         const STgaSize texture = ReadTgaSize(header);
-        ASSERT_GT(texture.width, 0);
-        ASSERT_GT(texture.height, 0);
+        // The texture loader resamples other sizes, which would blur the glyphs.
+        EXPECT_TRUE(IsPowerOfTwo(texture.width));
+        EXPECT_TRUE(IsPowerOfTwo(texture.height));
         EXPECT_GT(font->GetLineHeight(), 0.0f);
+        const float cellU = font->GetGlyph(characters[1]).left;
+        const float cellV = font->GetGlyph(characters[SPFont::COLUMNS]).top;
         for (size_t k = 0; k < characters.size(); ++k) {
             const unsigned char ch = characters[k];
             SCOPED_TRACE(int(ch));
@@ -89,9 +94,9 @@ TEST_F(FontToolTest, TheBuildsFontsLoadWithEveryCharacterInsideTheTexture) {
             // 1:1: the quad's texel rectangle is as large as the quad.
             EXPECT_NEAR((rect.right - rect.left) * float(texture.width), font->GetAdvance(ch), 1e-3f);
             EXPECT_NEAR((rect.bottom - rect.top) * float(texture.height), font->GetLineHeight(), 1e-3f);
-            // Cells in order, row by row: the texture is exactly 16 x 10 cells.
-            EXPECT_NEAR(rect.left, float(k % SPFont::COLUMNS) / SPFont::COLUMNS, 1e-5f);
-            EXPECT_NEAR(rect.top, float(k / SPFont::COLUMNS) / SPFont::ROWS, 1e-5f);
+            // Cells in order, row by row.
+            EXPECT_NEAR(rect.left, float(k % SPFont::COLUMNS) * cellU, 1e-5f);
+            EXPECT_NEAR(rect.top, float(k / SPFont::COLUMNS) * cellV, 1e-5f);
         }
         // Nothing beyond the 160 cells.
         EXPECT_EQ(font->GetAdvance(127), 0.0f);
@@ -115,12 +120,12 @@ TEST_F(FontToolTest, MakesAFontAndKeepsOneFontsDatLinePerName) {
     ASSERT_TRUE(small && big);
     EXPECT_EQ(small->GetLineHeight(), 12.0f);   // the second run's size
     EXPECT_GT(small->GetAdvance('a'), 2.0f);
-    EXPECT_NEAR(small->GetGlyph('a').left, 6.0f / 16.0f, 1e-6f);
+    EXPECT_NEAR(small->GetGlyph('a').left, 6.0f * small->GetGlyph('B').left, 1e-6f);   // the seventh cell
     EXPECT_EQ(small->GetAdvance('b'), 0.0f);
     EXPECT_GT(big->GetAdvance('0'), 0.0f);
     const STgaSize texture = ReadTgaSize(m_temp.Read("data/Data/Textures/big.tga"));
-    EXPECT_EQ(texture.height, 10 * 20);
-    EXPECT_EQ(texture.width % 16, 0);
+    EXPECT_EQ(texture.height, 256);   // ten rows of at least 20 pixels
+    EXPECT_TRUE(IsPowerOfTwo(texture.width));
 }
 
 TEST_F(FontToolTest, RefusesBadArgumentsAndFailsWhenItsFontDoesNotLoadBack) {

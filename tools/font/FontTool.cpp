@@ -1,8 +1,8 @@
 // qrfont: makes one of the game's bitmap fonts from a TrueType font.
 //   qrfont --ttf <font.ttf> --size <pixels> --name <name> --out <data folder>
 //          [--spacing <pixels>] [--layer <N>] [--chars <list>]
-// It writes <out>/Data/Fonts/<name>.fnt, <out>/Data/Textures/<name>.tga (32-bit, white glyphs,
-// coverage in alpha, each drawn from its cell's left edge on one base line) and the font's
+// It writes <out>/Data/Fonts/<name>.fnt, <out>/Data/Textures/<name>.tga (32-bit, sides powers of
+// two, white glyphs, coverage in alpha, each drawn from its cell's left edge on one base line) and the font's
 // line "<name> TAB spacing TAB N" in <out>/Data/Fonts/fonts.dat, replacing a line of the same
 // name. It then loads the fonts back through the game's own loader and fails unless every
 // character came back with its width in its own cell: the text reader drops some lines, and a
@@ -106,6 +106,13 @@ bool ParseOptions(int argc, char** argv, SOptions* options) {
     }
     return argc % 2 == 1 && !options->ttf.empty() && !options->name.empty() && !options->out.empty() &&
            options->size > 0;
+}
+
+int NextPowerOfTwo(int value) {
+    int power = 1;
+    while (power < value)
+        power *= 2;
+    return power;
 }
 
 // The name becomes file names and a fonts.dat field: plain letters, digits, '_' and '-' only.
@@ -281,8 +288,10 @@ int main(int argc, char** argv) {
         std::max(static_cast<int>(std::ceil(static_cast<float>(ascent - descent + lineGap) * scale)), baseline + lowest);
     // Each cell holds the widest quad: glyph width plus spacing.
     const int cellWidth = std::max(1, static_cast<int>(std::ceil(static_cast<float>(widest) + options.spacing)));
-    const int textureWidth = cellWidth * SPFont::COLUMNS;
-    const int textureHeight = cellHeight * SPFont::ROWS;
+    // Powers of two: the texture loader resamples any other size to one, and the glyphs would
+    // no longer map 1:1. The cells fill the top-left corner.
+    const int textureWidth = NextPowerOfTwo(cellWidth * SPFont::COLUMNS);
+    const int textureHeight = NextPowerOfTwo(cellHeight * SPFont::ROWS);
     if (textureWidth > 4096 || textureHeight > 4096)
         return Fail("%s: the texture would exceed 4096 texels", options.name);
 
