@@ -1,5 +1,6 @@
 #include "Interface/PFontManager.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "Core/PGameObject.h"
@@ -108,44 +109,54 @@ CPRef<CPRenderObject> CPFontManager::BuildText(const CPRef<CPGameObject>& object
     }
     mesh->SetMaterial(font->GetMaterial());
 
+    // Sized once and written in place: the quads are the whole cost of a text that scripts
+    // rebuild every frame.
+    size_t glyphs = 0;
+    for (const char c : text)
+        glyphs += c != '^';
+    if (glyphs > static_cast<size_t>(MAX_GLYPHS))
+        LogWarning("Font", "text of %zu glyphs cut to %d", glyphs, MAX_GLYPHS);
+    const int glyphCount = static_cast<int>(std::min(glyphs, static_cast<size_t>(MAX_GLYPHS)));
+    vertices.resize(static_cast<size_t>(glyphCount) * 4);
+    indices.resize(static_cast<size_t>(glyphCount) * 6);
+
     const float lineHeight = font->GetLineHeight();
-    vertices.reserve(text.size() * 4);
-    indices.reserve(text.size() * 6);
     float penX = x;
     float lineY = y;
-    uint16_t base = 0;
-    int glyphs = 0;
+    int k = 0;
     for (const char c : text) {
+        if (k == glyphCount)
+            break;
         const auto ch = static_cast<unsigned char>(c);
         if (ch == '^') {
             lineY += lineHeight;
             penX = x;
             continue;
         }
-        if (glyphs == MAX_GLYPHS) {
-            LogWarning("Font", "text of more than %d glyphs cut", MAX_GLYPHS);
-            break;
-        }
         const SPFont::SRect& glyph = font->GetGlyph(ch);
         const float advance = font->GetAdvance(ch);
-        CPVertex v;
-        v.position = D3DXVECTOR3(penX, lineY, 0.0f);
-        v.u = glyph.left;
-        v.v = glyph.top;
-        vertices.push_back(v);
-        v.position.x = penX + advance;
-        v.u = glyph.right;
-        vertices.push_back(v);
-        v.position.y = lineY + lineHeight;
-        v.v = glyph.bottom;
-        vertices.push_back(v);
-        v.position.x = penX;
-        v.u = glyph.left;
-        vertices.push_back(v);
-        for (const uint16_t offset : {0, 1, 2, 0, 2, 3})
-            indices.push_back(static_cast<uint16_t>(base + offset));
-        base = static_cast<uint16_t>(base + 4);
-        ++glyphs;
+        CPVertex* quad = &vertices[static_cast<size_t>(k) * 4];
+        quad[0].position = D3DXVECTOR3(penX, lineY, 0.0f);
+        quad[0].u = glyph.left;
+        quad[0].v = glyph.top;
+        quad[1].position = D3DXVECTOR3(penX + advance, lineY, 0.0f);
+        quad[1].u = glyph.right;
+        quad[1].v = glyph.top;
+        quad[2].position = D3DXVECTOR3(penX + advance, lineY + lineHeight, 0.0f);
+        quad[2].u = glyph.right;
+        quad[2].v = glyph.bottom;
+        quad[3].position = D3DXVECTOR3(penX, lineY + lineHeight, 0.0f);
+        quad[3].u = glyph.left;
+        quad[3].v = glyph.bottom;
+        uint16_t* index = &indices[static_cast<size_t>(k) * 6];
+        const auto base = static_cast<uint16_t>(k * 4);
+        index[0] = base;
+        index[1] = static_cast<uint16_t>(base + 1);
+        index[2] = static_cast<uint16_t>(base + 2);
+        index[3] = base;
+        index[4] = static_cast<uint16_t>(base + 2);
+        index[5] = static_cast<uint16_t>(base + 3);
+        ++k;
         penX += advance - PEN_OVERLAP;
     }
     mesh->GetWorldVertices() = vertices;
