@@ -157,6 +157,32 @@ TEST_F(PGameDataTest, StringsLoadResetsTheCareerValuesEvenWithoutAFile) {
     EXPECT_EQ(m_log.size(), 1u);   // the missing file
 }
 
+TEST_F(PGameDataTest, ResetProfileStartsANewCareerButKeepsTheRest) {
+    m_data.SetCurrentMission(9);
+    m_data.SetGameMode(2);
+    m_data.SetProfileSlot(2);
+    m_data.SetPoints(700);
+    m_data.SetRacesPassed(5);
+    m_data.SetLevelMedal(18, 0);
+    m_data.GetLevelRecord(18)->bestTime = 80.0f;
+    m_data.GetLevelRecord(18)->carName = "bmw";
+    m_data.ResetProfile("Vera");
+    EXPECT_EQ(m_data.GetCurrentMission(), 1);
+    EXPECT_EQ(m_data.GetGameMode(), 1);
+    EXPECT_EQ(m_data.GetProfileSlot(), -1);
+    EXPECT_EQ(m_data.GetPoints(), 0);
+    EXPECT_EQ(m_data.GetRacesPassed(), 5);
+    EXPECT_EQ(m_data.GetLevelMedal(18), 4);
+    EXPECT_EQ(m_data.GetLevelRecord(18)->bestTime, 0.0f);
+    EXPECT_EQ(m_data.GetLevelRecord(18)->carName, "");
+    EXPECT_EQ(m_data.GetProfileName(), "Vera");
+    // Level numbers outside 1 to 18 have no medal or record.
+    EXPECT_EQ(m_data.GetLevelRecord(0), nullptr);
+    EXPECT_EQ(m_data.GetLevelRecord(19), nullptr);
+    m_data.SetLevelMedal(0, 1);
+    EXPECT_EQ(m_data.GetLevelMedal(0), 4);
+}
+
 class PGameDataMissionTest : public PGameDataTest {
 protected:
     void SetUp() override {
