@@ -30,11 +30,11 @@ protected:
     static int TruncateToInt(double value);
 };
 
-// The modifier a "vertexeffect" spec names, owned by the caller, or null. The keyword is compared
-// without regard to ASCII letter case with "environment" (scale), "fade" (rate), "movingtex"
-// (speed u, speed v), "flick" (frequency, low, high) and "anim" (columns, rows, frames per
-// second); the argument count must match exactly and every argument must be a number text
-// (digits, "." and "-" only; an empty text reads as 0). An "anim" with fewer than one column or
-// row, or with negative frames per second, has no valid frame and is refused with a diagnostic
-// line.
+// The modifier that one entry of a "vertexeffect" value names, owned by the caller, or null. The
+// keyword is compared without regard to ASCII letter case with "environment" (scale), "fade"
+// (rate), "movingtex" (speed u, speed v), "flick" (frequency, low, high) and "anim" (columns,
+// rows, frames per second); the argument count must match exactly and every argument must be a
+// number text (digits, "." and "-" only; an empty text reads as 0). An "anim" with fewer than one
+// column or row, or with negative frames per second, has no valid frame and is refused with a
+// diagnostic line.
 CPVertexModifier* CreateVertexModifier(const std::string& keyword, const std::vector<std::string>& arguments);
