@@ -5,10 +5,6 @@
 
 #include "Platform/Math/D3DXMath.h"
 
-bool PhysIsFinite(const D3DXVECTOR3& v) {
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
 bool PhysIsFinite(const D3DXQUATERNION& q) {
     return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
 }

@@ -1,9 +1,11 @@
 #pragma once
+#include <cmath>
+
 #include "Platform/Math/D3DXTypes.h"
 
 // Small vector helpers of the physics layer.
 
-bool PhysIsFinite(const D3DXVECTOR3& v);
+inline bool PhysIsFinite(const D3DXVECTOR3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 bool PhysIsFinite(const D3DXQUATERNION& q);
 
 // The rotation normalised; false (out untouched) for one of zero length or not finite.

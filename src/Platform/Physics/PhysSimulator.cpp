@@ -226,6 +226,10 @@ bool CPhysSimulator::Advance(float seconds) {
 }
 
 void CPhysSimulator::QueryTerrain(CPhysBody* body) {
+    // Room for a typical answer from the first query on, so that steps do not allocate; a
+    // larger answer grows it once.
+    if (body->m_terrain.capacity() == 0)
+        body->m_terrain.reserve(256);
     body->m_terrain.clear();
     ++body->m_terrainVersion;
     if (!m_terrainQuery)
@@ -254,13 +258,13 @@ void CPhysSimulator::QueryTerrain(CPhysBody* body) {
             continue;
         copy.index = index;
         copy.material = triangle.materialIndex;
+        D3DXVECTOR3& min = body->m_terrainMin;
+        D3DXVECTOR3& max = body->m_terrainMax;
         if (body->m_terrain.empty())
-            body->m_terrainMin = body->m_terrainMax = copy.corners[0];
+            min = max = copy.corners[0];
         for (const D3DXVECTOR3& corner : copy.corners) {
-            for (int axis = 0; axis < 3; ++axis) {
-                body->m_terrainMin[axis] = std::fmin(body->m_terrainMin[axis], corner[axis]);
-                body->m_terrainMax[axis] = std::fmax(body->m_terrainMax[axis], corner[axis]);
-            }
+            min = {std::min(min.x, corner.x), std::min(min.y, corner.y), std::min(min.z, corner.z)};
+            max = {std::max(max.x, corner.x), std::max(max.y, corner.y), std::max(max.z, corner.z)};
         }
         body->m_terrain.push_back(copy);
     }

@@ -75,8 +75,9 @@ struct SPhysTriangle {
 };
 
 // What the terrain query answers for one body: the candidate triangles are
-// triangles[candidates[0 .. candidateCount - 1]], their corners vertices[indices]. The arrays are
-// read during the call's step only and stay the caller's. A candidate outside the triangle
+// triangles[candidates[0 .. candidateCount - 1]], their corners vertices[indices]. The arrays stay
+// the caller's: the simulator copies what it needs as soon as the query returns, so one buffer
+// may serve every body in turn. A candidate outside the triangle
 // array, or a triangle with a corner outside the vertex array (such as the -1 of a triangle
 // built empty) or not finite, is skipped.
 struct SPhysTerrainCandidates {

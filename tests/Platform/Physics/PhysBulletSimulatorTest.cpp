@@ -188,9 +188,13 @@ TEST(PhysBulletSimulator, SensorsSeeTheTerrainOnlyThroughTheQueryAndNeverTheirBo
     world.simulator->Advance(STEP);
     EXPECT_EQ(sensor->GetDetectDepth(), 0.0f);
 
-    // Another body under the line is seen, with its material.
+    // Another body under the line is seen, with the material of the geometry hit.
     CPhysBody* other = AddBox(world.simulator.get(), {1.0f, 1.0f, 0.2f}, 0.0f, {2.0f, 3.0f, 0.5f});
-    other->GetGeometry(0)->SetMaterialIndex(4);
+    other->GetGeometry(0)->SetTransform({5.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 1.0f});
+    other->GetGeometry(0)->SetMaterialIndex(1);
+    CPhysGeometry* hit = other->AddGeometry();
+    hit->SetBoxSize({1.0f, 1.0f, 0.2f});
+    hit->SetMaterialIndex(4);
     world.simulator->Advance(STEP);
     EXPECT_NEAR(sensor->GetDetectDepth(), 1.1f, 1e-4f);
     EXPECT_EQ(sensor->GetDetectBody(), other);
