@@ -148,8 +148,6 @@ public:
 
     bool IsInWorld() const { return m_inWorld; }
     bool IsPending() const { return IsFreePending(); }
-    btRigidBody* GetRigid() const { return m_rigid.get(); }
-    btCollisionObject* GetTerrainObject() const { return m_terrainObject.get(); }
 
 private:
     void RebuildShape();
