@@ -23,7 +23,7 @@ void CPAnimatedObject::AddModifier(CPVertexModifier* modifier) {
         m_modifiers.push_back(modifier);
 }
 
-void CPAnimatedObject::AddAnimation(const std::string& name, const CPRef<CPObject>& animation) {
+void CPAnimatedObject::AddAnimation(const std::string& name, const CPRef<CPAnimation>& animation) {
     m_animations[name] = animation;
     if (!m_currentAnimation) {
         m_currentAnimation = animation;
@@ -45,6 +45,10 @@ void CPAnimatedObject::StartAnimation(const SPAnimationRequest& request) {
     m_speed = request.speed;
     m_reportTarget = request.reportTarget;
     m_isStopped = false;
+    if (m_areModifiersEnabled) {
+        for (CPVertexModifier* modifier : m_modifiers)
+            modifier->Reset();
+    }
 }
 
 void CPAnimatedObject::CopyFrom(const CPRef<CPAnimatedObject>& source) {

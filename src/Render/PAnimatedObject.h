@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Core/PRef.h"
+#include "Render/PAnimation.h"
 #include "Render/PRenderable.h"
 #include "Script/PLuaScript.h"
 
@@ -54,16 +55,16 @@ public:
 
     // Files the animation under the name, replacing one of that name; the first one filed
     // becomes the current animation, not stopped.
-    void AddAnimation(const std::string& name, const CPRef<CPObject>& animation);
+    void AddAnimation(const std::string& name, const CPRef<CPAnimation>& animation);
     bool HasAnimation(const std::string& name) const { return m_animations.count(name) != 0; }
     // Plays the request's animation from the total time plus its offset with its loop count,
-    // speed, report frame and target; loops, reported frame and current frame start anew. An
-    // unknown name changes nothing.
+    // speed, report frame and target; loops, reported frame and current frame start anew and
+    // enabled modifiers are reset. An unknown name changes nothing.
     void StartAnimation(const SPAnimationRequest& request);
 
     // The animation playing; empty before the first start and once the loops are played out.
     const std::string& GetAnimationName() const { return m_animationName; }
-    CPRef<CPObject> GetCurrentAnimation() const { return m_currentAnimation; }
+    CPRef<CPAnimation> GetCurrentAnimation() const { return m_currentAnimation; }
     double GetStartTime() const { return m_startTime; }
     int GetLoopLimit() const { return m_loopLimit; }
     int GetLoops() const { return m_loops; }
@@ -86,9 +87,8 @@ private:
 
     CPGameObject* m_owner = nullptr;
     CPRef<CPMaterial> m_material;
-    // Vertex animations by name.
-    std::unordered_map<std::string, CPRef<CPObject>> m_animations;
-    CPRef<CPObject> m_currentAnimation;
+    std::unordered_map<std::string, CPRef<CPAnimation>> m_animations;
+    CPRef<CPAnimation> m_currentAnimation;
     double m_startTime = 0.0;
     int m_loopLimit = 0;
     int m_loops = 0;

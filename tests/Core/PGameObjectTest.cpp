@@ -15,6 +15,7 @@
 #include "Level/PRayQuery.h"
 #include "Platform/Math/D3DXMath.h"
 #include "Render/PAnimatedObject.h"
+#include "Render/PAnimation.h"
 #include "Render/PEffect.h"
 #include "Render/PLight.h"
 #include "Render/PMaterial.h"
@@ -66,9 +67,12 @@ D3DXVECTOR3 WorldPosition(const CPGameObject& object) {
 class CTestModifier : public CPVertexModifier {
 public:
     explicit CTestModifier(int tag) : m_tag(tag) {}
+    void Update(float) override {}
     void Apply(CPVertex*, const CPVertex*, int) override {}
     CPVertexModifier* Clone() const override { return new CTestModifier(m_tag); }
+    void Reset() override { ++m_resets; }
     int m_tag;
+    int m_resets = 0;
 };
 
 class CTestController : public CPEnemyController {
@@ -425,8 +429,11 @@ TEST_F(PGameObjectTest, PartAndVertexAnimations) {
     ObjectRef part = Make("part");
     root->AddChild(part);
     CPRef<CPAnimatedObject> animated = new CPAnimatedObject();
-    animated->AddAnimation("walk", new CPPartAnimation());
-    animated->AddAnimation("run", new CPPartAnimation());
+    animated->AddAnimation("walk", new CPAnimation("walk"));
+    animated->AddAnimation("run", new CPAnimation("run"));
+    auto* modifier = new CTestModifier(1);
+    animated->AddModifier(modifier);
+    animated->SetModifiersEnabled(true);
     part->SetRepresentation(CPGameObject::REPRESENTATION_ANIMATED_OBJECT, animated);
 
     SPAnimationRequest request;
@@ -438,6 +445,7 @@ TEST_F(PGameObjectTest, PartAndVertexAnimations) {
     EXPECT_EQ(animated->GetAnimationName(), "run");
     EXPECT_DOUBLE_EQ(animated->GetStartTime(), 10.5);
     EXPECT_EQ(animated->GetLoopLimit(), 2);
+    EXPECT_EQ(modifier->m_resets, 1);
 
     const struct {
         const char* name;
@@ -457,6 +465,7 @@ TEST_F(PGameObjectTest, PartAndVertexAnimations) {
         EXPECT_EQ(animated->GetAnimationName(), "run");
         EXPECT_DOUBLE_EQ(animated->GetStartTime(), c.wantStart);
     }
+    EXPECT_EQ(modifier->m_resets, 2) << "reset by the one restart";
     g_totalTime = 0.0;
 }
 
