@@ -12,6 +12,9 @@ namespace {
 // kilobytes of "<a>") overflows the stack. Descriptions nest a handful of levels.
 constexpr int MAX_NESTING = 1000;
 
+// Longer than the longest UTF-8 sequence.
+constexpr size_t UTF8_OVERREAD_PADDING = 8;
+
 // The deepest element nesting of the text as the parser will see it: comments, CDATA sections,
 // declarations and quoted attribute values are skipped, so nothing inside them counts.
 int NestingDepth(const std::string& text) {
@@ -65,12 +68,16 @@ bool ParseXmlBytes(TiXmlDocument& document, const char* bytes, std::size_t size,
     if (size == 0)
         return false;
     const void* zero = std::memchr(bytes, 0, size);
-    const std::string text(bytes, zero ? static_cast<const char*>(zero) - bytes : size);
+    std::string text(bytes, zero ? static_cast<const char*>(zero) - bytes : size);
     if (NestingDepth(text) > MAX_NESTING) {
         LogWarning("Description", "%s: elements nested deeper than %d, not read", document.Value(), MAX_NESTING);
         document.SetError(TiXmlBase::TIXML_ERROR, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
         return false;
     }
+    // TinyXML steps over a UTF-8 sequence by the length its lead byte announces, so a lead byte
+    // among the last bytes of the text makes it read up to three bytes past the terminator.
+    // Zero bytes behind the terminator keep those reads inside the buffer and end them there.
+    text.append(UTF8_OVERREAD_PADDING, '\0');
     document.Parse(text.c_str(), nullptr, encoding);
     return !document.Error();
 }
