@@ -194,6 +194,8 @@ TEST(LauncherDialogXvfb, ClickingStartInWindowedModeStartsTheGame) {
     setenv("QR_LAUNCHER_RESULT", result.c_str(), 1);
     setenv("QR_LAUNCHER_DONE", done.c_str(), 1);
     setenv("DISPLAY", server.Display().c_str(), 1);
+    // A language with a decimal comma: GTK must leave the numeric locale alone.
+    setenv("LC_ALL", "de_DE.UTF-8", 1);
     std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     std::string filter = "--gtest_filter=LauncherDialogXvfb.DISABLED_RunsTheLauncher";
     std::string disabled = "--gtest_also_run_disabled_tests";
@@ -201,6 +203,7 @@ TEST(LauncherDialogXvfb, ClickingStartInWindowedModeStartsTheGame) {
     pid_t child = 0;
     const int spawned = posix_spawn(&child, self.c_str(), nullptr, nullptr, argv, environ);
     unsetenv("DISPLAY");
+    unsetenv("LC_ALL");
     ASSERT_EQ(spawned, 0);
 
     const std::string xdotool = "DISPLAY=" + server.Display() + " timeout 60 xdotool ";
@@ -245,7 +248,7 @@ TEST(LauncherDialogXvfb, ClickingStartInWindowedModeStartsTheGame) {
     std::ifstream in(result);
     std::string line;
     std::getline(in, line);
-    EXPECT_EQ(line, "result=1000 fullScreen=0");
+    EXPECT_EQ(line, "result=1000 fullScreen=0 number=3.14");
 }
 
 // Run only by the test above, in a child process on its X server.
@@ -257,7 +260,9 @@ TEST(LauncherDialogXvfb, DISABLED_RunsTheLauncher) {
     g_webViewUrl = page;
     g_fullScreen = 1;
     const INT_PTR ended = RunLauncher();
-    std::ofstream(result) << "result=" << ended << " fullScreen=" << g_fullScreen << "\n";
+    char number[16];
+    std::snprintf(number, sizeof(number), "%.2f", 3.14159);
+    std::ofstream(result) << "result=" << ended << " fullScreen=" << g_fullScreen << " number=" << number << "\n";
     // Stays until the test has looked at the screen.
     WaitForFile(done, std::chrono::seconds(30));
 }
