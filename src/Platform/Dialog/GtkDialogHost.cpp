@@ -26,6 +26,14 @@ private:
 };
 
 const char* BLACK_FRAME_CLASS = "quellrun-black-frame";
+const char* DIALOG_CLASS = "quellrun-dialog";
+
+// Templates are laid out for an 8-point font: a larger one would spill texts out of their
+// controls. Buttons keep only a thin margin around their labels for the same reason.
+const char* DIALOG_CSS =
+    ".quellrun-dialog { font-size: 8pt; }"
+    ".quellrun-dialog button { padding: 1px 3px; min-height: 0; min-width: 0; }"
+    ".quellrun-black-frame { background-color: #000000; }";
 
 bool StartGtk() {
     static bool isStarted = false;
@@ -43,7 +51,7 @@ bool StartGtk() {
         return false;
     }
     GtkCssProvider* css = gtk_css_provider_new();
-    gtk_css_provider_load_from_data(css, ".quellrun-black-frame { background-color: #000000; }", -1, nullptr);
+    gtk_css_provider_load_from_data(css, DIALOG_CSS, -1, nullptr);
     gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(css),
                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     g_object_unref(css);
@@ -109,6 +117,8 @@ GtkWidget* MakeWidget(SControlRecord& control) {
         widget = gtk_label_new(nullptr);
         gtk_label_set_xalign(GTK_LABEL(widget), 0.0f);
         gtk_label_set_yalign(GTK_LABEL(widget), 0.0f);
+        // A text wider than its box goes on to a second line, as a static control's does.
+        gtk_label_set_line_wrap(GTK_LABEL(widget), TRUE);
         break;
     case EDialogControl::BLACK_FRAME:
         widget = gtk_event_box_new();
@@ -173,6 +183,7 @@ bool CGtkDialogHost::Create(SDialogRecord& dialog) {
     if (!StartGtk())
         return false;
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_style_context_add_class(gtk_widget_get_style_context(window), DIALOG_CLASS);
     gtk_window_set_title(GTK_WINDOW(window), dialog.title.c_str());
     gtk_window_set_decorated(GTK_WINDOW(window), (dialog.dialogTemplate->style & DS_TITLE_BAR) != 0);
     gtk_window_set_resizable(GTK_WINDOW(window), FALSE);
