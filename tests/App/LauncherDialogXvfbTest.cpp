@@ -235,7 +235,7 @@ TEST(LauncherDialogXvfb, ClickingStartInWindowedModeStartsTheGame) {
     }
     XCloseDisplay(display);
     EXPECT_TRUE(isPageShown);
-    std::printf("launcher shown to page shown: %.2f s\n", std::chrono::duration<double>(Clock::now() - start).count());
+    std::printf("launcher process started to page shown: %.2f s\n", std::chrono::duration<double>(Clock::now() - start).count());
 
     const auto [buttonX, buttonY] = ControlCentre(IDC_START_WINDOWED);
     Output(xdotool + "mousemove " + std::to_string(left + buttonX) + " " + std::to_string(top + buttonY) +
