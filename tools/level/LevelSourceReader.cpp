@@ -174,7 +174,8 @@ bool CParser::Object() {
     // object NAME X Y Z QX QY QZ QW [SX SY SZ]; an empty name leaves no field.
     const std::size_t count = m_fields.size();
     const bool hasName = count == 9 || count == 12;
-    if (!hasName && count != 8 && count != 11)
+    float probe = 0.0f;
+    if (!hasName && ((count != 8 && count != 11) || !leveltext::ParseFloat(m_fields[1], &probe)))
         return Fail("expected a name, a position, a rotation and an optional scale");
     CPLevelObjectRecord record;
     if (hasName && !Name(1, &record.name))

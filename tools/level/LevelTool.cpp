@@ -3,6 +3,7 @@
 //   qrlevel build <source> <output>   writes the level file the source describes
 //   qrlevel dump <file>               prints a level file as source text
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -49,6 +50,11 @@ int Build(const std::string& sourcePath, const std::string& outputPath) {
         std::fprintf(stderr, "qrlevel: %s: %s\n", sourcePath.c_str(), writer.GetError().c_str());
         return 1;
     }
+    // Data builds name the game's folders, which need not exist yet.
+    const std::filesystem::path folder = std::filesystem::path(outputPath).parent_path();
+    std::error_code ignored;
+    if (!folder.empty())
+        std::filesystem::create_directories(folder, ignored);
     if (!WriteFileAtomic(outputPath, bytes.data(), bytes.size())) {
         std::fprintf(stderr, "qrlevel: %s: cannot write\n", outputPath.c_str());
         return 1;
