@@ -98,6 +98,7 @@ CPLevelLayout::LevelConstants CPLevelLayout::GetLevelConstants(int levelNumber) 
 
 CPLevelLayout CPLevelLayout::Make(const CPLevelFileData& file, const Options& options) {
     CPLevelLayout layout;
+    layout.objects.reserve(file.objects.size());
     for (std::size_t index = 0; index < file.objects.size(); ++index) {
         const CPLevelObjectRecord& record = file.objects[index];
         std::string baseName = GetBaseName(record.name);

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <sys/wait.h>
 
@@ -84,4 +86,18 @@ TEST(LevelTool, ReportsFaultsWithTheFileName) {
     }
     // A failed build leaves no output behind.
     EXPECT_EQ(temp.Read("out.lvl"), "");
+}
+
+TEST(LevelTool, ExamplesBuildIntoTheFuzzSeeds) {
+    // The reader's fuzz seeds are the examples, built; rebuild them when an example changes.
+    for (const char* name : {"sample", "triangle"}) {
+        SCOPED_TRACE(name);
+        CTempDir temp("qr-leveltool");
+        const std::string source = std::string(QUELLRUN_SOURCE_DIR) + "/tools/level/examples/" + name + ".txt";
+        SRun built = RunTool(temp, "build " + source + " " + temp.Host("out.lvl"));
+        ASSERT_EQ(built.exitCode, 0) << built.errors;
+        std::ifstream seed(std::string(QUELLRUN_SOURCE_DIR) + "/fuzz/corpus/LevelFileFuzz/" + name + ".lvl",
+                           std::ios::binary);
+        EXPECT_EQ(temp.Read("out.lvl"), std::string(std::istreambuf_iterator<char>(seed), {}));
+    }
 }
