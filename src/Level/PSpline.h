@@ -51,6 +51,9 @@ public:
     ~CPSpline() override;
     int GetSize() const override { return sizeof(*this); }
     std::string GetClassName() const override { return "CPSpline"; }
+    // A spline is data for the level, not a scene object: activation starts nothing.
+    void Activate(int) override {}
+    void Deactivate() override {}
 
     // Takes the record's name, flag and segments, measures the segments and builds the ring of
     // nodes. False, with one diagnostic line, when the total length is not a number, infinite
