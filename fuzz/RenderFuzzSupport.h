@@ -18,21 +18,26 @@
 
 namespace renderfuzz {
 
-inline const std::string& DataFolder() {
-    static const std::string folder = [] {
+struct SDataFolder {
+    SDataFolder() {
         std::string pattern = "/tmp/quellrun-renderfuzz-XXXXXX";
         if (!mkdtemp(pattern.data()))
             std::abort();
         std::filesystem::create_directories(pattern + "/Data/Meshes");
         std::filesystem::create_directories(pattern + "/Data/Animations");
         SetPathRoot(pattern);
-        std::atexit([] {
-            std::error_code ignored;
-            std::filesystem::remove_all(DataFolder(), ignored);
-        });
-        return pattern;
-    }();
-    return folder;
+        path = pattern;
+    }
+    ~SDataFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+    std::string path;
+};
+
+inline const std::string& DataFolder() {
+    static SDataFolder folder;
+    return folder.path;
 }
 
 // Writes a file below the data folder (relative path with '/').
