@@ -166,6 +166,9 @@ CPRenderObjectLibrary* CPRenderObjectLibrary::GetInstance() { return g_renderObj
 // ---- Descriptions
 
 CPRef<CPGameObject> CPRenderObjectLibrary::LoadRenderObject(const std::string& name, int layerBase, bool alternate) {
+    // Nested loads go through Load directly: this is always the outermost one.
+    m_lodNesting = 0;
+    m_lodLoadCount = 0;
     return Load(name, layerBase, alternate, true);
 }
 
@@ -369,11 +372,14 @@ void CPRenderObjectLibrary::BuildLevelOfDetail(const CPRef<CPGameObject>& root, 
     const std::vector<std::string> f = SPRdfDescription::SplitFields(entry, 2);
     CPRef<CPGameObject> object;
     if (f[0] != "null") {
-        // Descriptions that reach themselves again through "lod" would otherwise never end.
-        if (m_lodNesting >= MAX_LOD_NESTING) {
-            LogWarning("Render", "lod %s nested deeper than %d: loaded as none", f[0].c_str(), MAX_LOD_NESTING);
+        // Descriptions that reach themselves again through "lod" would otherwise never end, or
+        // (naming themselves more than once) end only after exponentially many loads.
+        if (m_lodNesting >= MAX_LOD_NESTING || m_lodLoadCount >= MAX_LOD_LOADS) {
+            LogWarning("Render", "lod %s nested deeper than %d or past %d loads: loaded as none", f[0].c_str(),
+                       MAX_LOD_NESTING, MAX_LOD_LOADS);
         } else {
             ++m_lodNesting;
+            ++m_lodLoadCount;
             object = Load(f[0], layerBase, false, true);
             --m_lodNesting;
         }

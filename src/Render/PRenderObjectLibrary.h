@@ -22,11 +22,15 @@ class CPPartAnimation;
 // script manager) may be absent; what it would give is then left out.
 //
 // Outside data is checked: a malformed geometry or animation file gives one diagnostic line and
-// no tree (never a half-read one), and "lod" entries nest at most MAX_LOD_NESTING deep.
+// no tree (never a half-read one), and "lod" entries nest at most MAX_LOD_NESTING deep and load
+// at most MAX_LOD_LOADS descriptions in one call.
 class CPRenderObjectLibrary {
 public:
     // Nested "lod" loads below the caller's; an entry past this depth loads as none.
     static constexpr int MAX_LOD_NESTING = 16;
+    // "lod" loads within one call of LoadRenderObject, all depths together; entries past this
+    // load as none. The depth alone would let a description naming itself twice load 2^16 times.
+    static constexpr int MAX_LOD_LOADS = 256;
     // Node trees of geometry files deeper than this are refused.
     static constexpr int MAX_NODE_DEPTH = 256;
 
@@ -115,6 +119,7 @@ private:
     std::string m_currentFileName;
     bool m_isAlternate = false;
     int m_lodNesting = 0;
+    int m_lodLoadCount = 0;
 };
 
 extern CPRenderObjectLibrary* g_renderObjectLibrary;

@@ -202,7 +202,27 @@ TEST_F(PRenderObjectLibraryTest, LevelsOfDetailKeepTheirOrderAndNestAtMostSixtee
     EXPECT_EQ(depth, 1 + CPRenderObjectLibrary::MAX_LOD_NESTING);
     EXPECT_EQ(m_bed.Lines().size(), 1u);
 
-    // The nesting count starts again with the next load.
+    // Naming itself twice: the loads of one call are counted too, so it ends after 256.
+    m_bed.Put("Data/Meshes/twice.rdf", "g=crate.bin\nlod=twice.rdf,10\nlod=twice.rdf,20");
+    root = m_bed.Load("twice.rdf");
+    ASSERT_TRUE(root);
+    int loaded = 0;
+    std::vector<ObjectRef> pending{root};
+    while (!pending.empty()) {
+        ObjectRef level = pending.back();
+        pending.pop_back();
+        for (const SPLevelOfDetail& entry : level->GetLevelsOfDetail()) {
+            if (entry.object) {
+                ++loaded;
+                pending.push_back(entry.object);
+            }
+        }
+    }
+    EXPECT_EQ(loaded, CPRenderObjectLibrary::MAX_LOD_LOADS);
+    root = nullptr;
+    CollectGarbage();
+
+    // The counts start again with the next load.
     m_bed.Put("Data/Meshes/once.rdf", "g=crate.bin\nlod=far.rdf,10");
     root = m_bed.Load("once.rdf");
     ASSERT_TRUE(root && root->GetLevelsOfDetail()[0].object);
