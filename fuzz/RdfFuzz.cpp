@@ -24,7 +24,8 @@ void MakeFixtures() {
         "node pole\nframe\nf 1 2 3\nend\nend\n"));
     renderfuzz::Put("Data/Animations/open.prt", renderfuzz::MeshBytes(
         "format parts\ntrack lid\nkey 1 0 0 0\nkey 1 0 0 1\nkey 1 0 0 0\ntrack flag\nkey 1 0 0 0\n"));
-    renderfuzz::Put("Data/Meshes/wrong.rdf", std::string("geometry=crate.bin\nlod=fuzz.rdf,5"));
+    renderfuzz::Put("Data/Meshes/wrong.rdf", std::string("geometry=crate.bin\nlod=crate.rdf,5"));
+    renderfuzz::Put("Data/Meshes/crate.rdf", std::string("geometry=crate.p3d\nlod=null,5"));
 }
 
 }
@@ -44,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             root->CollectObjects(objects);
         }
     }
-    // A description that cannot be read goes to wrong.rdf, which names this one as a lod.
+    // A description that cannot be read goes to wrong.rdf.
     CPRef<CPGameObject> fallback = library.LoadRenderObject("missing.rdf", 0, false);
     if (library.AreShadowTexturesOn())
         __builtin_trap();
