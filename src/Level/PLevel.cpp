@@ -13,3 +13,8 @@ CPLevel::~CPLevel() {
 CPLevel* CPLevel::GetInstance() {
     return s_instance;
 }
+
+float CPLevel::GetPlayerCarSpeed() const {
+    // No player car exists yet.
+    return 0.0f;
+}

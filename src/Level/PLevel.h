@@ -25,6 +25,11 @@ public:
     // Files a source point; a later one of the same key replaces the earlier position.
     void SetSourcePoint(const std::string& key, const D3DXVECTOR3& position) { m_sourcePoints[key] = position; }
 
+    // The speed motion blur reads, in units per second: the length of the player car's velocity
+    // while its vehicle reports a speed above 0, else 0. 0 without a player car (none exists
+    // yet, or the level was loaded without a player).
+    virtual float GetPlayerCarSpeed() const;
+
 private:
     static CPLevel* s_instance;
 
