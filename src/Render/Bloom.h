@@ -70,6 +70,8 @@ public:
     CGfxTexture* GetSmallTexture() const { return m_smallTexture; }
     CGfxTexture* GetTextureA() const { return m_textureA; }
     CGfxTexture* GetTextureB() const { return m_textureB; }
+    CGfxSurface* GetSmallSurface() const { return m_smallSurface; }
+    CGfxSurface* GetSurfaceA() const { return m_surfaceA; }
     const SPScreenVertex* GetFullScreenQuad() const { return m_fullQuad; }
 
 private:

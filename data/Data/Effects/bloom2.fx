@@ -34,7 +34,9 @@ float4 BlurPS(float2 uv : TEXCOORD0) : COLOR0
     sum += (Tap(uv + offset * 2.0) + Tap(uv - offset * 2.0)) * W2;
     sum += (Tap(uv + offset * 3.0) + Tap(uv - offset * 3.0)) * W3;
     sum += (Tap(uv + offset * 4.0) + Tap(uv - offset * 4.0)) * W4;
-    return float4(sum, 1.0);
+    // The frame adds this weighted by itself (source colour times source colour): the square
+    // root makes what is added the blurred brightness itself, so the faint halo stays visible.
+    return float4(sqrt(sum), 1.0);
 }
 
 technique Blur
