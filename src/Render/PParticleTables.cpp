@@ -1,5 +1,6 @@
 #include "Render/PParticleTables.h"
 
+#include <cmath>
 #include <cstdlib>
 
 #include "Core/PInputFile.h"
@@ -70,6 +71,42 @@ D3DXVECTOR2 SPParticleTypeDesc::GetCellCorner(int cell) const {
     const int r = cell / columns;
     return D3DXVECTOR2(static_cast<float>(c) / static_cast<float>(columns),
                        static_cast<float>(r) / static_cast<float>(rows));
+}
+
+float SPParticleTypeDesc::GetCellsPerSecond(float lifetime) const {
+    // A lifetime of 0 would make the rate infinite and the cell undefined.
+    if (!(lifetime > 0.0f))
+        return 0.0f;
+    return static_cast<float>(GetCellCount()) / lifetime;
+}
+
+int SPParticleTypeDesc::GetCell(float cellsPerSecond, float age) const {
+    const double cells = static_cast<double>(cellsPerSecond) * static_cast<double>(age);
+    if (!(cells >= 0.0) || std::isinf(cells))
+        return 0;
+    return static_cast<int>(std::fmod(std::floor(cells), static_cast<double>(GetCellCount())));
+}
+
+SPColourKey SPParticleTypeDesc::GetKeyAt(float age, float lifetime) const {
+    if (colourKeys.empty())
+        return SPColourKey{};
+    // One key has no second to interpolate towards; a lifetime of 0 has no share of life.
+    if (colourKeys.size() == 1 || !(lifetime > 0.0f))
+        return colourKeys.back();
+    const float t = age / lifetime;
+    if (!(t > 0.0f))
+        return colourKeys.front();
+    if (t >= 1.0f)
+        return colourKeys.back();
+    const int n = static_cast<int>(colourKeys.size()) - 1;
+    int k = static_cast<int>(t * static_cast<float>(n));
+    if (k >= n)   // t just below 1 may round up to n
+        k = n - 1;
+    const float f = (t - static_cast<float>(k) / static_cast<float>(n)) * static_cast<float>(n);
+    const SPColourKey& a = colourKeys[static_cast<std::size_t>(k)];
+    const SPColourKey& b = colourKeys[static_cast<std::size_t>(k + 1)];
+    return {a.alpha + f * (b.alpha - a.alpha), a.red + f * (b.red - a.red), a.green + f * (b.green - a.green),
+            a.blue + f * (b.blue - a.blue), a.size + f * (b.size - a.size)};
 }
 
 bool CPParticleTables::Load() {

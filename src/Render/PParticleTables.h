@@ -37,6 +37,18 @@ struct SPParticleTypeDesc {
     // The top-left texture coordinate of cell r x columns + c: (c / columns, r / rows).
     // cell 0 .. GetCellCount() - 1.
     D3DXVECTOR2 GetCellCorner(int cell) const;
+
+    // The atlas runs through its cells once over a particle's life: cell count / lifetime cells
+    // a second, 0 for a lifetime of 0 or less (such a particle shows cell 0).
+    float GetCellsPerSecond(float lifetime) const;
+    // The cell shown at an age: cells per second x age, truncated, modulo the cell count; 0
+    // for anything negative or not a number.
+    int GetCell(float cellsPerSecond, float age) const;
+    // The colour key at an age, for a type with keys: t = age / lifetime; the first key at
+    // t <= 0, the last at t >= 1 and for a lifetime of 0 or less, in between the keys
+    // interpolated over equal shares of the life. A single key serves every age. An empty key
+    // list gives a zero key.
+    SPColourKey GetKeyAt(float age, float lifetime) const;
 };
 
 // One flame system: a line of Data\flames.dat.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -208,6 +209,48 @@ TEST(PParticleTables, LoadReadsTheFourFilesInOrderAndStopsAtAMissingOne) {
         EXPECT_EQ(tables.FindType("trace") != nullptr, c.wantSpot);
         EXPECT_EQ(tables.FindSystem("exhaust") != nullptr, c.wantSystem);
         EXPECT_EQ(tables.GetFlames().size(), c.wantFlames);
+    }
+}
+
+TEST(PParticleTables, ColourKeysByAgeAndAtlasCellsByAge) {
+    CPParticleTables tables;
+    ReadTypes(tables,
+              "three a.tga b.fx 4 2 0 0 0 1:1:1:1:1,0.5:1:0:0:2,0:0:0:1:4\n"
+              "one a.tga b.fx 1 1 0 0 0 0.25:0:1:0:3\n");
+    const SPParticleTypeDesc& three = *tables.FindType("three");
+    const SPParticleTypeDesc& one = *tables.FindType("one");
+    const struct {
+        const char* name;
+        const SPParticleTypeDesc* type;
+        float age, lifetime;
+        float wantAlpha, wantSize;
+    } keys[] = {
+        {"start", &three, 0.0f, 2.0f, 1.0f, 1.0f},
+        {"a quarter: between the first two", &three, 0.5f, 2.0f, 0.75f, 1.5f},
+        {"half: the middle key", &three, 1.0f, 2.0f, 0.5f, 2.0f},
+        {"three quarters", &three, 1.5f, 2.0f, 0.25f, 3.0f},
+        {"past the end: the last", &three, 2.5f, 2.0f, 0.0f, 4.0f},
+        {"lifetime 0: the last", &three, 0.0f, 0.0f, 0.0f, 4.0f},
+        {"a single key serves every age", &one, 0.7f, 2.0f, 0.25f, 3.0f},
+        {"a single key, lifetime 0", &one, 0.0f, 0.0f, 0.25f, 3.0f},
+    };
+    for (const auto& c : keys) {
+        SCOPED_TRACE(c.name);
+        const SPColourKey key = c.type->GetKeyAt(c.age, c.lifetime);
+        EXPECT_FLOAT_EQ(key.alpha, c.wantAlpha);
+        EXPECT_FLOAT_EQ(key.size, c.wantSize);
+    }
+
+    // Eight cells over a life of 2 s: four a second, wrapping past the end.
+    EXPECT_FLOAT_EQ(three.GetCellsPerSecond(2.0f), 4.0f);
+    EXPECT_FLOAT_EQ(three.GetCellsPerSecond(0.0f), 0.0f);
+    const struct { float cellsPerSecond, age; int want; } cells[] = {
+        {4.0f, 0.0f, 0}, {4.0f, 0.3f, 1}, {4.0f, 1.99f, 7}, {4.0f, 2.1f, 0},
+        {0.0f, 5.0f, 0}, {4.0f, -1.0f, 0}, {4.0f, std::nanf(""), 0}, {1e30f, 1e30f, 0},
+    };
+    for (const auto& c : cells) {
+        SCOPED_TRACE(testing::Message() << c.cellsPerSecond << " x " << c.age);
+        EXPECT_EQ(three.GetCell(c.cellsPerSecond, c.age), c.want);
     }
 }
 
