@@ -5,11 +5,11 @@
 #include <cstring>
 
 #include "Platform/Gfx/GfxBitmapCodec.h"
+#include "Platform/Gfx/GfxJpegCodec.h"
 
 // The decoders are third-party code; their flow-analysis warnings are not ours to fix.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#define STBI_ONLY_JPEG
 #define STBI_ONLY_PNG
 #define STBI_NO_STDIO
 #define STB_IMAGE_STATIC
@@ -74,8 +74,8 @@ bool IsPng(const BYTE* bytes, size_t size) {
 
 bool IsJpeg(const BYTE* bytes, size_t size) { return size >= 2 && bytes[0] == 0xff && bytes[1] == 0xd8; }
 
-// PNG and JPEG through stb_image, its size read from the header and checked first.
-bool DecodeStb(const BYTE* bytes, size_t size, GfxImage* image, std::string* error) {
+// PNG through stb_image, its size read from the header and checked first.
+bool DecodePng(const BYTE* bytes, size_t size, GfxImage* image, std::string* error) {
     if (size > size_t(INT_MAX)) {
         *error = "image too large";
         return false;
@@ -99,7 +99,7 @@ bool DecodeStb(const BYTE* bytes, size_t size, GfxImage* image, std::string* err
     image->format = (comp == 2 || comp == 4) ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8;
     image->faces = 1;
     image->levels = 1;
-    image->fileFormat = IsPng(bytes, size) ? D3DXIFF_PNG : D3DXIFF_JPG;
+    image->fileFormat = D3DXIFF_PNG;
     std::vector<BYTE> bgra(size_t(w) * h * 4);
     for (size_t i = 0; i < bgra.size(); i += 4) {
         bgra[i + 0] = pixels[i + 2];
@@ -253,8 +253,10 @@ bool GfxDecodeImage(const void* data, size_t size, GfxImage* image, std::string*
     const BYTE* bytes = static_cast<const BYTE*>(data);
     if (size >= 4 && std::memcmp(bytes, "DDS ", 4) == 0)
         return DecodeDds(bytes, size, image, error);
-    if (IsPng(bytes, size) || IsJpeg(bytes, size))
-        return DecodeStb(bytes, size, image, error);
+    if (IsPng(bytes, size))
+        return DecodePng(bytes, size, image, error);
+    if (IsJpeg(bytes, size))
+        return GfxDecodeJpeg(bytes, size, image, error);
     if (size >= 2 && bytes[0] == 'B' && bytes[1] == 'M')
         return GfxDecodeBmp(bytes, size, image, error);
     // TGA has no signature of its own.

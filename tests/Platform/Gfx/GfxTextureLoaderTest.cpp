@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "Platform/Gfx/GfxImageCodec.h"
@@ -79,6 +80,15 @@ Bytes Written(bool isTga, UINT w, UINT h, int channels, const std::vector<BYTE>&
         stbi_write_tga_to_func(append, &out, int(w), int(h), channels, rgba.data());
     else
         stbi_write_bmp_to_func(append, &out, int(w), int(h), channels, rgba.data());
+    return out;
+}
+
+Bytes MakeJpeg(UINT w, UINT h, int channels, const std::vector<BYTE>& pixels) {
+    Bytes out;
+    stbi_write_jpg_to_func([](void* context, void* data, int size) {
+        Bytes* o = static_cast<Bytes*>(context);
+        o->insert(o->end(), static_cast<BYTE*>(data), static_cast<BYTE*>(data) + size);
+    }, &out, int(w), int(h), channels, pixels.data(), 100);
     return out;
 }
 
@@ -316,6 +326,32 @@ TEST_F(GfxTextureLoader, PngSizeRoundsUpToPowersOfTwoUnlessAskedNotTo) {
     withAlpha->Release();
 }
 
+TEST_F(GfxTextureLoader, JpegDecodesOpaqueInColourAndGrey) {
+    // Left half red, right half blue, 16 x 8: two flat 8 x 8 blocks survive compression nearly exactly.
+    std::vector<BYTE> rgb;
+    for (UINT y = 0; y < 8; ++y)
+        for (UINT x = 0; x < 16; ++x)
+            rgb.insert(rgb.end(), {BYTE(x < 8 ? 255 : 0), 0, BYTE(x < 8 ? 0 : 255)});
+    const struct {
+        const char* name;
+        Bytes file;
+        DWORD left, right;
+    } cases[] = {{"colour", MakeJpeg(16, 8, 3, rgb), 0xffff0000, 0xff0000ff},
+                 {"grey", MakeJpeg(16, 8, 1, std::vector<BYTE>(128, 0x80)), 0xff808080, 0xff808080}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CGfxTexture* texture = Load(c.file, D3DX_DEFAULT_NONPOW2, 1);
+        ASSERT_NE(texture, nullptr);
+        EXPECT_EQ(texture->GetFormat(), D3DFMT_X8R8G8B8);
+        for (const auto& [x, want] : {std::pair<UINT, DWORD>{2, c.left}, {13, c.right}}) {
+            const DWORD got = Pixel(texture, 0, x, 4);
+            for (int shift = 0; shift < 32; shift += 8)
+                EXPECT_NEAR(int((got >> shift) & 0xff), int((want >> shift) & 0xff), 3) << std::hex << got;
+        }
+        texture->Release();
+    }
+}
+
 TEST_F(GfxTextureLoader, DdsKeepsItsFormatBlocksAndMipLevels) {
     // DXT1: colour 0 pure red, colour 1 pure blue, every index 0.
     const Bytes redBlock = {0x00, 0xf8, 0x1f, 0x00, 0, 0, 0, 0};
@@ -355,6 +391,15 @@ TEST_F(GfxTextureLoader, MalformedFilesFailCleanly) {
     const Bytes tga = MakeTga(2, 2, std::vector<DWORD>(4, 0xff102030), false);
     const Bytes tgaRle = Written(true, 4, 4, 4, std::vector<BYTE>(64, 7));
     const Bytes bmp = Written(false, 3, 2, 3, std::vector<BYTE>(18, 9));
+    const Bytes jpeg = MakeJpeg(32, 32, 3, std::vector<BYTE>(32 * 32 * 3, 77));
+    // The same file claiming the largest size allowed: the data ends after its first blocks.
+    Bytes jpegHuge = jpeg;
+    for (size_t i = 0; i + 8 < jpegHuge.size(); ++i) {
+        if (jpegHuge[i] == 0xff && jpegHuge[i + 1] == 0xc0) {   // start of frame: height, width at +5
+            jpegHuge[i + 5] = 0x40, jpegHuge[i + 6] = 0x00, jpegHuge[i + 7] = 0x40, jpegHuge[i + 8] = 0x00;
+            break;
+        }
+    }
     Bytes pngWide = png;
     pngWide[16] = 0, pngWide[17] = 0, pngWide[18] = 0x4e, pngWide[19] = 0x20;   // IHDR width
     const struct {
@@ -383,6 +428,9 @@ TEST_F(GfxTextureLoader, MalformedFilesFailCleanly) {
         {"bmp rle8 ending early", MakeBmp(4, 2, 8, 1, {0, 0xff}, {4, 1, 0, 0})},
         {"bmp palette image without a palette", MakeBmp(2, 1, 8, 0, {}, Bytes(4))},
         {"png declaring 20000 wide", pngWide},
+        {"jpeg cut short", Bytes(jpeg.begin(), jpeg.begin() + long(jpeg.size() * 2 / 3))},
+        {"jpeg of 16384 x 16384 with one block of data", jpegHuge},
+        {"jpeg header only", Bytes(jpeg.begin(), jpeg.begin() + 20)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
