@@ -156,6 +156,7 @@ bool GfxDecodeTga(const BYTE* bytes, std::size_t size, GfxImage* image, std::str
 namespace {
 
 constexpr DWORD BI_RGB = 0, BI_RLE8 = 1, BI_RLE4 = 2, BI_BITFIELDS = 3, BI_ALPHABITFIELDS = 6;
+constexpr std::size_t MAX_RLE_PIXELS_PER_BYTE = 4096;
 
 // One channel of a bit-field pixel scaled to 0..255; a channel without a mask is 0.
 struct Channel {
@@ -303,6 +304,11 @@ bool GfxDecodeBmp(const BYTE* bytes, std::size_t size, GfxImage* image, std::str
     }
 
     if (isRle) {
+        // The densest real encoding packs 255 pixels in two bytes; only skipping past pixels
+        // goes further, and would let a few bytes claim a gigabyte. So some code bytes must
+        // stand for every MAX_RLE_PIXELS_PER_BYTE pixels.
+        if (std::size_t(width) * height / MAX_RLE_PIXELS_PER_BYTE > size - dataOffset)
+            return Fail(error, "truncated BMP run-length data");
         std::vector<BYTE> bgra(std::size_t(width) * height * 4);
         for (std::size_t i = 0; i < bgra.size(); i += 4)
             std::copy(palette[0].begin(), palette[0].end(), bgra.begin() + std::ptrdiff_t(i));

@@ -22,5 +22,5 @@ bool GfxDecodeTga(const BYTE* bytes, std::size_t size, GfxImage* image, std::str
 // RLE4, 16 and 32 bits with the default or given bit masks, 24 bits; bottom-up or top-down.
 // A bit mask for alpha makes it an alpha image, except that an alpha channel that is zero
 // everywhere reads as opaque (32-bit writers leave it unset). Pixels that a run-length bitmap
-// skips take palette entry 0.
+// skips take palette entry 0; one with fewer than a byte of codes per 4096 pixels is refused.
 bool GfxDecodeBmp(const BYTE* bytes, std::size_t size, GfxImage* image, std::string* error);

@@ -426,6 +426,7 @@ TEST_F(GfxTextureLoader, MalformedFilesFailCleanly) {
         {"bmp cut short", Bytes(bmp.begin(), bmp.end() - 4)},
         {"bmp of 4194307 x 2", MakeBmp(4194307, 2, 24, 0, {}, Bytes(64))},
         {"bmp rle8 ending early", MakeBmp(4, 2, 8, 1, {0, 0xff}, {4, 1, 0, 0})},
+        {"bmp rle8 of 16384 x 16384 skipped by one code", MakeBmp(16384, 16384, 8, 1, {0, 0xff}, {0, 1})},
         {"bmp palette image without a palette", MakeBmp(2, 1, 8, 0, {}, Bytes(4))},
         {"png declaring 20000 wide", pngWide},
         {"jpeg cut short", Bytes(jpeg.begin(), jpeg.begin() + long(jpeg.size() * 2 / 3))},
