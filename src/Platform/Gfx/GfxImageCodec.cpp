@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "Platform/Gfx/GfxBitmapCodec.h"
 #include "Platform/Gfx/GfxJpegCodec.h"
@@ -74,8 +76,42 @@ bool IsPng(const BYTE* bytes, size_t size) {
 
 bool IsJpeg(const BYTE* bytes, size_t size) { return size >= 2 && bytes[0] == 0xff && bytes[1] == 0xd8; }
 
+// The PNG without its empty image-data chunks, or nothing when it has none. stb_image copies
+// each image-data chunk into a buffer it allocates on the first non-empty one: an empty first
+// chunk is copied, zero bytes, into no buffer at all (undefined behaviour). Such chunks carry
+// nothing, so dropping them changes no image.
+std::vector<BYTE> WithoutEmptyImageData(const BYTE* bytes, size_t size) {
+    std::vector<std::pair<size_t, size_t>> keep;   // byte ranges
+    size_t start = 0, pos = 8;
+    bool hasEmpty = false;
+    while (size - pos >= 12) {
+        const size_t length = size_t(bytes[pos]) << 24 | size_t(bytes[pos + 1]) << 16 | size_t(bytes[pos + 2]) << 8 |
+                              bytes[pos + 3];
+        if (length > size - pos - 12)
+            break;   // cut short: stb_image refuses it
+        if (length == 0 && std::memcmp(bytes + pos + 4, "IDAT", 4) == 0) {
+            keep.emplace_back(start, pos);
+            start = pos + 12;
+            hasEmpty = true;
+        }
+        pos += 12 + length;
+    }
+    std::vector<BYTE> cleaned;
+    if (!hasEmpty)
+        return cleaned;
+    keep.emplace_back(start, size);
+    for (const auto& [from, to] : keep)
+        cleaned.insert(cleaned.end(), bytes + from, bytes + to);
+    return cleaned;
+}
+
 // PNG through stb_image, its size read from the header and checked first.
 bool DecodePng(const BYTE* bytes, size_t size, GfxImage* image, std::string* error) {
+    const std::vector<BYTE> cleaned = WithoutEmptyImageData(bytes, size);
+    if (!cleaned.empty()) {
+        bytes = cleaned.data();
+        size = cleaned.size();
+    }
     if (size > size_t(INT_MAX)) {
         *error = "image too large";
         return false;

@@ -319,11 +319,18 @@ TEST_F(GfxTextureLoader, PngSizeRoundsUpToPowersOfTwoUnlessAskedNotTo) {
         EXPECT_EQ(Pixel(texture, c.wantLevels - 1, 0, 0), 0xffc8c8c8u);
         texture->Release();
     }
-    CGfxTexture* withAlpha = Load(MakePng(2, 2, 4, 100));
-    ASSERT_NE(withAlpha, nullptr);
-    EXPECT_EQ(withAlpha->GetFormat(), D3DFMT_A8R8G8B8);
-    EXPECT_EQ(Pixel(withAlpha, 0, 1, 1), 0x64646464u);
-    withAlpha->Release();
+    // An empty image-data chunk before the real one (after the 8-byte signature and the
+    // 25-byte header chunk) changes nothing.
+    Bytes withEmptyChunk = MakePng(2, 2, 4, 100);
+    const Bytes emptyChunk = {0, 0, 0, 0, 'I', 'D', 'A', 'T', 0x35, 0xaf, 0x06, 0x1e};
+    withEmptyChunk.insert(withEmptyChunk.begin() + 33, emptyChunk.begin(), emptyChunk.end());
+    for (const Bytes& file : {MakePng(2, 2, 4, 100), withEmptyChunk}) {
+        CGfxTexture* withAlpha = Load(file);
+        ASSERT_NE(withAlpha, nullptr);
+        EXPECT_EQ(withAlpha->GetFormat(), D3DFMT_A8R8G8B8);
+        EXPECT_EQ(Pixel(withAlpha, 0, 1, 1), 0x64646464u);
+        withAlpha->Release();
+    }
 }
 
 TEST_F(GfxTextureLoader, JpegDecodesOpaqueInColourAndGrey) {
