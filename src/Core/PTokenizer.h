@@ -25,7 +25,8 @@ public:
     // holds a double quote, any of the given special characters (the separator) or a blank at
     // either end; otherwise as it is. The result never holds "//", "/*" or "*/", which would make
     // the reader drop its line: a quote character goes between the two (closing the quoted part,
-    // or an empty quoted part outside one), which the tokenizer takes out again.
+    // or an empty quoted part outside one), which the tokenizer takes out again. The specials
+    // must not hold '/' or '*' (the second character of a pair is written unquoted).
     static std::string QuoteField(const std::string& text, const std::string& specials);
 
 private:
