@@ -76,38 +76,46 @@ bool IsPng(const BYTE* bytes, size_t size) {
 
 bool IsJpeg(const BYTE* bytes, size_t size) { return size >= 2 && bytes[0] == 0xff && bytes[1] == 0xd8; }
 
-// The PNG without its empty image-data chunks, or nothing when it has none. stb_image copies
-// each image-data chunk into a buffer it allocates on the first non-empty one: an empty first
-// chunk is copied, zero bytes, into no buffer at all (undefined behaviour). Such chunks carry
-// nothing, so dropping them changes no image.
-std::vector<BYTE> WithoutEmptyImageData(const BYTE* bytes, size_t size) {
-    std::vector<std::pair<size_t, size_t>> keep;   // byte ranges
+// Walks the PNG's chunks up to the end chunk before stb_image does: stb_image grows its buffer
+// to a chunk's declared length before it reads the chunk, so a few bytes declaring 2 GB would
+// get 2 GB. False when a chunk runs past the data. Empty image-data chunks go into cleaned, a
+// copy without them (left empty when there are none): stb_image copies an empty first one,
+// zero bytes, into a buffer it has not allocated yet (undefined behaviour), and they carry nothing.
+bool CheckPngChunks(const BYTE* bytes, size_t size, std::vector<BYTE>* cleaned) {
+    std::vector<std::pair<size_t, size_t>> keep;   // byte ranges of the copy
     size_t start = 0, pos = 8;
-    bool hasEmpty = false;
-    while (size - pos >= 12) {
+    for (;;) {
+        if (size - pos < 12)
+            return false;
         const size_t length = size_t(bytes[pos]) << 24 | size_t(bytes[pos + 1]) << 16 | size_t(bytes[pos + 2]) << 8 |
                               bytes[pos + 3];
         if (length > size - pos - 12)
-            break;   // cut short: stb_image refuses it
-        if (length == 0 && std::memcmp(bytes + pos + 4, "IDAT", 4) == 0) {
+            return false;
+        const BYTE* type = bytes + pos + 4;
+        if (length == 0 && std::memcmp(type, "IDAT", 4) == 0) {
             keep.emplace_back(start, pos);
             start = pos + 12;
-            hasEmpty = true;
         }
         pos += 12 + length;
+        if (std::memcmp(type, "IEND", 4) == 0)
+            break;
     }
-    std::vector<BYTE> cleaned;
-    if (!hasEmpty)
-        return cleaned;
+    cleaned->clear();
+    if (keep.empty())
+        return true;
     keep.emplace_back(start, size);
     for (const auto& [from, to] : keep)
-        cleaned.insert(cleaned.end(), bytes + from, bytes + to);
-    return cleaned;
+        cleaned->insert(cleaned->end(), bytes + from, bytes + to);
+    return true;
 }
 
 // PNG through stb_image, its size read from the header and checked first.
 bool DecodePng(const BYTE* bytes, size_t size, GfxImage* image, std::string* error) {
-    const std::vector<BYTE> cleaned = WithoutEmptyImageData(bytes, size);
+    std::vector<BYTE> cleaned;
+    if (!CheckPngChunks(bytes, size, &cleaned)) {
+        *error = "truncated PNG chunk";
+        return false;
+    }
     if (!cleaned.empty()) {
         bytes = cleaned.data();
         size = cleaned.size();

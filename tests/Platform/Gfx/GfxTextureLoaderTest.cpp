@@ -407,6 +407,8 @@ TEST_F(GfxTextureLoader, MalformedFilesFailCleanly) {
             break;
         }
     }
+    Bytes pngHugeChunk = png;
+    pngHugeChunk[33] = 0x7f;   // the length of the chunk after the header
     Bytes pngWide = png;
     pngWide[16] = 0, pngWide[17] = 0, pngWide[18] = 0x4e, pngWide[19] = 0x20;   // IHDR width
     const struct {
@@ -436,6 +438,7 @@ TEST_F(GfxTextureLoader, MalformedFilesFailCleanly) {
         {"bmp rle8 of 16384 x 16384 skipped by one code", MakeBmp(16384, 16384, 8, 1, {0, 0xff}, {0, 1})},
         {"bmp palette image without a palette", MakeBmp(2, 1, 8, 0, {}, Bytes(4))},
         {"png declaring 20000 wide", pngWide},
+        {"png chunk declaring 2 GB", pngHugeChunk},
         {"jpeg cut short", Bytes(jpeg.begin(), jpeg.begin() + long(jpeg.size() * 2 / 3))},
         {"jpeg of 16384 x 16384 with one block of data", jpegHuge},
         {"jpeg header only", Bytes(jpeg.begin(), jpeg.begin() + 20)},
