@@ -525,6 +525,14 @@ void CPInterface::UnlockControl(const std::string& name) {
         control->SetEnabled(true);
 }
 
+void CPInterface::DeselectHoveredButton() {
+    if (!IsInFocusList(m_hovered.Get()))
+        return;
+    const CPRef<CPWindow> button = m_hovered;
+    m_hovered = nullptr;
+    button->OnMouseOut(m_cursorX, m_cursorY);
+}
+
 void CPInterface::SetCursor(const std::string& name) {
     if (m_cursor)
         m_cursor->SetVisible(false);

@@ -146,6 +146,9 @@ public:
     void LockControl(const std::string& name);
     // Enables the named control; the hover is left alone (no mouse-over until the mouse moves).
     void UnlockControl(const std::string& name);
+    // When the hovered control is one of the screen's buttons: its mouse-out (at the cursor
+    // position) and the hover cleared. A hovered window stays.
+    void DeselectHoveredButton();
 
     // Hides the current cursor, makes the named one current (a name without a cursor is entered
     // with none: the screen then shows no cursor) and shows it at the cursor position.

@@ -292,7 +292,7 @@ TEST_F(PInterfaceInputTest, BroadcastsReachTheNewestScreenFirst) {
     EXPECT_EQ(Step([] { BroadcastMouseUp(0, 50, 20); }), (Lines{"to other button first", "to menu button first"}));
 }
 
-TEST_F(PInterfaceInputTest, LockAndUnlockControls) {
+TEST_F(PInterfaceInputTest, LockUnlockAndDeselect) {
     CPInterface* screen = Active(MenuText());
     BroadcastMouseMove(50, 20);
     EXPECT_EQ(Step([&] { screen->LockControl("first"); }), (Lines{"interface mouse_button_out first"}));
@@ -303,6 +303,13 @@ TEST_F(PInterfaceInputTest, LockAndUnlockControls) {
     EXPECT_EQ(Step([&] { screen->UnlockControl("first"); }), Lines{}) << "no mouse-over until the mouse moves";
     EXPECT_TRUE(screen->FindControl("first")->IsEnabled());
     EXPECT_EQ(Step([] { BroadcastMouseMove(51, 20); }), (Lines{MOVE + "0.05,0.03", "interface mouse_button_over first"}));
+
+    // Deselecting drops a hovered button with its mouse-out, never a window.
+    EXPECT_EQ(Step([&] { screen->DeselectHoveredButton(); }), (Lines{"interface mouse_button_out first"}));
+    EXPECT_EQ(Hovered(screen), "(none)");
+    BroadcastMouseMove(300, 200);
+    EXPECT_EQ(Step([&] { screen->DeselectHoveredButton(); }), Lines{});
+    EXPECT_EQ(Hovered(screen), "panel");
 }
 
 TEST_F(PInterfaceInputTest, SetCursorSwitchesTheShownCursor) {
