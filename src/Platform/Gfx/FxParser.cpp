@@ -80,12 +80,13 @@ bool NumericType(std::string_view name, STypeInfo* info) {
     return false;
 }
 
+// A 1D sampler reads a 2D texture one texel high: that is what 1D textures are on the device.
 bool ObjectType(std::string_view name, STypeInfo* info) {
     static const struct { const char* name; D3DXPARAMETER_TYPE type; const char* hlsl; } objects[] = {
         {"texture", D3DXPT_TEXTURE, nullptr},         {"texture1D", D3DXPT_TEXTURE1D, nullptr},
         {"texture2D", D3DXPT_TEXTURE2D, nullptr},     {"texture3D", D3DXPT_TEXTURE3D, nullptr},
         {"textureCUBE", D3DXPT_TEXTURECUBE, nullptr}, {"sampler", D3DXPT_SAMPLER, "sampler2D"},
-        {"sampler1D", D3DXPT_SAMPLER1D, "sampler1D"}, {"sampler2D", D3DXPT_SAMPLER2D, "sampler2D"},
+        {"sampler1D", D3DXPT_SAMPLER1D, "sampler2D"}, {"sampler2D", D3DXPT_SAMPLER2D, "sampler2D"},
         {"sampler3D", D3DXPT_SAMPLER3D, "sampler3D"}, {"samplerCUBE", D3DXPT_SAMPLERCUBE, "samplerCUBE"},
         {"string", D3DXPT_STRING, nullptr},
     };
@@ -110,6 +111,7 @@ public:
 
     bool Run(std::string* error) {
         if (!CFxParserLexer::Tokenize(m_text, &m_tokens, error)) return false;
+        FindSamplerUses();
         bool ok = ParseFile();
         if (!ok) {
             if (error) *error = m_error;
@@ -171,6 +173,30 @@ private:
         }
         *out = std::string(Next().text);
         return true;
+    }
+
+    // An untyped `sampler` is whatever its lookups make it: texCUBE makes it a cube sampler,
+    // tex3D a volume sampler; tex1D and tex2D read it as the 2D sampler it is declared as.
+    void FindSamplerUses() {
+        for (size_t i = 0; i + 2 < m_tokens.size(); ++i) {
+            const SFxToken& call = m_tokens[i];
+            const SFxToken& open = m_tokens[i + 1];
+            if (call.kind != EFxToken::Identifier || open.kind != EFxToken::Punct || open.text[0] != '(' ||
+                m_tokens[i + 2].kind != EFxToken::Identifier) {
+                continue;
+            }
+            const char* hlsl = call.text.substr(0, 7) == "texCUBE" ? "samplerCUBE"
+                               : call.text.substr(0, 5) == "tex3D" ? "sampler3D"
+                                                                    : nullptr;
+            if (hlsl) m_samplerUses.emplace_back(std::string(m_tokens[i + 2].text), hlsl);
+        }
+    }
+
+    const char* UntypedSamplerHlsl(const std::string& name) const {
+        for (const auto& [sampler, hlsl] : m_samplerUses) {
+            if (sampler == name) return hlsl;
+        }
+        return "sampler2D";
     }
 
     // Copies the source up to `from`, then `replacement`, then only the line breaks of
@@ -454,7 +480,8 @@ private:
                 m_desc->constants.emplace_back(param.name, param.initial[0]);
             }
             if (info.samplerHlsl) {
-                declarations += std::string(info.samplerHlsl) + " " + param.name + "; ";
+                const char* hlsl = info.type == D3DXPT_SAMPLER ? UntypedSamplerHlsl(param.name) : info.samplerHlsl;
+                declarations += std::string(hlsl) + " " + param.name + "; ";
             } else if (info.paramClass != D3DXPC_OBJECT) {
                 declarations += packing + typeName + " " + param.name;
                 if (param.elements) declarations += "[" + std::to_string(param.elements) + "]";
@@ -737,6 +764,7 @@ private:
     int m_depth = 0;
     std::vector<SFxToken> m_tokens;
     size_t m_pos = 0;
+    std::vector<std::pair<std::string, const char*>> m_samplerUses;   // untyped samplers by lookup
     std::string m_error;
     std::string m_out;
     size_t m_copied = 0;

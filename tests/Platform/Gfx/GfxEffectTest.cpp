@@ -756,4 +756,44 @@ TEST_F(GfxEffectPixels, MissingStagesFollowTheDeviceTransformsAndStageZero) {
     vertexOnly->Release();
 }
 
+TEST_F(GfxEffectPixels, ShaderCodeOfTheTimeMeansWhatItMeantThere) {
+    const struct {
+        const char* fixture;
+        UINT x, y;
+        D3DCOLOR want;
+    } cases[] = {
+        {"hlsl_truncation.fx", 32, 32, 0xff804020},
+        {"hlsl_vpos.fx", 10, 20, 0xff000000},
+        {"hlsl_vpos.fx", 11, 20, 0xffff0000},
+        {"hlsl_vpos.fx", 10, 21, 0xff00ff00},
+        {"hlsl_modf_int.fx", 32, 32, 0xffbf8000},
+        {"hlsl_matrix_swizzle.fx", 32, 32, 0xff20609f},
+        {"hlsl_int_varyings.fx", 32, 32, 0xffbf4000},
+        {"hlsl_centroid.fx", 32, 32, 0xff804000},
+        {"hlsl_tex1d_sampler.fx", 32, 32, 0xff00ff00},
+    };
+    CGfxTexture* ramp = MakeTexture(s_device, 4, 1, {0xffff0000, 0xff00ff00, 0xff0000ff, 0xffffffff});
+    D3DXMATRIX counting;
+    for (int k = 0; k < 16; ++k) counting.m[k / 4][k % 4] = static_cast<float>(k) / 16.0f;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        std::string errors;
+        CGfxEffect* effect = Create(s_device, ReadFxFixture(c.fixture), nullptr, &errors);
+        ASSERT_NE(effect, nullptr) << errors;
+        effect->SetMatrix("g_m", &counting);
+        effect->SetTexture("g_ramp", ramp);
+        s_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xff000000, 1.0f, 0);
+        s_device->BeginScene();
+        UINT passes = 0;
+        ASSERT_EQ(effect->Begin(&passes, 0), S_OK);
+        effect->BeginPass(0);
+        DrawQuad(-1, 1, 1, -1);
+        effect->EndPass();
+        effect->End();
+        ExpectColor(ReadBack(), c.x, c.y, c.want);
+        effect->Release();
+    }
+    ramp->Release();
+}
+
 }  // namespace
