@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <list>
 
 #include "Platform/Gfx/GfxDirect3D.h"
 #include "Platform/Gfx/GfxEffectPool.h"
@@ -149,6 +150,132 @@ TEST_F(GfxEffectStates, EndRestoresWhatBeginSaved) {
     effect->Release();
     before->Release();
     during->Release();
+}
+
+TEST_F(GfxEffectStates, TransformMaterialLightAndSamplerStatesSetAndRestore) {
+    std::string errors;
+    CGfxEffect* effect = Create(m_device, ReadFxFixture("pass_states.fx"), nullptr, &errors);
+    ASSERT_NE(effect, nullptr) << errors;
+    D3DXMATRIX world, view, projection, texMatrix, identity;
+    D3DXMatrixIdentity(&identity);
+    D3DXMatrixTranslation(&world, 1, 2, 3);
+    D3DXMatrixScaling(&view, 2, 2, 2);
+    D3DXMatrixRotationZ(&projection, 0.5f);
+    D3DXMatrixTranslation(&texMatrix, 0.5f, 0.25f, 0);
+    effect->SetMatrix("g_world", &world);
+    effect->SetMatrix("g_view", &view);
+    effect->SetMatrix("g_proj", &projection);
+    effect->SetMatrix("g_texMatrix", &texMatrix);
+    CGfxTexture* texture = MakeTexture(m_device, 1, 1, {0xffffffff});
+    effect->SetTexture("g_tex", texture);
+    D3DMATERIAL9 before{};
+    before.Power = 2;
+    m_device->SetMaterial(&before);
+    m_device->SetFVF(D3DFVF_XYZRHW);
+
+    UINT passes = 0;
+    ASSERT_EQ(effect->Begin(&passes, 0), S_OK);
+    ASSERT_EQ(effect->BeginPass(0), S_OK);
+    const struct {
+        D3DTRANSFORMSTATETYPE state;
+        const D3DXMATRIX* want;
+    } transforms[] = {{D3DTS_WORLD, &world}, {D3DTS_VIEW, &view}, {D3DTS_PROJECTION, &projection},
+                      {D3DTS_TEXTURE1, &texMatrix}};
+    for (const auto& t : transforms) {
+        D3DXMATRIX got;
+        m_device->GetTransform(t.state, &got);
+        EXPECT_EQ(std::memcmp(&got, t.want, sizeof got), 0) << t.state;
+    }
+    D3DMATERIAL9 material{};
+    m_device->GetMaterial(&material);
+    EXPECT_EQ(material.Diffuse.r, 1.0f);
+    EXPECT_EQ(material.Ambient.g, 0.5f);
+    EXPECT_EQ(material.Power, 8.0f);
+    D3DLIGHT9 light{};
+    BOOL enabled = FALSE;
+    ASSERT_EQ(m_device->GetLight(2, &light), S_OK);
+    m_device->GetLightEnable(2, &enabled);
+    EXPECT_TRUE(enabled);
+    EXPECT_EQ(light.Type, D3DLIGHT_POINT);
+    EXPECT_EQ(light.Diffuse.b, 0.25f);
+    EXPECT_EQ(light.Direction.y, -1.0f);
+    EXPECT_EQ(light.Range, 50.0f);
+    const struct {
+        DWORD state;
+        DWORD value;
+    } renderCases[] = {{185, 1}, {189, D3DCMP_ALWAYS}, {188, 7}, {D3DRS_ALPHAREF, 128}, {130, 3}, {190, 9}};
+    for (const auto& c : renderCases) EXPECT_EQ(Render(static_cast<D3DRENDERSTATETYPE>(c.state)), c.value) << c.state;
+    DWORD value = 0;
+    m_device->GetFVF(&value);
+    EXPECT_EQ(value, D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1);
+    m_device->GetSamplerState(3, D3DSAMP_ADDRESSU, &value);
+    EXPECT_EQ(value, DWORD(D3DTADDRESS_MIRROR));
+    CGfxBaseTexture* bound = nullptr;
+    m_device->GetTexture(3, &bound);
+    EXPECT_EQ(bound, texture);
+    if (bound) bound->Release();
+    // A swizzled parameter in a state value follows the parameter at CommitChanges.
+    const D3DXVECTOR4 ref(0, 64, 0, 0);
+    effect->SetVector("g_ref", &ref);
+    effect->CommitChanges();
+    EXPECT_EQ(Render(D3DRS_ALPHAREF), 64u);
+    effect->EndPass();
+    effect->End();
+
+    D3DXMATRIX got;
+    m_device->GetTransform(D3DTS_WORLD, &got);
+    EXPECT_EQ(std::memcmp(&got, &identity, sizeof got), 0);
+    m_device->GetMaterial(&material);
+    EXPECT_EQ(material.Power, 2.0f);
+    m_device->GetLightEnable(2, &enabled);
+    EXPECT_FALSE(enabled);
+    m_device->GetFVF(&value);
+    EXPECT_EQ(value, D3DFVF_XYZRHW);
+    m_device->GetSamplerState(3, D3DSAMP_ADDRESSU, &value);
+    EXPECT_EQ(value, DWORD(D3DTADDRESS_WRAP));
+    m_device->GetTexture(3, &bound);
+    EXPECT_EQ(bound, nullptr);
+    EXPECT_EQ(Render(static_cast<D3DRENDERSTATETYPE>(185)), 0u);
+    texture->Release();
+    effect->Release();
+}
+
+TEST_F(GfxEffectStates, MacrosAndIncludeFilesShapeTheEffect) {
+    // Include files from the fixture folder, as a caller's handler would give them.
+    class CFixtureInclude : public CGfxEffectInclude {
+    public:
+        HRESULT Open(D3DXINCLUDE_TYPE, const char* name, const void*, const void** data, UINT* bytes) override {
+            m_texts.push_back(ReadFxFixture(name));
+            if (m_texts.back().empty()) return E_FAIL;
+            *data = m_texts.back().data();
+            *bytes = static_cast<UINT>(m_texts.back().size());
+            return S_OK;
+        }
+        HRESULT Close(const void*) override { return S_OK; }
+
+    private:
+        std::list<std::string> m_texts;
+    } include;
+    const std::string text = ReadFxFixture("include_main.fx");
+    for (const char* quality : {"1", "2"}) {
+        SCOPED_TRACE(quality);
+        const D3DXMACRO defines[] = {{"QUALITY", quality}, {nullptr, nullptr}};
+        CGfxEffect* effect = nullptr;
+        std::string errors;
+        ASSERT_EQ(D3DXCreateEffect(m_device, text.data(), static_cast<UINT>(text.size()), defines, &include, 0, nullptr,
+                                   &effect, &errors),
+                  S_OK)
+            << errors;
+        D3DXPARAMETER_DESC desc{};
+        ASSERT_EQ(effect->GetParameterDesc("g_lights", &desc), S_OK);
+        EXPECT_EQ(desc.Elements, quality[0] == '1' ? 2u : 4u);
+        EXPECT_EQ(effect->ValidateTechnique("T"), S_OK);
+        effect->Release();
+    }
+    // Without the handler the include fails, on its line.
+    std::string errors;
+    EXPECT_EQ(Create(m_device, text, nullptr, &errors), nullptr);
+    EXPECT_NE(errors.find("(3): error:"), std::string::npos) << errors;
 }
 
 TEST_F(GfxEffectStates, ShaderPassSetsAndRestoresTheProgram) {
@@ -365,6 +492,20 @@ TEST_F(GfxEffectStates, CallsOutOfOrderAreRefused) {
     effect->Release();
 }
 
+TEST_F(GfxEffectStates, AssemblyShadersLeaveOnlyTheirTechniqueInvalid) {
+    std::string errors;
+    CGfxEffect* effect = Create(m_device,
+                                "float4 PS() : COLOR { return 1; }\n"
+                                "technique Asm { pass { PixelShader = asm { ps_1_1 mov r0, c0 }; } }\n"
+                                "technique Hlsl { pass { PixelShader = compile ps_2_0 PS(); } }\n",
+                                nullptr, &errors);
+    ASSERT_NE(effect, nullptr) << errors;
+    EXPECT_NE(errors.find("assembly shaders are not supported"), std::string::npos) << errors;
+    EXPECT_EQ(effect->ValidateTechnique("Asm"), E_FAIL);
+    EXPECT_EQ(effect->GetCurrentTechnique(), effect->GetTechniqueByName("Hlsl"));
+    effect->Release();
+}
+
 TEST_F(GfxEffectStates, FirstTechniqueThatCompilesIsChosen) {
     std::string errors;
     CGfxEffect* effect = Create(m_device, ReadFxFixture("two_techniques.fx"), nullptr, &errors);
@@ -400,6 +541,11 @@ TEST_F(GfxEffectStates, BadFilesFailCleanlyWithAMessage) {
         {"float4 P() : COLOR { return nope; }\ntechnique T { pass { PixelShader = compile ps_2_0 P(); } }",
          "'T' is not valid"},
         {"sampler s = sampler_state { Lighting = true; };", "unknown state 'Lighting'"},
+        {"float4 c; technique T { pass { Sampler[0] = (c); } }", "Sampler must name a sampler parameter"},
+        {"technique T { pass { LightType[0] = Sideways; } }", "unknown value 'Sideways' for 'LightType'"},
+        {"technique T { pass { TextureTransform[8] = 0; } }", "index of 'TextureTransform' out of range"},
+        {"technique T { pass { ZEnable = asm { ps_1_1 }; } }", "'ZEnable' cannot take a shader"},
+        {"#define A(x) x\nfloat a = A(;\n", "error"},
         {std::string("\x01\xff\x7f\0binary", 10), "error"},
     };
     for (const auto& c : cases) {
