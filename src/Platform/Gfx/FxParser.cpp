@@ -283,6 +283,12 @@ private:
             if (AtEnd()) return Expect('{');
             if (IsPunct('(') || IsPunct('[')) {
                 if (!SkipGroup()) return false;
+            } else if (IsPunct('<')) {
+                // Annotations, whose values end in ';' of their own.
+                while (!Accept('>')) {
+                    if (AtEnd()) return Expect('>');
+                    Next();
+                }
             } else {
                 Next();
             }

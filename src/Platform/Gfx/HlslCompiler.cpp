@@ -489,6 +489,7 @@ bool CrossCompile(const std::vector<unsigned>& spirv, EHlslStage stage, int glsl
 
         auto locate = [&](spvc_resource_type kind, bool isAttribute) {
             if (spvc_resources_get_resource_list_for_type(resources, kind, &list, &count) != SPVC_SUCCESS) return true;
+            const bool isPixelInput = stage == EHlslStage::Pixel && kind == SPVC_RESOURCE_TYPE_STAGE_INPUT;
             for (size_t i = 0; i < count; ++i) {
                 const char* semantic =
                     spvc_compiler_get_decoration_string(compiler, list[i].id, SpvDecorationHlslSemanticGOOGLE);
@@ -505,9 +506,13 @@ bool CrossCompile(const std::vector<unsigned>& spirv, EHlslStage stage, int glsl
                 // where glslang marks only the pixel shader's.
                 const spvc_basetype base =
                     spvc_type_get_basetype(spvc_compiler_get_type_handle(compiler, list[i].type_id));
-                if (!isAttribute && (base == SPVC_BASETYPE_INT32 || base == SPVC_BASETYPE_UINT32 ||
-                                     base == SPVC_BASETYPE_BOOLEAN)) {
-                    spvc_compiler_set_decoration(compiler, list[i].id, SpvDecorationFlat, 0);
+                const bool isInteger =
+                    base == SPVC_BASETYPE_INT32 || base == SPVC_BASETYPE_UINT32 || base == SPVC_BASETYPE_BOOLEAN;
+                if (!isAttribute && isInteger) spvc_compiler_set_decoration(compiler, list[i].id, SpvDecorationFlat, 0);
+                if (isPixelInput) {
+                    const unsigned size =
+                        spvc_type_get_vector_size(spvc_compiler_get_type_handle(compiler, list[i].type_id));
+                    shader->inputs.push_back(SHlslStageInput{Upper(semantic), std::clamp(size, 1u, 4u), isInteger});
                 }
             }
             return true;

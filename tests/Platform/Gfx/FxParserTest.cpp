@@ -245,7 +245,8 @@ TEST(FxParser, PassesOverDirect3D10PartsBesideDirect3D9Techniques) {
         "RasterizerState NoCull { CullMode = NONE; };\n"
         "BlendState NoBlend { BlendEnable[0] = FALSE; };\n"
         "float4 PS() : COLOR { return g_color; }\n"
-        "technique10 T10 { pass P { SetPixelShader(CompileShader(ps_4_0, PS())); SetRasterizerState(NoCull); } }\n"
+        "technique10 T10 < string Script = \"Pass=P;\"; > { pass P < string s = \"x\"; > {\n"
+        "    SetPixelShader(CompileShader(ps_4_0, PS())); SetRasterizerState(NoCull); } }\n"
         "technique T9 { pass P { PixelShader = compile ps_2_0 PS(); VertexShader = asm { vs_1_1 mov oPos, v0 }; } }\n";
     SFxEffectDesc desc = ParseOk(text);
     ASSERT_EQ(desc.techniques.size(), 1u);
@@ -258,6 +259,7 @@ TEST(FxParser, PassesOverDirect3D10PartsBesideDirect3D9Techniques) {
         EXPECT_EQ(desc.hlsl.find(gone), std::string::npos) << gone;
     }
     EXPECT_EQ(LineOf(desc.hlsl, "float4 PS()"), 4);
+    EXPECT_EQ(std::count(desc.hlsl.begin(), desc.hlsl.end(), '\n'), std::count(text.begin(), text.end(), '\n'));
 }
 
 }  // namespace

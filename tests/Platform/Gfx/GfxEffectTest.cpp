@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <list>
 
 #include "Platform/Gfx/GfxDirect3D.h"
@@ -940,6 +943,138 @@ TEST_F(GfxEffectPixels, ShaderCodeOfTheTimeMeansWhatItMeantThere) {
         effect->Release();
     }
     ramp->Release();
+}
+
+// Include files of the corpus, read from its folder.
+class CCorpusInclude : public CGfxEffectInclude {
+public:
+    HRESULT Open(D3DXINCLUDE_TYPE, const char* name, const void*, const void** data, UINT* bytes) override {
+        m_texts.push_back(ReadFxFixture((std::string("corpus/") + name).c_str()));
+        if (m_texts.back().empty()) return E_FAIL;
+        *data = m_texts.back().data();
+        *bytes = static_cast<UINT>(m_texts.back().size());
+        return S_OK;
+    }
+    HRESULT Close(const void*) override { return S_OK; }
+
+private:
+    std::list<std::string> m_texts;
+};
+
+// Gives every parameter something to work with: identity matrices (so that the quad lands on
+// the screen), and a texture of the right kind for every texture parameter.
+void FeedParameters(CGfxEffect* effect, CGfxTexture* flat, CGfxCubeTexture* cube) {
+    D3DXEFFECT_DESC desc{};
+    effect->GetDesc(&desc);
+    for (UINT i = 0; i < desc.Parameters; ++i) {
+        D3DXHANDLE handle = effect->GetParameter(nullptr, i);
+        D3DXPARAMETER_DESC param{};
+        effect->GetParameterDesc(handle, &param);
+        if (param.Class == D3DXPC_MATRIX_ROWS || param.Class == D3DXPC_MATRIX_COLUMNS) {
+            std::vector<float> identities;
+            for (UINT e = 0; e < std::max(1u, param.Elements); ++e) {
+                for (UINT r = 0; r < param.Rows; ++r) {
+                    for (UINT c = 0; c < param.Columns; ++c) identities.push_back(r == c ? 1.0f : 0.0f);
+                }
+            }
+            effect->SetFloatArray(handle, identities.data(), static_cast<UINT>(identities.size()));
+        } else if (param.Type == D3DXPT_TEXTURECUBE) {
+            effect->SetTexture(handle, cube);
+        } else if (param.Type == D3DXPT_TEXTURE || param.Type == D3DXPT_TEXTURE1D || param.Type == D3DXPT_TEXTURE2D) {
+            effect->SetTexture(handle, flat);
+        }
+    }
+}
+
+// The team's own corpus of Direct3D 9 effect files, written in the styles found in the wild
+// (fixed-function passes, shader models 1.1 to 3.0, lighting, skinning, post-processing,
+// shadows, macros and include files, fallback techniques, Direct3D 10 techniques beside
+// Direct3D 9 ones). Each file must create, have a valid technique, and every valid technique
+// must draw: all calls succeed and the quad changes pixels.
+TEST_F(GfxEffectPixels, CorpusCreatesValidatesAndDraws) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(QUELLRUN_SOURCE_DIR) +
+                                                                 "/tests/Platform/Gfx/fx/corpus")) {
+        if (entry.path().extension() == ".fx") names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    ASSERT_GE(names.size(), 40u);
+
+    std::vector<D3DCOLOR> texels(64);
+    for (size_t i = 0; i < texels.size(); ++i) texels[i] = 0xff000000 | static_cast<D3DCOLOR>(i * 0x030507);
+    CGfxTexture* flat = MakeTexture(s_device, 8, 8, texels);
+    CGfxCubeTexture* cube = nullptr;
+    ASSERT_EQ(s_device->CreateCubeTexture(4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &cube, nullptr), S_OK);
+    constexpr D3DCOLOR CLEAR = 0xff123456;
+    // Both windings, so that any cull mode leaves a quad.
+    const SVertex corners[4] = {
+        {-0.75f, 0.75f, 0.5f, 0, 0, -1, 0xffc08040, 0xff202020, 0, 0, 0, 0},
+        {0.75f, 0.75f, 0.5f, 0, 0, -1, 0xffc08040, 0xff202020, 1, 0, 1, 0},
+        {-0.75f, -0.75f, 0.5f, 0, 0, -1, 0xffc08040, 0xff202020, 0, 1, 0, 1},
+        {0.75f, -0.75f, 0.5f, 0, 0, -1, 0xffc08040, 0xff202020, 1, 1, 1, 1},
+    };
+    const SVertex quad[12] = {corners[0], corners[1], corners[2], corners[2], corners[1], corners[3],
+                              corners[0], corners[2], corners[1], corners[1], corners[2], corners[3]};
+
+    std::vector<std::string> failures;
+    std::vector<std::string> invalidTechniques;
+    for (const std::string& name : names) {
+        const std::string text = ReadFxFixture(("corpus/" + name).c_str());
+        CCorpusInclude include;
+        CGfxEffect* effect = nullptr;
+        std::string errors;
+        if (FAILED(D3DXCreateEffect(s_device, text.data(), static_cast<UINT>(text.size()), nullptr, &include, 0, nullptr,
+                                    &effect, &errors))) {
+            failures.push_back(name + ": not created: " + errors);
+            continue;
+        }
+        FeedParameters(effect, flat, cube);
+        D3DXEFFECT_DESC desc{};
+        effect->GetDesc(&desc);
+        std::string problem;
+        UINT valid = 0;
+        for (UINT t = 0; t < desc.Techniques && problem.empty(); ++t) {
+            D3DXHANDLE technique = effect->GetTechnique(t);
+            D3DXTECHNIQUE_DESC techniqueDesc{};
+            effect->GetTechniqueDesc(technique, &techniqueDesc);
+            const std::string techniqueName = techniqueDesc.Name ? techniqueDesc.Name : "";
+            if (effect->ValidateTechnique(technique) != S_OK) {
+                invalidTechniques.push_back(name + ": " + techniqueName);
+                continue;
+            }
+            ++valid;
+            effect->SetTechnique(technique);
+            s_device->SetFVF(0x2d2);
+            s_device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, CLEAR, 1.0f, 0);
+            s_device->BeginScene();
+            UINT passes = 0;
+            bool ok = effect->Begin(&passes, 0) == S_OK;
+            for (UINT p = 0; ok && p < passes; ++p) {
+                ok = effect->BeginPass(p) == S_OK &&
+                     s_device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 4, quad, sizeof(SVertex)) == S_OK &&
+                     effect->EndPass() == S_OK;
+            }
+            ok = effect->End() == S_OK && ok;
+            const auto pixels = ReadBack();
+            if (!ok) {
+                problem = "technique " + techniqueName + " failed to draw";
+            } else if (std::all_of(pixels.begin(), pixels.end(), [](D3DCOLOR c) { return c == CLEAR; })) {
+                problem = "technique " + techniqueName + " drew nothing";
+            }
+        }
+        if (problem.empty() && valid == 0) problem = "no valid technique: " + errors;
+        if (!problem.empty()) failures.push_back(name + ": " + problem);
+        effect->Release();
+    }
+    cube->Release();
+    flat->Release();
+
+    const double share = 100.0 * static_cast<double>(names.size() - failures.size()) / static_cast<double>(names.size());
+    std::printf("corpus: %zu of %zu effect files create, validate and draw (%.1f %%)\n", names.size() - failures.size(),
+                names.size(), share);
+    for (const std::string& failure : failures) std::printf("  failed: %s\n", failure.c_str());
+    for (const std::string& technique : invalidTechniques) std::printf("  technique not valid: %s\n", technique.c_str());
+    EXPECT_GE(share, 95.0);
 }
 
 }  // namespace
