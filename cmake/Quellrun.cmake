@@ -10,7 +10,11 @@ target_compile_options(QuellrunBase INTERFACE -Wall -Wextra -Wno-missing-field-i
 if(QUELLRUN_WERROR)
     target_compile_options(QuellrunBase INTERFACE -Werror)
 endif()
-if(QUELLRUN_SANITIZE)
+if(QUELLRUN_FUZZ)
+    # Coverage for libFuzzer in every library, so the search sees inside the readers.
+    target_compile_options(QuellrunBase INTERFACE -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined -g)
+    target_link_options(QuellrunBase INTERFACE -fsanitize=address,undefined)
+elseif(QUELLRUN_SANITIZE)
     target_compile_options(QuellrunBase INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     target_link_options(QuellrunBase INTERFACE -fsanitize=address,undefined)
 endif()
@@ -75,4 +79,28 @@ function(quellrun_add_subdirectories)
             add_subdirectory(${child})
         endif()
     endforeach()
+endfunction()
+
+# quellrun_fuzz_target(<name> LIBS <targets...>)
+# <name>.cpp in the calling directory defines LLVMFuzzerTestOneInput. Its seeds live in
+# corpus/<name>/ and the inputs of faults already mended in repro/<name>/.
+# Normal build: the target is linked with a replay main and CTest runs <name>Replay over every
+# seed and reproducer once, so a mended fault stays mended. QUELLRUN_FUZZ build (clang): the
+# target is a libFuzzer program; scripts/fuzz runs the search.
+function(quellrun_fuzz_target name)
+    cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+    set(source ${CMAKE_CURRENT_SOURCE_DIR}/${name}.cpp)
+    if(QUELLRUN_FUZZ)
+        add_executable(${name} ${source})
+        target_link_libraries(${name} PRIVATE QuellrunBase ${ARG_LIBS})
+        target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+        return()
+    endif()
+    add_executable(${name} ${source} ${CMAKE_CURRENT_SOURCE_DIR}/ReplayMain.cpp)
+    target_link_libraries(${name} PRIVATE QuellrunBase ${ARG_LIBS})
+    target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+    add_test(NAME ${name}Replay
+        COMMAND ${name} ${CMAKE_CURRENT_SOURCE_DIR}/corpus/${name} ${CMAKE_CURRENT_SOURCE_DIR}/repro/${name}
+        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    set_tests_properties(${name}Replay PROPERTIES TIMEOUT 300 LABELS fuzz)
 endfunction()

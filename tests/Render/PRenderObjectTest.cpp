@@ -14,6 +14,7 @@ namespace {
 class CShiftModifier : public CPVertexModifier {
 public:
     explicit CShiftModifier(float step, float scale = 1.0f) : m_step(step), m_scale(scale) {}
+    void Update(float) override {}
     void Apply(CPVertex* output, const CPVertex* input, int count) override {
         for (int i = 0; i < count; ++i) {
             output[i] = input[i];

@@ -1,0 +1,10 @@
+// "DATA\player.dat", the starting car set-up.
+#include <cstddef>
+#include <cstdint>
+
+#include "Level/PGameData.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    CPGameData::ReadPlayerSetup(data, size);
+    return 0;
+}
