@@ -245,3 +245,16 @@ bool CGfxEffectProgram::Build(CGfxDevice* device, const SFxEffectDesc& desc, con
 }
 
 bool CGfxEffectProgram::IsDeviceGlobal(const std::string& name) { return FindDeviceGlobal(name) != nullptr; }
+
+void CGfxEffectProgram::ReleasePrograms(CGfxDevice* device) {
+    std::lock_guard<std::mutex> lock(ProgramMutex());
+    auto& programs = Programs();
+    for (auto it = programs.begin(); it != programs.end();) {
+        if (it->first.device != device) {
+            ++it;
+            continue;
+        }
+        if (it->second.program) it->second.program->Release();
+        it = programs.erase(it);
+    }
+}

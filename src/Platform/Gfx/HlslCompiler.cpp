@@ -665,3 +665,8 @@ void CHlslCompiler::SetGlslVersion(int version) {
     if (Cache().glslVersion != version) Cache().entries.clear();
     Cache().glslVersion = version;
 }
+
+void CHlslCompiler::ClearCache() {
+    std::lock_guard<std::mutex> lock(Cache().mutex);
+    Cache().entries.clear();
+}

@@ -72,6 +72,11 @@ public:
     // Number of compilations run so far (cache misses); for tests and benchmarks.
     static uint64_t GetCompileCount();
 
+    // Forgets every result, so that the next request of each compiles again: for benchmarks
+    // that time compiling, and for long runs over endless distinct sources (fuzzing), which
+    // the cache would otherwise keep. Shaders handed out stay valid.
+    static void ClearCache();
+
     // The GLSL version written, 330 by default (with GL_ARB_separate_shader_objects for
     // the explicit varying locations). Changing it empties the cache.
     static void SetGlslVersion(int version);
