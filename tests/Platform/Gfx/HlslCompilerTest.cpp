@@ -171,6 +171,8 @@ TEST(HlslCompiler, FailuresComeBackWithMessages) {
         {"float4 P() : COLOR { return float4(0, 0, 0, 1) }", "P", "ps_2_0", "ERROR"},
         {"float4 V(float4 p : POSITION, float4 b : BLENDWEIGHT3X) : POSITION { return p + b; }", "V", "vs_2_0",
          "unsupported semantic"},
+        // glslang crashes on noise(), an intrinsic only texture shaders had: refused first.
+        {"float4 P(float2 t : TEXCOORD0) : COLOR { return noise(t); }", "P", "ps_2_0", "(1): error: intrinsic 'noise'"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.expected);
@@ -197,6 +199,20 @@ TEST(HlslCompiler, OnlyFunctionsTheEntryReachesMustCompile) {
     EXPECT_NE(messages.find(":2:"), std::string::npos) << "line numbers stay: " << messages;
 }
 
+TEST(HlslCompiler, RewritesForGlslangKeepOverloadsAndLineNumbers) {
+    // Overloads are the compiler's to choose; helpers put in front must not shift the lines.
+    const char* const source =
+        "float Pick(float x) { return x; }\n"
+        "float Pick(float2 x) { return x.y; }\n"
+        "float4 P(float4 c : COLOR0) : COLOR {\n"
+        "    int whole; float part = modf(c.x, whole);\n"
+        "    return Pick(c.xy) + Pick(c.x) + part + whole + tex1D_missing; }\n";
+    std::string messages;
+    EXPECT_EQ(CHlslCompiler::Compile(SHlslRequest{source, "P", "ps_2_0", {}}, &messages), nullptr);
+    EXPECT_NE(messages.find(":5:"), std::string::npos) << messages;
+    EXPECT_EQ(messages.find("Pick"), std::string::npos) << messages;
+}
+
 TEST(HlslCompiler, CompilesEachDistinctRequestOnce) {
     const char* const source = "float4 g_c; float4 P() : COLOR { return g_c; }";
     const uint64_t before = CHlslCompiler::GetCompileCount();
@@ -212,6 +228,12 @@ TEST(HlslCompiler, CompilesEachDistinctRequestOnce) {
     CHlslCompiler::Compile(SHlslRequest{source, "Missing", "ps_2_0", {}}, &messages);
     EXPECT_EQ(CHlslCompiler::GetCompileCount(), before + 3);
     EXPECT_FALSE(messages.empty());
+    // An emptied cache compiles again, and what it handed out stays usable.
+    CHlslCompiler::ClearCache();
+    auto third = CHlslCompiler::Compile(SHlslRequest{source, "P", "ps_2_0", {}}, &messages);
+    EXPECT_EQ(CHlslCompiler::GetCompileCount(), before + 4);
+    ASSERT_TRUE(first && third);
+    EXPECT_EQ(first->glsl, third->glsl);
 }
 
 }  // namespace
