@@ -184,6 +184,13 @@ const SHelper HELPERS[] = {
     {"tex1Dbias", "float4 qrfx_tex1Dbias(sampler2D s, float4 t) { return tex2Dbias(s, float4(t.x, 0.5, t.zw)); } "},
     {"tex1Dproj",
      "float4 qrfx_tex1Dproj(sampler2D s, float4 t) { return tex2Dproj(s, float4(t.x, 0.5 * t.w, t.zw)); } "},
+    // glslang crashes on isfinite of a matrix; these take scalars and vectors only (NaN
+    // compares false, infinity is above the largest float).
+    {"isfinite",
+     "bool qrfx_isfinite(float x) { return abs(x) <= 3.402823466e+38; } "
+     "bool2 qrfx_isfinite(float2 x) { return abs(x) <= 3.402823466e+38; } "
+     "bool3 qrfx_isfinite(float3 x) { return abs(x) <= 3.402823466e+38; } "
+     "bool4 qrfx_isfinite(float4 x) { return abs(x) <= 3.402823466e+38; } "},
 };
 
 // The parameters of the helpers' scalar arguments, which calls may give vectors.
@@ -268,7 +275,14 @@ std::string CHlslCompatibility::Rewrite(const std::string& source) {
         return a.from != b.from ? a.from > b.from : a.to - a.from > b.to - b.from;
     });
     std::string out = source;
-    for (const SEdit& edit : edits) out.replace(edit.from, edit.to - edit.from, edit.text);
+    size_t limit = source.size();
+    for (const SEdit& edit : edits) {
+        // An edit reaching into text already rewritten would corrupt it; only nonsense source
+        // nests rewrites that way, and the compiler will refuse it as it stands.
+        if (edit.to > limit) continue;
+        out.replace(edit.from, edit.to - edit.from, edit.text);
+        limit = edit.from;
+    }
     if (!helpers.empty()) out.insert(0, helpers + "\n#line 1\n");
     return out;
 }

@@ -16,7 +16,8 @@
 //   helpers that read the texel row's middle;
 // - VPOS reads whole pixel numbers, as Direct3D 9 gives them, not pixel centres;
 // - the intrinsic noise(), which only Direct3D 9's texture shaders had and on which glslang
-//   crashes, is refused with a message.
+//   crashes, is refused with a message; isfinite goes through helpers for scalars and vectors,
+//   since glslang crashes on it with a matrix.
 class CHlslCompatibility {
 public:
     // The source with scalar arguments cut, matrix swizzles spelled out, centroid suffixes

@@ -173,6 +173,8 @@ TEST(HlslCompiler, FailuresComeBackWithMessages) {
          "unsupported semantic"},
         // glslang crashes on noise(), an intrinsic only texture shaders had: refused first.
         {"float4 P(float2 t : TEXCOORD0) : COLOR { return noise(t); }", "P", "ps_2_0", "(1): error: intrinsic 'noise'"},
+        // ... and on isfinite of a matrix: that call finds no overload instead.
+        {"float4x4 M; float4 P() : COLOR { return (float4)isfinite(M); }", "P", "ps_3_0", "isfinite"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.expected);
@@ -205,7 +207,7 @@ TEST(HlslCompiler, RewritesForGlslangKeepOverloadsAndLineNumbers) {
         "float Pick(float x) { return x; }\n"
         "float Pick(float2 x) { return x.y; }\n"
         "float4 P(float4 c : COLOR0) : COLOR {\n"
-        "    int whole; float part = modf(c.x, whole);\n"
+        "    int whole; float part = modf(c.x, whole) * isfinite(c.y);\n"
         "    return Pick(c.xy) + Pick(c.x) + part + whole + tex1D_missing; }\n";
     std::string messages;
     EXPECT_EQ(CHlslCompiler::Compile(SHlslRequest{source, "P", "ps_2_0", {}}, &messages), nullptr);
