@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstring>
 #include <strings.h>
-#include <set>
-#include <tuple>
 
 #include "Core/PLog.h"
 #include "Platform/Gfx/FxParser.h"
@@ -12,6 +10,7 @@
 #include "Platform/Gfx/GfxDevice.h"
 #include "Platform/Gfx/GfxEffectPool.h"
 #include "Platform/Gfx/GfxEffectProgram.h"
+#include "Platform/Gfx/GfxEffectSavedStates.h"
 #include "Platform/Gfx/GfxEffectStates.h"
 #include "Platform/Gfx/HlslCompiler.h"
 #include "Platform/Math/D3DXMath.h"
@@ -65,22 +64,6 @@ struct SParamData {
     std::vector<SResolvedState> samplerStates;   // a sampler's sampler_state block, resolved once
 };
 
-struct SSavedStates {
-    std::vector<std::pair<DWORD, DWORD>> render;
-    std::vector<std::tuple<DWORD, DWORD, DWORD>> stage;
-    std::vector<std::tuple<DWORD, DWORD, DWORD>> sampler;
-    std::vector<std::pair<DWORD, CGfxBaseTexture*>> textures;   // references held
-    std::vector<std::pair<DWORD, D3DMATRIX>> transforms;
-    std::vector<std::pair<DWORD, D3DLIGHT9>> lights;            // lights that had been set
-    std::vector<std::pair<DWORD, BOOL>> lightEnables;
-    bool hasMaterial = false;
-    D3DMATERIAL9 material{};
-    bool hasFvf = false;
-    DWORD fvf = 0;
-    bool hasProgram = false;
-    CGfxShaderProgram* program = nullptr;   // reference held
-};
-
 struct SGfxEffectData {
     CGfxDevice* device = nullptr;     // reference held
     CGfxEffectPool* pool = nullptr;   // reference held
@@ -96,7 +79,7 @@ struct SGfxEffectData {
     int technique = -1;
     bool isInBegin = false;
     int activePass = -1;
-    SSavedStates saved;
+    CGfxEffectSavedStates saved;
 
     enum class EKind { None, Param, Technique, Pass, Annotation };
 
@@ -904,116 +887,28 @@ HRESULT CGfxEffect::GetString(D3DXHANDLE parameter, const char** text) {
 
 namespace {
 
+// Notes what the technique's passes set, samplers of the shader programs included, and
+// saves it.
 void SaveStates(SGfxEffectData& data, const STechniqueData& technique, DWORD flags) {
-    SSavedStates& saved = data.saved;
-    saved = SSavedStates();
-    if (flags & D3DXFX_DONOTSAVESTATE) return;
-    CGfxDevice* device = data.device;
-    std::set<DWORD> render;
-    std::set<std::pair<DWORD, DWORD>> stage, sampler;
-    std::set<DWORD> textures, transforms, lights, lightEnables;
-    auto addSamplerStates = [&](DWORD unit, const std::vector<SResolvedState>& states) {
-        for (const SResolvedState& state : states) {
-            if (state.state->kind == EFxStateKind::Sampler) sampler.emplace(unit, state.state->id);
-            if (state.state->kind == EFxStateKind::Texture) textures.insert(unit);
-        }
+    CGfxEffectSavedStates& saved = data.saved;
+    saved.Drop();
+    auto noteSamplerBlock = [&](DWORD unit, int param) {
+        for (const SResolvedState& state : data.params[param].samplerStates) saved.Note(*state.state, unit);
     };
     for (const SPassData& pass : technique.passes) {
         for (const SResolvedState& state : pass.states) {
-            switch (state.state->kind) {
-                case EFxStateKind::Render: render.insert(state.state->id); break;
-                case EFxStateKind::Stage: stage.emplace(state.index, state.state->id); break;
-                case EFxStateKind::Sampler: sampler.emplace(state.index, state.state->id); break;
-                case EFxStateKind::Texture: textures.insert(state.index); break;
-                case EFxStateKind::SamplerBinding:
-                    addSamplerStates(state.index, data.params[state.param].samplerStates);
-                    break;
-                case EFxStateKind::Transform: transforms.insert(state.state->id + state.index); break;
-                case EFxStateKind::Light: lights.insert(state.index); break;
-                case EFxStateKind::LightEnable: lightEnables.insert(state.index); break;
-                case EFxStateKind::Material: saved.hasMaterial = true; break;
-                case EFxStateKind::Fvf: saved.hasFvf = true; break;
-                default: break;
+            if (state.state->kind == EFxStateKind::SamplerBinding) {
+                noteSamplerBlock(state.index, state.param);
+            } else {
+                saved.Note(*state.state, state.index);
             }
         }
-        if (pass.setsShaders) saved.hasProgram = !(flags & D3DXFX_DONOTSAVESHADERSTATE);
+        if (pass.setsShaders) saved.NoteProgram();
         for (const SSamplerBinding& binding : pass.samplers) {
-            if (binding.param >= 0) addSamplerStates(binding.unit, data.params[binding.param].samplerStates);
+            if (binding.param >= 0) noteSamplerBlock(binding.unit, binding.param);
         }
     }
-    for (DWORD id : render) {
-        DWORD value = 0;
-        if (SUCCEEDED(device->GetRenderState(static_cast<D3DRENDERSTATETYPE>(id), &value))) {
-            saved.render.emplace_back(id, value);
-        }
-    }
-    for (const auto& [index, id] : stage) {
-        DWORD value = 0;
-        if (SUCCEEDED(device->GetTextureStageState(index, static_cast<D3DTEXTURESTAGESTATETYPE>(id), &value))) {
-            saved.stage.emplace_back(index, id, value);
-        }
-    }
-    if (!(flags & D3DXFX_DONOTSAVESAMPLERSTATE)) {
-        for (const auto& [index, id] : sampler) {
-            DWORD value = 0;
-            if (SUCCEEDED(device->GetSamplerState(index, static_cast<D3DSAMPLERSTATETYPE>(id), &value))) {
-                saved.sampler.emplace_back(index, id, value);
-            }
-        }
-    }
-    for (DWORD index : textures) {
-        CGfxBaseTexture* texture = nullptr;
-        if (SUCCEEDED(device->GetTexture(index, &texture))) saved.textures.emplace_back(index, texture);
-    }
-    for (DWORD id : transforms) {
-        D3DMATRIX matrix;
-        if (SUCCEEDED(device->GetTransform(static_cast<D3DTRANSFORMSTATETYPE>(id), &matrix))) {
-            saved.transforms.emplace_back(id, matrix);
-        }
-    }
-    for (DWORD index : lights) {
-        D3DLIGHT9 light{};
-        if (SUCCEEDED(device->GetLight(index, &light))) saved.lights.emplace_back(index, light);
-    }
-    for (DWORD index : lightEnables) {
-        BOOL enable = FALSE;   // a light beyond those the device knows is off
-        device->GetLightEnable(index, &enable);
-        saved.lightEnables.emplace_back(index, enable);
-    }
-    if (saved.hasMaterial) device->GetMaterial(&saved.material);
-    if (saved.hasFvf) device->GetFVF(&saved.fvf);
-    if (saved.hasProgram) {
-        saved.program = device->GetShaderProgram();
-        if (saved.program) saved.program->AddRef();
-    }
-}
-
-void DropSaved(SSavedStates& saved) {
-    for (auto& [index, texture] : saved.textures) {
-        if (texture) texture->Release();
-    }
-    if (saved.program) saved.program->Release();
-    saved = SSavedStates();
-}
-
-void RestoreStates(SGfxEffectData& data) {
-    SSavedStates& saved = data.saved;
-    CGfxDevice* device = data.device;
-    for (const auto& [id, value] : saved.render) device->SetRenderState(static_cast<D3DRENDERSTATETYPE>(id), value);
-    for (const auto& [index, id, value] : saved.stage) {
-        device->SetTextureStageState(index, static_cast<D3DTEXTURESTAGESTATETYPE>(id), value);
-    }
-    for (const auto& [index, id, value] : saved.sampler) {
-        device->SetSamplerState(index, static_cast<D3DSAMPLERSTATETYPE>(id), value);
-    }
-    for (const auto& [index, texture] : saved.textures) device->SetTexture(index, texture);
-    for (const auto& [id, matrix] : saved.transforms) device->SetTransform(static_cast<D3DTRANSFORMSTATETYPE>(id), &matrix);
-    for (const auto& [index, light] : saved.lights) device->SetLight(index, &light);
-    for (const auto& [index, enable] : saved.lightEnables) device->LightEnable(index, enable);
-    if (saved.hasMaterial) device->SetMaterial(&saved.material);
-    if (saved.hasFvf) device->SetFVF(saved.fvf);
-    if (saved.hasProgram) device->SetShaderProgram(saved.program);
-    DropSaved(saved);
+    saved.Save(data.device, flags);
 }
 
 // Sets a sampler parameter's sampler_state block (its texture included) on one stage.
@@ -1114,14 +1009,14 @@ HRESULT CGfxEffect::EndPass() {
 HRESULT CGfxEffect::End() {
     SGfxEffectData& data = *m_data;
     if (!data.isInBegin) return D3DERR_INVALIDCALL;
-    RestoreStates(data);
+    data.saved.Restore(data.device);
     data.isInBegin = false;
     data.activePass = -1;
     return S_OK;
 }
 
 HRESULT CGfxEffect::OnLostDevice() {
-    DropSaved(m_data->saved);
+    m_data->saved.Drop();
     m_data->isInBegin = false;
     m_data->activePass = -1;
     return S_OK;
