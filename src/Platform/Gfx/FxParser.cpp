@@ -752,10 +752,13 @@ private:
         }
         if (token.kind == EFxToken::Identifier) {
             if (IsPunct('(', 1)) {
-                // A constructor such as float4(0, 0, 0, 1): its components in order.
+                // A constructor such as float4(0, 0, 0, 1), or an intrinsic such as
+                // normalize(...): the name stays for the evaluation.
+                const std::string name(Next().text);
                 Next();
-                Next();
-                return ParseList(')', expr, depth);
+                if (!ParseList(')', expr, depth)) return false;
+                expr->name = name;
+                return true;
             }
             return ParseName(expr);
         }
@@ -802,6 +805,58 @@ bool Combine(SFxExpr::EOp op, const std::vector<double>& a, const std::vector<do
     return true;
 }
 
+// The intrinsics that initial values of effect files call on constants, evaluated as the
+// effect compiler folds them; false for any other name or a wrong number of arguments.
+bool Intrinsic(const std::string& name, const std::vector<std::vector<double>>& args, std::vector<double>* values) {
+    static const struct {
+        const char* name;
+        double (*apply)(double);
+    } elementwise[] = {
+        {"abs", [](double x) { return std::fabs(x); }},
+        {"sqrt", [](double x) { return std::sqrt(x); }},
+        {"sin", [](double x) { return std::sin(x); }},
+        {"cos", [](double x) { return std::cos(x); }},
+        {"tan", [](double x) { return std::tan(x); }},
+        {"exp", [](double x) { return std::exp(x); }},
+        {"log", [](double x) { return std::log(x); }},
+        {"radians", [](double x) { return x * 3.14159265358979323846 / 180.0; }},
+        {"degrees", [](double x) { return x * 180.0 / 3.14159265358979323846; }},
+        {"saturate", [](double x) { return std::clamp(x, 0.0, 1.0); }},
+    };
+    for (const auto& function : elementwise) {
+        if (name != function.name) continue;
+        if (args.size() != 1) return false;
+        for (double x : args[0]) values->push_back(function.apply(x));
+        return true;
+    }
+    if (name == "normalize" || name == "length") {
+        if (args.size() != 1 || args[0].empty()) return false;
+        double sum = 0.0;
+        for (double x : args[0]) sum += x * x;
+        const double length = std::sqrt(sum);
+        if (name == "length") {
+            values->assign(1, length);
+        } else {
+            for (double x : args[0]) values->push_back(length > 0.0 ? x / length : 0.0);
+        }
+        return true;
+    }
+    if (name == "min" || name == "max" || name == "pow") {
+        if (args.size() != 2 || args[0].empty() || args[1].empty() ||
+            (args[0].size() != args[1].size() && args[0].size() != 1 && args[1].size() != 1)) {
+            return false;
+        }
+        const size_t n = std::max(args[0].size(), args[1].size());
+        for (size_t i = 0; i < n; ++i) {
+            const double a = args[0][args[0].size() == 1 ? 0 : i];
+            const double b = args[1][args[1].size() == 1 ? 0 : i];
+            values->push_back(name == "min" ? std::min(a, b) : name == "max" ? std::max(a, b) : std::pow(a, b));
+        }
+        return true;
+    }
+    return false;
+}
+
 // Picks the components a swizzle names ("x", "zyx", "rgba"); an empty swizzle keeps them all.
 bool Swizzle(const std::string& swizzle, std::vector<double>* values) {
     if (swizzle.empty()) return true;
@@ -839,13 +894,19 @@ bool FxEvaluate(const SFxExpr& expr, const FxNameResolver& resolve, std::vector<
             if (expr.operands.size() != 1 || !FxEvaluate(expr.operands[0], resolve, values)) return false;
             for (double& v : *values) v = expr.op == SFxExpr::EOp::Negate ? -v : (v == 0.0 ? 1.0 : 0.0);
             return true;
-        case SFxExpr::EOp::List:
+        case SFxExpr::EOp::List: {
+            std::vector<std::vector<double>> parts;
             for (const SFxExpr& operand : expr.operands) {
-                std::vector<double> part;
-                if (!FxEvaluate(operand, resolve, &part)) return false;
-                values->insert(values->end(), part.begin(), part.end());
+                parts.emplace_back();
+                if (!FxEvaluate(operand, resolve, &parts.back())) return false;
             }
-            return true;
+            STypeInfo type;
+            if (expr.name.empty() || NumericType(expr.name, &type)) {
+                for (const auto& part : parts) values->insert(values->end(), part.begin(), part.end());
+                return true;
+            }
+            return Intrinsic(expr.name, parts, values);
+        }
         default: {
             if (expr.operands.size() != 2) return false;
             std::vector<double> a, b;
