@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <strings.h>
 #include <vector>
@@ -101,6 +102,68 @@ std::map<std::string, std::vector<SParamShape>, std::less<>> FindFunctions(const
     }
     for (const std::string& name : ambiguous) functions.erase(name);
     return functions;
+}
+
+bool IsOperatorChar(const SFxToken& token) {
+    return token.kind == EFxToken::Punct && std::strchr("+-*/%<>=!&|^", token.text[0]) != nullptr;
+}
+
+// Whether the tokens from tokens[open] (a '[') to its ']' hold nothing or one expression:
+// operands (numbers and names, each with calls, indexes and member access after it) joined by
+// operators, with parentheses, casts taken as prefixes and ?: as an operator pair.
+bool IsArraySize(const std::vector<SFxToken>& tokens, size_t open) {
+    bool expectOperand = true;
+    int parens = 0;
+    int questions = 0;
+    size_t i = open + 1;
+    if (i < tokens.size() && IsPunct(tokens[i], ']')) return true;   // sized by its initial value
+    for (; i < tokens.size() && !(parens == 0 && IsPunct(tokens[i], ']')); ++i) {
+        const SFxToken& token = tokens[i];
+        if (token.kind == EFxToken::End) return false;
+        if (expectOperand) {
+            if (IsPunct(token, '(')) {
+                if (i + 2 < tokens.size() && tokens[i + 1].kind == EFxToken::Identifier && IsPunct(tokens[i + 2], ')')) {
+                    i += 2;   // a cast
+                } else {
+                    ++parens;
+                }
+            } else if (token.kind == EFxToken::Number || token.kind == EFxToken::Identifier) {
+                expectOperand = false;
+                for (;;) {
+                    if (i + 1 < tokens.size() && (IsPunct(tokens[i + 1], '(') || IsPunct(tokens[i + 1], '['))) {
+                        i = CloseOf(tokens, i + 1) - 1;
+                        if (i + 1 >= tokens.size()) return false;
+                    } else if (i + 2 < tokens.size() && IsPunct(tokens[i + 1], '.') &&
+                               tokens[i + 2].kind == EFxToken::Identifier) {
+                        i += 2;
+                    } else {
+                        break;
+                    }
+                }
+            } else if (!IsPunct(token, '-') && !IsPunct(token, '+') && !IsPunct(token, '!') && !IsPunct(token, '~')) {
+                return false;
+            }
+            continue;
+        }
+        if (IsPunct(token, ')')) {
+            if (--parens < 0) return false;
+        } else if (IsPunct(token, '?')) {
+            ++questions;
+            expectOperand = true;
+        } else if (IsPunct(token, ':')) {
+            if (--questions < 0) return false;
+            expectOperand = true;
+        } else if (IsOperatorChar(token)) {
+            // Operators of two characters ("<<", ">=", "&&") come as adjacent tokens.
+            while (i + 1 < tokens.size() && IsOperatorChar(tokens[i + 1]) && tokens[i + 1].offset == tokens[i].endOffset) {
+                ++i;
+            }
+            expectOperand = true;
+        } else {
+            return false;
+        }
+    }
+    return i < tokens.size() && !expectOperand && parens == 0 && questions == 0;
 }
 
 struct SEdit {
@@ -287,17 +350,28 @@ std::string CHlslCompatibility::Rewrite(const std::string& source) {
     return out;
 }
 
-bool CHlslCompatibility::CheckIntrinsics(const std::string& source, std::string* messages) {
+bool CHlslCompatibility::CheckSource(const std::string& source, std::string* messages) {
     std::vector<SFxToken> tokens;
     if (!CFxParserLexer::Tokenize(source, &tokens, nullptr)) return true;
-    if (FindFunctions(tokens).count("noise")) return true;   // the file's own noise()
+    auto refuse = [&](const SFxToken& at, const char* what) {
+        char message[128];
+        std::snprintf(message, sizeof(message), "(%d): error: %s", at.line, what);
+        *messages = message;
+        return false;
+    };
+    const bool definesNoise = FindFunctions(tokens).count("noise") != 0;   // the file's own noise()
+    bool isConstDeclaration = false;
     for (size_t i = 0; i + 1 < tokens.size(); ++i) {
-        if (tokens[i].kind == EFxToken::Identifier && tokens[i].text == "noise" && IsPunct(tokens[i + 1], '(')) {
-            char message[96];
-            std::snprintf(message, sizeof(message), "(%d): error: intrinsic 'noise' is only available to texture shaders",
-                          tokens[i].line);
-            *messages = message;
-            return false;
+        const SFxToken& token = tokens[i];
+        if (token.kind == EFxToken::Identifier && token.text == "noise" && IsPunct(tokens[i + 1], '(') &&
+            !definesNoise) {
+            return refuse(token, "intrinsic 'noise' is only available to texture shaders");
+        }
+        if (IsPunct(token, ';') || IsPunct(token, '{') || IsPunct(token, '}')) isConstDeclaration = false;
+        if (token.kind == EFxToken::Identifier && token.text == "const") isConstDeclaration = true;
+        if (isConstDeclaration && IsPunct(token, '[') && i > 0 && tokens[i - 1].kind == EFxToken::Identifier &&
+            !IsArraySize(tokens, i)) {
+            return refuse(token, "array size expected");
         }
     }
     return true;

@@ -15,9 +15,10 @@
 //   this device (glslang cannot sample a 2D sampler with one coordinate): calls go through
 //   helpers that read the texel row's middle;
 // - VPOS reads whole pixel numbers, as Direct3D 9 gives them, not pixel centres;
-// - the intrinsic noise(), which only Direct3D 9's texture shaders had and on which glslang
-//   crashes, is refused with a message; isfinite goes through helpers for scalars and vectors,
-//   since glslang crashes on it with a matrix.
+// - what glslang crashes on is refused with a message first: the intrinsic noise(), which only
+//   Direct3D 9's texture shaders had, and a const array whose size is not a well-formed
+//   expression; isfinite goes through helpers for scalars and vectors, since glslang crashes
+//   on it with a matrix.
 class CHlslCompatibility {
 public:
     // The source with scalar arguments cut, matrix swizzles spelled out, centroid suffixes
@@ -25,8 +26,8 @@ public:
     // "#line 1"). Lines keep their numbers, so messages still point at the effect's lines.
     static std::string Rewrite(const std::string& source);
 
-    // False with a message when the source calls an intrinsic the compiler cannot take.
-    static bool CheckIntrinsics(const std::string& source, std::string* messages);
+    // False with a message when the source holds what the compiler cannot take (see above).
+    static bool CheckSource(const std::string& source, std::string* messages);
 
     // Makes GLSL that reads the pixel position (gl_FragCoord) read VPOS's whole pixel numbers,
     // with as many components as the HLSL declared (glslang keeps a float2 VPOS a vec2, which

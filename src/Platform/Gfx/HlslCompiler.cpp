@@ -584,7 +584,7 @@ std::shared_ptr<const SHlslShader> CompileUncached(const SHlslRequest& request, 
     std::string source;
     int vposComponents = 0;
     if (!PrepareSource(compatible, stage, &source, &vposComponents, messages)) return nullptr;
-    if (!CHlslCompatibility::CheckIntrinsics(source, messages)) return nullptr;
+    if (!CHlslCompatibility::CheckSource(source, messages)) return nullptr;
 
     InitializeGlslangOnce();
     const EShLanguage language = stage == EHlslStage::Vertex ? EShLangVertex : EShLangFragment;

@@ -175,6 +175,11 @@ TEST(HlslCompiler, FailuresComeBackWithMessages) {
         {"float4 P(float2 t : TEXCOORD0) : COLOR { return noise(t); }", "P", "ps_2_0", "(1): error: intrinsic 'noise'"},
         // ... and on isfinite of a matrix: that call finds no overload instead.
         {"float4x4 M; float4 P() : COLOR { return (float4)isfinite(M); }", "P", "ps_3_0", "isfinite"},
+        // ... and on a const array whose size is malformed.
+        {"static const float2 t[1: x] = { float2(1, 1) };\nfloat4 P() : COLOR { return t[0].xyxy; }", "P", "ps_3_0",
+         "(1): error: array size expected"},
+        {"float4 P() : COLOR { const float2 t[1 x] = { float2(1, 1) }; return 1; }", "P", "ps_3_0",
+         "array size expected"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.expected);
@@ -199,6 +204,24 @@ TEST(HlslCompiler, OnlyFunctionsTheEntryReachesMustCompile) {
     EXPECT_EQ(CHlslCompiler::Compile(SHlslRequest{source, "CallsBroken", "ps_2_0", {}}, &messages), nullptr);
     EXPECT_NE(messages.find("not_declared_here"), std::string::npos) << messages;
     EXPECT_NE(messages.find(":2:"), std::string::npos) << "line numbers stay: " << messages;
+}
+
+TEST(HlslCompiler, ConstArraySizesOfEveryShapeStillCompile) {
+    const char* const source =
+        "static const int N = 4;\n"
+        "float4 g_table[8];\n"
+        "struct S { int count; float4 items[2]; };\n"
+        "float4 P(float4 c : COLOR0) : COLOR {\n"
+        "    S s = (S)0;\n"
+        "    const float4 a[N] = { c, c, c, c };\n"
+        "    const float4 b[(N << 1) >= 8 ? 2 : 1] = { c, c };\n"
+        "    const float4 d[] = { c };\n"
+        "    const float4 e = g_table[(int)c.x + s.items[0].y * 2];\n"
+        "    const float4 f = g_table[min(N, 3) - -1];\n"
+        "    return a[0] + b[1] + d[0] + e + f;\n"
+        "}\n";
+    std::string messages;
+    EXPECT_NE(CHlslCompiler::Compile(SHlslRequest{source, "P", "ps_3_0", {}}, &messages), nullptr) << messages;
 }
 
 TEST(HlslCompiler, RewritesForGlslangKeepOverloadsAndLineNumbers) {
