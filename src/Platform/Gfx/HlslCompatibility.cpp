@@ -153,6 +153,11 @@ bool IsArraySize(const std::vector<SFxToken>& tokens, size_t open) {
         } else if (IsPunct(token, ':')) {
             if (--questions < 0) return false;
             expectOperand = true;
+        } else if ((IsPunct(token, '+') || IsPunct(token, '-')) && i + 1 < tokens.size() &&
+                   tokens[i + 1].text == token.text && tokens[i + 1].offset == token.endOffset &&
+                   (i + 2 >= tokens.size() || IsPunct(tokens[i + 2], ']') || IsPunct(tokens[i + 2], ')') ||
+                    IsPunct(tokens[i + 2], '?') || IsPunct(tokens[i + 2], ':') || IsOperatorChar(tokens[i + 2]))) {
+            ++i;   // a postfix ++ or --: still after an operand
         } else if (IsOperatorChar(token)) {
             // Operators of two characters ("<<", ">=", "&&") come as adjacent tokens.
             while (i + 1 < tokens.size() && IsOperatorChar(tokens[i + 1]) && tokens[i + 1].offset == tokens[i].endOffset) {
@@ -360,18 +365,17 @@ bool CHlslCompatibility::CheckSource(const std::string& source, std::string* mes
         return false;
     };
     const bool definesNoise = FindFunctions(tokens).count("noise") != 0;   // the file's own noise()
-    bool isConstDeclaration = false;
     for (size_t i = 0; i + 1 < tokens.size(); ++i) {
         const SFxToken& token = tokens[i];
         if (token.kind == EFxToken::Identifier && token.text == "noise" && IsPunct(tokens[i + 1], '(') &&
             !definesNoise) {
             return refuse(token, "intrinsic 'noise' is only available to texture shaders");
         }
-        if (IsPunct(token, ';') || IsPunct(token, '{') || IsPunct(token, '}')) isConstDeclaration = false;
-        if (token.kind == EFxToken::Identifier && token.text == "const") isConstDeclaration = true;
-        if (isConstDeclaration && IsPunct(token, '[') && i > 0 && tokens[i - 1].kind == EFxToken::Identifier &&
+        // Array sizes and indexes: glslang crashes on some malformed sizes of declarations,
+        // and a well-formed index passes the same check.
+        if (IsPunct(token, '[') && i > 0 && (tokens[i - 1].kind == EFxToken::Identifier || IsPunct(tokens[i - 1], ']')) &&
             !IsArraySize(tokens, i)) {
-            return refuse(token, "array size expected");
+            return refuse(token, "array size or index expected");
         }
     }
     return true;

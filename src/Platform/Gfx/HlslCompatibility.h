@@ -16,7 +16,7 @@
 //   helpers that read the texel row's middle;
 // - VPOS reads whole pixel numbers, as Direct3D 9 gives them, not pixel centres;
 // - what glslang crashes on is refused with a message first: the intrinsic noise(), which only
-//   Direct3D 9's texture shaders had, and a const array whose size is not a well-formed
+//   Direct3D 9's texture shaders had, and an array size or index that is not one well-formed
 //   expression; isfinite goes through helpers for scalars and vectors, since glslang crashes
 //   on it with a matrix.
 class CHlslCompatibility {

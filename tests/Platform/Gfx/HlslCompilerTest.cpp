@@ -175,11 +175,12 @@ TEST(HlslCompiler, FailuresComeBackWithMessages) {
         {"float4 P(float2 t : TEXCOORD0) : COLOR { return noise(t); }", "P", "ps_2_0", "(1): error: intrinsic 'noise'"},
         // ... and on isfinite of a matrix: that call finds no overload instead.
         {"float4x4 M; float4 P() : COLOR { return (float4)isfinite(M); }", "P", "ps_3_0", "isfinite"},
-        // ... and on a const array whose size is malformed.
+        // ... and on some malformed array sizes.
         {"static const float2 t[1: x] = { float2(1, 1) };\nfloat4 P() : COLOR { return t[0].xyxy; }", "P", "ps_3_0",
-         "(1): error: array size expected"},
+         "(1): error: array size or index expected"},
         {"float4 P() : COLOR { const float2 t[1 x] = { float2(1, 1) }; return 1; }", "P", "ps_3_0",
-         "array size expected"},
+         "array size or index expected"},
+        {"float4 P(float3 n[l : NORMAL) : COLOR { return 1; }", "P", "ps_3_0", "array size or index expected"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.expected);
@@ -218,7 +219,10 @@ TEST(HlslCompiler, ConstArraySizesOfEveryShapeStillCompile) {
         "    const float4 d[] = { c };\n"
         "    const float4 e = g_table[(int)c.x + s.items[0].y * 2];\n"
         "    const float4 f = g_table[min(N, 3) - -1];\n"
-        "    return a[0] + b[1] + d[0] + e + f;\n"
+        "    int i = 0;\n"
+        "    float4 g = g_table[i++] + g_table[i-- + 1] + g_table[(int)(c.y * 2)][1];\n"
+        "    [unroll(2)] for (int k = 0; k < 2; k++) g += a[k];\n"
+        "    return a[0] + b[1] + d[0] + e + f + g;\n"
         "}\n";
     std::string messages;
     EXPECT_NE(CHlslCompiler::Compile(SHlslRequest{source, "P", "ps_3_0", {}}, &messages), nullptr) << messages;
