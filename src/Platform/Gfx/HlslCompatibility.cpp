@@ -171,6 +171,19 @@ bool IsArraySize(const std::vector<SFxToken>& tokens, size_t open) {
     return i < tokens.size() && !expectOperand && parens == 0 && questions == 0;
 }
 
+// The scalar a one-component vector or 1x1 matrix type stands for ("float1x1" gives
+// "float"); empty for any other name.
+std::string_view OneComponentBase(std::string_view type) {
+    static const char* const bases[] = {"float", "half", "double", "int", "uint", "bool", "dword"};
+    for (const char* base : bases) {
+        const size_t n = std::strlen(base);
+        if (type.size() > n && type.substr(0, n) == base && (type.substr(n) == "1" || type.substr(n) == "1x1")) {
+            return type.substr(0, n);
+        }
+    }
+    return {};
+}
+
 struct SEdit {
     size_t from;
     size_t to;
@@ -287,6 +300,10 @@ std::string CHlslCompatibility::Rewrite(const std::string& source) {
         if (IsPunct(token, '{')) ++depth;
         if (IsPunct(token, '}')) --depth;
         if (token.kind != EFxToken::Identifier) continue;
+        if (const std::string_view scalar = OneComponentBase(token.text); !scalar.empty()) {
+            edits.push_back({token.offset, token.endOffset, std::string(scalar)});
+            continue;
+        }
         if (i >= 2 && IsPunct(tokens[i - 1], '.')) {
             const auto elements = MatrixSwizzle(token.text);
             const size_t start = elements.size() > 1 ? PostfixStart(tokens, i - 2) : tokens.size();

@@ -18,7 +18,8 @@
 // - what glslang crashes on is refused with a message first: the intrinsic noise(), which only
 //   Direct3D 9's texture shaders had, and an array size or index that is not one well-formed
 //   expression; isfinite goes through helpers for scalars and vectors, since glslang crashes
-//   on it with a matrix.
+//   on it with a matrix; one-component vectors and 1x1 matrices (float1, int1x1) are written as
+//   the scalars they hold, since glslang crashes multiplying them with a matrix.
 class CHlslCompatibility {
 public:
     // The source with scalar arguments cut, matrix swizzles spelled out, centroid suffixes
