@@ -324,6 +324,14 @@ bool PrepareSource(const SHlslRequest& request, EHlslStage stage, std::string* o
             }
         }
     }
+    // glslang crashes on an entry point parameter without a name; Direct3D refuses it too.
+    for (const SParam& param : params) {
+        if (param.name.empty()) {
+            *messages = "(" + std::to_string(tokens[param.firstToken].line) + "): error: a parameter of '" +
+                        request.entry + "' has no name";
+            return false;
+        }
+    }
     size_t body = close + 1;
     int returnSemantic = -1;
     if (body + 1 < tokens.size() && IsPunctToken(tokens[body], ':') && tokens[body + 1].kind == EFxToken::Identifier) {

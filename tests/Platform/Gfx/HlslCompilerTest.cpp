@@ -181,6 +181,8 @@ TEST(HlslCompiler, FailuresComeBackWithMessages) {
         {"float4 P() : COLOR { const float2 t[1 x] = { float2(1, 1) }; return 1; }", "P", "ps_3_0",
          "array size or index expected"},
         {"float4 P(float3 n[l : NORMAL) : COLOR { return 1; }", "P", "ps_3_0", "array size or index expected"},
+        // ... and on an entry point parameter without a name.
+        {"float4 P(float4, float4 c : COLOR0) : COLOR { return c; }", "P", "ps_3_0", "a parameter of 'P' has no name"},
         // ... and on mul of a one-component vector or 1x1 matrix with a matrix: these compile as scalars.
         {"float4x4 M; float1x1 k; float4 P(float1 a : TEXCOORD0) : COLOR { return mul(a, M)[0] + mul(k, M)[1] + m; }",
          "P", "ps_3_0", "'m'"},
