@@ -61,6 +61,10 @@ public:
     int GetSensorCount() const { return int(m_sensors.size()); }
     CPhysSensor* GetSensor(int index) const;
     CPhysController* AddController(CPControllerCallback* callback, int period);
+    // Take a sensor or controller of this body out (freed at once; others keep their order).
+    // For owners that go away before the body; false when it is not this body's.
+    bool RemoveSensor(CPhysSensor* sensor);
+    bool RemoveController(CPhysController* controller);
     int GetControllerCount() const { return int(m_controllers.size()); }
     CPhysController* GetController(int index) const;
 
