@@ -156,6 +156,11 @@ CPRef<CNSound> CPCar::GetNitroSound() const {
     return m_nitroSound;
 }
 
+void CPCar::SetSounds(const CPRef<CNSound>& engine, const CPRef<CNSound>& nitro) {
+    m_engineSound = engine;
+    m_nitroSound = nitro;
+}
+
 CPhysBody* CPCar::GetRigidBody() const {
     const CPRef<CPPhysicData> data = m_owner ? m_owner->GetPhysicData() : nullptr;
     return data ? data->GetRigidBody() : nullptr;

@@ -169,6 +169,8 @@ public:
     void SetEngineSoundFlag(bool hasSound) { m_hasEngineSound = hasSound; }
     CPRef<CNSound> GetEngineSound() const;
     CPRef<CNSound> GetNitroSound() const;
+    // Replaces both sounds (either may be null); the engine sound flag stays as it is.
+    void SetSounds(const CPRef<CNSound>& engine, const CPRef<CNSound>& nitro);
     const std::string& GetShadowName() const { return m_tuning.shadowName; }
     CPGameObject* GetExhaust() const { return m_exhaust.Get(); }
 

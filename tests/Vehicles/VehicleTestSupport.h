@@ -70,25 +70,6 @@ inline CPRef<CPGameObject> Box(const std::string& name, const D3DXVECTOR3& sizes
     return object;
 }
 
-// A car 2 wide, 4 long and 1 high with its wheel parts "w0" to "w3" (front left, front right,
-// rear left, rear right) at x -+0.9 and y -+1.5, and the description text (may be empty).
-inline CPRef<CPPlayerCar> Car(float mass, const std::string& description = std::string()) {
-    CPRef<CPPlayerCar> car = new CPPlayerCar();
-    CPRef<CPPhysicData> data = new CPPhysicData(car.Get());
-    data->SetBoxBody(2.0f, 1.0f, 4.0f, mass);
-    data->AddBoxGeometry(D3DXVECTOR3(), Identity(), 2.0f, 1.0f, 4.0f, mass);
-    car->SetPhysicData(data);
-    const D3DXVECTOR3 wheels[4] = {{-0.9f, -1.5f, 0.0f}, {0.9f, -1.5f, 0.0f}, {-0.9f, 1.5f, 0.0f}, {0.9f, 1.5f, 0.0f}};
-    for (int i = 0; i < 4; ++i) {
-        CPRef<CPGameObject> wheel = new CPGameObject("w" + std::to_string(i));
-        wheel->SetPosition(wheels[i]);
-        car->AddChild(wheel);
-    }
-    if (!description.empty())
-        ParseXmlBytes(car->GetDescription(), description.data(), description.size(), TIXML_ENCODING_UNKNOWN);
-    return car;
-}
-
 // A car whose damage only counts the calls and, like a crash, sets the dead flag.
 class CDamageCountingCar : public CPPlayerCar {
 public:
@@ -103,6 +84,26 @@ public:
     float lastDamage = 0.0f;
     CPGameObject* lastSource = nullptr;
 };
+
+// A car 2 wide, 4 long and 1 high with its wheel parts "w0" to "w3" (front left, front right,
+// rear left, rear right) at x -+0.9 and y -+1.5, and the description text (may be empty).
+template <class T = CPPlayerCar>
+CPRef<T> Car(float mass, const std::string& description = std::string()) {
+    CPRef<T> car = new T();
+    CPRef<CPPhysicData> data = new CPPhysicData(car.Get());
+    data->SetBoxBody(2.0f, 1.0f, 4.0f, mass);
+    data->AddBoxGeometry(D3DXVECTOR3(), Identity(), 2.0f, 1.0f, 4.0f, mass);
+    car->SetPhysicData(data);
+    const D3DXVECTOR3 wheels[4] = {{-0.9f, -1.5f, 0.0f}, {0.9f, -1.5f, 0.0f}, {-0.9f, 1.5f, 0.0f}, {0.9f, 1.5f, 0.0f}};
+    for (int i = 0; i < 4; ++i) {
+        CPRef<CPGameObject> wheel = new CPGameObject(std::string(1, 'w') + char('0' + i));
+        wheel->SetPosition(wheels[i]);
+        car->AddChild(wheel);
+    }
+    if (!description.empty())
+        ParseXmlBytes(car->GetDescription(), description.data(), description.size(), TIXML_ENCODING_UNKNOWN);
+    return car;
+}
 
 // A physics manager (g_physics) over the recording simulator, or Bullet with UseBullet. The
 // frame clock, frame counter and the settings the vehicles read are restored afterwards.
