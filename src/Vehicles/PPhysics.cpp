@@ -163,6 +163,8 @@ void CPPhysics::DestroySimulator() {
 
 void CPPhysics::BuildTerrainGrid(CPRef<CPRenderObject> mesh) {
     m_terrain.Clear();
+    if (m_simulator)
+        m_simulator->TerrainChanged();
     if (!mesh)
         return;
     D3DXMATRIX world;

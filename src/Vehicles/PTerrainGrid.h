@@ -22,7 +22,7 @@ public:
     static constexpr float EMPTY_HEIGHT = -10000.0f;
     // Cells beyond this count on an axis are refused: no level comes near it (a race track
     // spans a few thousand units), and a mesh that would need more is broken.
-    static constexpr int MAX_CELLS_PER_AXIS = 2048;
+    static constexpr int MAX_CELLS_PER_AXIS = 1024;
 
     struct SCell {
         std::vector<int32_t> triangles;   // indices into the triangle array, in mesh order

@@ -200,7 +200,9 @@ TEST_F(PPhysicsTest, TerrainQueryAnswersFromTheGridAndTracksThePlayer) {
     Frame(0.01f);
     CPhysBody* body = data->GetRigidBody();
     ASSERT_GT(data->GetCandidateCount(), 0);
-    EXPECT_EQ(body->GetTerrainTriangleCount(), data->GetCandidateCount()) << "the simulator got them all";
+    // The simulator keeps those near the body's box.
+    EXPECT_GT(body->GetTerrainTriangleCount(), 0);
+    EXPECT_LT(body->GetTerrainTriangleCount(), data->GetCandidateCount());
     const CPTerrainGrid& terrain = m_physics->GetTerrain();
     int column, row;
     terrain.GetCellOf(body->GetPosition(), &column, &row);

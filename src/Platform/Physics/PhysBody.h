@@ -117,7 +117,8 @@ public:
     // rigid body, w += I^-1 ((point - position) x J). Nothing for bodies that do not move.
     void ApplyImpulse(const D3DXVECTOR3& impulse, const D3DXVECTOR3& worldPoint);
 
-    // The terrain triangles of the last query for this body, checked and copied.
+    // The terrain triangles of the last query for this body that come near its box, checked
+    // and copied.
     struct STerrainTriangle {
         D3DXVECTOR3 corners[3];
         int index = -1;       // in the query's triangle array
@@ -142,10 +143,22 @@ protected:
     bool m_massChanged = true;
     bool m_activeChanged = true;
     int m_shapeVersion = 0;       // raised by every geometry change
-    int m_terrainVersion = 0;     // raised by every terrain answer
+    int m_terrainVersion = 0;     // raised by every terrain answer that differs from the last
     D3DXVECTOR3 m_terrainMin;     // box of m_terrain (meaningless while it is empty)
     D3DXVECTOR3 m_terrainMax;
     std::vector<STerrainTriangle> m_terrain;
+    // What the last full pass over an answer saw: the answer itself and the box it kept
+    // triangles around. An identical answer for a box still well inside that one keeps them.
+    struct STerrainAnswer {
+        std::vector<int32_t> candidates;
+        const SPhysTriangle* triangles = nullptr;
+        int triangleCount = 0;
+        const D3DXVECTOR3* vertices = nullptr;
+        int vertexCount = 0;
+        int terrainGeneration = -1;
+        D3DXVECTOR3 keptMin;
+        D3DXVECTOR3 keptMax;
+    } m_lastAnswer;
 
     // Freed inside the current step: out of the simulation, deleted when the step ends.
     bool IsFreePending() const { return m_freePending; }
