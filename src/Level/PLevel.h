@@ -2,13 +2,16 @@
 #include <string>
 #include <unordered_map>
 
+#include "Core/PRef.h"
+#include "Level/PSpline.h"
 #include "Platform/Math/D3DXTypes.h"
 
 class CPPlayerCar;
+struct CPLevelFileData;
 
 // The race level: one instance at a time, created by the level scripts and deleted by them.
-// Only what the game data and the cars read of it exists so far: the source points of the level
-// file, the player's car and whether the race has an outcome.
+// What exists so far: the source points of the level file, the track splines, the player's car
+// and whether the race has an outcome.
 //
 // A plain singleton: the constructor makes it the instance, the destructor clears it. Every
 // user tests GetInstance for null, because most of the time no level exists.
@@ -35,9 +38,31 @@ public:
     bool IsRaceDecided() const { return m_isRaceDecided; }
     void SetRaceDecided(bool isDecided) { m_isRaceDecided = isDecided; }
 
+    // Builds every spline of the file in order and files it by its name: "path" or any name
+    // beginning with "path" becomes the path spline (the last such one wins), exactly "c_path"
+    // the centre-path spline, exactly "right" the right spline; others are released. The
+    // current path spline is then the path spline.
+    void BuildSplines(const CPLevelFileData& file);
+
+    // Each empty when the file had no such spline.
+    CPRef<CPSpline> GetPathSpline() const { return m_pathSpline; }
+    CPRef<CPSpline> GetCPathSpline() const { return m_centrePathSpline; }
+    CPRef<CPSpline> GetRightSpline() const { return m_rightSpline; }
+    // The spline the driving code follows.
+    CPRef<CPSpline> GetCurrentPathSpline() const { return m_currentPathSpline; }
+
+    // The speed motion blur reads, in units per second: the length of the player car's velocity
+    // while its vehicle reports a speed above 0, else 0. 0 without a player car (none exists
+    // yet, or the level was loaded without a player).
+    virtual float GetPlayerCarSpeed() const;
+
 private:
     static CPLevel* s_instance;
 
+    CPRef<CPSpline> m_pathSpline;
+    CPRef<CPSpline> m_centrePathSpline;
+    CPRef<CPSpline> m_rightSpline;
+    CPRef<CPSpline> m_currentPathSpline;
     std::unordered_map<std::string, D3DXVECTOR3> m_sourcePoints;
     CPPlayerCar* m_playerCar = nullptr;
     bool m_isRaceDecided = false;

@@ -16,6 +16,7 @@
 #include "Platform/Math/D3DXMath.h"
 #include "Platform/Physics/PhysBody.h"
 #include "Platform/System/Rand.h"
+#include "Render/PParticleEmission.h"
 #include "Render/PSprite.h"
 #include "Script/PScriptManager.h"
 #include "Sound/NAudio.h"
@@ -25,8 +26,8 @@
 
 namespace {
 
-CPCar::DustEmitter& DustEmitterSlot() {
-    static CPCar::DustEmitter emitter;
+CPCar::ParticleEmitter& ParticleEmitterSlot() {
+    static CPCar::ParticleEmitter emitter;
     return emitter;
 }
 
@@ -144,8 +145,8 @@ CPCar::~CPCar() {
     }
 }
 
-void CPCar::SetDustEmitter(DustEmitter emitter) {
-    DustEmitterSlot() = std::move(emitter);
+void CPCar::SetParticleEmitter(ParticleEmitter emitter) {
+    ParticleEmitterSlot() = std::move(emitter);
 }
 
 CPRef<CNSound> CPCar::GetEngineSound() const {
@@ -585,23 +586,24 @@ void CPCar::EmitDust(int index, float timeStep, const D3DXVECTOR3& velocity) {
     }
 
     if (wheel.isInContact && Dot(velocity, velocity) > 40.0f && g_dust) {
-        SPDustPuff puff;
+        CPParticleEmission puff;
+        puff.typeName = "pil_";
         puff.position = wheel.contactPoint + D3DXVECTOR3(0.0f, 0.0f, 0.25f);
         puff.velocity = D3DXVECTOR3(0.0f, 0.0f, 0.5f);
-        puff.size = 0.45f + 0.1f * Random();
+        puff.startSize = 0.45f + 0.1f * Random();
         puff.growth = 1.0f;
         puff.lifetime = 2.0f;
         puff.isFading = true;
         const float spacing = m_hasEngineSound ? 1.5f : 5.0f;
         const D3DXVECTOR3 moved = puff.position - wheel.lastDustPosition;
         if (g_frameEffectCount < 20 &&
-            (Random() + 1.0f) * 0.5f * spacing * puff.size * puff.size <= Dot(moved, moved) &&
+            (Random() + 1.0f) * 0.5f * spacing * puff.startSize * puff.startSize <= Dot(moved, moved) &&
             wheel.dustTimer >= 0.3f) {
             wheel.dustTimer = 0.0f;
             wheel.lastDustPosition = puff.position;
             ++g_frameEffectCount;
-            if (DustEmitterSlot())
-                DustEmitterSlot()(puff);
+            if (ParticleEmitterSlot())
+                ParticleEmitterSlot()(puff);
         }
     }
 

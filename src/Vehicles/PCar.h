@@ -9,6 +9,7 @@
 
 class CNSound;
 class CPGameObject;
+struct CPParticleEmission;
 class CPPhysicData;
 class CPPlayerCar;
 class CPhysBody;
@@ -46,16 +47,6 @@ struct SPCarTuning {
     float inertionYaw = 0.0f;
     float inertionPitch = 0.1f;     // share of a braking wheel's torque
     std::string shadowName;
-};
-
-// A puff of wheel dust, as the particle system receives it ("pil_" particles).
-struct SPDustPuff {
-    D3DXVECTOR3 position;
-    D3DXVECTOR3 velocity;
-    float size = 0.0f;
-    float growth = 0.0f;        // size per second
-    float lifetime = 0.0f;      // seconds
-    bool isFading = false;
 };
 
 // The vehicle of a car game object: one rigid body (the car's physics data) carried by one
@@ -138,9 +129,10 @@ public:
     // One wheel's display pose and dust.
     void EmitDust(int wheel, float timeStep, const D3DXVECTOR3& velocity);
 
-    // Where wheel dust goes; nothing is raised while none is set.
-    using DustEmitter = std::function<void(const SPDustPuff&)>;
-    static void SetDustEmitter(DustEmitter emitter);
+    // Where the vehicles' particle requests (wheel dust) go; nothing is raised while none is
+    // set. The request stays the caller's.
+    using ParticleEmitter = std::function<void(const CPParticleEmission&)>;
+    static void SetParticleEmitter(ParticleEmitter emitter);
 
     // --- State
     CPPlayerCar* GetOwner() const { return m_owner; }

@@ -11,6 +11,7 @@
 #include "Core/PLog.h"
 #include "Platform/System/PathResolver.h"
 #include "Platform/System/Rand.h"
+#include "Render/PParticleEmission.h"
 #include "Render/PSprite.h"
 #include "Script/PLuaScript.h"
 #include "Script/PScriptManager.h"
@@ -530,8 +531,17 @@ TEST_F(PCarTest, EnginePitchSettlesAtItsTarget) {
 }
 
 TEST_F(PCarTest, FastWheelsRaiseDustNowAndThen) {
-    std::vector<SPDustPuff> puffs;
-    CPCar::SetDustEmitter([&puffs](const SPDustPuff& puff) { puffs.push_back(puff); });
+    struct SPuff {
+        std::string type;
+        D3DXVECTOR3 position, velocity, acceleration;
+        float size, growth, lifetime;
+        bool isFading, isStretched;
+    };
+    std::vector<SPuff> puffs;
+    CPCar::SetParticleEmitter([&puffs](const CPParticleEmission& p) {
+        puffs.push_back({p.typeName, p.position, p.velocity, p.acceleration, p.startSize, p.growth, p.lifetime,
+                         p.isFading, p.isStretched});
+    });
     CPRef<CPPlayerCar> car = Car(58.0f);
     SetUpCar(car);
     // Far from where the wheels last made dust (their set-up place).
@@ -544,9 +554,12 @@ TEST_F(PCarTest, FastWheelsRaiseDustNowAndThen) {
     EXPECT_TRUE(puffs.empty());
     Step(7);
     ASSERT_EQ(puffs.size(), 1u);
-    const SPDustPuff& puff = puffs[0];
+    const SPuff& puff = puffs[0];
+    EXPECT_EQ(puff.type, "pil_");
     ExpectNear(puff.position, car->GetCar()->GetWheel(2).contactPoint + D3DXVECTOR3(0, 0, 0.25f), 1e-5f);
     EXPECT_EQ(puff.velocity, D3DXVECTOR3(0, 0, 0.5f));
+    EXPECT_EQ(puff.acceleration, D3DXVECTOR3(0, 0, 0));
+    EXPECT_FALSE(puff.isStretched);
     EXPECT_GE(puff.size, 0.45f);
     EXPECT_LE(puff.size, 0.55f);
     EXPECT_EQ(puff.growth, 1.0f);

@@ -132,7 +132,7 @@ protected:
         g_weightDiv = m_savedWeightDiv;
         g_dust = m_savedDust;
         g_playerTerrainHeight = 0.0f;
-        CPCar::SetDustEmitter(nullptr);
+        CPCar::SetParticleEmitter(nullptr);
     }
 
     void UseBullet() {
