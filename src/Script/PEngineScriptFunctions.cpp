@@ -1,0 +1,213 @@
+#include "Script/PEngineScriptFunctions.h"
+
+#include <string>
+#include <vector>
+
+#include "Core/PGameObject.h"
+#include "Core/PGlobalTimer.h"
+#include "Core/PObject.h"
+#include "Core/PTaskKernel.h"
+#include "Core/PTokenizer.h"
+#include "Render/PRender.h"
+#include "Render/PRenderBlock.h"
+#include "Script/PLuaScript.h"
+#include "Script/PScriptArguments.h"
+#include "Script/PScriptManager.h"
+#include "Sound/PMusic.h"
+
+// Every function reads and checks all of its arguments into plain values before it creates
+// anything with a destructor: a required text of the wrong type raises the script's error by
+// longjmp, which would skip those destructors (Script/PScriptFunctions.h).
+
+namespace {
+
+int ScriptGetDeltaTime(lua_State* state) {
+    lua_pushnumber(state, g_deltaTime);
+    return 1;
+}
+
+int ScriptAddRef(lua_State* state) {
+    if (CPObject* object = ScriptArgObject<CPObject>(state, 1))
+        object->AddRef();
+    return 0;
+}
+
+int ScriptDumpObjects(lua_State*) {
+    DumpObjectRegistry();
+    return 0;
+}
+
+int ScriptRelease(lua_State* state) {
+    if (CPObject* object = ScriptArgObject<CPObject>(state, 1))
+        object->Release();
+    return 0;
+}
+
+int ScriptSendCommandByName(lua_State* state) {
+    std::size_t nameLength = 0;
+    std::size_t commandLength = 0;
+    std::size_t paramsLength = 0;
+    const char* name = ScriptRequiredText(state, 1, &nameLength);
+    const char* command = ScriptRequiredText(state, 2, &commandLength);
+    const char* params = ScriptRequiredText(state, 3, &paramsLength);
+    if (g_scriptManager)
+        g_scriptManager->SendCommandByName(std::string(name, nameLength), std::string(command, commandLength),
+                                           std::string(params, paramsLength));
+    return 0;
+}
+
+int ScriptSendCommandByCategory(lua_State* state) {
+    std::size_t categoryLength = 0;
+    std::size_t commandLength = 0;
+    std::size_t paramsLength = 0;
+    const char* category = ScriptRequiredText(state, 1, &categoryLength);
+    const char* command = ScriptRequiredText(state, 2, &commandLength);
+    const char* params = ScriptRequiredText(state, 3, &paramsLength);
+    if (g_scriptManager)
+        g_scriptManager->SendCommandByCategory(std::string(category, categoryLength),
+                                               std::string(command, commandLength),
+                                               std::string(params, paramsLength));
+    return 0;
+}
+
+int ScriptSetNextCommand(lua_State* state) {
+    CPLuaScript* script = ScriptArgObject<CPLuaScript>(state, 1);
+    lua_pushboolean(state, script && script->SetNextCommand());
+    return 1;
+}
+
+int ScriptGetCurrentCommand(lua_State* state) {
+    CPLuaScript* script = ScriptArgObject<CPLuaScript>(state, 1);
+    const CPScriptMessage* message = script ? script->GetCurrentMessage() : nullptr;
+    if (!message)
+        return 0;
+    ScriptPushText(state, message->command.data(), message->command.size());
+    return 1;
+}
+
+int ScriptGetCurrentParams(lua_State* state) {
+    CPLuaScript* script = ScriptArgObject<CPLuaScript>(state, 1);
+    const CPScriptMessage* message = script ? script->GetCurrentMessage() : nullptr;
+    if (!message)
+        return 0;
+    // The fields belong to the script's queue, so nothing of ours is left to free.
+    const std::vector<std::string>& params = message->params;
+    if (!ScriptReserveResults(state, params.size()))
+        return luaL_error(state, "GetCurrentParams: %d parameters are too many results",
+                          static_cast<int>(params.size()));
+    for (const std::string& param : params)
+        ScriptPushText(state, param.data(), param.size());
+    return static_cast<int>(params.size());
+}
+
+int ScriptPointerToString(lua_State* state) {
+    // Never dereferenced, so an object already collected still prints as the text it had.
+    const std::string text = ScriptAddressText(ScriptArgAddress(state, 1));
+    ScriptPushText(state, text.data(), text.size());
+    return 1;
+}
+
+int ScriptStringToPointer(lua_State* state) {
+    const char* text = ScriptRequiredText(state, 1);
+    // Unchecked: every function that receives the address checks it.
+    lua_pushlightuserdata(state, ScriptTextToAddress(text));
+    return 1;
+}
+
+int ScriptCheckString(lua_State* state) {
+    ScriptRequiredText(state, 1);
+    // Returning one result hands back the topmost value: argument 1, now a string, when it is
+    // the only one.
+    return 1;
+}
+
+// The fields of the text as separate results; -1, with nothing pushed, when they do not fit on
+// the stack. Kept apart so that its containers are gone before the caller raises the error.
+int PushSplitFields(lua_State* state, const char* text, std::size_t textLength, const char* separator,
+                    std::size_t separatorLength) {
+    CPTokenizer tokenizer(std::string(text, textLength), std::string(separator, separatorLength), true);
+    std::vector<std::string> fields;
+    std::string field;
+    while (tokenizer.NextToken(field))
+        fields.push_back(field);
+    if (!ScriptReserveResults(state, fields.size()))
+        return -1;
+    for (const std::string& each : fields)
+        ScriptPushText(state, each.data(), each.size());
+    return static_cast<int>(fields.size());
+}
+
+int ScriptSplitString(lua_State* state) {
+    std::size_t textLength = 0;
+    std::size_t separatorLength = 0;
+    const char* text = ScriptRequiredText(state, 1, &textLength);
+    const char* separator = ScriptRequiredText(state, 2, &separatorLength);
+    const int count = PushSplitFields(state, text, textLength, separator, separatorLength);
+    if (count < 0)
+        return luaL_error(state, "SplitString: too many fields for the results");
+    return count;
+}
+
+int ScriptDrawDynamicObject(lua_State* state) {
+    CPGameObject* object = ScriptArgObject<CPGameObject>(state, 1);
+    CPRender* render = CPRender::GetInstance();
+    if (!object || !render)
+        return 0;
+    // For this frame only: the queue is emptied when the frame ends.
+    if (CPRef<CPRenderBlock> block = render->GetRenderBlock())
+        block->AddObjectTree(CPRef<CPGameObject>(object));
+    return 0;
+}
+
+int ScriptSetFade(lua_State* state) {
+    const float value = ScriptArgFloat(state, 1);
+    if (CPRender* render = CPRender::GetInstance())
+        render->SetFade(value);
+    return 0;
+}
+
+int ScriptKillAllTasks(lua_State*) {
+    if (g_taskKernel)
+        g_taskKernel->KillAllTasks();
+    return 0;
+}
+
+int ScriptToInt(lua_State* state) {
+    lua_pushnumber(state, ScriptArgInt(state, 1));
+    return 1;
+}
+
+int ScriptPlayMusic(lua_State* state) {
+    std::size_t length = 0;
+    const char* name = ScriptArgText(state, 1, &length);
+    // Without a name there is no track to play; the current one goes on.
+    if (!name || !g_music)
+        return 0;
+    // A looping track starts at the music task's next update.
+    g_music->Load(std::string(name, length), true);
+    return 0;
+}
+
+}
+
+const SPScriptFunction g_engineScriptFunctions[] = {
+    {"GetDeltaTime", ScriptGetDeltaTime},
+    {"AddRef", ScriptAddRef},
+    {"DumpObjects", ScriptDumpObjects},
+    {"Release", ScriptRelease},
+    {"SendCommandByName", ScriptSendCommandByName},
+    {"SendCommandByCategory", ScriptSendCommandByCategory},
+    {"SetNextCommand", ScriptSetNextCommand},
+    {"GetCurrentCommand", ScriptGetCurrentCommand},
+    {"GetCurrentParams", ScriptGetCurrentParams},
+    {"PointerToString", ScriptPointerToString},
+    {"StringToPointer", ScriptStringToPointer},
+    {"CheckString", ScriptCheckString},
+    {"SplitString", ScriptSplitString},
+    {"DrawDynamicObject", ScriptDrawDynamicObject},
+    {"SetFade", ScriptSetFade},
+    {"KillAllTasks", ScriptKillAllTasks},
+    {"ToInt", ScriptToInt},
+    {"PlayMusic", ScriptPlayMusic},
+    {nullptr, nullptr},
+};
