@@ -1,0 +1,132 @@
+#include "Platform/System/ShellOpener.h"
+
+#include <signal.h>
+#include <spawn.h>
+#include <strings.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "Platform/System/PathResolver.h"
+
+namespace {
+
+bool IsAsciiAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+
+// A scheme of two or more characters before the first colon, so that a drive letter is none.
+bool IsAddress(const std::string& text) {
+    const std::size_t colon = text.find(':');
+    if (colon == std::string::npos || colon < 2 || !IsAsciiAlpha(text[0]))
+        return false;
+    for (std::size_t i = 1; i < colon; ++i) {
+        const char c = text[i];
+        if (!IsAsciiAlpha(c) && !IsAsciiDigit(c) && c != '+' && c != '-' && c != '.')
+            return false;
+    }
+    return true;
+}
+
+class CSystemShellOpener final : public CShellOpener {
+public:
+    std::intptr_t Open(const char* verb, const char* file, const char* parameters, const char* directory,
+                       int showCommand) override;
+
+private:
+    // Children are never waited for, but each finished one is collected at the next call, so
+    // they do not linger as zombies while the game runs.
+    void CollectFinishedChildren();
+
+    std::vector<pid_t> m_children;
+};
+
+CShellOpener* s_opener = nullptr;
+
+std::intptr_t CSystemShellOpener::Open(const char* verb, const char* file, const char*, const char* directory,
+                                       int) {
+    CollectFinishedChildren();
+    if (verb && *verb && strcasecmp(verb, "open") != 0)
+        return SE_ERR_NOASSOC;
+    if (!file || !*file)
+        return SE_ERR_FNF;
+
+    std::error_code error;
+    std::string folder;
+    if (directory && *directory) {
+        folder = ResolveReadPath(directory);
+        if (!std::filesystem::is_directory(folder, error))
+            return SE_ERR_PNF;
+    }
+    std::string argument = file;
+    if (!IsAddress(argument)) {
+        const bool isInFolder = !folder.empty() && file[0] != '/';
+        const std::string path = ResolveReadPath(isInFolder ? std::string(directory) + "\\" + file : file);
+        if (!std::filesystem::exists(path, error))
+            return SE_ERR_FNF;
+        // The opener starts in the folder, so the file is named relative to it.
+        argument = isInFolder && path.starts_with(folder + "/") ? path.substr(folder.size() + 1) : path;
+        // A name beginning with '-' would be read as an option of the opener.
+        if (argument[0] == '-')
+            argument = "./" + argument;
+    }
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!folder.empty())
+        posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    // The opener starts with no blocked signals and the usual handling of those a game may
+    // ignore, whatever this process set up.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t signals;
+    sigemptyset(&signals);
+    posix_spawnattr_setsigmask(&attributes, &signals);
+    for (int signal : {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGCHLD})
+        sigaddset(&signals, signal);
+    posix_spawnattr_setsigdefault(&attributes, &signals);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+    char program[] = "xdg-open";
+    char* arguments[] = {program, argument.data(), nullptr};
+    pid_t child = 0;
+    const int result = posix_spawnp(&child, program, &actions, &attributes, arguments, environ);
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    if (result != 0) {
+        std::fprintf(stderr, "System: xdg-open %s: %s\n", argument.c_str(), std::strerror(result));
+        if (result == ENOENT)
+            return SE_ERR_FNF;
+        return result == EACCES ? SE_ERR_ACCESSDENIED : 0;
+    }
+    m_children.push_back(child);
+    return SHELL_EXECUTE_STARTED;
+}
+
+void CSystemShellOpener::CollectFinishedChildren() {
+    std::erase_if(m_children, [](pid_t child) {
+        int status = 0;
+        return waitpid(child, &status, WNOHANG) != 0;
+    });
+}
+
+CShellOpener& CurrentOpener() {
+    static CSystemShellOpener systemOpener;
+    return s_opener ? *s_opener : systemOpener;
+}
+
+}
+
+void SetShellOpener(CShellOpener* opener) { s_opener = opener; }
+
+std::intptr_t ShellExecuteA(void*, const char* verb, const char* file, const char* parameters,
+                            const char* directory, int showCommand) {
+    return CurrentOpener().Open(verb, file, parameters, directory, showCommand);
+}

@@ -1,0 +1,268 @@
+// The real launcher on an X server of its own (Xvfb), clicked with xdotool. Skipped where Xvfb
+// or xdotool is missing. The launcher runs in a child process (this program again, running the
+// disabled test below), so that a launcher that never ends is killed instead of hanging the
+// test.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "App/LauncherDialog.h"
+#include "App/PWebHost.h"
+#include "Core/PSettings.h"
+#include "Platform/Dialog/DialogBox.h"
+#include "Support/TempDir.h"
+
+// Last: Xlib defines macros (None, Bool, Status) that clash with other headers.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int SCREEN_WIDTH = 1280;
+constexpr int SCREEN_HEIGHT = 1024;
+// The test page's background, looked for inside the web view's frame.
+constexpr unsigned long PAGE_RED = 0x20, PAGE_GREEN = 0xA0, PAGE_BLUE = 0x40;
+
+bool IsOnPath(const std::string& program) {
+    const char* path = std::getenv("PATH");
+    std::string folders = path ? path : "";
+    std::size_t start = 0;
+    while (start <= folders.size()) {
+        const std::size_t end = std::min(folders.find(':', start), folders.size());
+        const std::string candidate = folders.substr(start, end - start) + "/" + program;
+        if (access(candidate.c_str(), X_OK) == 0)
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+std::string Output(const std::string& command) {
+    std::string text;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof(buffer), pipe))
+            text += buffer;
+        pclose(pipe);
+    }
+    return text;
+}
+
+// Waits for the process to end, up to the deadline; kills it (by its id) after that.
+int WaitOrKill(pid_t pid, std::chrono::seconds limit) {
+    const auto deadline = Clock::now() + limit;
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (Clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// An X server for this test only, on a display number it picks itself.
+class CXvfb {
+public:
+    ~CXvfb() {
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
+            WaitOrKill(m_pid, std::chrono::seconds(10));
+        }
+    }
+
+    bool Start() {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return false;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
+        const std::string screen = std::to_string(SCREEN_WIDTH) + "x" + std::to_string(SCREEN_HEIGHT) + "x24";
+        std::vector<std::string> args = {"Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp"};
+        std::vector<char*> argv;
+        for (std::string& arg : args)
+            argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        const int spawned = posix_spawnp(&m_pid, "Xvfb", &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        if (spawned != 0) {
+            m_pid = 0;
+            close(fds[0]);
+            return false;
+        }
+        // Xvfb writes its display number once it accepts clients.
+        std::string number;
+        pollfd ready{fds[0], POLLIN, 0};
+        while (poll(&ready, 1, 20000) > 0) {
+            char c = 0;
+            if (read(fds[0], &c, 1) != 1 || c == '\n')
+                break;
+            number += c;
+        }
+        close(fds[0]);
+        m_display = ":" + number;
+        return !number.empty();
+    }
+
+    const std::string& Display() const { return m_display; }
+
+private:
+    pid_t m_pid = 0;
+    std::string m_display;
+};
+
+// One pixel of the X screen as 0xRRGGBB; 0 when it cannot be read.
+unsigned long ScreenPixel(Display* display, int x, int y) {
+    XImage* image = XGetImage(display, DefaultRootWindow(display), x, y, 1, 1, AllPlanes, ZPixmap);
+    if (!image)
+        return 0;
+    const unsigned long pixel = XGetPixel(image, 0, 0);
+    XDestroyImage(image);
+    return pixel & 0xFFFFFF;
+}
+
+bool IsPageColour(unsigned long pixel) {
+    auto near = [](unsigned long value, unsigned long want) { return value + 8 >= want && value <= want + 8; };
+    return near((pixel >> 16) & 0xFF, PAGE_RED) && near((pixel >> 8) & 0xFF, PAGE_GREEN) && near(pixel & 0xFF, PAGE_BLUE);
+}
+
+// The centre of a control of the launcher, in pixels from the dialog's corner.
+std::pair<int, int> ControlCentre(int id) {
+    for (const SDialogItem& item : GetLauncherTemplate().items) {
+        if (item.id != id)
+            continue;
+        RECT rect = {item.x, item.y, item.x + item.width, item.y + item.height};
+        MapDialogRect(&rect);
+        return {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+    }
+    return {0, 0};
+}
+
+bool WaitForFile(const std::string& path, std::chrono::seconds limit) {
+    const auto deadline = Clock::now() + limit;
+    while (!std::filesystem::exists(path)) {
+        if (Clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+}
+
+TEST(LauncherDialogXvfb, WithoutADisplayTheLauncherEndsWithExit) {
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    g_fullScreen = 1;
+    EXPECT_EQ(RunLauncher(), LAUNCHER_EXIT);
+    EXPECT_EQ(g_fullScreen, 1);
+}
+
+TEST(LauncherDialogXvfb, ClickingStartInWindowedModeStartsTheGame) {
+    if (!IsOnPath("Xvfb") || !IsOnPath("xdotool"))
+        GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    CXvfb server;
+    ASSERT_TRUE(server.Start());
+    CTempDir folder("quellrun-launcher");
+    const std::string page = folder.Write(
+        "page.html", "<html><body style=\"margin:0;background:#20a040\"><h1>Quellrun</h1></body></html>");
+    const std::string result = folder.Host("result");
+    const std::string done = folder.Host("done");
+
+    setenv("QR_LAUNCHER_PAGE", page.c_str(), 1);
+    setenv("QR_LAUNCHER_RESULT", result.c_str(), 1);
+    setenv("QR_LAUNCHER_DONE", done.c_str(), 1);
+    setenv("DISPLAY", server.Display().c_str(), 1);
+    // A language with a decimal comma: GTK must leave the numeric locale alone.
+    setenv("LC_ALL", "de_DE.UTF-8", 1);
+    std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    std::string filter = "--gtest_filter=LauncherDialogXvfb.DISABLED_RunsTheLauncher";
+    std::string disabled = "--gtest_also_run_disabled_tests";
+    char* argv[] = {self.data(), filter.data(), disabled.data(), nullptr};
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, self.c_str(), nullptr, nullptr, argv, environ);
+    unsetenv("DISPLAY");
+    unsetenv("LC_ALL");
+    ASSERT_EQ(spawned, 0);
+
+    const std::string xdotool = "DISPLAY=" + server.Display() + " timeout 60 xdotool ";
+    const auto start = Clock::now();
+    const std::string window = Output(xdotool + "search --sync --onlyvisible --name '^Quellrun$' | head -n 1");
+    const std::string geometry = Output(xdotool + "getwindowgeometry " + window);
+    int left = -1, top = -1, width = 0, height = 0;
+    const std::size_t position = geometry.find("Position: ");
+    const std::size_t size = geometry.find("Geometry: ");
+    if (position != std::string::npos && size != std::string::npos) {
+        std::sscanf(geometry.c_str() + position, "Position: %d,%d", &left, &top);
+        std::sscanf(geometry.c_str() + size, "Geometry: %dx%d", &width, &height);
+    }
+    // The template's 443 x 331 dialog units, centred on the screen.
+    EXPECT_EQ(width, 665) << geometry;
+    EXPECT_EQ(height, 538) << geometry;
+    EXPECT_EQ(left, (SCREEN_WIDTH - 665) / 2) << geometry;
+    EXPECT_EQ(top, (SCREEN_HEIGHT - 538) / 2) << geometry;
+
+    // The page shows in the frame; WebKit takes a moment to start its processes.
+    Display* display = XOpenDisplay(server.Display().c_str());
+    ASSERT_NE(display, nullptr);
+    const auto [frameX, frameY] = ControlCentre(IDC_WEB_VIEW_FRAME);
+    bool isPageShown = false;
+    while (!isPageShown && Clock::now() - start < std::chrono::seconds(60)) {
+        isPageShown = IsPageColour(ScreenPixel(display, left + frameX, top + frameY));
+        if (!isPageShown)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    XCloseDisplay(display);
+    EXPECT_TRUE(isPageShown);
+    std::printf("launcher process started to page shown: %.2f s\n", std::chrono::duration<double>(Clock::now() - start).count());
+
+    const auto [buttonX, buttonY] = ControlCentre(IDC_START_WINDOWED);
+    Output(xdotool + "mousemove " + std::to_string(left + buttonX) + " " + std::to_string(top + buttonY) +
+           " click 1");
+    EXPECT_TRUE(WaitForFile(result, std::chrono::seconds(30)));
+    // The launcher's windows are gone from the screen before the game would open its own.
+    EXPECT_EQ(Output(xdotool + "search --onlyvisible --name '^Quellrun$'"), "");
+    std::ofstream(done) << "done";
+    EXPECT_EQ(WaitOrKill(child, std::chrono::seconds(30)), 0);
+    std::ifstream in(result);
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line, "result=1000 fullScreen=0 number=3.14");
+}
+
+// Run only by the test above, in a child process on its X server.
+TEST(LauncherDialogXvfb, DISABLED_RunsTheLauncher) {
+    const char* page = std::getenv("QR_LAUNCHER_PAGE");
+    const char* result = std::getenv("QR_LAUNCHER_RESULT");
+    const char* done = std::getenv("QR_LAUNCHER_DONE");
+    ASSERT_TRUE(page && result && done);
+    g_webViewUrl = page;
+    g_fullScreen = 1;
+    const INT_PTR ended = RunLauncher();
+    char number[16];
+    std::snprintf(number, sizeof(number), "%.2f", 3.14159);
+    std::ofstream(result) << "result=" << ended << " fullScreen=" << g_fullScreen << " number=" << number << "\n";
+    // Stays until the test has looked at the screen.
+    WaitForFile(done, std::chrono::seconds(30));
+}
