@@ -11,6 +11,14 @@ namespace {
 
 constexpr float EMPTY_EXTENT = 1000000.0f;
 
+bool IsZero(const D3DXMATRIX& m) {
+    for (const auto& row : m.m)
+        for (float v : row)
+            if (v != 0.0f)
+                return false;
+    return true;
+}
+
 bool IsFinite(const D3DXVECTOR3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 }  // namespace
@@ -47,12 +55,19 @@ void CPAxisBox::Recompute() {
 }
 
 void CPAxisBox::ExtendByShadow() {
+    // Every game object's update comes here; before the first level the matrix is all zeros and
+    // no corner projects to a finite point.
+    const D3DXMATRIX& m = g_shadowMatrix;
+    if (IsZero(m))
+        return;
     const D3DXVECTOR3 lo = min;
     const D3DXVECTOR3 hi = max;
     for (int i = 0; i < 8; ++i) {
         const D3DXVECTOR3 corner((i & 1) ? hi.x : lo.x, (i & 2) ? hi.y : lo.y, (i & 4) ? hi.z : lo.z);
-        D3DXVECTOR3 projected;
-        D3DXVec3TransformCoord(&projected, &corner, &g_shadowMatrix);
+        const float w = corner.x * m._14 + corner.y * m._24 + corner.z * m._34 + m._44;
+        const D3DXVECTOR3 projected((corner.x * m._11 + corner.y * m._21 + corner.z * m._31 + m._41) / w,
+                                    (corner.x * m._12 + corner.y * m._22 + corner.z * m._32 + m._42) / w,
+                                    (corner.x * m._13 + corner.y * m._23 + corner.z * m._33 + m._43) / w);
         if (!IsFinite(projected))
             continue;
         D3DXVec3Minimize(&min, &min, &projected);

@@ -40,7 +40,9 @@ public:
     const D3DXMATRIX& GetWorld() const { return m_world; }
     void SetWorld(const D3DXMATRIX& world) { m_world = world; }
     const D3DXMATRIX& GetOffset() const { return m_offset; }
-    void SetOffset(const D3DXMATRIX& offset) { m_offset = offset; }
+    void SetOffset(const D3DXMATRIX& offset);
+    // True while the offset is the identity (the world matrix is then the owner's own).
+    bool IsOffsetIdentity() const { return m_isOffsetIdentity; }
 
 private:
     D3DXVECTOR3 m_centre;
@@ -51,4 +53,5 @@ private:
     D3DXVECTOR3 m_max;
     D3DXMATRIX m_world;
     D3DXMATRIX m_offset;
+    bool m_isOffsetIdentity = true;
 };

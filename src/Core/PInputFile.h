@@ -44,6 +44,9 @@ public:
     std::string ReadString();
 
     DWORD GetPosition() const { return m_position; }
+    // True once the read position has reached the loaded size: nothing is left to read. Also
+    // true for an empty or unloaded file and after a read past the end.
+    bool IsAtEnd() const { return m_position >= GetSize(); }
     // True once any read ran past the end of the data; stays true.
     bool HasReadPastEnd() const { return m_readPastEnd; }
 

@@ -22,9 +22,36 @@ bool CPTaskKernel::AddTask(const CPRef<CPTask>& task) {
         return false;
     // A task stopped earlier in this frame still has its entry until the walk unlinks it. Start
     // has just cleared its stop request, so that entry carries on; a second one would make the
-    // task update twice in every frame.
-    if (std::find(m_activeTasks.begin(), m_activeTasks.end(), task) == m_activeTasks.end())
+    // task update twice in every frame. Added again at another priority, the entry moves.
+    auto listed = std::find(m_activeTasks.begin(), m_activeTasks.end(), task);
+    if (listed == m_activeTasks.end()) {
         InsertByPriority(task);
+    } else if (!IsInPriorityOrder(listed)) {
+        CPRef<CPTask> held = task;   // the entry may hold the only reference
+        if (m_isWalking && listed == m_walkEntry)
+            *listed = nullptr;   // the walk is inside this task's call and erases the entry after it
+        else
+            m_activeTasks.erase(listed);
+        InsertByPriority(held);
+    }
+    return true;
+}
+
+bool CPTaskKernel::IsInPriorityOrder(TaskList::const_iterator entry) const {
+    const int priority = (*entry)->GetPriority();
+    // Empty entries (the walk's current one after a SuspendTask) have no priority to compare.
+    for (auto it = entry; it != m_activeTasks.begin();) {
+        --it;
+        if (*it) {
+            if ((*it)->GetPriority() > priority)
+                return false;
+            break;
+        }
+    }
+    for (auto it = std::next(entry); it != m_activeTasks.end(); ++it) {
+        if (*it)
+            return (*it)->GetPriority() >= priority;
+    }
     return true;
 }
 

@@ -26,7 +26,9 @@ public:
     // Calls the task's Start and, when it succeeds, inserts it behind every active task of equal
     // or lower priority. False for null or when Start refuses (already running or suspended).
     // A task whose Stop has run but which the walk has not yet unlinked is started again and
-    // keeps its entry where it stands: it is never listed twice.
+    // keeps its one entry: it is never listed twice. The entry stays where it stands while the
+    // list is still in priority order with it there (the priority unchanged, or changed within
+    // its neighbours' range); otherwise it moves to where a new task of that priority goes.
     bool AddTask(const CPRef<CPTask>& task);
     // Active task: calls Suspend, removes every entry of it, appends it to the suspended list.
     // Any other task: nothing.
@@ -67,6 +69,9 @@ private:
     using TaskList = std::list<CPRef<CPTask>>;
 
     void InsertByPriority(const CPRef<CPTask>& task);
+    // True when the entry's task has no lower priority than the listed task before it and no
+    // higher one than the listed task after it.
+    bool IsInPriorityOrder(std::list<CPRef<CPTask>>::const_iterator entry) const;
     void Walk(bool runUpdates);
 
     void* m_mainWindow = nullptr;

@@ -105,9 +105,10 @@ void CPRenderBlock::FillObjectTree(const CPRef<CPGameObject>& object) {
     }
     for (const CPRef<CPGameObject>& child : object->GetChildren())
         FillObjectTree(child);
-    const auto& links = object->GetLinks();
-    for (size_t i = 1; i < links.size(); ++i)
-        FillObjectTree(links[i]);
+    // The first level-of-detail entry stands for the object itself.
+    const auto& levels = object->GetLevelsOfDetail();
+    for (size_t i = 1; i < levels.size(); ++i)
+        FillObjectTree(levels[i].object);
 }
 
 void CPRenderBlock::Prepare() {

@@ -30,7 +30,7 @@ void CPRenderObject::SetStaticMesh(const std::string& name, CPStaticMesh* mesh) 
 }
 
 void CPRenderObject::RecomputeWorldVertices() {
-    const D3DXMATRIX& w = m_owner->GetWorld();
+    const D3DXMATRIX& w = m_owner->GetWorldMatrix();
     // The world copy may be shorter than the local list only when a maker broke the rule that
     // both are filled alike; never read past either.
     const size_t count = std::min(m_vertices.size(), m_worldVertices.size());

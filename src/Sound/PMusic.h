@@ -10,9 +10,11 @@ class CMusicStream;
 constexpr int MUSIC_TASK_PRIORITY = 12;
 
 // The music task: one track at a time from Data\Music (read from disk; WAV, OGG Vorbis, FLAC or
-// MP3), played through the audio system's output. Each frame it feeds the output and checks the
-// track: a looping track starts again at its end; a track played once is unloaded at its end
-// and the script "main" gets "stop_music" with the track name.
+// MP3), played through the audio system's output. The audio layer feeds the output from a
+// thread of its own, so music keeps playing while no frame runs (a level load, a minimised
+// window). Each frame the task checks the track: a looping track starts again at its end; a
+// track played once is unloaded at its end and the script "main" gets "stop_music" with the
+// track name. A track that ends while no frame runs is looped or reported at the next frame.
 //
 // Start and Stop act on the track only: they leave the task's running and stop flags alone, so
 // stopping the music never ends the task. Without an output (no audio system, or no sound

@@ -101,3 +101,42 @@ TEST(PBoundingBox, SharedDistanceKeepsNearestHitAcrossBoxes) {
     EXPECT_FALSE(farBox.IntersectRay({0, 0, 10}, {0, 0, -1}, &distance, &plane));
     EXPECT_FLOAT_EQ(distance, 9.0f);
 }
+
+TEST(PBoundingBox, UpdateMatchesTheLibraryTransformToTheBit) {
+    // The update computes corners and planes itself; it must agree exactly with the library's
+    // point transform and products, for affine and projective matrices alike.
+    D3DXMATRIX rotation, scale, affine;
+    D3DXMatrixRotationYawPitchRoll(&rotation, 0.3f, -1.1f, 2.7f);
+    D3DXMatrixScaling(&scale, 1.5f, -0.25f, 3.0f);
+    D3DXMatrixMultiply(&affine, &scale, &rotation);
+    affine._41 = 12.375f;
+    affine._42 = -7.1f;
+    affine._43 = 0.3f;
+    D3DXMATRIX projective = affine;
+    projective._14 = 0.01f;
+    projective._34 = -0.2f;
+    projective._44 = 3.0f;
+    for (const D3DXMATRIX& world : {affine, projective}) {
+        SCOPED_TRACE(world._44);
+        CPBoundingBox box(D3DXVECTOR3(0.7f, -3.3f, 1.9f), D3DXVECTOR3(2.1f, 0.0f, 0.45f));
+        box.SetWorld(world);
+        box.Update();
+        const D3DXVECTOR3 c = box.GetCentre();
+        const D3DXVECTOR3 h = box.GetHalfSize();
+        for (int i = 0; i < CPBoundingBox::CORNER_COUNT; ++i) {
+            const bool isHighX = i == 1 || i == 2 || i == 5 || i == 6;
+            const bool isHighY = i == 2 || i == 3 || i == 6 || i == 7;
+            const D3DXVECTOR3 local(isHighX ? c.x + h.x : c.x - h.x, isHighY ? c.y + h.y : c.y - h.y,
+                                    i >= 4 ? c.z + h.z : c.z - h.z);
+            D3DXVECTOR3 want;
+            D3DXVec3TransformCoord(&want, &local, &world);
+            EXPECT_EQ(box.GetCorner(i), want) << "corner " << i;
+        }
+        const D3DXVECTOR3* k = box.GetCorners();
+        D3DXVECTOR3 normal;
+        const D3DXVECTOR3 a = k[7] - k[5];
+        const D3DXVECTOR3 b = k[4] - k[5];
+        D3DXVec3Cross(&normal, &a, &b);
+        EXPECT_EQ(box.GetPlane(5), D3DXPLANE(normal.x, normal.y, normal.z, -D3DXVec3Dot(&normal, &k[5])));
+    }
+}

@@ -49,7 +49,9 @@ TEST_F(PInputFileTest, ReadsIntegersRealsAndStringsInOrder) {
     EXPECT_EQ(file.ReadString(), "ab");
     EXPECT_EQ(file.GetPosition(), 17u);
     EXPECT_EQ(file.ReadString(), "");
+    EXPECT_FALSE(file.IsAtEnd());
     EXPECT_EQ(file.ReadInt(), 7);
+    EXPECT_TRUE(file.IsAtEnd());   // the last byte read: a table that may follow is absent
     EXPECT_FALSE(file.HasReadPastEnd());
 }
 
@@ -76,6 +78,7 @@ TEST_F(PInputFileTest, ReadsPastTheEndYieldZeroAndAFailureFlag) {
         c.read(file);
         EXPECT_TRUE(file.HasReadPastEnd());
         EXPECT_EQ(file.GetPosition(), file.GetSize());
+        EXPECT_TRUE(file.IsAtEnd());
         EXPECT_EQ(file.ReadInt(), 0);   // everything after a failure fails too
     }
 
@@ -104,6 +107,7 @@ TEST_F(PInputFileTest, EmptyMissingAndFolderPaths) {
     EXPECT_EQ(empty.Load(), S_OK);
     EXPECT_EQ(empty.GetSize(), 0u);
     ASSERT_NE(empty.GetData(), nullptr);
+    EXPECT_TRUE(empty.IsAtEnd());
     EXPECT_EQ(empty.ReadInt(), 0);
     EXPECT_TRUE(empty.HasReadPastEnd());
 

@@ -292,6 +292,53 @@ TEST_F(PTaskKernel, TaskStoppedAndAddedAgainInOneFrameKeepsOneEntry) {
     }
 }
 
+TEST_F(PTaskKernel, TaskAddedAgainAtAnotherPriorityMovesItsOneEntry) {
+    // In frame 1, "t" is stopped and added again at a new priority, by the actor "c" (priority
+    // 20) or by itself; "o" (priority 25) stays where it is.
+    const struct {
+        const char* name;
+        int from, to;
+        bool isSelf;
+        const char* want;
+        const char* listed;   // after the last frame's walk
+    } cases[] = {
+        {"moved behind, already passed", 10, 30, false, "t c o t | c o t |", "c o t"},
+        {"moved ahead, still to come", 30, 10, false, "c o | t c o |", "t c o"},
+        {"moved by itself", 10, 30, true, "t c o t | c o t |", "c o t"},
+        {"between its neighbours", 22, 24, false, "c t o | c t o |", "c t o"},
+        {"same priority", 30, 30, true, "c o t | c o t |", "c o t"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        CTestTask* target = Add("t", c.from);
+        CTestTask* actor = Add("c", 20);
+        Add("o", 25);
+        auto readd = [&, to = c.to] {
+            target->Stop();
+            target->SetPriority(to);
+            EXPECT_TRUE(g_taskKernel->AddTask(m_held[0]));
+        };
+        (c.isSelf ? target : actor)->m_onUpdate = [&, readd](CTestTask& self) {
+            if (self.m_updates == 1)
+                readd();
+        };
+        CTestTask* end = Add("|", INT_MAX);
+        std::string listed;
+        end->m_onUpdate = [&](CTestTask& self) {
+            listed = ActiveNames();
+            listed.resize(listed.size() - 2);   // without the end marker itself
+            if (self.m_updates == 2)
+                g_taskKernel->KillAllTasks();
+        };
+        m_kernel->Execute();
+        EXPECT_EQ(Trace(), c.want);
+        EXPECT_EQ(listed, c.listed);
+        EXPECT_EQ(target->m_stops, 2);   // one by the re-add, one by the walk that unlinks it
+    }
+}
+
 TEST_F(PTaskKernel, InactiveApplicationPumpsAndCollectsButRunsNoTask) {
     CTestTask* task = Add("a", 10);
     EndAfterFrames(1);

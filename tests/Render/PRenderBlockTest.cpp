@@ -95,8 +95,9 @@ TEST_F(PRenderBlockTest, FillObjectTreeRegistersVisibleStaticMeshesOnce) {
     hidden->SetVisible(false);
     root->AddChild(moving);
     root->AddChild(hidden);
-    root->AddLink(linkSelf);   // the first link is the object's own slot: skipped
-    root->AddLink(linked);
+    root->AddLevelOfDetail(linkSelf, 0);   // the first entry stands for the object: skipped
+    root->AddLevelOfDetail(nullptr, 50);   // an entry without a model is passed over
+    root->AddLevelOfDetail(linked, 100);
 
     CPIVertexBuffer* ring = m_bed.Block()->GetRing();
     ASSERT_TRUE(ring->Lock(0, 0, true));

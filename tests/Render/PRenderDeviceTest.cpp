@@ -146,7 +146,8 @@ TEST_F(PRenderDeviceTest, AMaterialDrawsItsTextureThroughItsEffect) {
     ID3DXEffect* effect = material->GetEffect()->GetEffect();
     ASSERT_NE(effect, nullptr);
 
-    // A quad over the left half of the screen, in clip space (identity view-projection).
+    // A quad over the left half of the screen, in clip space (identity world, view and
+    // projection: simple.fx draws through the device's transforms).
     const D3DCOLOR white = 0xffffffff;
     const SVertex quad[4] = {
         {-1, 1, 0.5f, 0, 0, -1, white, 0, 0, 0, 0, 0},
@@ -162,7 +163,8 @@ TEST_F(PRenderDeviceTest, AMaterialDrawsItsTextureThroughItsEffect) {
         UINT passes = 0;
         ASSERT_EQ(effect->Begin(&passes, 0), D3D_OK);
         material->GetEffect()->SetTextures(material->GetTextureBlock());
-        effect->SetMatrix("g_mViewProjection", &identity);
+        for (D3DTRANSFORMSTATETYPE transform : {D3DTS_WORLD, D3DTS_VIEW, D3DTS_PROJECTION})
+            device->SetTransform(transform, &identity);
         device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
         for (UINT pass = 0; pass < passes; ++pass) {
             ASSERT_EQ(effect->BeginPass(pass), D3D_OK);

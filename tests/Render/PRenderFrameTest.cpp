@@ -473,6 +473,84 @@ TEST_F(PRenderFrameDeviceTest, MeshThroughMaterialShowsAtItsPixels) {
     EXPECT_EQ(m_render->GetDrawCallCount(), 1);
 }
 
+TEST_F(PRenderFrameDeviceTest, EngineEffectsDrawThroughTheWorldTheFrameSets) {
+    // A square in the middle of the screen (clip space: no current camera), drawn moved a
+    // quarter of the screen to the right by its world: the shadow layer's world (batched
+    // geometry), or a static mesh's own world through simple.fx, which also stands in for a
+    // missing effect, or error.fx, which stands in for a broken one. Layer 15
+    // first fills the screen white, so that the half-dark shadow shows.
+    const struct {
+        const char* name;
+        const char* effect;   // "" for the renderer's own shadow material (layer 16, shad2.fx)
+        bool isStatic;
+        DWORD want;
+    } cases[] = {
+        {"planar shadow", "", false, 0x7f7f7f},
+        {"static mesh, simple.fx", "simple.fx", true, 0xff0000},
+        {"static mesh, missing effect", "missing.fx", true, 0xff0000},
+        {"static mesh, broken effect", "broken.fx", true, 0xff00ff},
+    };
+    m_data.Put("Data/Effects/broken.fx", "technique {");
+    D3DXMATRIX right;
+    D3DXMatrixTranslation(&right, 0.5f, 0.0f, 0.0f);
+    std::vector<CPRef<CPGameObject>> objects;
+    auto square = [&](const CPRef<CPMaterial>& material, float half, float z, D3DCOLOR colour) {
+        CPRef<CPGameObject> object = new CPGameObject("square");
+        CPRef<CPRenderObject> mesh = new CPRenderObject(nullptr);
+        // Clockwise on screen: the frame culls counter-clockwise faces.
+        const float corners[4][2] = {{-half, -half}, {-half, half}, {half, half}, {half, -half}};
+        for (const auto& corner : corners) {
+            CPVertex v;
+            v.position = D3DXVECTOR3(corner[0], corner[1], z);
+            v.diffuse = colour;
+            mesh->GetVertices().push_back(v);
+        }
+        mesh->GetWorldVertices() = mesh->GetVertices();
+        mesh->GetIndices() = {0, 1, 2, 0, 2, 3};
+        mesh->SetMaterial(material);
+        object->SetRepresentation(CPGameObject::REPRESENTATION_RENDER_OBJECT, CPRef<CPObject>(mesh.Get()));
+        objects.push_back(object);
+        return mesh;
+    };
+    square(m_library->GetMaterial(15, "simple.fx", {"white.tga"}), 1.0f, 0.9f, 0xffffffff);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CPRef<CPMaterial> material =
+            *c.effect ? m_library->GetMaterial(20, c.effect, {"white.tga"}) : CPRef<CPMaterial>(m_render->GetShadowMaterial());
+        CPRef<CPRenderObject> mesh = square(material, 0.25f, 0.5f, 0xffff0000);
+        if (c.isStatic) {
+            CPStaticMesh* shared = m_render->GetStaticMesh(c.name, mesh->GetVertices().data(), mesh->GetIndices().data(),
+                                                           4, 6);
+            ASSERT_NE(shared, nullptr);
+            mesh->SetStaticMesh(c.name, shared);
+            mesh->SetStatic(true);
+            mesh->SetWorldMatrix(right);
+        } else {
+            m_render->SetLayerWorld(right, 16);
+        }
+
+        std::vector<DWORD> pixels;
+        m_render->SetSceneHook([&] { pixels = ReadBackBuffer(m_render->GetDevice(), DEVICE_WIDTH, DEVICE_HEIGHT); });
+        m_render->GetRenderBlock()->AddObject(objects.front());
+        m_render->GetRenderBlock()->AddObject(objects.back());
+        m_render->Update();
+        ASSERT_EQ(pixels.size(), size_t(DEVICE_WIDTH) * DEVICE_HEIGHT);
+        auto at = [&](int x, int y) { return pixels[size_t(y) * DEVICE_WIDTH + x] & 0xffffff; };
+        auto near = [](DWORD a, DWORD b) {
+            for (int shift = 0; shift < 24; shift += 8) {
+                if (std::abs(int((a >> shift) & 0xff) - int((b >> shift) & 0xff)) > 2)
+                    return false;
+            }
+            return true;
+        };
+        EXPECT_TRUE(near(at(3 * DEVICE_WIDTH / 4, DEVICE_HEIGHT / 2), c.want))
+            << std::hex << at(3 * DEVICE_WIDTH / 4, DEVICE_HEIGHT / 2);   // where the world put it
+        EXPECT_EQ(at(DEVICE_WIDTH / 2 - 4, DEVICE_HEIGHT / 2), 0xffffffu);   // where it was made
+        objects.pop_back();
+        m_render->ReleaseLayer(16);
+    }
+}
+
 TEST_F(PRenderFrameTest, DebugBoxesAfterTheFirstCameraLayerAndLineStrips) {
     CPRef<CPBaseCamera> camera = new CPBaseCamera();
     m_bed.Render()->SetLayerCamera(16, camera);

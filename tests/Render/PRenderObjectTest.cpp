@@ -90,7 +90,7 @@ TEST(PRenderObject, WorldCopyFollowsTheOwnerOnlyWhenItMoves) {
     D3DXMatrixScaling(&scale, 2, 2, 2);
     D3DXMatrixTranslation(&move, 10, 0, 0);
     D3DXMatrixMultiply(&world, &scale, &move);
-    owner->SetWorld(world);
+    owner->SetWorldMatrix(world);
 
     SFill out = Fill(*mesh);
     EXPECT_FALSE(owner->IsWorldChanged());
@@ -103,7 +103,7 @@ TEST(PRenderObject, WorldCopyFollowsTheOwnerOnlyWhenItMoves) {
     mesh->GetVertices()[1].position.x = 100;
     out = Fill(*mesh);
     EXPECT_EQ(out.vertices[1].position.x, 12.0f);
-    owner->SetWorld(world);
+    owner->SetWorldMatrix(world);
     out = Fill(*mesh);
     EXPECT_EQ(out.vertices[1].position.x, 210.0f);
 }

@@ -182,3 +182,27 @@ TEST(PMusicOutput, LoadingAnotherTrackStopsThePlayingOneAtOnce) {
     EXPECT_GT(heard, 0.05);
     EXPECT_LT(heard, playedSeconds + 0.2);
 }
+
+TEST(PMusicOutput, MusicPlaysOnWhileNoFrameRuns) {
+    // A 4 s track at 48 kHz: the output's queue holds about 1.4 s of it, so music fed only by
+    // the task's frames would fall silent long before 3 s without one.
+    CTempDir dir;
+    SetPathRoot(dir.Path());
+    dir.Write("Data/Music/long.wav", Wav(1, 48000, 16, Sine16(192000, 1, 48000)));
+    {
+        CPRef<CPMusic> music = new CPMusic;
+        CNAudio audio;
+        ASSERT_TRUE(audio.Init(nullptr));
+        audio.SetMusicVolume(1.0f);
+        ASSERT_EQ(music->Load("long.wav", false), S_OK);
+        ASSERT_TRUE(music->Start());
+        SleepMs(3000);   // a minimised window: no task update at all
+        music->Update();
+        EXPECT_TRUE(music->IsLoaded());   // still playing, nothing reported
+        music->Stop();
+        music = nullptr;
+        CollectGarbage();
+    }
+    SetPathRoot("");
+    EXPECT_GT(SoundingSeconds(), 2.7);
+}

@@ -1,12 +1,8 @@
 // Drawn in place of an effect that failed to load or compile: plain magenta, so the fault
-// shows on screen.
+// shows on screen, where the mesh lies: no vertex shader, so vertices go through the device's
+// world, view and projection as the frame sets them.
 float4x4 g_mViewProjection;
 float4x4 g_mView;
-
-float4 ErrorVS(float4 pos : POSITION) : POSITION
-{
-    return mul(pos, g_mViewProjection);
-}
 
 float4 ErrorPS() : COLOR
 {
@@ -17,7 +13,6 @@ technique Error
 {
     pass P0
     {
-        VertexShader = compile vs_2_0 ErrorVS();
         PixelShader = compile ps_2_0 ErrorPS();
     }
 }

@@ -1,12 +1,11 @@
 // Planar shadows: the shadow geometry darkens what lies under it by half, blended, without
 // writing depth, so overlapping shadow parts do not hide the ground.
+//
+// No vertex shader: vertices go through the device's world, view and projection, because the
+// frame gives the shadow layer its flattening matrix as the device's world (and each static
+// mesh its own world); a shader reading only the effect's view-projection would miss both.
 float4x4 g_mViewProjection;
 float4x4 g_mView;
-
-float4 ShadowVS(float4 pos : POSITION) : POSITION
-{
-    return mul(pos, g_mViewProjection);
-}
 
 float4 ShadowPS() : COLOR
 {
@@ -22,7 +21,6 @@ technique Shadow
         DestBlend = InvSrcAlpha;
         ZWriteEnable = false;
         FogEnable = false;
-        VertexShader = compile vs_2_0 ShadowVS();
         PixelShader = compile ps_2_0 ShadowPS();
     }
 }

@@ -22,33 +22,19 @@ sampler2D sTex0 = sampler_state
     AddressV = Wrap;
 };
 
-struct VS_OUTPUT
+// No vertex shader: vertices go through the device's world, view and projection, unlit, as
+// the frame sets them: a static mesh's own world, a layer's world, or the identity for batched
+// geometry, which is already in world space.
+float4 SimplePS(float4 color : COLOR0, float2 tex : TEXCOORD0) : COLOR
 {
-    float4 Pos : POSITION;
-    float4 Color : COLOR0;
-    float2 Tex : TEXCOORD0;
-};
-
-// Batched geometry is already in world space.
-VS_OUTPUT SimpleVS(float4 pos : POSITION, float4 color : COLOR0, float2 tex : TEXCOORD0)
-{
-    VS_OUTPUT o;
-    o.Pos = mul(pos, g_mViewProjection);
-    o.Color = color;
-    o.Tex = tex;
-    return o;
-}
-
-float4 SimplePS(VS_OUTPUT i) : COLOR
-{
-    return tex2D(sTex0, i.Tex) * i.Color;
+    return tex2D(sTex0, tex) * color;
 }
 
 technique Simple
 {
     pass P0
     {
-        VertexShader = compile vs_2_0 SimpleVS();
+        Lighting = false;
         PixelShader = compile ps_2_0 SimplePS();
     }
 }

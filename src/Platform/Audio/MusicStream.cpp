@@ -1,10 +1,16 @@
 #include "Platform/Audio/MusicStream.h"
 
+#include <AL/alext.h>
 #include <sndfile.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <filesystem>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "Platform/Audio/AlDevice.h"
@@ -12,10 +18,18 @@
 namespace {
 constexpr int QUEUE_BUFFERS = 4;
 constexpr sf_count_t CHUNK_FRAMES = 16384;   // four of them: about 1.5 s at 44.1 kHz
+// How often the feeder looks at a playing stream: far less than one buffer lasts.
+constexpr auto FEED_INTERVAL = std::chrono::milliseconds(20);
 }
 
 struct CMusicStream::Impl {
     std::shared_ptr<SAlDevice> device;
+    // Everything below is shared by the caller's thread and the feeder: every member function
+    // of CMusicStream and every pass of the feeder holds the mutex.
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::thread feeder;
+    bool isQuitting = false;
     ALuint source = 0;
     ALuint buffers[QUEUE_BUFFERS] = {};
     std::vector<ALuint> freeBuffers;
@@ -98,6 +112,70 @@ struct CMusicStream::Impl {
         }
     }
 
+    // Refills the queue from the decoder, restarts an output that ran dry and posts the end.
+    // Makes no error check of its own: the caller's thread keeps its error state.
+    void Feed() {
+        if (!file || !isRunning)
+            return;
+        TakeProcessed();
+        FillFree();
+        ALint state = AL_STOPPED;
+        alGetSourcei(source, AL_SOURCE_STATE, &state);
+        if (state == AL_PLAYING)
+            return;
+        if (!queuedFrames.empty()) {
+            alSourcePlay(source);   // the queue ran dry between two passes
+        } else if (isDecoderDone && !isCompletePosted) {
+            isCompletePosted = true;
+            isEventPending = true;
+        }
+    }
+
+    // The feeder thread: keeps a running stream fed whatever its owner's thread is doing (a
+    // long frame, a minimised window that runs no task). OpenAL Soft has no callback buffers,
+    // so it polls. With a context of its own for this thread it leaves the process's current
+    // context to the owner's thread.
+    void FeedLoop() {
+        auto setThreadContext = reinterpret_cast<PFNALCSETTHREADCONTEXTPROC>(
+            alcIsExtensionPresent(device->device, "ALC_EXT_thread_local_context")
+                ? alcGetProcAddress(device->device, "alcSetThreadContext")
+                : nullptr);
+        const bool hasThreadContext = setThreadContext && setThreadContext(device->context);
+        std::unique_lock<std::mutex> lock(mutex);
+        while (!isQuitting) {
+            if (isRunning) {
+                if (!hasThreadContext)
+                    device->MakeCurrent();
+                Feed();
+                wake.wait_for(lock, FEED_INTERVAL, [this] { return isQuitting; });
+            } else {
+                wake.wait(lock, [this] { return isQuitting || isRunning; });
+            }
+        }
+        lock.unlock();
+        if (hasThreadContext)
+            setThreadContext(nullptr);
+    }
+
+    void StartFeeder() {
+        try {
+            feeder = std::thread(&Impl::FeedLoop, this);
+        } catch (const std::system_error&) {
+            // Out of threads: Update still feeds the stream, once per call.
+        }
+    }
+
+    void StopFeeder() {
+        if (!feeder.joinable())
+            return;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            isQuitting = true;
+        }
+        wake.notify_all();
+        feeder.join();
+    }
+
     void TakeProcessed() {
         ALint processed = 0;
         alGetSourcei(source, AL_BUFFERS_PROCESSED, &processed);
@@ -113,7 +191,10 @@ struct CMusicStream::Impl {
 
 CMusicStream::CMusicStream(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}
 
-CMusicStream::~CMusicStream() = default;
+CMusicStream::~CMusicStream() {
+    // The feeder goes first: it uses the source and the decoder that the Impl releases.
+    m_impl->StopFeeder();
+}
 
 HRESULT CMusicStream::Create(const std::shared_ptr<SAlDevice>& device, std::unique_ptr<CMusicStream>& out) {
     out.reset();
@@ -134,12 +215,14 @@ HRESULT CMusicStream::Create(const std::shared_ptr<SAlDevice>& device, std::uniq
     alSourcef(impl->source, AL_ROLLOFF_FACTOR, 0.0f);
     impl->freeBuffers.assign(impl->buffers, impl->buffers + QUEUE_BUFFERS);
     alGetError();
+    impl->StartFeeder();
     out.reset(new CMusicStream(std::move(impl)));
     return S_OK;
 }
 
 HRESULT CMusicStream::RenderFile(const std::string& path) {
     Impl& d = *m_impl;
+    std::lock_guard<std::mutex> lock(d.mutex);
     d.device->MakeCurrent();
     d.Flush();
     d.isRunning = false;
@@ -171,6 +254,7 @@ HRESULT CMusicStream::RenderFile(const std::string& path) {
 
 HRESULT CMusicStream::Run() {
     Impl& d = *m_impl;
+    std::lock_guard<std::mutex> lock(d.mutex);
     if (!d.file)
         return E_FAIL;
     if (d.isRunning)
@@ -181,11 +265,13 @@ HRESULT CMusicStream::Run() {
     d.FillFree();
     if (!d.queuedFrames.empty())
         alSourcePlay(d.source);
+    d.wake.notify_all();
     return AlFailed() ? E_FAIL : S_OK;
 }
 
 HRESULT CMusicStream::Stop() {
     Impl& d = *m_impl;
+    std::lock_guard<std::mutex> lock(d.mutex);
     if (!d.file)
         return S_OK;
     d.device->MakeCurrent();
@@ -201,6 +287,7 @@ HRESULT CMusicStream::Stop() {
 
 HRESULT CMusicStream::SetPosition(double seconds) {
     Impl& d = *m_impl;
+    std::lock_guard<std::mutex> lock(d.mutex);
     if (!d.file)
         return E_FAIL;
     if (seconds < 0.0)
@@ -220,7 +307,8 @@ HRESULT CMusicStream::SetPosition(double seconds) {
 HRESULT CMusicStream::GetPosition(double* seconds) const {
     if (!seconds)
         return E_POINTER;
-    const Impl& d = *m_impl;
+    Impl& d = *m_impl;
+    std::lock_guard<std::mutex> lock(d.mutex);
     *seconds = 0.0;
     if (!d.file)
         return E_FAIL;
@@ -232,7 +320,8 @@ HRESULT CMusicStream::GetPosition(double* seconds) const {
 HRESULT CMusicStream::GetDuration(double* seconds) const {
     if (!seconds)
         return E_POINTER;
-    const Impl& d = *m_impl;
+    Impl& d = *m_impl;
+    std::lock_guard<std::mutex> lock(d.mutex);
     *seconds = d.file ? static_cast<double>(d.info.frames) / d.info.samplerate : 0.0;
     return d.file ? S_OK : E_FAIL;
 }
@@ -240,6 +329,7 @@ HRESULT CMusicStream::GetDuration(double* seconds) const {
 HRESULT CMusicStream::GetState(MusicState* state) const {
     if (!state)
         return E_POINTER;
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
     *state = m_impl->isRunning ? MusicState::RUNNING : MusicState::STOPPED;
     return S_OK;
 }
@@ -247,6 +337,7 @@ HRESULT CMusicStream::GetState(MusicState* state) const {
 HRESULT CMusicStream::GetEvent(long* code) {
     if (!code)
         return E_POINTER;
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
     if (!m_impl->isEventPending)
         return MUSIC_E_NO_EVENT;
     m_impl->isEventPending = false;
@@ -257,6 +348,7 @@ HRESULT CMusicStream::GetEvent(long* code) {
 HRESULT CMusicStream::SetVolume(LONG volume) {
     if (volume < DSBVOLUME_MIN || volume > DSBVOLUME_MAX)
         return E_INVALIDARG;
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
     m_impl->device->MakeCurrent();
     alGetError();
     alSourcef(m_impl->source, AL_GAIN, AttenuationToGain(volume));
@@ -265,20 +357,10 @@ HRESULT CMusicStream::SetVolume(LONG volume) {
 
 void CMusicStream::Update() {
     Impl& d = *m_impl;
+    std::lock_guard<std::mutex> lock(d.mutex);
     if (!d.file || !d.isRunning)
         return;
     d.device->MakeCurrent();
-    d.TakeProcessed();
-    d.FillFree();
-    ALint state = AL_STOPPED;
-    alGetSourcei(d.source, AL_SOURCE_STATE, &state);
-    if (state != AL_PLAYING) {
-        if (!d.queuedFrames.empty()) {
-            alSourcePlay(d.source);   // the queue ran dry between two calls
-        } else if (d.isDecoderDone && !d.isCompletePosted) {
-            d.isCompletePosted = true;
-            d.isEventPending = true;
-        }
-    }
+    d.Feed();
     alGetError();
 }

@@ -14,12 +14,14 @@ constexpr long EC_COMPLETE = 1;   // the track played to its end
 constexpr HRESULT MUSIC_E_NO_EVENT = static_cast<HRESULT>(0x80004004u);
 
 // One music track decoded from a file (WAV, OGG Vorbis, FLAC, MP3: whatever libsndfile reads)
-// and streamed into an OpenAL source, in the shape of a DirectShow filter graph. There is no
-// thread of its own: Update, called once per frame, keeps the output fed. A gap in the calls longer than
-// the queued audio (about a second and a half) makes a gap in the music, never a loss of sync.
+// and streamed into an OpenAL source, in the shape of a DirectShow filter graph. Like the graph,
+// it plays on a thread of its own: a feeder keeps the output fed every 20 ms while the stream
+// runs, so the music goes on through long frames and while the owner runs no frames at all.
+// Every member function may be called while the feeder works (they share one lock); the
+// destructor stops and joins the feeder before anything is released.
 //
 // Like the graph it replaces, a stream that played to its end posts EC_COMPLETE once and still
-// counts as running until Stop.
+// counts as running until Stop: the end is noticed by the feeder and taken by GetEvent.
 class CMusicStream {
 public:
     ~CMusicStream();
@@ -40,7 +42,8 @@ public:
     // Hundredths of a decibel, DSBVOLUME_MIN to 0.
     HRESULT SetVolume(LONG volume);
 
-    // Refills the output from the decoder and notes the end of the track.
+    // Refills the output from the decoder and notes the end of the track, as the feeder does;
+    // the stream needs it only where the feeder thread could not be started.
     void Update();
 
 private:

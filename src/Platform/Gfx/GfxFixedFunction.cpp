@@ -76,7 +76,7 @@ std::string GfxFixedFunctionKey::Encode() const {
     s += char('A' + texCoordCount);
     for (BYTE size : texCoordSizes)
         s += char('0' + size);
-    s += char('A' + isLit + 2 * isSpecularOn + 4 * isLocalViewer + 8 * normalizesNormals);
+    s += char('A' + isLit + 2 * isSpecularOn + 4 * isLocalViewer + 8 * normalizesNormals + 16 * hasSpotLight);
     s += char('A' + diffuseSource + 3 * ambientSource);
     s += char('A' + specularSource + 3 * emissiveSource);
     s += char('A' + fogMode + 4 * isRangeFog);
@@ -101,8 +101,8 @@ std::string GfxBuildFixedVertexShader(const GfxFixedFunctionKey& key) {
          "layout(location = 6) in vec4 a_texCoord2;\n"
          "layout(location = 7) in vec4 a_texCoord3;\n";
     Append(s, "const int MAX_LIGHTS = %d;\n", int(GFX_MAX_LIGHTS));
-    s += "uniform mat4 u_worldView;\n"
-         "uniform mat3 u_normalMatrix;\n"
+    // One array per group that changes together, so that a change is one call.
+    s += "uniform mat4 u_transform[2];\n"
          "uniform mat4 u_projection;\n"
          "uniform vec4 u_screen;\n"
          "uniform vec2 u_viewportOrigin;\n"
@@ -115,11 +115,7 @@ std::string GfxBuildFixedVertexShader(const GfxFixedFunctionKey& key) {
          "uniform vec4 u_lightAmbient[MAX_LIGHTS];\n"
          "uniform vec4 u_lightAttenuation[MAX_LIGHTS];\n"
          "uniform vec4 u_lightSpot[MAX_LIGHTS];\n"
-         "uniform vec4 u_materialDiffuse;\n"
-         "uniform vec4 u_materialAmbient;\n"
-         "uniform vec4 u_materialSpecular;\n"
-         "uniform vec4 u_materialEmissive;\n"
-         "uniform float u_materialPower;\n"
+         "uniform vec4 u_material[5];\n"
          "uniform vec4 u_ambient;\n"
          "uniform vec4 u_fog;\n"
          "out vec4 v_diffuse;\n"
@@ -145,12 +141,12 @@ std::string GfxBuildFixedVertexShader(const GfxFixedFunctionKey& key) {
              "    v_specular = vertexSpecular;\n"
              "    v_fog = 1.0;\n";
     } else {
-        s += "    vec4 viewPosition = u_worldView * vec4(a_position.xyz, 1.0);\n"
+        s += "    vec4 viewPosition = u_transform[0] * vec4(a_position.xyz, 1.0);\n"
              "    gl_Position = u_projection * viewPosition;\n"
              // Direct3D 9 pixel centres: shift half a pixel right and down.
              "    gl_Position.xy += u_screen.zw * gl_Position.w;\n";
         if (key.isLit) {
-            s += key.hasNormal ? "    vec3 normal = u_normalMatrix * a_normal;\n" : "    vec3 normal = vec3(0.0);\n";
+            s += key.hasNormal ? "    vec3 normal = mat3(u_transform[1]) * a_normal;\n" : "    vec3 normal = vec3(0.0);\n";
             if (key.normalizesNormals)
                 s += "    if (dot(normal, normal) > 0.0) normal = normalize(normal);\n";
             auto source = [](BYTE src, const char* material) {
@@ -160,10 +156,10 @@ std::string GfxBuildFixedVertexShader(const GfxFixedFunctionKey& key) {
                     return std::string("vertexSpecular");
                 return std::string(material);
             };
-            s += "    vec4 matDiffuse = " + source(key.diffuseSource, "u_materialDiffuse") + ";\n";
-            s += "    vec4 matAmbient = " + source(key.ambientSource, "u_materialAmbient") + ";\n";
-            s += "    vec4 matSpecular = " + source(key.specularSource, "u_materialSpecular") + ";\n";
-            s += "    vec4 matEmissive = " + source(key.emissiveSource, "u_materialEmissive") + ";\n";
+            s += "    vec4 matDiffuse = " + source(key.diffuseSource, "u_material[0]") + ";\n";
+            s += "    vec4 matAmbient = " + source(key.ambientSource, "u_material[1]") + ";\n";
+            s += "    vec4 matSpecular = " + source(key.specularSource, "u_material[2]") + ";\n";
+            s += "    vec4 matEmissive = " + source(key.emissiveSource, "u_material[3]") + ";\n";
             s += "    vec3 ambientSum = vec3(0.0);\n"
                  "    vec3 diffuseSum = vec3(0.0);\n"
                  "    vec3 specularSum = vec3(0.0);\n"
@@ -180,15 +176,16 @@ std::string GfxBuildFixedVertexShader(const GfxFixedFunctionKey& key) {
                  "            toLight = distance > 0.0 ? d / distance : vec3(0.0, 0.0, -1.0);\n"
                  "            vec4 a = u_lightAttenuation[i];\n"
                  "            float denominator = a.y + a.z * distance + a.w * distance * distance;\n"
-                 "            attenuation = denominator > 0.0 ? 1.0 / denominator : 1.0;\n"
-                 "            if (u_lightType[i] == 2) {\n"
-                 "                float rho = dot(-toLight, normalize(u_lightDirection[i]));\n"
-                 "                vec4 spot = u_lightSpot[i];\n"
-                 "                if (rho <= spot.y) attenuation = 0.0;\n"
-                 "                else if (rho <= spot.x)\n"
-                 "                    attenuation *= pow((rho - spot.y) / max(spot.x - spot.y, 1e-6), spot.z);\n"
-                 "            }\n"
-                 "        }\n"
+                 "            attenuation = denominator > 0.0 ? 1.0 / denominator : 1.0;\n";
+            if (key.hasSpotLight)
+                s += "            if (u_lightType[i] == 2) {\n"
+                     "                float rho = dot(-toLight, normalize(u_lightDirection[i]));\n"
+                     "                vec4 spot = u_lightSpot[i];\n"
+                     "                if (rho <= spot.y) attenuation = 0.0;\n"
+                     "                else if (rho <= spot.x)\n"
+                     "                    attenuation *= pow((rho - spot.y) / max(spot.x - spot.y, 1e-6), spot.z);\n"
+                     "            }\n";
+            s += "        }\n"
                  "        ambientSum += attenuation * u_lightAmbient[i].rgb;\n"
                  "        float nDotL = max(dot(normal, toLight), 0.0);\n"
                  "        diffuseSum += attenuation * nDotL * u_lightDiffuse[i].rgb;\n";
@@ -197,7 +194,7 @@ std::string GfxBuildFixedVertexShader(const GfxFixedFunctionKey& key) {
                                        : "        vec3 halfway = normalize(vec3(0.0, 0.0, -1.0) + toLight);\n";
                 s += "        float nDotH = max(dot(normal, halfway), 0.0);\n"
                      "        if (nDotL > 0.0 && nDotH > 0.0)\n"
-                     "            specularSum += attenuation * pow(nDotH, u_materialPower) * u_lightSpecular[i].rgb;\n";
+                     "            specularSum += attenuation * pow(nDotH, u_material[4].x) * u_lightSpecular[i].rgb;\n";
             }
             s += "    }\n"
                  "    vec3 lit = matEmissive.rgb + matAmbient.rgb * (u_ambient.rgb + ambientSum)"

@@ -8,13 +8,15 @@
 // factor) is a uniform, so a frame switches between a handful of cached programs.
 //
 // Uniforms of the generated programs (all in the default block):
-//   u_worldView, u_projection (mat4, D3DX memory order), u_normalMatrix (mat3: the inverse
-//   transpose of the world-view's 3 x 3, which Direct3D transforms normals by), u_screen (vec4: 2/width, -2/height,
+//   u_transform (mat4[2], D3DX memory order: the world-view, then the normal matrix in the
+//   upper 3 x 3, which is the inverse transpose of the world-view's 3 x 3 that Direct3D
+//   transforms normals by), u_projection (mat4), u_screen (vec4: 2/width, -2/height,
 //   1/width, -1/height of the render target), u_lightCount (int) and the arrays u_lightType,
 //   u_lightPosition, u_lightDirection (view space, toward where the light shines),
 //   u_lightDiffuse, u_lightSpecular, u_lightAmbient, u_lightAttenuation (range, a0, a1, a2),
 //   u_lightSpot (cos(theta/2), cos(phi/2), falloff, 0) of GFX_MAX_LIGHTS entries;
-//   u_materialDiffuse/Ambient/Specular/Emissive (vec4), u_materialPower, u_ambient (vec4),
+//   u_material (vec4[5]: diffuse, ambient, specular, emissive, then the power in x),
+//   u_ambient (vec4),
 //   u_fog (start, end, density, 0), u_fogColor, u_textureFactor, u_alphaRef (0..255),
 //   and the samplers u_texture0..u_texture2 on texture units 0..2.
 struct GfxFixedFunctionKey {
@@ -30,6 +32,9 @@ struct GfxFixedFunctionKey {
     bool isSpecularOn = false;
     bool isLocalViewer = true;
     bool normalizesNormals = false;
+    // Spot lights' cone is computed only by programs made for them: the cone's arithmetic costs
+    // a software rasteriser's vertex stage even where no light is a spot.
+    bool hasSpotLight = false;
     BYTE diffuseSource = 0;    // D3DMATERIALCOLORSOURCE after the vertex's colours are known
     BYTE ambientSource = 0;
     BYTE specularSource = 0;

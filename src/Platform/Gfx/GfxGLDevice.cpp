@@ -509,7 +509,8 @@ struct CGfxGLDevice::Impl {
             lastFvf = d.m_fvf;
             fixedPrograms.MarkKeyDirty();
         }
-        if (dirty & (DIRTY_RENDER | DIRTY_STAGES | DIRTY_TEXTURES | DIRTY_PROGRAM))
+        // Lights choose the program too: only programs made for spot lights compute their cone.
+        if (dirty & (DIRTY_RENDER | DIRTY_STAGES | DIRTY_TEXTURES | DIRTY_PROGRAM | DIRTY_LIGHTS))
             fixedPrograms.MarkKeyDirty();
         bool ok = true;
         if (d.m_program) {

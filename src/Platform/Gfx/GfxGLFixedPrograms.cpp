@@ -73,6 +73,8 @@ GfxFixedFunctionKey CGfxGLFixedPrograms::BuildKey(const GfxGLFixedInputs& in) {
     if (key.isLit) {
         key.isLocalViewer = rs[D3DRS_LOCALVIEWER] != 0;
         key.normalizesNormals = rs[D3DRS_NORMALIZENORMALS] != 0;
+        for (UINT i = 0; i < in.lightCount && i < GFX_MAX_LIGHTS; ++i)
+            key.hasSpotLight = key.hasSpotLight || in.lights[i].Type == D3DLIGHT_SPOT;
         auto source = [&](DWORD src) -> BYTE {
             if (!rs[D3DRS_COLORVERTEX])
                 return D3DMCS_MATERIAL;
@@ -128,8 +130,8 @@ CGfxGLFixedPrograms::Program* CGfxGLFixedPrograms::ProgramFor(const GfxFixedFunc
         return nullptr;
     }
     auto at = [&](const char* name) { return GL(glGetUniformLocation(p.program, name)); };
-    p.worldView = at("u_worldView");
-    p.normalMatrix = at("u_normalMatrix");
+    p.transform = at("u_transform");
+    p.readsNormalMatrix = at("u_transform[1]") >= 0;
     p.projection = at("u_projection");
     p.screen = at("u_screen");
     p.viewportOrigin = at("u_viewportOrigin");
@@ -142,11 +144,7 @@ CGfxGLFixedPrograms::Program* CGfxGLFixedPrograms::ProgramFor(const GfxFixedFunc
     p.lightAmbient = at("u_lightAmbient");
     p.lightAttenuation = at("u_lightAttenuation");
     p.lightSpot = at("u_lightSpot");
-    p.materialDiffuse = at("u_materialDiffuse");
-    p.materialAmbient = at("u_materialAmbient");
-    p.materialSpecular = at("u_materialSpecular");
-    p.materialEmissive = at("u_materialEmissive");
-    p.materialPower = at("u_materialPower");
+    p.material = at("u_material");
     p.ambient = at("u_ambient");
     p.fog = at("u_fog");
     p.fogColor = at("u_fogColor");
@@ -165,14 +163,20 @@ CGfxGLFixedPrograms::Program* CGfxGLFixedPrograms::ProgramFor(const GfxFixedFunc
 void CGfxGLFixedPrograms::UploadUniforms(Program& p, const GfxGLFixedInputs& in) {
     if (p.transformGen != in.transformGen) {
         p.transformGen = in.transformGen;
-        D3DMATRIX worldView;
-        D3DXMatrixMultiply(&worldView, &in.world, &in.view);
-        if (p.worldView >= 0)
-            GL(glUniformMatrix4fv(p.worldView, 1, GL_FALSE, &worldView.m[0][0]));
-        if (p.normalMatrix >= 0) {
-            float normal[9];
-            NormalMatrix(worldView, normal);
-            GL(glUniformMatrix3fv(p.normalMatrix, 1, GL_FALSE, normal));
+        if (p.transform >= 0) {
+            // The world-view and the normal matrix in one call: both change with every world.
+            float transforms[2][16] = {};
+            D3DMATRIX worldView;
+            D3DXMatrixMultiply(&worldView, &in.world, &in.view);
+            std::memcpy(transforms[0], &worldView.m[0][0], sizeof transforms[0]);
+            if (p.readsNormalMatrix) {
+                float normal[9];
+                NormalMatrix(worldView, normal);
+                for (int column = 0; column < 3; ++column)
+                    std::memcpy(&transforms[1][column * 4], &normal[column * 3], 3 * sizeof(float));
+                transforms[1][15] = 1.0f;
+            }
+            GL(glUniformMatrix4fv(p.transform, p.readsNormalMatrix ? 2 : 1, GL_FALSE, &transforms[0][0]));
         }
     }
     if (p.projectionGen != in.projectionGen) {
@@ -230,12 +234,17 @@ void CGfxGLFixedPrograms::UploadUniforms(Program& p, const GfxGLFixedInputs& in)
     }
     if (p.materialGen != in.materialGen) {
         p.materialGen = in.materialGen;
-        const D3DMATERIAL9& m = in.material;
-        if (p.materialDiffuse >= 0) GL(glUniform4fv(p.materialDiffuse, 1, &m.Diffuse.r));
-        if (p.materialAmbient >= 0) GL(glUniform4fv(p.materialAmbient, 1, &m.Ambient.r));
-        if (p.materialSpecular >= 0) GL(glUniform4fv(p.materialSpecular, 1, &m.Specular.r));
-        if (p.materialEmissive >= 0) GL(glUniform4fv(p.materialEmissive, 1, &m.Emissive.r));
-        if (p.materialPower >= 0) GL(glUniform1f(p.materialPower, m.Power));
+        if (p.material >= 0) {
+            // Elements past the ones the program reads are ignored by GL.
+            const D3DMATERIAL9& m = in.material;
+            float material[5][4] = {};
+            std::memcpy(material[0], &m.Diffuse, sizeof material[0]);
+            std::memcpy(material[1], &m.Ambient, sizeof material[1]);
+            std::memcpy(material[2], &m.Specular, sizeof material[2]);
+            std::memcpy(material[3], &m.Emissive, sizeof material[3]);
+            material[4][0] = m.Power;
+            GL(glUniform4fv(p.material, 5, &material[0][0]));
+        }
     }
     if (p.renderGen != in.renderGen) {
         p.renderGen = in.renderGen;

@@ -49,11 +49,11 @@ public:
 private:
     struct Program {
         GLuint program = 0;
-        GLint worldView = -1, normalMatrix = -1, projection = -1, screen = -1, viewportOrigin = -1, lightCount = -1;
+        GLint transform = -1, projection = -1, screen = -1, viewportOrigin = -1, lightCount = -1;
+        bool readsNormalMatrix = false;   // the second transform: unlit programs leave it out
         GLint lightType = -1, lightPosition = -1, lightDirection = -1, lightDiffuse = -1, lightSpecular = -1,
               lightAmbient = -1, lightAttenuation = -1, lightSpot = -1;
-        GLint materialDiffuse = -1, materialAmbient = -1, materialSpecular = -1, materialEmissive = -1,
-              materialPower = -1, ambient = -1, fog = -1, fogColor = -1, textureFactor = -1, alphaRef = -1;
+        GLint material = -1, ambient = -1, fog = -1, fogColor = -1, textureFactor = -1, alphaRef = -1;
         UINT transformGen = 0, projectionGen = 0, lightGen = 0, materialGen = 0, renderGen = 0, targetGen = 0;
     };
 

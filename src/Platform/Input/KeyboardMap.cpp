@@ -98,6 +98,8 @@ constexpr SKeyPair KEY_PAIRS[] = {
     {0x51, SDL_SCANCODE_KP_3},
     {0x52, SDL_SCANCODE_KP_0},
     {0x53, SDL_SCANCODE_KP_PERIOD},
+    // The ISO key between left Shift and Z ("<>" on European layouts).
+    {0x56, SDL_SCANCODE_NONUSBACKSLASH},
     {0x57, SDL_SCANCODE_F11},
     {0x58, SDL_SCANCODE_F12},
     {0x64, SDL_SCANCODE_F13},
@@ -134,6 +136,10 @@ constexpr SKeyPair KEY_PAIRS[] = {
     {0xD1, SDL_SCANCODE_PAGEDOWN},
     {0xD2, SDL_SCANCODE_INSERT},
     {0xD3, SDL_SCANCODE_DELETE},
+    // The Windows keys and the menu key.
+    {0xDB, SDL_SCANCODE_LGUI},
+    {0xDC, SDL_SCANCODE_RGUI},
+    {0xDD, SDL_SCANCODE_APPLICATION},
 };
 
 constexpr std::array<BYTE, SDL_NUM_SCANCODES> BuildMap() {

@@ -338,6 +338,43 @@ TEST_F(GfxGLDeviceLit, PointLightAttenuatesWithDistanceAndStopsAtItsRange) {
     }
 }
 
+TEST_F(GfxGLDeviceLit, SpotLightConeAndSwitchesBetweenLightTypes) {
+    // The light sits at z = 1 and shines along +z: every vertex lies 36.9 degrees off its axis
+    // (cos 0.8), 5 away, with N . L = 0.8. Point and spot lights alternate on one slot, so
+    // each draw must pick up the kind of light the last one set.
+    const struct {
+        D3DLIGHTTYPE type;
+        float thetaDegrees, phiDegrees;   // full cone angles
+        float want;
+    } cases[] = {
+        {D3DLIGHT_POINT, 0.0f, 0.0f, 0.8f},
+        {D3DLIGHT_SPOT, 40.0f, 60.0f, 0.0f},     // outside the outer cone (cos 30 = 0.866)
+        {D3DLIGHT_SPOT, 90.0f, 100.0f, 0.8f},    // inside the inner cone (cos 45 = 0.707)
+        {D3DLIGHT_SPOT, 60.0f, 90.0f, 0.8f * (0.8f - 0.7071068f) / (0.8660254f - 0.7071068f)},   // falloff 1
+        {D3DLIGHT_POINT, 40.0f, 60.0f, 0.8f},   // the cone means nothing to a point light
+    };
+    SetMaterial(D3DXCOLOR(1.0f, 1.0f, 1.0f, 1.0f), D3DXCOLOR(0.0f, 0.0f, 0.0f, 0.0f));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << c.type << " phi " << c.phiDegrees);
+        dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xff000000, 1.0f, 0);
+        D3DLIGHT9 light{};
+        light.Type = c.type;
+        light.Diffuse = D3DXCOLOR(1.0f, 1.0f, 1.0f, 1.0f);
+        light.Position = D3DXVECTOR3(0.0f, 0.0f, 1.0f);
+        light.Direction = D3DXVECTOR3(0.0f, 0.0f, 1.0f);
+        light.Range = 10.0f;
+        light.Attenuation0 = 1.0f;
+        light.Theta = D3DXToRadian(c.thetaDegrees);
+        light.Phi = D3DXToRadian(c.phiDegrees);
+        light.Falloff = 1.0f;
+        dev->SetLight(2, &light);
+        dev->LightEnable(2, TRUE);
+        DrawTriangle();
+        const DWORD level = DWORD(c.want * 255.0f + 0.5f);
+        ExpectColorNear(At(ReadPixels(), WIDTH / 2, HEIGHT / 2), D3DCOLOR_ARGB(255, level, level, level), 2);
+    }
+}
+
 TEST_F(GfxGLDeviceLit, LinearFogBlendsByViewDepth) {
     // Unlit red geometry, blue fog from 2 to 6; the triangle is moved to each depth.
     const struct {

@@ -74,7 +74,7 @@ TEST_F(InputSystemTest, KeyboardStateFollowsKeyEventsByKeyCode) {
     Open();
     Key(SDL_KEYDOWN, SDL_SCANCODE_LCTRL);
     Key(SDL_KEYDOWN, SDL_SCANCODE_KP_ENTER);
-    Key(SDL_KEYDOWN, SDL_SCANCODE_LGUI);   // no key code: never down
+    Key(SDL_KEYDOWN, SDL_SCANCODE_MUTE);   // no key code: never down
     BYTE keys[DI_KEYBOARD_STATE_SIZE];
     ASSERT_EQ(ReadKeys(keys), DI_OK);
     int down = 0;

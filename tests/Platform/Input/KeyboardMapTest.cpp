@@ -12,6 +12,8 @@ namespace {
 
 // Named keys that no keyboard SDL knows has: they never go down.
 const std::set<std::string> WITHOUT_COUNTERPART = {"@", ":", "_", "Ax", "Unlabeled"};
+// Keys without a name that still go down: ISO "<>", the two Windows keys and the menu key.
+const std::set<int> UNNAMED_KEYS = {0x56, 0xDB, 0xDC, 0xDD};
 
 }
 
@@ -22,9 +24,13 @@ TEST(KeyboardMap, EveryNamedKeyWithACounterpartMapsAndNothingElseDoes) {
         if (code == 0)
             continue;
         SCOPED_TRACE(scancode);
-        EXPECT_STRNE(GetKeyName(code), UNDEFINED_KEY_NAME) << "scancode maps to an unnamed code";
+        if (UNNAMED_KEYS.count(code) == 0) {
+            EXPECT_STRNE(GetKeyName(code), UNDEFINED_KEY_NAME) << "scancode maps to an unnamed code";
+        }
         mapped.insert(code);
     }
+    for (int code : UNNAMED_KEYS)
+        EXPECT_EQ(mapped.count(code), 1u) << code;
     for (int code = 1; code < KEY_NAME_COUNT; ++code) {
         const std::string name = GetKeyName(code);
         if (name == UNDEFINED_KEY_NAME)
@@ -51,7 +57,18 @@ TEST(KeyboardMap, PositionsThatLookAlikeStayApart) {
         SCOPED_TRACE(c.name);
         EXPECT_STREQ(GetKeyName(DikFromScancode(c.scancode)), c.name);
     }
-    EXPECT_EQ(DikFromScancode(SDL_SCANCODE_LGUI), 0);   // beyond the named codes
+    const struct {
+        SDL_Scancode scancode;
+        int code;
+    } unnamed[] = {
+        {SDL_SCANCODE_NONUSBACKSLASH, 0x56}, {SDL_SCANCODE_LGUI, 0xDB},
+        {SDL_SCANCODE_RGUI, 0xDC},           {SDL_SCANCODE_APPLICATION, 0xDD},
+        {SDL_SCANCODE_MUTE, 0},   // no key code
+    };
+    for (const auto& c : unnamed) {
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(DikFromScancode(c.scancode), c.code);
+    }
     EXPECT_EQ(DikFromScancode(-1), 0);
     EXPECT_EQ(DikFromScancode(SDL_NUM_SCANCODES), 0);
 }

@@ -1,0 +1,103 @@
+#pragma once
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "Core/PRef.h"
+#include "Render/PAnimation.h"
+#include "Render/PRenderable.h"
+#include "Script/PLuaScript.h"
+
+class CPGameObject;
+class CPVertexModifier;
+
+// What a script asks of an animated representation (CPGameObject::StartAnimation).
+struct SPAnimationRequest {
+    std::string name;
+    // Factor on elapsed time.
+    float speed = 1.0f;
+    // Loops before the animation stops; 0 or less: endless.
+    int loopCount = 0;
+    // Receives "animation_stopped" and "animation_report"; may be null.
+    CPRef<CPLuaScript> reportTarget;
+    // The frame whose reaching is reported; negative: none.
+    int reportFrame = -1;
+    // Seconds added to the total time at the start.
+    float startOffset = 0.0f;
+};
+
+// The representation (kind 1) of a game object whose mesh is a vertex animation: a table of
+// named animations, the one playing and its playing state. It draws nothing yet: choosing and
+// writing frames comes with the vertex animations.
+class CPAnimatedObject : public CPRenderable {
+public:
+    CPAnimatedObject();
+    // Deletes the modifiers.
+    ~CPAnimatedObject() override;
+    CPAnimatedObject(const CPAnimatedObject&) = delete;
+    CPAnimatedObject& operator=(const CPAnimatedObject&) = delete;
+    int GetSize() const override { return sizeof(*this); }
+    std::string GetClassName() const override { return "CPAnimatedObject"; }
+
+    bool IsStatic() const override { return false; }
+    void SetStatic(bool) override {}
+    int GetVertexCount() const override { return 0; }
+    int GetIndexCount() const override { return 0; }
+    void FillVertices(CPVertex*, uint16_t*, uint16_t, int) override {}
+    void FillIndices(uint16_t*, int, int*, int*) override {}
+    CPRef<CPMaterial> GetMaterial() const override;
+    void SetMaterial(const CPRef<CPMaterial>& material);
+
+    // Adds the source's animations (a name already here takes the source's), then its playing
+    // state, material and modifier flag, and clones of its modifiers in place of this one's.
+    // The owner is not copied.
+    virtual void CopyFrom(const CPRef<CPAnimatedObject>& source);
+
+    // Files the animation under the name, replacing one of that name; the first one filed
+    // becomes the current animation, not stopped.
+    void AddAnimation(const std::string& name, const CPRef<CPAnimation>& animation);
+    bool HasAnimation(const std::string& name) const { return m_animations.count(name) != 0; }
+    // Plays the request's animation from the total time plus its offset with its loop count,
+    // speed, report frame and target; loops, reported frame and current frame start anew and
+    // enabled modifiers are reset. An unknown name changes nothing.
+    void StartAnimation(const SPAnimationRequest& request);
+
+    // The animation playing; empty before the first start and once the loops are played out.
+    const std::string& GetAnimationName() const { return m_animationName; }
+    CPRef<CPAnimation> GetCurrentAnimation() const { return m_currentAnimation; }
+    double GetStartTime() const { return m_startTime; }
+    int GetLoopLimit() const { return m_loopLimit; }
+    int GetLoops() const { return m_loops; }
+    int GetReportFrame() const { return m_reportFrame; }
+    float GetSpeed() const { return m_speed; }
+    CPRef<CPLuaScript> GetReportTarget() const { return m_reportTarget; }
+    bool IsStopped() const { return m_isStopped; }
+
+    // The game object whose world matrix places the frames; not counted.
+    CPGameObject* GetOwner() const { return m_owner; }
+    void SetOwner(CPGameObject* owner) { m_owner = owner; }
+    // Takes ownership of the modifier.
+    void AddModifier(CPVertexModifier* modifier);
+    const std::vector<CPVertexModifier*>& GetModifiers() const { return m_modifiers; }
+    bool AreModifiersEnabled() const { return m_areModifiersEnabled; }
+    void SetModifiersEnabled(bool isEnabled) { m_areModifiersEnabled = isEnabled; }
+
+private:
+    void DeleteModifiers();
+
+    CPGameObject* m_owner = nullptr;
+    CPRef<CPMaterial> m_material;
+    std::unordered_map<std::string, CPRef<CPAnimation>> m_animations;
+    CPRef<CPAnimation> m_currentAnimation;
+    double m_startTime = 0.0;
+    int m_loopLimit = 0;
+    int m_loops = 0;
+    int m_reportedFrame = -1;
+    int m_reportFrame = -1;
+    float m_speed = 1.0f;
+    CPRef<CPLuaScript> m_reportTarget;
+    bool m_isStopped = false;
+    std::string m_animationName;
+    bool m_areModifiersEnabled = false;
+    std::vector<CPVertexModifier*> m_modifiers;   // owned
+};
