@@ -57,7 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // An address from any text reaches the object functions only through the registry check.
     for (const char* name : {"PointerToString", "AddRef", "Release", "SetNextCommand", "GetCurrentParams",
-                             "DrawDynamicObject"}) {
+                             "DrawDynamicObject", "SetVisible", "GetParentObject", "ActivateObject",
+                             "DeactivateObject", "SendCommandByObject"}) {
         lua_getglobal(state, "StringToPointer");
         lua_pushlstring(state, text, textLength);
         lua_pcall(state, 1, 1, 0);

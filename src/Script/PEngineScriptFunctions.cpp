@@ -8,6 +8,8 @@
 #include "Core/PObject.h"
 #include "Core/PTaskKernel.h"
 #include "Core/PTokenizer.h"
+#include "Platform/Math/D3DXMath.h"
+#include "Render/PAnimatedObject.h"
 #include "Render/PRender.h"
 #include "Render/PRenderBlock.h"
 #include "Script/PLuaScript.h"
@@ -53,6 +55,22 @@ int ScriptSendCommandByName(lua_State* state) {
     if (g_scriptManager)
         g_scriptManager->SendCommandByName(std::string(name, nameLength), std::string(command, commandLength),
                                            std::string(params, paramsLength));
+    return 0;
+}
+
+int ScriptSendCommandByObject(lua_State* state) {
+    CPGameObject* object = ScriptArgObject<CPGameObject>(state, 1);
+    // A null object ends the call before the texts are read, so they are not checked either.
+    if (!object)
+        return 0;
+    std::size_t commandLength = 0;
+    std::size_t paramsLength = 0;
+    const char* command = ScriptRequiredText(state, 2, &commandLength);
+    const char* params = ScriptRequiredText(state, 3, &paramsLength);
+    // An object without a script gives a null script, which the route drops.
+    if (g_scriptManager)
+        g_scriptManager->SendCommandByObject(object->GetScript(), std::string(command, commandLength),
+                                             std::string(params, paramsLength));
     return 0;
 }
 
@@ -114,11 +132,70 @@ int ScriptStringToPointer(lua_State* state) {
     return 1;
 }
 
+int ScriptSetPTransformation(lua_State* state) {
+    CPGameObject* object = ScriptArgObject<CPGameObject>(state, 1);
+    const float x = ScriptArgFloat(state, 2);
+    const float y = ScriptArgFloat(state, 3);
+    const float z = ScriptArgFloat(state, 4);
+    const float yaw = ScriptArgFloat(state, 5);
+    const float pitch = ScriptArgFloat(state, 6);
+    const float roll = ScriptArgFloat(state, 7);
+    if (!object)
+        return 0;
+    // Rotate first, then move: the matrix takes the place of a parent's world matrix, so the
+    // object's own position and orientation still apply inside it.
+    D3DXMATRIX rotation;
+    D3DXMATRIX translation;
+    D3DXMATRIX parent;
+    D3DXMatrixRotationYawPitchRoll(&rotation, yaw, pitch, roll);
+    D3DXMatrixTranslation(&translation, x, y, z);
+    D3DXMatrixMultiply(&parent, &rotation, &translation);
+    object->SetParentWorldMatrix(parent);
+    object->UpdateTransforms();
+    return 0;
+}
+
 int ScriptCheckString(lua_State* state) {
     ScriptRequiredText(state, 1);
     // Returning one result hands back the topmost value: argument 1, now a string, when it is
     // the only one.
     return 1;
+}
+
+// The first of the object and its descendants (depth first) named exactly so; null when none.
+CPGameObject* FindInTree(CPGameObject* root, const char* name, std::size_t length) {
+    std::vector<CPRef<CPGameObject>> objects;
+    root->CollectObjects(objects);
+    for (const CPRef<CPGameObject>& object : objects) {
+        if (object->GetName().compare(0, std::string::npos, name, length) == 0)
+            return object.Get();
+    }
+    return nullptr;
+}
+
+int ScriptGetChildObject(lua_State* state) {
+    CPGameObject* object = ScriptArgObject<CPGameObject>(state, 1);
+    std::size_t length = 0;
+    const char* name = ScriptRequiredText(state, 2, &length);
+    // The tree holds what it finds, so the result outlives the search's own references.
+    ScriptPushObject(state, object ? FindInTree(object, name, length) : nullptr);
+    return 1;
+}
+
+int ScriptSetVisible(lua_State* state) {
+    CPGameObject* object = ScriptArgObject<CPGameObject>(state, 1);
+    const bool isVisible = ScriptArgBool(state, 2);
+    if (object)
+        object->SetVisible(isVisible);
+    return 0;
+}
+
+int ScriptSetCollision(lua_State* state) {
+    CPGameObject* object = ScriptArgObject<CPGameObject>(state, 1);
+    const bool isEnabled = ScriptArgBool(state, 2);
+    if (object)
+        object->SetCollisionEnabled(isEnabled);
+    return 0;
 }
 
 // The fields of the text as separate results; -1, with nothing pushed, when they do not fit on
@@ -159,6 +236,44 @@ int ScriptDrawDynamicObject(lua_State* state) {
     return 0;
 }
 
+int ScriptSetAnimation(lua_State* state) {
+    CPGameObject* object = ScriptArgObject<CPGameObject>(state, 1);
+    std::size_t nameLength = 0;
+    const char* name = ScriptArgText(state, 2, &nameLength);
+    const float speed = ScriptArgFloat(state, 3);
+    const int loopCount = ScriptArgInt(state, 4);
+    const int reportFrame = ScriptArgInt(state, 5);
+    CPLuaScript* reportTarget = ScriptArgObject<CPLuaScript>(state, 6);
+    // Every animation has a name: without one there is nothing to switch to.
+    if (!object || !name)
+        return 0;
+    SPAnimationRequest request;
+    request.name.assign(name, nameLength);
+    request.speed = speed;
+    request.loopCount = loopCount;
+    request.reportFrame = reportFrame;
+    request.reportTarget = reportTarget;
+    request.startOffset = 0.0f;
+    // The animated objects that take the request keep their own reference to the report target.
+    object->StartAnimation(request, false);
+    return 0;
+}
+
+int ScriptGetParentObject(lua_State* state) {
+    CPGameObject* object = ScriptArgObject<CPGameObject>(state, 1);
+    ScriptPushObject(state, object ? object->GetParent().Get() : nullptr);
+    return 1;
+}
+
+int ScriptActivateObject(lua_State* state) {
+    CPGameObject* object = ScriptArgObject<CPGameObject>(state, 1);
+    const int priority = ScriptArgInt(state, 2);
+    // Virtual: an interface screen starts itself its own way.
+    if (object)
+        object->Activate(priority);
+    return 0;
+}
+
 int ScriptSetFade(lua_State* state) {
     const float value = ScriptArgFloat(state, 1);
     if (CPRender* render = CPRender::GetInstance())
@@ -190,21 +305,36 @@ int ScriptPlayMusic(lua_State* state) {
 
 }
 
+int ScriptDeactivateObject(lua_State* state) {
+    if (CPGameObject* object = ScriptArgObject<CPGameObject>(state, 1))
+        object->Deactivate();
+    return 0;
+}
+
 const SPScriptFunction g_engineScriptFunctions[] = {
     {"GetDeltaTime", ScriptGetDeltaTime},
     {"AddRef", ScriptAddRef},
     {"DumpObjects", ScriptDumpObjects},
     {"Release", ScriptRelease},
     {"SendCommandByName", ScriptSendCommandByName},
+    {"SendCommandByObject", ScriptSendCommandByObject},
     {"SendCommandByCategory", ScriptSendCommandByCategory},
     {"SetNextCommand", ScriptSetNextCommand},
     {"GetCurrentCommand", ScriptGetCurrentCommand},
     {"GetCurrentParams", ScriptGetCurrentParams},
     {"PointerToString", ScriptPointerToString},
     {"StringToPointer", ScriptStringToPointer},
+    {"SetPTransformation", ScriptSetPTransformation},
     {"CheckString", ScriptCheckString},
+    {"GetChildObject", ScriptGetChildObject},
+    {"SetVisible", ScriptSetVisible},
+    {"SetCollision", ScriptSetCollision},
     {"SplitString", ScriptSplitString},
     {"DrawDynamicObject", ScriptDrawDynamicObject},
+    {"SetAnimation", ScriptSetAnimation},
+    {"GetParentObject", ScriptGetParentObject},
+    {"ActivateObject", ScriptActivateObject},
+    {"DeactivateObject", ScriptDeactivateObject},
     {"SetFade", ScriptSetFade},
     {"KillAllTasks", ScriptKillAllTasks},
     {"ToInt", ScriptToInt},

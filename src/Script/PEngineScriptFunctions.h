@@ -21,3 +21,7 @@
 // - Functions that return one result per field (GetCurrentParams, SplitString) end the calling
 //   script with an error when the fields would not fit on the script's stack (about 8,000).
 extern const SPScriptFunction g_engineScriptFunctions[];
+
+// DeactivateObject, which the game's first table registers again as "DeactivateInterface": the
+// object's own Deactivate, so a screen stops its own way.
+int ScriptDeactivateObject(lua_State* state);

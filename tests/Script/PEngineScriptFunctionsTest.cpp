@@ -9,6 +9,8 @@
 
 #include "Core/PGameObject.h"
 #include "Core/PGlobalTimer.h"
+#include "Render/PAnimatedObject.h"
+#include "Render/PAnimation.h"
 #include "Render/FrameTestSupport.h"
 #include "ScriptTestSupport.h"
 #include "Sound/PMusic.h"
@@ -205,6 +207,8 @@ TEST_F(PEngineScriptFunctions, CommandReadersWalkTheQueue) {
 // A command of 1,000 fields comes out whole; one too large for the results ends the script that
 // asks for it, and only that script.
 TEST_F(PEngineScriptFunctions, ArgumentErrorsEndOnlyTheCallingScript) {
+    CPRef<CPGameObject> object(new CPGameObject("object"));
+    const std::string objectText = "StringToPointer('" + Address(object.Get()) + "')";
     const std::string thousand = "return string.rep('x,', 999) .. 'x'";
     const std::string tooMany = "return string.rep('x,', 19999) .. 'x'";
     const struct {
@@ -220,6 +224,8 @@ TEST_F(PEngineScriptFunctions, ArgumentErrorsEndOnlyTheCallingScript) {
         {"send_name_nil_command", "SendCommandByName('main', nil, '')"},
         {"send_category_function", "SendCommandByCategory(print, 'a', '')"},
         {"pointer_from_nothing", "StringToPointer()"},
+        {"send_object_nil_command", "SendCommandByObject(" + objectText + ", nil, '')"},
+        {"child_table_name", "GetChildObject(nil, {})"},
     };
     std::vector<CPRef<CPLuaScript>> scripts;
     for (const auto& c : cases) {
@@ -305,6 +311,181 @@ TEST_F(PEngineScriptFunctions, ManagersMayBeGone) {
     m_manager.reset();
 
     EXPECT_EQ(Records(), (std::vector<std::string>{"release_all", "called"}));
+}
+
+// A game object that starts and stops its own way, as an interface screen does.
+class COwnActivation : public CPGameObject {
+public:
+    COwnActivation() : CPGameObject("screen") {}
+    void Activate(int priority) override { Records().push_back("own activate " + std::to_string(priority)); }
+    void Deactivate() override { Records().push_back("own deactivate"); }
+};
+
+// Flags, lookup by name (the object itself first, then depth first) and parents; a script
+// object where a game object is expected reads as null.
+TEST_F(PEngineScriptFunctions, GameObjectFlagsAndLookup) {
+    CPRef<CPGameObject> root(new CPGameObject("car"));
+    CPRef<CPGameObject> wheel(new CPGameObject("wheel"));
+    CPRef<CPGameObject> nut(new CPGameObject("nut"));
+    CPRef<CPGameObject> door(new CPGameObject("door"));
+    CPRef<CPGameObject> doorNut(new CPGameObject("nut"));
+    root->AddChild(wheel);
+    wheel->AddChild(nut);
+    root->AddChild(door);
+    door->AddChild(doorNut);
+    StartScript("main", Substitute(R"(
+        local root = StringToPointer("$root")
+        SetVisible(root, 0) SetCollision(root, false)
+        SetVisible(GetChildObject(root, "door"), nil) SetCollision(GetChildObject(root, "door"), 0)
+        SetVisible(globalObject, false) SetVisible(nil, false)
+        for _, name in ipairs({"car", "nut", "none"}) do Record(PointerToString(GetChildObject(root, name))) end
+        Record(PointerToString(GetChildObject(nil, "car")) .. PointerToString(GetChildObject(globalObject, "car")))
+        Record(PointerToString(GetParentObject(GetChildObject(root, "nut"))))
+        Record(PointerToString(GetParentObject(root)) .. PointerToString(GetParentObject(globalObject)))
+    )", {{"$root", Address(root.Get())}}));
+
+    RunFrames(1);
+
+    EXPECT_EQ(Records(), (std::vector<std::string>{Address(root.Get()), Address(nut.Get()), "0", "00",
+                                                   Address(wheel.Get()), "00"}));
+    EXPECT_TRUE(root->IsVisible()) << "0 is true";
+    EXPECT_FALSE(root->IsCollisionEnabled());
+    EXPECT_FALSE(door->IsVisible());
+    EXPECT_TRUE(door->IsCollisionEnabled());
+}
+
+// The parent matrix is rotation x translation; the object's own transform applies inside it,
+// and its children follow at once. Each case turns a quarter about one axis, so the argument
+// order shows in the matrix.
+TEST_F(PEngineScriptFunctions, SetPTransformationPlacesTheObjectUnderAGivenParent) {
+    const struct {
+        const char* angles;   // yaw, pitch, roll
+        float rows[3][3];     // the rotation worked by hand (row vectors, left-handed)
+    } cases[] = {
+        {"math.pi / 2, 0, 0", {{0, 0, -1}, {0, 1, 0}, {1, 0, 0}}},
+        {"0, math.pi / 2, 0", {{1, 0, 0}, {0, 0, 1}, {0, -1, 0}}},
+        {"0, 0, math.pi / 2", {{0, 1, 0}, {-1, 0, 0}, {0, 0, 1}}},
+    };
+    std::vector<CPRef<CPGameObject>> boxes;
+    std::vector<CPRef<CPGameObject>> lids;
+    std::string text = "SetPTransformation(nil, 1, 2, 3, 4, 5, 6)\n";
+    for (const auto& c : cases) {
+        boxes.push_back(new CPGameObject("box"));
+        lids.push_back(new CPGameObject("lid"));
+        boxes.back()->AddChild(lids.back());
+        boxes.back()->SetPosition(D3DXVECTOR3(1, 0, 0));
+        lids.back()->SetPosition(D3DXVECTOR3(0, 0, 2));
+        boxes.back()->UpdateTransforms();
+        text += "SetPTransformation(StringToPointer('" + Address(boxes.back().Get()) + "'), 10, 20, 30, " + c.angles +
+                ")\n";
+    }
+    StartScript("main", text);
+
+    RunFrames(1);
+
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].angles);
+        const auto& r = cases[i].rows;
+        const D3DXMATRIX& parent = boxes[i]->GetParentWorldMatrix();
+        const D3DXMATRIX& world = boxes[i]->GetWorldMatrix();
+        for (int row = 0; row < 3; ++row) {
+            for (int column = 0; column < 3; ++column) {
+                EXPECT_NEAR(parent.m[row][column], r[row][column], 1e-6f) << row << "," << column;
+                EXPECT_NEAR(world.m[row][column], r[row][column], 1e-6f) << row << "," << column;
+            }
+        }
+        // The box's origin: its position (1, 0, 0) turned, then moved by (10, 20, 30).
+        EXPECT_NEAR(world._41, 10 + r[0][0], 1e-5f);
+        EXPECT_NEAR(world._42, 20 + r[0][1], 1e-5f);
+        EXPECT_NEAR(world._43, 30 + r[0][2], 1e-5f);
+        // The lid's origin: (0, 0, 2) turned, from the box's origin.
+        const D3DXMATRIX& lid = lids[i]->GetWorldMatrix();
+        EXPECT_NEAR(lid._41, world._41 + 2 * r[2][0], 1e-5f);
+        EXPECT_NEAR(lid._42, world._42 + 2 * r[2][1], 1e-5f);
+        EXPECT_NEAR(lid._43, world._43 + 2 * r[2][2], 1e-5f);
+        EXPECT_FALSE(boxes[i]->IsDirty());
+        EXPECT_TRUE(boxes[i]->IsWorldChanged());
+    }
+}
+
+// Activation starts the object's script at the given priority and its commands reach it in
+// order; an object without a script drops its commands; a null object reads no further
+// argument; activation goes through the object's own slots.
+TEST_F(PEngineScriptFunctions, ObjectsActivateAndTakeCommands) {
+    // Written again below, once the objects it names exist.
+    WriteScript("main", "");
+    WriteScript("box", R"(
+        while true do
+            while SetNextCommand(globalObject) do
+                Record(GetCurrentCommand(globalObject) .. " " .. table.concat({GetCurrentParams(globalObject)}, "|"))
+            end
+            Update()
+        end
+    )");
+    LoadList("main t_system\nbox t_level\n");
+    CPRef<CPGameObject> box(new CPGameObject("box"));
+    box->SetScript(m_manager->GetScript("box"));
+    CPRef<CPGameObject> bare(new CPGameObject("bare"));
+    CPRef<CPGameObject> screen(new COwnActivation);
+    CPRef<CPLuaScript> main = m_manager->GetScript("main");
+    WriteScript("main", Substitute(R"(
+        local box = StringToPointer("$box")
+        ActivateObject(box, 300)
+        SendCommandByObject(box, "hello", "1, 2")
+        SendCommandByObject(nil, {}, {})
+        SendCommandByObject(StringToPointer("$bare"), "lost", "")
+        DeactivateObject(box)
+        ActivateObject(StringToPointer("$screen"), 450.9) DeactivateObject(StringToPointer("$screen"))
+        ActivateObject(globalObject, 1) DeactivateObject(nil)
+        Record("main done")
+        while true do Update() end
+    )", {{"$box", Address(box.Get())}, {"$bare", Address(bare.Get())}, {"$screen", Address(screen.Get())}}));
+    ASSERT_EQ(main->Load("main"), 0);
+    StartListed("main", 20);
+
+    RunFrames(1);
+
+    const std::string address = Address(box.Get());
+    EXPECT_EQ(Records(), (std::vector<std::string>{"own activate 450", "own deactivate", "main done",
+                                                   "add_object " + address, "hello 1|2",
+                                                   "delete_object " + address}));
+    EXPECT_EQ(m_manager->GetScript("box")->GetPriority(), 300);
+    EXPECT_FALSE(box->IsActive());
+    EXPECT_EQ(box->GetRefCount(), 2) << "the activation's reference for the script";
+}
+
+// The request reaches every animated object of the tree that knows the name; the report target
+// is counted by the animation alone once the call is over.
+TEST_F(PEngineScriptFunctions, SetAnimationStartsTheNamedAnimation) {
+    CPRef<CPGameObject> object(new CPGameObject("runner"));
+    CPRef<CPGameObject> child(new CPGameObject("arm"));
+    object->AddChild(child);
+    std::vector<CPAnimatedObject*> animated;
+    for (CPGameObject* each : {object.Get(), child.Get()}) {
+        CPRef<CPAnimatedObject> representation(new CPAnimatedObject);
+        for (const char* name : {"idle", "run"})
+            representation->AddAnimation(name, CPRef<CPAnimation>(new CPAnimation(name)));
+        each->SetRepresentation(CPGameObject::REPRESENTATION_ANIMATED_OBJECT, CPRef<CPObject>(representation.Get()));
+        animated.push_back(representation.Get());
+    }
+    CPRef<CPLuaScript> script = StartScript("main", Substitute(R"(
+        local runner = StringToPointer("$runner")
+        SetAnimation(runner, "run", 1.5, 3.9, -1, globalObject)
+        SetAnimation(runner, nil, 2, 1, 1, nil)
+        SetAnimation(runner, "jump", 2, 1, 1, nil)
+        SetAnimation(globalObject, "idle", 2, 1, 1, nil)
+    )", {{"$runner", Address(object.Get())}}));
+
+    RunFrames(1);
+
+    for (CPAnimatedObject* each : animated) {
+        EXPECT_EQ(each->GetAnimationName(), "run");
+        EXPECT_EQ(each->GetSpeed(), 1.5f);
+        EXPECT_EQ(each->GetLoopLimit(), 3);
+        EXPECT_EQ(each->GetReportFrame(), -1);
+        EXPECT_EQ(each->GetReportTarget().Get(), script.Get());
+    }
+    EXPECT_EQ(script->GetRefCount(), 3) << "the test's and one per animated object";
 }
 
 // Scripts that draw and fade through a started renderer (recording device).
