@@ -2,10 +2,14 @@
 #include <string>
 #include <unordered_map>
 
+#include "Core/PRef.h"
+#include "Level/PSpline.h"
 #include "Platform/Math/D3DXTypes.h"
 
+struct CPLevelFileData;
+
 // The race level: one instance at a time, created by the level scripts and deleted by them.
-// Only what the game data reads of it exists so far: the source points of the level file.
+// What exists so far: the source points of the level file and the track splines.
 //
 // A plain singleton: the constructor makes it the instance, the destructor clears it. Every
 // user tests GetInstance for null, because most of the time no level exists.
@@ -25,8 +29,25 @@ public:
     // Files a source point; a later one of the same key replaces the earlier position.
     void SetSourcePoint(const std::string& key, const D3DXVECTOR3& position) { m_sourcePoints[key] = position; }
 
+    // Builds every spline of the file in order and files it by its name: "path" or any name
+    // beginning with "path" becomes the path spline (the last such one wins), exactly "c_path"
+    // the centre-path spline, exactly "right" the right spline; others are released. The
+    // current path spline is then the path spline.
+    void BuildSplines(const CPLevelFileData& file);
+
+    // Each empty when the file had no such spline.
+    CPRef<CPSpline> GetPathSpline() const { return m_pathSpline; }
+    CPRef<CPSpline> GetCPathSpline() const { return m_centrePathSpline; }
+    CPRef<CPSpline> GetRightSpline() const { return m_rightSpline; }
+    // The spline the driving code follows.
+    CPRef<CPSpline> GetCurrentPathSpline() const { return m_currentPathSpline; }
+
 private:
     static CPLevel* s_instance;
 
+    CPRef<CPSpline> m_pathSpline;
+    CPRef<CPSpline> m_centrePathSpline;
+    CPRef<CPSpline> m_rightSpline;
+    CPRef<CPSpline> m_currentPathSpline;
     std::unordered_map<std::string, D3DXVECTOR3> m_sourcePoints;
 };

@@ -1,0 +1,187 @@
+// Track queries and level files.
+// - BM_ClosestPoint: a car drives round a 3 km ring of 286 nodes, weaving across the road, and
+//   asks each step for its node from the previous answer, as the level update and the computer
+//   drivers do (range 20, 40 or 200). Baseline: the same answer from a scan of every node.
+// - BM_ReadLevelFile: a level file of 5,000 object records and the ring, written by the level
+//   tool's library to a temporary folder, loaded by name and read into records. Baseline: loading
+//   the file's bytes alone. The name rules over the records are timed on their own. Run twice:
+//   with the allocator's defaults, which hand the freed records back to the system after every
+//   iteration so that each one pays for fresh pages (costly on virtual machines), and with a warm
+//   heap (glibc's trimming and mapping thresholds raised), which measures the reading itself.
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "Core/PInputFile.h"
+#include "Core/PObject.h"
+#include "Level/PLevelFile.h"
+#include "Level/PLevelLayout.h"
+#include "Level/PSpline.h"
+#include "Platform/System/AtomicFile.h"
+#include "Platform/System/PathResolver.h"
+#include "level/LevelWriter.h"
+
+namespace {
+
+constexpr float PI = 3.141592654f;
+constexpr float RING_LENGTH = 3000.0f;
+constexpr int RING_POINTS = 96;
+constexpr int OBJECT_RECORDS = 5000;
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+D3DXVECTOR3 OnCircle(float radius, float angle) {
+    return D3DXVECTOR3(radius * std::cos(angle), radius * std::sin(angle), 0.0f);
+}
+
+CPLevelSplineRecord Ring() {
+    // A circle whose polygon is 3 km round.
+    const float radius = RING_LENGTH / (2.0f * RING_POINTS * std::sin(PI / RING_POINTS));
+    CPLevelSplineRecord record;
+    record.name = "path";
+    for (int i = 0; i < RING_POINTS; ++i) {
+        const D3DXVECTOR3 a = OnCircle(radius, 2.0f * PI * static_cast<float>(i) / RING_POINTS);
+        const D3DXVECTOR3 b = OnCircle(radius, 2.0f * PI * static_cast<float>(i + 1) / RING_POINTS);
+        const D3DXVECTOR3 step = (b - a) / 3.0f;
+        record.segments.push_back({a, a + step, b - step, b});
+    }
+    return record;
+}
+
+void BM_ClosestPoint(benchmark::State& state) {
+    const float range = static_cast<float>(state.range(0));
+    CPRef<CPSpline> spline(new CPSpline());
+    spline->Build(Ring());
+    std::vector<CPLine*> nodes;
+    for (CPLine* node = spline->GetFirstNode(); nodes.empty() || node != spline->GetFirstNode(); node = node->next)
+        nodes.push_back(node);
+
+    // A frame's worth of movement at about 150 km/h, weaving 4 units either side of the line.
+    const float radius = RING_LENGTH / (2.0f * PI);
+    const float step = 0.7f / radius;
+    CPLine* node = spline->GetFirstNode();
+    float angle = 0.0f;
+    std::int64_t queries = 0;
+    std::int64_t mismatches = 0;
+    double walkSeconds = 0.0;
+    double scanSeconds = 0.0;
+    for (auto _ : state) {
+        angle += step;
+        const D3DXVECTOR3 car = OnCircle(radius + 4.0f * std::sin(angle * 40.0f), angle);
+        float side = range;
+        auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < 64; ++i) {
+            side = range;
+            benchmark::DoNotOptimize(spline->GetClosestPoint(car, side, 0, node));
+        }
+        walkSeconds += SecondsSince(start);
+
+        start = std::chrono::steady_clock::now();
+        CPLine* nearest = nullptr;
+        for (int i = 0; i < 64; ++i) {
+            float best = 1e30f;
+            for (CPLine* candidate : nodes) {
+                const float dx = candidate->centre.x - car.x;
+                const float dy = candidate->centre.y - car.y;
+                if (dx * dx + dy * dy < best) {
+                    best = dx * dx + dy * dy;
+                    nearest = candidate;
+                }
+            }
+            benchmark::DoNotOptimize(nearest);
+        }
+        scanSeconds += SecondsSince(start);
+        queries += 64;
+        mismatches += node != nearest;
+    }
+    CollectGarbage();
+    state.counters["walk_ns"] = walkSeconds * 1e9 / static_cast<double>(queries);
+    state.counters["scan_ns"] = scanSeconds * 1e9 / static_cast<double>(queries);
+    state.counters["walk_vs_scan"] = walkSeconds / scanSeconds;
+    state.counters["nodes"] = static_cast<double>(nodes.size());
+    state.counters["answers_off_scan"] = static_cast<double>(mismatches);
+}
+BENCHMARK(BM_ClosestPoint)->Arg(20)->Arg(40)->Arg(200)->Unit(benchmark::kNanosecond)->MinTime(1.0);
+
+std::string WriteLevel() {
+    const char* const names[] = {"tree12", "checkpoint3,15.5", "chk7_gate", "src_north2", "house_a",
+                                 "arrow_blue", "lamp_post4", "barrel", "hit", "fence_long17"};
+    CPLevelFileData file;
+    file.lightCount = 1;
+    for (int i = 0; i < OBJECT_RECORDS; ++i) {
+        CPLevelObjectRecord object;
+        object.name = names[i % 10];
+        object.position = D3DXVECTOR3(static_cast<float>(i % 300) * 10.0f - 1500.0f,
+                                      static_cast<float>(i / 300) * 10.0f - 1500.0f, 0.0f);
+        object.rotation = D3DXQUATERNION(0.0f, 0.0f, 0.3826834f, 0.9238795f);
+        object.scale = D3DXVECTOR3(1.0f, 1.0f, 1.0f);
+        file.objects.push_back(object);
+    }
+    file.splines.push_back(Ring());
+    std::vector<std::uint8_t> bytes;
+    CLevelWriter writer;
+    if (!writer.Write(file, &bytes))
+        std::abort();
+    std::error_code error;
+    const std::filesystem::path root = std::filesystem::temp_directory_path(error) / "quellrun-levelbench";
+    std::filesystem::create_directories(root / "Data" / "Levels", error);
+    if (!WriteFileAtomic((root / "Data" / "Levels" / "bench.lvl").string(), bytes.data(), bytes.size()))
+        std::abort();
+    return root.string();
+}
+
+void BM_ReadLevelFile(benchmark::State& state) {
+    static const std::string root = WriteLevel();
+    if (state.range(0) == 1) {
+        // Lasts for the rest of the process, so the warm run comes last.
+        mallopt(M_TRIM_THRESHOLD, 256 << 20);
+        mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    }
+    SetPathRoot(root);
+    double fileSeconds = 0.0;
+    double readSeconds = 0.0;
+    double layoutSeconds = 0.0;
+    std::int64_t files = 0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        CPInputFile bytes(CPLevelFile::MakePath("bench"));
+        if (bytes.Load() != S_OK) {
+            state.SkipWithError("cannot load the fixture");
+            break;
+        }
+        fileSeconds += SecondsSince(start);
+
+        start = std::chrono::steady_clock::now();
+        CPLevelFileData file;
+        if (!CPLevelFile::Load("bench", &file) || file.objects.size() != OBJECT_RECORDS) {
+            state.SkipWithError("the fixture did not read");
+            break;
+        }
+        readSeconds += SecondsSince(start);
+
+        start = std::chrono::steady_clock::now();
+        const CPLevelLayout layout = CPLevelLayout::Make(file, {});
+        benchmark::DoNotOptimize(layout.objects.data());
+        layoutSeconds += SecondsSince(start);
+        ++files;
+    }
+    SetPathRoot("");
+    state.counters["file_ms"] = fileSeconds * 1e3 / static_cast<double>(files);
+    state.counters["load_and_read_ms"] = readSeconds * 1e3 / static_cast<double>(files);
+    state.counters["read_vs_file"] = readSeconds / fileSeconds;
+    state.counters["layout_ms"] = layoutSeconds * 1e3 / static_cast<double>(files);
+}
+BENCHMARK(BM_ReadLevelFile)->ArgName("warm_heap")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+}
+
+BENCHMARK_MAIN();
