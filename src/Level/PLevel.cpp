@@ -33,3 +33,8 @@ void CPLevel::BuildSplines(const CPLevelFileData& file) {
     }
     m_currentPathSpline = m_pathSpline;
 }
+
+float CPLevel::GetPlayerCarSpeed() const {
+    // No player car exists yet.
+    return 0.0f;
+}

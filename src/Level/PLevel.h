@@ -42,6 +42,11 @@ public:
     // The spline the driving code follows.
     CPRef<CPSpline> GetCurrentPathSpline() const { return m_currentPathSpline; }
 
+    // The speed motion blur reads, in units per second: the length of the player car's velocity
+    // while its vehicle reports a speed above 0, else 0. 0 without a player car (none exists
+    // yet, or the level was loaded without a player).
+    virtual float GetPlayerCarSpeed() const;
+
 private:
     static CPLevel* s_instance;
 

@@ -1,10 +1,346 @@
 #include "Render/Bloom.h"
 
-bool CPBloom::Init(IDirect3DDevice9* device) {
-    m_device = device;
-    return device != nullptr;
+#include <string>
+
+#include "Core/PGlobalTimer.h"
+#include "Core/PInputFile.h"
+#include "Core/PLog.h"
+#include "Core/PSettings.h"
+#include "Level/PLevel.h"
+#include "Platform/Gfx/GfxTextureLoader.h"
+#include "Render/PDxError.h"
+#include "Render/PRender.h"
+
+namespace {
+
+constexpr const char* SOURCE = "Bloom";
+constexpr const char* BLOOM_EFFECT = "data/effects/bloom.fx";
+constexpr const char* BLOOM2_EFFECT = "data/effects/bloom2.fx";
+constexpr const char* BLUR_EFFECT = "data/effects/blur.fx";
+constexpr const char* MASK_TEXTURE = "data/TEXTUREs/blurmask_2.tga";
+constexpr const char* NOISE_TEXTURE = "data/TEXTUREs/noise.png";
+
+// Motion blur's target strength per unit of car speed, and how far the smoothed ratio reaches
+// above it.
+constexpr float SPEED_SCALE = 0.04f;
+constexpr float RATIO_REACH = 1.5f;
+
+// A quad from (-0.5, -0.5) to (right, bottom) as a strip: top right, bottom right, top left,
+// bottom left, white, z and rhw 1.
+void SetQuad(SPScreenVertex* quad, float right, float bottom) {
+    quad[0] = {right, -0.5f, 1.0f, 1.0f, 0xffffffff, 1.0f, 0.0f};
+    quad[1] = {right, bottom, 1.0f, 1.0f, 0xffffffff, 1.0f, 1.0f};
+    quad[2] = {-0.5f, -0.5f, 1.0f, 1.0f, 0xffffffff, 0.0f, 0.0f};
+    quad[3] = {-0.5f, bottom, 1.0f, 1.0f, 0xffffffff, 0.0f, 1.0f};
 }
 
-void CPBloom::OnLostDevice() { m_device = nullptr; }
+template <class T>
+void ReleaseOf(T*& resource) {
+    if (resource)
+        resource->Release();
+    resource = nullptr;
+}
 
-void CPBloom::Release() { m_device = nullptr; }
+}  // namespace
+
+CPBloom::CPBloom() {
+    SetQuad(m_fullQuad, m_rightEdge, m_bottomEdge);
+    SetQuad(m_smallQuad, SMALL_WIDTH - 0.5f, SMALL_HEIGHT - 0.5f);
+}
+
+CPBloom::~CPBloom() { Release(); }
+
+float CPBloom::TargetSpeed(float carSpeed) {
+    const float s = carSpeed * SPEED_SCALE;
+    if (!(s > 0.0f))   // below 0 or not a number
+        return 0.0f;
+    return s < 1.0f ? s : 1.0f;
+}
+
+float CPBloom::SmoothSpeedRatio(float ratio, float target, float deltaTime) {
+    return ratio + (target * RATIO_REACH - ratio) * deltaTime;
+}
+
+HRESULT CPBloom::Init(IDirect3DDevice9* device) {
+    if (!device)
+        return E_FAIL;
+    // A second Init without the loss in between must not leak what the first one made.
+    if (m_device)
+        OnLostDevice();
+    m_device = device;
+    LoadEffect(BLOOM_EFFECT, &m_bloom);
+    LoadEffect(BLOOM2_EFFECT, &m_bloom2);
+    if (g_blur) {
+        m_maskTexture = LoadTexture(MASK_TEXTURE);
+        LoadEffect(BLUR_EFFECT, &m_blur);
+    }
+    m_noiseTexture = LoadTexture(NOISE_TEXTURE);
+    CreateTargets();
+    return S_OK;
+}
+
+CGfxTexture* CPBloom::LoadTexture(const char* path) {
+    CPInputFile file(path, false);
+    if (FAILED(file.Load())) {
+        LogWarning("Render", "%s: missing, drawn without it", path);
+        return nullptr;
+    }
+    CGfxTexture* texture = nullptr;
+    const HRESULT hr = D3DXCreateTextureFromFileInMemoryEx(
+        m_device, file.GetData(), file.GetSize(), D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 0, D3DFMT_UNKNOWN,
+        D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_FILTER_TRIANGLE | D3DX_FILTER_DITHER, 0, nullptr, nullptr, &texture);
+    if (FAILED(hr)) {
+        LogDxError(SOURCE, 1135, hr);
+        return nullptr;
+    }
+    return texture;
+}
+
+void CPBloom::LoadEffect(const char* path, SEffect* effect) {
+    CPInputFile file(path, false);
+    if (FAILED(file.Load())) {
+        LogWarning("Render", "%s: missing, its pass is left out", path);
+        return;
+    }
+    std::string errors;
+    const HRESULT hr =
+        D3DXCreateEffect(m_device, file.GetData(), file.GetSize(), nullptr, nullptr, 0, nullptr, &effect->effect, &errors);
+    if (FAILED(hr)) {
+        effect->effect = nullptr;
+        LogDxError(SOURCE, 1163, hr);
+        if (!errors.empty())
+            GetLog()->Printf(0, "%s: %s\n", path, errors.c_str());
+        return;
+    }
+    D3DXHANDLE technique = nullptr;
+    if (SUCCEEDED(effect->effect->FindNextValidTechnique(nullptr, &technique)) && technique)
+        effect->effect->SetTechnique(technique);
+
+    D3DXEFFECT_DESC desc{};
+    effect->effect->GetDesc(&desc);
+    for (UINT i = 0; i < desc.Parameters; ++i) {
+        D3DXHANDLE parameter = effect->effect->GetParameter(nullptr, i);
+        if (!parameter)
+            break;
+        D3DXPARAMETER_DESC parameterDesc{};
+        if (SUCCEEDED(effect->effect->GetParameterDesc(parameter, &parameterDesc)) &&
+            parameterDesc.Type == D3DXPT_TEXTURE)
+            effect->textureParameters.push_back(parameter);
+    }
+}
+
+HRESULT CPBloom::CreateTargets() {
+    if (!m_device)
+        return S_OK;
+    ReleaseTargets();
+    m_device->GetRenderTarget(0, &m_backBuffer);
+    m_device->GetDepthStencilSurface(&m_depthStencil);
+
+    D3DSURFACE_DESC back{};
+    back.Width = 1024;
+    back.Height = 768;
+    back.Format = D3DFMT_A8R8G8B8;
+    if (m_backBuffer)
+        m_backBuffer->GetDesc(&back);
+    m_rightEdge = static_cast<float>(back.Width) - 0.5f;
+    m_bottomEdge = static_cast<float>(back.Height) - 0.5f;
+    for (SPScreenVertex& vertex : m_fullQuad) {
+        if (vertex.x != -0.5f)
+            vertex.x = m_rightEdge;
+        if (vertex.y != -0.5f)
+            vertex.y = m_bottomEdge;
+    }
+
+    auto makeTarget = [&](UINT width, UINT height, CGfxTexture** texture, CGfxSurface** surface) {
+        if (FAILED(m_device->CreateTexture(width, height, 1, D3DUSAGE_RENDERTARGET, back.Format, D3DPOOL_DEFAULT,
+                                           texture, nullptr))) {
+            *texture = nullptr;
+            GetLog()->Printf(0, "CPBloom: a %ux%u render target could not be made\n", width, height);
+            return;
+        }
+        if (FAILED((*texture)->GetSurfaceLevel(0, surface))) {
+            *surface = nullptr;
+            ReleaseOf(*texture);
+        }
+    };
+    makeTarget(SMALL_WIDTH, SMALL_HEIGHT, &m_smallTexture, &m_smallSurface);
+    makeTarget(back.Width, back.Height, &m_textureA, &m_surfaceA);
+    makeTarget(back.Width, back.Height, &m_textureB, &m_surfaceB);
+    return S_OK;
+}
+
+void CPBloom::ReleaseTargets() {
+    ReleaseOf(m_smallSurface);
+    ReleaseOf(m_smallTexture);
+    ReleaseOf(m_surfaceA);
+    ReleaseOf(m_textureA);
+    ReleaseOf(m_surfaceB);
+    ReleaseOf(m_textureB);
+    ReleaseOf(m_backBuffer);
+    ReleaseOf(m_depthStencil);
+}
+
+HRESULT CPBloom::OnLostDevice() {
+    // The device must hold none of the targets either, or its Reset refuses: the passes leave
+    // the last one they drew with bound to stage 0, and effects restore it there at their End.
+    if (m_device) {
+        for (DWORD stage = 0; stage < GFX_MAX_TEXTURE_STAGES; ++stage) {
+            CGfxBaseTexture* bound = nullptr;
+            m_device->GetTexture(stage, &bound);
+            if (bound && (bound == m_smallTexture || bound == m_textureA || bound == m_textureB))
+                m_device->SetTexture(stage, nullptr);
+            ReleaseOf(bound);
+        }
+    }
+    ReleaseTargets();
+    return Release();
+}
+
+HRESULT CPBloom::Release() {
+    // The targets go too: the renderer's Stop ends here without a loss first.
+    ReleaseTargets();
+    ReleaseOf(m_maskTexture);
+    ReleaseOf(m_noiseTexture);
+    for (SEffect* effect : {&m_bloom, &m_bloom2, &m_blur}) {
+        ReleaseOf(effect->effect);
+        effect->textureParameters.clear();
+    }
+    m_device = nullptr;
+    return S_OK;
+}
+
+void CPBloom::SetCommonState() {
+    IDirect3DDevice9* d = m_device;
+    d->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+    d->SetRenderState(D3DRS_ZENABLE, FALSE);
+    d->SetRenderState(D3DRS_FOGENABLE, FALSE);
+    d->SetRenderState(D3DRS_BLENDOP, D3DBLENDOP_ADD);
+    d->SetRenderState(D3DRS_LIGHTING, FALSE);
+    d->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
+    for (DWORD sampler = 0; sampler < 2; ++sampler) {
+        d->SetSamplerState(sampler, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+        d->SetSamplerState(sampler, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
+        d->SetSamplerState(sampler, D3DSAMP_MIPFILTER, D3DTEXF_LINEAR);
+    }
+    d->SetFVF(SPScreenVertex::FVF);
+    d->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
+    d->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
+}
+
+void CPBloom::RestoreState() {
+    IDirect3DDevice9* d = m_device;
+    d->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP);
+    d->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_WRAP);
+    d->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+    d->SetRenderState(D3DRS_ZENABLE, TRUE);
+    // Fog stays off for the rest of the frame's layers (the interface and the shot lights).
+    d->SetRenderState(D3DRS_FOGENABLE, FALSE);
+    d->SetRenderState(D3DRS_LIGHTING, TRUE);
+    d->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
+    d->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
+    d->SetFVF(0x2d2);
+    if (CPRender* render = CPRender::GetInstance())
+        render->SetTextureFilters();
+}
+
+void CPBloom::DrawQuad(const SPScreenVertex* quad) {
+    m_device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(SPScreenVertex));
+}
+
+HRESULT CPBloom::RenderMotionBlur() {
+    if (!g_blur || !m_device)
+        return S_OK;
+    // Without its targets there is nothing to copy the frame to or blend from.
+    if (!m_backBuffer || !m_surfaceA || !m_surfaceB)
+        return S_OK;
+    SetCommonState();
+    m_device->StretchRect(m_backBuffer, nullptr, m_surfaceB, nullptr, D3DTEXF_LINEAR);
+    m_device->SetRenderTarget(0, m_surfaceA);
+
+    float target = 0.0f;
+    if (const CPLevel* level = CPLevel::GetInstance())
+        target = TargetSpeed(level->GetPlayerCarSpeed());
+    m_speedRatio = SmoothSpeedRatio(m_speedRatio, target, g_deltaTime);
+
+    ID3DXEffect* blur = m_blur.effect;
+    if (blur) {
+        UINT passes = 0;
+        if (SUCCEEDED(blur->Begin(&passes, 0))) {
+            blur->SetTexture("tex0", m_textureB);
+            blur->SetTexture("tex1", m_maskTexture);
+            blur->SetFloat("SpeedRatio", m_speedRatio);
+            blur->SetBool("Forward", TRUE);
+            for (UINT pass = 0; pass < passes; ++pass) {
+                if (FAILED(blur->BeginPass(pass)))
+                    continue;
+                DrawQuad(m_fullQuad);
+                blur->EndPass();
+            }
+            blur->End();
+        }
+    }
+
+    if (m_depthStencil)
+        m_device->SetDepthStencilSurface(m_depthStencil);
+    m_device->SetRenderTarget(0, m_backBuffer);
+    // Target A holds a blurred frame only when blur.fx drew it; blending a target never drawn
+    // would lay stale or undefined pixels over the frame.
+    if (blur) {
+        m_device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+        m_device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+        m_device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+        m_device->SetTexture(0, m_textureA);
+        DrawQuad(m_fullQuad);
+    }
+    RestoreState();
+    return S_OK;
+}
+
+HRESULT CPBloom::RenderBloom() {
+    if (!m_device || !m_backBuffer || !m_smallSurface)
+        return S_OK;
+    SetCommonState();
+    m_device->StretchRect(m_backBuffer, nullptr, m_smallSurface, nullptr, D3DTEXF_LINEAR);
+    m_device->SetRenderTarget(0, m_smallSurface);
+    // Both steps read the target they draw to; the device samples a copy taken before the draw.
+    for (const SEffect* step : {&m_bloom, &m_bloom2}) {
+        if (!step->effect)
+            continue;
+        UINT passes = 0;
+        if (FAILED(step->effect->Begin(&passes, 0)))
+            continue;
+        for (D3DXHANDLE parameter : step->textureParameters)
+            step->effect->SetTexture(parameter, m_smallTexture);
+        for (UINT pass = 0; pass < passes; ++pass) {
+            if (FAILED(step->effect->BeginPass(pass)))
+                continue;
+            DrawQuad(m_smallQuad);
+            step->effect->EndPass();
+        }
+        step->effect->End();
+    }
+
+    if (m_depthStencil)
+        m_device->SetDepthStencilSurface(m_depthStencil);
+    m_device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    m_device->SetRenderTarget(0, m_backBuffer);
+    // The blurred highlights are added onto the frame, weighted by themselves.
+    m_device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCCOLOR);
+    m_device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+    m_device->SetTexture(0, m_smallTexture);
+    DrawQuad(m_fullQuad);
+
+    m_device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+    m_device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    m_device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    m_device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    // Without its texture the grain quad would be plain opaque white over the whole frame.
+    if (m_noiseTexture) {
+        SPScreenVertex grain[4];
+        SetQuad(grain, m_rightEdge, m_bottomEdge);
+        m_device->SetTexture(0, m_noiseTexture);
+        DrawQuad(grain);
+    }
+    RestoreState();
+    return S_OK;
+}

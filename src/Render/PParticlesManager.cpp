@@ -17,6 +17,21 @@ CPParticlesManager::~CPParticlesManager() {
 
 CPParticlesManager* CPParticlesManager::GetInstance() { return s_instance; }
 
+bool CPParticlesManager::Start() {
+    if (IsRunning())
+        return false;
+    if (!m_tables.Load())
+        return false;
+    for (const SPFlameDesc& flame : m_tables.GetFlames()) {
+        CPRef<CPParticleSystem> system = new CPParticleSystem(nullptr, flame.systemNames);
+        system->SetEmitInterval(flame.interval);
+        system->SetDuration(flame.duration);
+        system->SetDamage(flame.damage);
+        AddFlameSystem(system);
+    }
+    return CPTask::Start();
+}
+
 void CPParticlesManager::AddFlameSystem(const CPRef<CPParticleSystem>& system) { m_flameSystems.push_back(system); }
 
 CPRef<CPParticleSystem> CPParticlesManager::CloneFlame(int index) const {

@@ -46,6 +46,8 @@ CPRender::CPRender(AdapterFactory factory) : m_factory(std::move(factory)) {
     m_directionalLight.Diffuse = D3DXCOLOR(1.0f, 1.0f, 1.0f, 1.0f);
     g_renderer = this;
     m_frame = std::make_unique<CPRenderFrame>(this);
+    m_frame->SetMotionBlurHook([this] { m_bloom.RenderMotionBlur(); });
+    m_frame->SetBloomHook([this] { m_bloom.RenderBloom(); });
 }
 
 CPRender::~CPRender() {
@@ -55,8 +57,9 @@ CPRender::~CPRender() {
     m_layers.clear();
     m_shadowMaterial = nullptr;
     m_renderBlock = nullptr;
-    ReleaseDevice();
+    // The post effects' resources go before the device they were made on.
     m_bloom.Release();
+    ReleaseDevice();
     if (g_renderer == this)
         g_renderer = nullptr;
 }
@@ -103,7 +106,9 @@ bool CPRender::Start() {
     m_device->EndScene();
     m_device->Present(nullptr, nullptr, nullptr, nullptr);
 
-    m_blurGrid.assign(4 * 4 * 2, 0.0f);
+    m_radialBlurGrid = CPRadialBlurGrid();
+    if (g_blur)
+        m_radialBlurGrid.Build(g_screenWidth, g_screenHeight);
 
     // The sky's drawables share the device; it must be theirs before the post effects start.
     CPSkyBase::s_device = m_device;
@@ -345,9 +350,14 @@ void CPRender::ResetDevice() {
 }
 
 void CPRender::Stop() {
-    ReleaseDevice();
     m_bloom.Release();
+    ReleaseDevice();
     CPTask::Stop();
+}
+
+void CPRender::UpdateRadialBlurGrid(float centreHeightFactor) {
+    if (g_blur)
+        m_radialBlurGrid.Update(centreHeightFactor, g_screenWidth, g_screenHeight);
 }
 
 CPRef<CPRenderBlock> CPRender::CreateRenderBlock() {

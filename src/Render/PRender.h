@@ -12,6 +12,7 @@
 #include "Platform/Math/D3DXMath.h"
 #include "Render/Bloom.h"
 #include "Render/PDisplayAdapter.h"
+#include "Render/PRadialBlurGrid.h"
 #include "Render/PRenderLayer.h"
 #include "Render/PStaticMesh.h"
 #include "Render/PVertex.h"
@@ -180,6 +181,16 @@ public:
     int GetDrawCallCount() const;
     int GetTriangleCount() const;
 
+    // ---- Post effects ------------------------------------------------------------------------
+    // Bloom and motion blur; the frame runs them at its post-effect points.
+    CPBloom& GetBloom() { return m_bloom; }
+    // The radial-blur grid: made by Start, built only with the setting `blur`.
+    const CPRadialBlurGrid& GetRadialBlurGrid() const { return m_radialBlurGrid; }
+    // Recomputes the grid's directions from the centre (screenWidth / 2, (f + 1) x
+    // screenHeight / 2); nothing while the setting `blur` is 0.
+    void UpdateRadialBlurGrid(float centreHeightFactor);
+    void SetRadialBlurStrength(float strength) { m_radialBlurGrid.SetStrength(strength); }
+
     // ---- Values the script functions keep here --------------------------------------------
     // The motion-blur switch and amount; nothing in the renderer reads them.
     void SetMotionBlur(int isOn, float amount) { m_motionBlur = isOn; m_motionBlurAmount = amount; }
@@ -237,7 +248,7 @@ private:
     int m_tuningSelector = 0;
 
     CPBloom m_bloom;
-    std::vector<float> m_blurGrid;   // 4 x 4 points of the radial-blur grid
+    CPRadialBlurGrid m_radialBlurGrid;
 };
 
 // The one renderer: set by the constructor, cleared by the destructor.

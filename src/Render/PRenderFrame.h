@@ -57,8 +57,8 @@ public:
     // drawn: the end of Draw and a frame skipped on a lost device forget them.
     void ForgetDebugLists();
 
-    // Run at the post-effect points while the setting `bloom` is on; empty until the post
-    // effects exist. The multisample state is switched off around them either way.
+    // Run at the post-effect points while the setting `bloom` is on; the renderer connects
+    // them to its bloom object. The multisample state is switched off around them either way.
     void SetMotionBlurHook(std::function<void()> hook) { m_motionBlurHook = std::move(hook); }
     void SetBloomHook(std::function<void()> hook) { m_bloomHook = std::move(hook); }
 

@@ -1,0 +1,59 @@
+// Motion blur: a radial smear of the frame copy towards (Forward) or away from the screen
+// centre, as long as SpeedRatio says. Its alpha is the mask's times the speed, so that when the
+// result is blended over the frame only the borders blur, and only at speed.
+texture tex0;   // the frame drawn so far
+texture tex1;   // the mask: alpha 0 in the middle, 1 at the borders
+
+float SpeedRatio = 0.0;
+bool Forward = true;
+
+sampler2D sFrame = sampler_state
+{
+    Texture = <tex0>;
+    MinFilter = Linear;
+    MagFilter = Linear;
+    MipFilter = None;
+    AddressU = Clamp;
+    AddressV = Clamp;
+};
+
+sampler2D sMask = sampler_state
+{
+    Texture = <tex1>;
+    MinFilter = Linear;
+    MagFilter = Linear;
+    MipFilter = None;
+    AddressU = Clamp;
+    AddressV = Clamp;
+};
+
+// How far, as a fraction of the way to the centre, one tap steps at a speed ratio of 1.
+static const float REACH = 0.012;
+
+float4 RadialBlurPS(float2 uv : TEXCOORD0) : COLOR0
+{
+    float direction = Forward ? 1.0 : -1.0;
+    float2 offset = (float2(0.5, 0.5) - uv) * (REACH * SpeedRatio * direction);
+    float3 sum = tex2D(sFrame, uv).rgb;
+    sum += tex2D(sFrame, uv + offset).rgb;
+    sum += tex2D(sFrame, uv + offset * 2.0).rgb;
+    sum += tex2D(sFrame, uv + offset * 3.0).rgb;
+    sum += tex2D(sFrame, uv + offset * 4.0).rgb;
+    sum += tex2D(sFrame, uv + offset * 5.0).rgb;
+    sum += tex2D(sFrame, uv + offset * 6.0).rgb;
+    sum += tex2D(sFrame, uv + offset * 7.0).rgb;
+    float coverage = tex2D(sMask, uv).a * saturate(SpeedRatio);
+    return float4(sum / 8.0, coverage);
+}
+
+technique RadialBlur
+{
+    pass P0
+    {
+        AlphaBlendEnable = false;
+        ZEnable = false;
+        ZWriteEnable = false;
+        CullMode = None;
+        PixelShader = compile ps_2_0 RadialBlurPS();
+    }
+}

@@ -1,0 +1,10 @@
+#include "Render/PAVIPlayer1.h"
+
+#include "Core/PLog.h"
+
+CPVideoPlayer1* g_videoPlayer1 = nullptr;
+
+bool CPVideoPlayer1::Play(const std::string& name) {
+    GetLog()->Printf(0, "CPVideoPlayer1: \"Data\\Video\\%s\" not played: this build plays no video\n", name.c_str());
+    return false;
+}
