@@ -9,13 +9,16 @@ class CPObject;
 
 // How every script function reads its arguments and hands back its results. Arguments are
 // counted from 1; a missing argument reads as nil. Every reader here is safe on any value, and
-// only ScriptRequiredText raises an error (the seam's rule: call it before anything with a
+// only ScriptRequiredText and ScriptRequiredInt raise an error (the seam's rule: call it before anything with a
 // destructor exists).
 
 // A number as lua_tonumber reads it (0 for nil and anything that is neither a number nor a
 // numeric string), truncated toward zero. NaN and values outside the 32-bit range give
 // -2147483648.
 int ScriptArgInt(lua_State* state, int index);
+// Required number (luaL_checknumber, truncated as ScriptArgInt truncates): a number or numeric
+// string; anything else raises the argument error, which ends the calling script.
+int ScriptRequiredInt(lua_State* state, int index);
 // A number as above, rounded to single precision; beyond the float range it is an infinity.
 float ScriptArgFloat(lua_State* state, int index);
 // Only nil and false are false: 0 and the empty string are true.

@@ -68,6 +68,44 @@ TEST(PScriptArguments, ReadsEveryKindByTheConvention) {
     lua_close(state);
 }
 
+int ReadRequired(lua_State* state) {
+    lua_pushinteger(state, ScriptRequiredInt(state, 1));
+    lua_pushstring(state, ScriptRequiredText(state, 2));
+    return 2;
+}
+
+// The required readers take what the lenient ones take and raise the argument error otherwise.
+TEST(PScriptArguments, RequiredArgumentsRaiseTheArgumentError) {
+    const struct {
+        const char* arguments;
+        const char* result;   // null: an error
+    } cases[] = {
+        {"-2.7, 'a'", "-2a"},
+        {"'12.9', 5", "125"},
+        {"1e300, ''", "-2147483648"},
+        {"nil, 'a'", nullptr},
+        {"'abc', 'a'", nullptr},
+        {"1, nil", nullptr},
+        {"1, {}", nullptr},
+    };
+    lua_State* state = luaL_newstate();
+    lua_register(state, "ReadRequired", ReadRequired);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const std::string chunk = std::string("local n, t = ReadRequired(") + c.arguments + ") return n .. t";
+        const int status = luaL_dostring(state, chunk.c_str());
+        if (c.result) {
+            ASSERT_EQ(status, 0) << lua_tostring(state, -1);
+            EXPECT_STREQ(lua_tostring(state, -1), c.result);
+        } else {
+            EXPECT_NE(status, 0);
+            EXPECT_NE(std::string(lua_tostring(state, -1)).find("bad argument"), std::string::npos);
+        }
+        lua_settop(state, 0);
+    }
+    lua_close(state);
+}
+
 TEST(PScriptArguments, ResultRoomIsCheckedWithoutRaising) {
     lua_State* state = luaL_newstate();
     EXPECT_TRUE(ScriptReserveResults(state, 1000));
