@@ -8,6 +8,7 @@
 #include "Core/PObject.h"
 #include "Core/PTaskKernel.h"
 #include "Core/PTokenizer.h"
+#include "Interface/PInterface.h"
 #include "Platform/Math/D3DXMath.h"
 #include "Render/PAnimatedObject.h"
 #include "Render/PRender.h"
@@ -281,6 +282,26 @@ int ScriptSetFade(lua_State* state) {
     return 0;
 }
 
+int ScriptLockButton(lua_State* state) {
+    CPInterface* screen = ScriptArgObject<CPInterface>(state, 1);
+    std::size_t length = 0;
+    const char* name = ScriptArgText(state, 2, &length);
+    // Disabled at once; a hovered control also gets its mouse-out now.
+    if (screen && name)
+        screen->LockControl(std::string(name, length));
+    return 0;
+}
+
+int ScriptUnlockButton(lua_State* state) {
+    CPInterface* screen = ScriptArgObject<CPInterface>(state, 1);
+    std::size_t length = 0;
+    const char* name = ScriptArgText(state, 2, &length);
+    // The hover is left alone: no mouse-over until the mouse moves.
+    if (screen && name)
+        screen->UnlockControl(std::string(name, length));
+    return 0;
+}
+
 int ScriptKillAllTasks(lua_State*) {
     if (g_taskKernel)
         g_taskKernel->KillAllTasks();
@@ -336,6 +357,8 @@ const SPScriptFunction g_engineScriptFunctions[] = {
     {"ActivateObject", ScriptActivateObject},
     {"DeactivateObject", ScriptDeactivateObject},
     {"SetFade", ScriptSetFade},
+    {"LockButton", ScriptLockButton},
+    {"UnlockButton", ScriptUnlockButton},
     {"KillAllTasks", ScriptKillAllTasks},
     {"ToInt", ScriptToInt},
     {"PlayMusic", ScriptPlayMusic},

@@ -9,6 +9,9 @@
 
 #include "Core/PGameObject.h"
 #include "Core/PGlobalTimer.h"
+#include "Core/PSettings.h"
+#include "Interface/PInterface.h"
+#include "Interface/PWindow.h"
 #include "Render/PAnimatedObject.h"
 #include "Render/PAnimation.h"
 #include "Render/FrameTestSupport.h"
@@ -486,6 +489,48 @@ TEST_F(PEngineScriptFunctions, SetAnimationStartsTheNamedAnimation) {
         EXPECT_EQ(each->GetReportTarget().Get(), script.Get());
     }
     EXPECT_EQ(script->GetRefCount(), 3) << "the test's and one per animated object";
+}
+
+// A locked control under the cursor says so at once through the real route; unlocking says
+// nothing until the mouse moves. Anything but a screen reads as null.
+TEST_F(PEngineScriptFunctions, LockAndUnlockButtons) {
+    g_screenWidth = 1024;
+    g_screenHeight = 768;
+    const std::string text = "none\nmenu.tga,256,256\nlight,off\n"
+                             "button\nok 10,10,100,20,0,0,16,16\nok 10,10,100,20,0,0,16,16\nok 10,10,100,20,0,0,16,16\n"
+                             "button\nother 10,40,100,20,0,0,16,16\nother 10,40,100,20,0,0,16,16\n"
+                             "other 10,40,100,20,0,0,16,16\n";
+    CPRef<CPInterface> screen(new CPInterface);
+    screen->LoadFromMemory("menu", 0, text.data(), text.size());
+    CPRef<CPGameObject> object(new CPGameObject("ok"));
+    WriteScript("main", Substitute(R"(
+        local screen, object = StringToPointer("$screen"), StringToPointer("$object")
+        LockButton(object, "ok") LockButton(screen) LockButton(globalObject, "ok")
+        LockButton(screen, "ok") LockButton(screen, "other") LockButton(screen, "none")
+        UnlockButton(screen, "ok") UnlockButton(object, "other") UnlockButton(screen, {})
+    )", {{"$screen", Address(screen.Get())}, {"$object", Address(object.Get())}}));
+    WriteScript("listener", R"(
+        while true do
+            while SetNextCommand(globalObject) do
+                Record(GetCurrentCommand(globalObject) .. " " .. table.concat({GetCurrentParams(globalObject)}, "|"))
+            end
+            Update()
+        end
+    )");
+    LoadList("main t_system\nlistener t_interface interface\n");
+    StartListed("main", 20);
+    StartListed("listener", 30);
+    screen->SilentActivate(450);
+    screen->HoverAt(50, 20);
+
+    RunFrames(1);
+
+    EXPECT_EQ(Records(), (std::vector<std::string>{"mouse_button_over ok", "mouse_button_out ok"}));
+    EXPECT_TRUE(screen->FindControl("ok")->IsEnabled());
+    EXPECT_FALSE(screen->FindControl("other")->IsEnabled());
+    EXPECT_EQ(screen->GetHovered(), nullptr);
+    g_screenWidth = 640;
+    g_screenHeight = 480;
 }
 
 // Scripts that draw and fade through a started renderer (recording device).
