@@ -13,6 +13,7 @@
 #include "Render/PAnimatedObject.h"
 #include "Render/PRender.h"
 #include "Render/PRenderBlock.h"
+#include "Render/PRenderObjectLibrary.h"
 #include "Script/PLuaScript.h"
 #include "Script/PScriptArguments.h"
 #include "Script/PScriptManager.h"
@@ -226,6 +227,24 @@ int ScriptSplitString(lua_State* state) {
     return count;
 }
 
+int ScriptLoadRenderObject(lua_State* state) {
+    std::size_t length = 0;
+    const char* name = ScriptRequiredText(state, 1, &length);
+    const int layerBase = ScriptRequiredInt(state, 2);
+    CPRenderObjectLibrary* library = CPRenderObjectLibrary::GetInstance();
+    CPGameObject* object = nullptr;
+    if (library) {
+        const CPRef<CPGameObject> tree = library->LoadRenderObject(std::string(name, length), layerBase, false);
+        object = tree.Get();
+        // The script's one reference, which it gives back with Release; the tree goes to the
+        // collector then.
+        if (object)
+            object->AddRef();
+    }
+    ScriptPushObject(state, object);
+    return 1;
+}
+
 int ScriptDrawDynamicObject(lua_State* state) {
     CPGameObject* object = ScriptArgObject<CPGameObject>(state, 1);
     CPRender* render = CPRender::GetInstance();
@@ -351,6 +370,7 @@ const SPScriptFunction g_engineScriptFunctions[] = {
     {"SetVisible", ScriptSetVisible},
     {"SetCollision", ScriptSetCollision},
     {"SplitString", ScriptSplitString},
+    {"LoadRenderObject", ScriptLoadRenderObject},
     {"DrawDynamicObject", ScriptDrawDynamicObject},
     {"SetAnimation", ScriptSetAnimation},
     {"GetParentObject", ScriptGetParentObject},

@@ -7,7 +7,8 @@
 // Arguments follow Script/PScriptArguments.h. In short:
 // - Objects are read through the registry check: a forged, stale or wrong-class address reads
 //   as null, and a function given null does nothing (or returns null, nothing or false).
-//   Objects go out without a reference; a script keeps one alive with AddRef and Release.
+//   Objects go out without a reference (a script keeps one alive with AddRef and Release),
+//   except the tree LoadRenderObject makes, which comes with one reference for the script.
 // - PointerToString and StringToPointer never check: they convert an address between a light
 //   userdata and its decimal text, so that a script can still recognise by its text an object
 //   that is already gone ("delete_object" carries such a text). An address reused by a newer

@@ -15,6 +15,8 @@
 #include "Render/PAnimatedObject.h"
 #include "Render/PAnimation.h"
 #include "Render/FrameTestSupport.h"
+#include "Render/PRenderObject.h"
+#include "Render/RenderObjectTestSupport.h"
 #include "ScriptTestSupport.h"
 #include "Sound/PMusic.h"
 
@@ -91,6 +93,22 @@ protected:
 
     std::unique_ptr<CPScriptManager> m_manager;
 };
+
+// Registration order decides which of two equal names wins, so the table keeps its order.
+TEST(PEngineScriptFunctionsTable, HoldsTheEngineFunctionsInOrder) {
+    const std::vector<std::string> expected = {
+        "GetDeltaTime", "AddRef", "DumpObjects", "Release", "SendCommandByName", "SendCommandByObject",
+        "SendCommandByCategory", "SetNextCommand", "GetCurrentCommand", "GetCurrentParams", "PointerToString",
+        "StringToPointer", "SetPTransformation", "CheckString", "GetChildObject", "SetVisible", "SetCollision",
+        "SplitString", "LoadRenderObject", "DrawDynamicObject", "SetAnimation", "GetParentObject", "ActivateObject",
+        "DeactivateObject", "SetFade", "LockButton", "UnlockButton", "KillAllTasks", "ToInt", "PlayMusic"};
+    std::vector<std::string> names;
+    for (const SPScriptFunction* entry = g_engineScriptFunctions; entry->name; ++entry) {
+        EXPECT_NE(entry->function, nullptr) << entry->name;
+        names.push_back(entry->name);
+    }
+    EXPECT_EQ(names, expected);
+}
 
 TEST_F(PEngineScriptFunctions, NumbersAreTruncatedToThirtyTwoBits) {
     g_deltaTime = 0.25f;
@@ -229,6 +247,8 @@ TEST_F(PEngineScriptFunctions, ArgumentErrorsEndOnlyTheCallingScript) {
         {"pointer_from_nothing", "StringToPointer()"},
         {"send_object_nil_command", "SendCommandByObject(" + objectText + ", nil, '')"},
         {"child_table_name", "GetChildObject(nil, {})"},
+        {"load_no_layer", "LoadRenderObject('crate.rdf')"},
+        {"load_table_name", "LoadRenderObject({}, 1)"},
     };
     std::vector<CPRef<CPLuaScript>> scripts;
     for (const auto& c : cases) {
@@ -290,12 +310,13 @@ TEST_F(PEngineScriptFunctions, ManagersMayBeGone) {
     const std::string everything = R"(
         local function everything()
             SendCommandByName("main", "x", "") SendCommandByCategory("c", "x", "") KillAllTasks()
-            SetFade(0.5) PlayMusic("a.ogg") DrawDynamicObject(globalObject) Record("called")
+            SetFade(0.5) PlayMusic("a.ogg") DrawDynamicObject(globalObject)
+            Record("called " .. PointerToString(LoadRenderObject("a.rdf", 0)))
         end
     )";
     StartScript("solo", everything + "everything()");
     RunFrames(1);
-    EXPECT_EQ(Records(), std::vector<std::string>{"called"});
+    EXPECT_EQ(Records(), std::vector<std::string>{"called 0"});
     Records().clear();
 
     WriteScript("main", everything + R"(
@@ -313,7 +334,7 @@ TEST_F(PEngineScriptFunctions, ManagersMayBeGone) {
     m_kernel.reset();
     m_manager.reset();
 
-    EXPECT_EQ(Records(), (std::vector<std::string>{"release_all", "called"}));
+    EXPECT_EQ(Records(), (std::vector<std::string>{"release_all", "called 0"}));
 }
 
 // A game object that starts and stops its own way, as an interface screen does.
@@ -580,6 +601,89 @@ TEST_F(PEngineScriptFunctionsRender, DrawDynamicObjectQueuesTheVisibleTree) {
     EXPECT_EQ(block->GetQueuedCount(), 2u);
     EXPECT_EQ(m_bed.Render()->GetFade(), 64.0f);
     block->Clear();
+}
+
+}
+
+namespace {
+
+// A script that loads a render object through the render-object library (recording material
+// library, started renderer over the recording device).
+class PEngineScriptFunctionsRenderObject : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_bed.IsStarted());
+        SetScriptFunctionTable(ScriptFunctionTable::ENGINE, g_engineScriptFunctions);
+        SetScriptFunctionTable(ScriptFunctionTable::GAME, scripttest::TEST_FUNCTIONS);
+        Records().clear();
+    }
+    void TearDown() override {
+        m_kernel.reset();
+        m_script = nullptr;
+        CollectGarbage();
+        SetScriptFunctionTable(ScriptFunctionTable::ENGINE, nullptr);
+        SetScriptFunctionTable(ScriptFunctionTable::GAME, nullptr);
+    }
+
+    // One frame of the script (loaded on the first call, resumed afterwards); the main loop
+    // collects the released objects at its end.
+    void RunFrame(const std::string& text = std::string()) {
+        if (!m_script) {
+            m_bed.Put("Data/Scripts/main.lua", text);
+            m_script = new CPLuaScript;
+            ASSERT_EQ(m_script->Load("main"), 0);
+        }
+        ASSERT_TRUE(m_kernel->AddTask(m_script));
+        m_kernel->AddTask(CPRef<CPTask>(new scripttest::CFrameLimit(1)));
+        m_kernel->Execute();
+    }
+
+    CRenderObjectTestBed m_bed;
+    std::unique_ptr<CPTaskKernel> m_kernel = std::make_unique<CPTaskKernel>();
+    CPRef<CPLuaScript> m_script;
+};
+
+// The tree comes with the layer base applied and one reference for the script; once the
+// script releases it, the collector deletes the whole tree.
+TEST_F(PEngineScriptFunctionsRenderObject, LoadRenderObjectThenReleaseFreesTheTree) {
+    m_bed.PutMesh("crate.bin", R"(format plain
+v 0 0 0
+v 1 0 0
+v 0 1 0
+node crate
+  f 1 2 3
+  node lid
+    f 1 2 3
+  end
+end
+)");
+    m_bed.Put("Data/Meshes/crate.rdf", "g=crate.bin\n[crate]\ntype=1");
+
+    RunFrame(R"(
+        local crate = LoadRenderObject("crate.rdf", 30.7)
+        Record(PointerToString(crate)) Record(PointerToString(GetChildObject(crate, "lid")))
+        Record(PointerToString(LoadRenderObject("missing.rdf", 0)))
+        Update()
+        Release(crate)
+    )");
+
+    ASSERT_EQ(Records().size(), 3u);
+    CPObject* root = ScriptAddressToObject(ScriptTextToAddress(Records()[0].c_str()));
+    CPObject* lid = ScriptAddressToObject(ScriptTextToAddress(Records()[1].c_str()));
+    ASSERT_NE(root, nullptr);
+    ASSERT_NE(lid, nullptr);
+    EXPECT_EQ(Records()[2], "0") << "neither the file nor wrong.rdf";
+    EXPECT_EQ(root->GetRefCount(), 1);
+    auto* mesh = dynamic_cast<CPRenderObject*>(static_cast<CPGameObject*>(root)->GetRepresentation());
+    ASSERT_NE(mesh, nullptr);
+    const auto* request = m_bed.Materials().RequestOf(mesh->GetMaterial().Get());
+    ASSERT_NE(request, nullptr);
+    EXPECT_EQ(request->layerKey, 31) << "the layer base, truncated, plus the block's type";
+
+    RunFrame();
+
+    EXPECT_FALSE(IsLiveObject(root));
+    EXPECT_FALSE(IsLiveObject(lid));
 }
 
 }

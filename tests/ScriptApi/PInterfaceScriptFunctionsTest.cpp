@@ -42,6 +42,16 @@ protected:
     std::unique_ptr<CPScriptManager> m_manager;
 };
 
+TEST(PGameScriptFunctionsTable, BeginsWithTheScreenFunctions) {
+    const std::vector<std::string> expected = {"CreateInterface",     "ActivateInterface", "SilentActivateInterface",
+                                               "DeactivateInterface", "UpdateInterface",   "UpdateInterfaceBuffers"};
+    std::vector<std::string> names;
+    for (const SPScriptFunction* entry = g_gameScriptFunctions; entry->name && names.size() < expected.size(); ++entry)
+        names.push_back(entry->name);
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ(g_gameScriptFunctions[3].function, ScriptDeactivateObject) << "the engine's DeactivateObject";
+}
+
 // A screen made by a script is loaded, keeps the script's reference, starts its own script at
 // 450 and is queued for the frame; a screen of a missing file comes back empty; the shared
 // DeactivateInterface stops it the screen's way.
