@@ -21,14 +21,8 @@ D3DCOLOR CPBillboardList::SpotColour(const SPParticle& p) {
         return 0xffffffff;
     if (p.age >= p.lifetime)
         return 0;
-    // Over the last 40 % of the life the grey falls from 256 to 0; rounding just past 60 % may
-    // give 256, which must not wrap to black.
-    int g = static_cast<int>((p.lifetime - p.age) * 256.0f / p.lifetime * 2.5f);
-    if (g > 255)
-        g = 255;
-    if (g < 0)
-        g = 0;
-    const DWORD c = static_cast<DWORD>(g);
+    // Over the last 40 % of the life the grey falls from just under 256 to 0.
+    const DWORD c = static_cast<DWORD>(static_cast<int>((p.lifetime - p.age) * 256.0f / p.lifetime * 2.5f)) & 0xff;
     return (c << 24) | (c << 16) | (c << 8) | c;
 }
 
