@@ -94,6 +94,8 @@ function(quellrun_fuzz_target name)
         add_executable(${name} ${source})
         target_link_libraries(${name} PRIVATE QuellrunBase ${ARG_LIBS})
         target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+        # Targets share the tests' helpers ("Support/TempDir.h") in both builds.
+        target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
         return()
     endif()
     add_executable(${name} ${source} ${CMAKE_CURRENT_SOURCE_DIR}/ReplayMain.cpp)

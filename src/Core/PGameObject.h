@@ -91,6 +91,8 @@ public:
     virtual void OnAnimationEnd();
 
     const std::string& GetName() const { return m_name; }
+    // Renames the object only: a parent keeps it filed under the name it had when added.
+    void SetName(const std::string& name) { m_name = name; }
 
     // --- Hierarchy and lookup
     // Null for a root.

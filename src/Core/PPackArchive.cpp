@@ -17,6 +17,9 @@ namespace {
 
 // No real tree comes near this; it bounds the recursion a hostile directory could ask for.
 constexpr int MAX_FOLDER_DEPTH = 256;
+// Nor this: every key repeats its folders' names, so a long folder name over many children would
+// otherwise cost their product in memory.
+constexpr std::size_t MAX_KEY_LENGTH = 1024;
 
 std::string LowerAscii(std::string text) {
     for (char& c : text) {
@@ -82,6 +85,10 @@ bool ParsePackDirectory(SCursor& cursor, const std::string& prefix, SDirectoryPa
     std::int32_t length = 0;
     if (!ReadInt32(cursor, length) || length < 0 || cursor.end - cursor.pos < length) {
         parse.fault = "entry runs past the directory";
+        return false;
+    }
+    if (prefix.size() + static_cast<std::size_t>(length) > MAX_KEY_LENGTH) {
+        parse.fault = "path longer than any real one";
         return false;
     }
     std::string path = prefix + std::string(reinterpret_cast<const char*>(cursor.pos), static_cast<std::size_t>(length));

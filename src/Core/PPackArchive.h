@@ -31,7 +31,8 @@ public:
 
     // Reads and checks the directory. 0, or E_FAIL (with a log line) when the pack cannot be
     // opened, has a wrong magic, or its directory is malformed: entries running past D, nesting
-    // deeper than any real tree, files lying outside the pack or of negative size. A failed pack
+    // deeper than any real tree, paths longer than 1024 bytes, files lying outside the pack or of
+    // negative size. A failed pack
     // keeps an empty directory, so none of its files is ever read.
     HRESULT Open();
 

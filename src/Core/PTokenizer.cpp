@@ -2,6 +2,15 @@
 
 #include "Core/PStringHelpers.h"
 
+namespace {
+
+// Two characters that make CPTextReader drop the line holding them: "//", "/*" and "*/".
+bool IsCommentPair(char first, char second) {
+    return (first == '/' && (second == '/' || second == '*')) || (first == '*' && second == '/');
+}
+
+}
+
 CPTokenizer::CPTokenizer(const std::string& text, const std::string& separator, bool isQuoting)
     : m_text(text), m_separator(separator), m_isQuoting(isQuoting) {
     TrimString(m_text);
@@ -52,13 +61,31 @@ bool CPTokenizer::NextToken(std::string& token) {
 }
 
 std::string CPTokenizer::QuoteField(const std::string& text, const std::string& specials) {
-    if (text.find('"') == std::string::npos && text.find_first_of(specials) == std::string::npos)
-        return text;
-    std::string quoted = "\"";
-    for (char c : text) {
+    auto needsQuotes = [&](char c) { return c == '"' || specials.find(c) != std::string::npos; };
+    bool isOpen = !text.empty() && (IsSpace(text.front()) || IsSpace(text.back()));
+    for (char c : text)
+        isOpen = isOpen || needsQuotes(c);
+    std::string quoted = isOpen ? "\"" : "";
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (i > 0 && IsCommentPair(text[i - 1], c)) {
+            // Split the pair with a quote character. The second character goes outside the
+            // quoted part, so that no closing quote is ever directly followed by an opening one
+            // (two quotes in a row would read as one quote character).
+            quoted += isOpen ? "\"" : "\"\"";
+            isOpen = false;
+            quoted += c;
+            continue;
+        }
+        if (!isOpen && needsQuotes(c)) {
+            quoted += '"';
+            isOpen = true;
+        }
         quoted += c;
         if (c == '"')
             quoted += '"';
     }
-    return quoted + "\"";
+    if (isOpen)
+        quoted += '"';
+    return quoted;
 }

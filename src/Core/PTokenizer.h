@@ -20,9 +20,13 @@ public:
     // The next field into token; false when the text is used up.
     bool NextToken(std::string& token);
 
-    // The text as one field that a quoting tokenizer gives back unchanged: quoted, inner double
-    // quotes doubled, when it holds a double quote or any of the given special characters
-    // (the separator); otherwise as it is.
+    // The text as one field that a quoting tokenizer gives back unchanged, also when it stands
+    // in a line of a file that CPTextReader reads: quoted, inner double quotes doubled, when it
+    // holds a double quote, any of the given special characters (the separator) or a blank at
+    // either end; otherwise as it is. The result never holds "//", "/*" or "*/", which would make
+    // the reader drop its line: a quote character goes between the two (closing the quoted part,
+    // or an empty quoted part outside one), which the tokenizer takes out again. The specials
+    // must not hold '/' or '*' (the second character of a pair is written unquoted).
     static std::string QuoteField(const std::string& text, const std::string& specials);
 
 private:

@@ -14,7 +14,7 @@ namespace {
 
 const CPKeyBinding UNBOUND;
 
-// The field as written: quoted when it holds a character the reader would split or unquote at.
+// The field as written: in a form the reader splits, unquotes and keeps exactly as it is.
 std::string FileField(const std::string& text) {
     return CPTokenizer::QuoteField(text, ";,");
 }

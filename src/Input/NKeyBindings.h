@@ -30,8 +30,10 @@ public:
     // The text of Actions.cfg: one "action;label;key;flag" CR LF line per entry of the action
     // list, in order, from the action map's record of that name. The key is the record's key
     // text, or for a numeric record its code in decimal with the flag "true" (else "false").
-    // A field holding ";", "," or a double quote is written in double quotes, inner quotes
-    // doubled, so that it reads back the same.
+    // Every field reads back the same: one holding ";", "," or a double quote is written in
+    // double quotes, inner quotes doubled, and a "//", "/*" or "*/" in a field (which would drop
+    // the line) is split by a quote character (CPTokenizer::QuoteField). So any text this reads
+    // gives, written, read and written again, the same bytes.
     std::string FormatActions() const;
     // Writes FormatActions to the file (unscrambled, replacing it in one piece). 0, or E_FAIL
     // with the old file left as it was.

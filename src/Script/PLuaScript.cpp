@@ -79,6 +79,12 @@ int CPLuaScript::Load(const std::string& name) {
     if (!CreateState())
         return 0;
 
+    // Scripts are compiled from their text only. Lua 5.1 would also take a precompiled chunk,
+    // whose bytecode it does not verify: a crafted file could then corrupt memory when run.
+    if (!m_text.empty() && m_text[0] == LUA_SIGNATURE[0]) {
+        LogWarning("Script", "%s: does not compile: precompiled chunks are not loaded", m_name.c_str());
+        return 0;
+    }
     // The compiled chunk is left on the coroutine's stack, ready for the first resume.
     if (luaL_loadbuffer(m_coroutine, m_text.data(), m_text.size(), m_name.c_str()) != 0) {
         const char* message = lua_tostring(m_coroutine, -1);

@@ -33,8 +33,8 @@ public:
 
     // Reads "Data\Scripts\<name>.lua" (loose file, then packs) and compiles it into a fresh
     // state, the name serving as chunk name. Negative when the file cannot be read (nothing
-    // else changes then). 0 otherwise, also when the text does not compile: such a script stays
-    // usable as an object, and its first resume ends it. Called once by the list reader, never
+    // else changes then). 0 otherwise, also when the text does not compile (a precompiled
+    // chunk counts as such): such a script stays usable as an object, and its first resume ends it. Called once by the list reader, never
     // while the script runs.
     int Load(const std::string& name);
 

@@ -11,6 +11,14 @@
 namespace {
 constexpr size_t CHUNK_HEADER = 8;
 
+// WAVE_FORMAT_EXTENSIBLE: 22 extra bytes (valid bits, channel mask), then the sub-format GUID.
+constexpr WORD WAVE_FORMAT_EXTENSIBLE = 0xFFFE;
+constexpr WORD EXTENSIBLE_EXTRA = 22;
+constexpr size_t SUB_FORMAT_OFFSET = 6;   // within the extra bytes
+// KSDATAFORMAT_SUBTYPE_PCM as stored in a file.
+constexpr BYTE PCM_SUB_FORMAT[16] = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
+                                     0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71};
+
 DWORD ReadU32(const BYTE* p) {
     return static_cast<DWORD>(p[0]) | static_cast<DWORD>(p[1]) << 8 | static_cast<DWORD>(p[2]) << 16 |
            static_cast<DWORD>(p[3]) << 24;
@@ -121,6 +129,14 @@ bool CPWaveFile::ReadHeader(const std::string& path) {
         }
         m_format.cbSize = extra;
         m_formatExtra.assign(fmt + 18, fmt + 18 + extra);
+    }
+    // Many writers tag ordinary PCM as extensible (multi-channel masks, 24-bit tools); its
+    // samples are laid out as plain PCM, so it is handed on as such.
+    if (m_format.wFormatTag == WAVE_FORMAT_EXTENSIBLE && m_formatExtra.size() >= EXTENSIBLE_EXTRA &&
+        std::memcmp(m_formatExtra.data() + SUB_FORMAT_OFFSET, PCM_SUB_FORMAT, sizeof PCM_SUB_FORMAT) == 0) {
+        m_format.wFormatTag = WAVE_FORMAT_PCM;
+        m_format.cbSize = 0;
+        m_formatExtra.clear();
     }
     m_hasFormat = true;
     return true;

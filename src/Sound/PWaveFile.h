@@ -36,7 +36,7 @@ public:
     // The "data" chunk's size as its header gives it; 0 without an open file.
     DWORD GetSize() const { return m_dataSize; }
     // Null until a header was read. For a format other than PCM, cbSize extra bytes follow in
-    // GetFormatExtra.
+    // GetFormatExtra. WAVE_FORMAT_EXTENSIBLE with the PCM sub-format reads as plain PCM.
     const WAVEFORMATEX* GetFormat() const { return m_hasFormat ? &m_format : nullptr; }
     const std::vector<BYTE>& GetFormatExtra() const { return m_formatExtra; }
 

@@ -154,6 +154,11 @@ TEST_F(PPackArchiveTest, MalformedPacksAreRejectedWholeAndTheOthersStayUsable) {
     std::vector<BYTE> deep;
     for (int i = 0; i < 100000; ++i)
         AppendEntry(deep, "d", -1, 0, 1);
+    // Every key repeats its folder's name: 100 kB over 20,000 files would take 2 GB.
+    std::vector<BYTE> wide;
+    AppendEntry(wide, std::string(100000, 'x'), -1, 0, 20000);
+    for (int i = 0; i < 20000; ++i)
+        AppendEntry(wide, "", 0, 0, 0);
 
     const struct {
         const char* name;
@@ -170,6 +175,7 @@ TEST_F(PPackArchiveTest, MalformedPacksAreRejectedWholeAndTheOthersStayUsable) {
         {"file past the end of the pack", setLastFile(1000, 5)},
         {"negative file size", setLastFile(0, -4)},
         {"folders nested without end", RawPack(deep, {})},
+        {"a folder name longer than any real path", RawPack(wide, {})},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

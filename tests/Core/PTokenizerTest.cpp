@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "Core/PTextReader.h"
+
 namespace {
 
 std::vector<std::string> Split(const std::string& text, const std::string& separator, bool isQuoting = true) {
@@ -77,11 +79,22 @@ TEST(PTokenizer, LongSeparators) {
 }
 
 TEST(PTokenizer, QuotedFieldsComeBackUnchanged) {
-    const char* const fields[] = {"plain", ",", "a;b", "say \"hi\"", "\"", "Numpad ,", ""};
+    // Also through a text-reader line, where a comment pair anywhere would drop the line.
+    const char* const fields[] = {"plain", ",", "a;b", "say \"hi\"", "\"", "Numpad ,", "", " ",
+                                  "a//b", "///", "/*", "*/", "*/*", "x;//", "//;\"", "/\"/", "/"};
     for (const char* field : fields) {
         SCOPED_TRACE(field);
-        std::string line = CPTokenizer::QuoteField(field, ";,") + ";" + CPTokenizer::QuoteField("next", ";,");
-        EXPECT_EQ(Split(line, ";"), (Tokens{field, "next"}));
+        for (const std::string& line : {CPTokenizer::QuoteField(field, ";,") + ";" + CPTokenizer::QuoteField("next", ";,"),
+                                        "first;" + CPTokenizer::QuoteField(field, ";,") + ";next"}) {
+            const std::string file = line + "\r\nafter\r\n";
+            CPTextReader reader(file.data(), file.size());
+            std::string read;
+            ASSERT_TRUE(reader.ReadLine(read)) << line;
+            const Tokens tokens = Split(read, ";");
+            EXPECT_TRUE(tokens == (Tokens{field, "next"}) || tokens == (Tokens{"first", field, "next"})) << line;
+            ASSERT_TRUE(reader.ReadLine(read));
+            EXPECT_EQ(read, "after");
+        }
     }
     EXPECT_EQ(CPTokenizer::QuoteField("plain", ","), "plain");
     EXPECT_EQ(CPTokenizer::QuoteField("a\"b", ","), "\"a\"\"b\"");

@@ -142,8 +142,15 @@ TEST_F(NKeyBindingsTest, KeysNamedBySeparatorsSurviveAWriteAndRead) {
          "comma;Comma, the key;\",\";false\n"
          "quote;\"Say \"\"hi\"\"\";\"'\";false\n"
          "pad;Pad;7;true\n"
-         "enter;Enter;NumPad Enter;false\n");
+         "enter;Enter;NumPad Enter;false\n"
+         // Comment pairs reach a field only split by quotes; written as they are, they would
+         // drop the line (and "/*" every line after it) at the next read.
+         "web;http:/\"\"/x;A;false\n"
+         "open;/\"\"*;B;false\n"
+         "close;\"a;*\"/;C;false\n");
     ASSERT_EQ(Bound(bindings, ";"), "semi");
+    ASSERT_EQ(bindings.GetActionMap().at("web").text, "http://x");
+    ASSERT_EQ(bindings.GetActionMap().at("close").text, "a;*/");
     ASSERT_EQ(Bound(bindings, ","), "comma");
 
     ASSERT_EQ(bindings.SaveActions("Actions.cfg"), 0);
@@ -152,7 +159,10 @@ TEST_F(NKeyBindingsTest, KeysNamedBySeparatorsSurviveAWriteAndRead) {
               "comma;\"Comma, the key\";\",\";false\r\n"
               "quote;\"Say \"\"hi\"\"\";';false\r\n"
               "pad;Pad;7;true\r\n"
-              "enter;Enter;NumPad Enter;false\r\n");
+              "enter;Enter;NumPad Enter;false\r\n"
+              "web;http:/\"\"/x;A;false\r\n"
+              "open;/\"\"*;B;false\r\n"
+              "close;\"a;*\"/;C;false\r\n");
 
     CNKeyBindings reread;
     ASSERT_EQ(reread.LoadActions("Actions.cfg"), 0);
@@ -161,6 +171,8 @@ TEST_F(NKeyBindingsTest, KeysNamedBySeparatorsSurviveAWriteAndRead) {
     EXPECT_EQ(Bound(reread, ","), "comma");
     EXPECT_EQ(reread.GetActionMap().at("comma").text, "Comma, the key");
     EXPECT_EQ(reread.GetActionMap().at("quote").text, "Say \"hi\"");
+    EXPECT_EQ(Bound(reread, "C"), "close");
+    EXPECT_EQ(reread.GetActionMap().at("open").text, "/*");
 }
 
 TEST_F(NKeyBindingsTest, SetActionMovesTheKeyInTheActionMapOnly) {

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <map>
+#include <string>
+
+#include <lua.hpp>
 
 #include "ScriptTestSupport.h"
 
@@ -168,6 +171,27 @@ TEST_F(PLuaScript, OpensTheScriptLibrariesOnly) {
     for (const auto& entry : want)
         expected.push_back(entry.first + "=" + entry.second);
     EXPECT_EQ(Records(), expected);
+}
+
+// Lua 5.1 would run bytecode it does not verify; scripts are compiled from their text only.
+TEST_F(PLuaScript, PrecompiledChunksDoNotCompile) {
+    lua_State* compiler = luaL_newstate();
+    ASSERT_EQ(luaL_loadstring(compiler, "Record('precompiled') Update()"), 0);
+    std::string chunk;
+    lua_dump(compiler, [](lua_State*, const void* bytes, size_t size, void* out) {
+        static_cast<std::string*>(out)->append(static_cast<const char*>(bytes), size);
+        return 0;
+    }, &chunk);
+    lua_close(compiler);
+    WriteScript("precompiled", chunk);
+    CPRef<CPLuaScript> script = LoadScript("precompiled");
+    ASSERT_TRUE(m_kernel->AddTask(script));
+
+    RunFrames(2);
+
+    EXPECT_EQ(std::count(Records().begin(), Records().end(), "precompiled"), 0);
+    EXPECT_TRUE(script->IsFinished());
+    EXPECT_FALSE(Survived(script));
 }
 
 TEST_F(PLuaScript, MissingFileFailsTheLoad) {

@@ -44,6 +44,12 @@ TEST_F(PWaveFileTest, ReadsFormatAndDataOfWellFormedFiles) {
     const std::string pcm8(101, '\x40');   // odd size: the chunk gets a pad byte
     const std::string pcm16 = Sine16(50, 2, 44100);
     const std::string extra = FormatBody(2, 1, 22050, 4) + U16(4) + "abcd";
+    // WAVE_FORMAT_EXTENSIBLE: valid bits, channel mask, then the sub-format GUID.
+    auto extensible = [&](const std::string& subFormat) {
+        return Riff(Chunk("fmt ", FormatBody(0xFFFE, 2, 44100, 16) + U16(22) + U16(16) + U32(3) + subFormat) +
+                    Chunk("data", pcm16));
+    };
+    const std::string guidTail = std::string("\x00\x00\x10\x00\x80\x00\x00\xaa\x00\x38\x9b\x71", 12);
     const struct {
         const char* what;
         std::string bytes;
@@ -67,6 +73,9 @@ TEST_F(PWaveFileTest, ReadsFormatAndDataOfWellFormedFiles) {
          8000, pcm8, ""},
         {"compressed keeps its extra bytes", Riff(Chunk("fmt ", extra) + Chunk("data", pcm8)), 2, 1, 4, 22050, pcm8,
          "abcd"},
+        {"extensible holding PCM is plain PCM", extensible(U32(1) + guidTail), 1, 2, 16, 44100, pcm16, ""},
+        {"extensible holding floats keeps its format", extensible(U32(3) + guidTail), 0xFFFE, 2, 16, 44100, pcm16,
+         U16(16) + U32(3) + U32(3) + guidTail},
         {"RIFF size larger than the file", Riff(Chunk("fmt ", FormatBody(1, 1, 8000, 8)) + Chunk("data", pcm8), 100000),
          1, 1, 8, 8000, pcm8, ""},
     };

@@ -3,14 +3,16 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <utility>
+#include <vector>
+
+#include "Platform/Gfx/GfxBitmapCodec.h"
+#include "Platform/Gfx/GfxJpegCodec.h"
 
 // The decoders are third-party code; their flow-analysis warnings are not ours to fix.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#define STBI_ONLY_JPEG
 #define STBI_ONLY_PNG
-#define STBI_ONLY_TGA
-#define STBI_ONLY_BMP
 #define STBI_NO_STDIO
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
@@ -24,8 +26,6 @@
 #pragma GCC diagnostic pop
 
 namespace {
-
-constexpr UINT MAX_EDGE = 16384;
 
 DWORD ReadDword(const BYTE* p) { return DWORD(p[0]) | DWORD(p[1]) << 8 | DWORD(p[2]) << 16 | DWORD(p[3]) << 24; }
 
@@ -69,20 +69,73 @@ void DecodeColorBlock(const BYTE* block, bool isDxt1, BYTE tile[16][4]) {
         std::memcpy(tile[i], palette[(bits >> (2 * i)) & 3], 4);
 }
 
-bool DecodeStb(const BYTE* bytes, size_t size, GfxImage* image, std::string* error) {
+bool IsPng(const BYTE* bytes, size_t size) {
+    static const BYTE SIGNATURE[8] = {0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a};
+    return size >= 8 && std::memcmp(bytes, SIGNATURE, 8) == 0;
+}
+
+bool IsJpeg(const BYTE* bytes, size_t size) { return size >= 2 && bytes[0] == 0xff && bytes[1] == 0xd8; }
+
+// Walks the PNG's chunks up to the end chunk before stb_image does: stb_image grows its buffer
+// to a chunk's declared length before it reads the chunk, so a few bytes declaring 2 GB would
+// get 2 GB. False when a chunk runs past the data. Empty image-data chunks go into cleaned, a
+// copy without them (left empty when there are none): stb_image copies an empty first one,
+// zero bytes, into a buffer it has not allocated yet (undefined behaviour), and they carry nothing.
+bool CheckPngChunks(const BYTE* bytes, size_t size, std::vector<BYTE>* cleaned) {
+    std::vector<std::pair<size_t, size_t>> keep;   // byte ranges of the copy
+    size_t start = 0, pos = 8;
+    for (;;) {
+        if (size - pos < 12)
+            return false;
+        const size_t length = size_t(bytes[pos]) << 24 | size_t(bytes[pos + 1]) << 16 | size_t(bytes[pos + 2]) << 8 |
+                              bytes[pos + 3];
+        if (length > size - pos - 12)
+            return false;
+        const BYTE* type = bytes + pos + 4;
+        if (length == 0 && std::memcmp(type, "IDAT", 4) == 0) {
+            keep.emplace_back(start, pos);
+            start = pos + 12;
+        }
+        pos += 12 + length;
+        if (std::memcmp(type, "IEND", 4) == 0)
+            break;
+    }
+    cleaned->clear();
+    if (keep.empty())
+        return true;
+    keep.emplace_back(start, size);
+    for (const auto& [from, to] : keep)
+        cleaned->insert(cleaned->end(), bytes + from, bytes + to);
+    return true;
+}
+
+// PNG through stb_image, its size read from the header and checked first.
+bool DecodePng(const BYTE* bytes, size_t size, GfxImage* image, std::string* error) {
+    std::vector<BYTE> cleaned;
+    if (!CheckPngChunks(bytes, size, &cleaned)) {
+        *error = "truncated PNG chunk";
+        return false;
+    }
+    if (!cleaned.empty()) {
+        bytes = cleaned.data();
+        size = cleaned.size();
+    }
     if (size > size_t(INT_MAX)) {
         *error = "image too large";
         return false;
     }
     int w = 0, h = 0, comp = 0;
-    stbi_uc* pixels = stbi_load_from_memory(bytes, int(size), &w, &h, &comp, 4);
-    if (!pixels) {
+    if (!stbi_info_from_memory(bytes, int(size), &w, &h, &comp)) {
         *error = stbi_failure_reason() ? stbi_failure_reason() : "undecodable image";
         return false;
     }
-    if (w <= 0 || h <= 0 || UINT(w) > MAX_EDGE || UINT(h) > MAX_EDGE) {
-        stbi_image_free(pixels);
+    if (w <= 0 || h <= 0 || UINT(w) > GFX_MAX_IMAGE_EDGE || UINT(h) > GFX_MAX_IMAGE_EDGE) {
         *error = "image size out of range";
+        return false;
+    }
+    stbi_uc* pixels = stbi_load_from_memory(bytes, int(size), &w, &h, &comp, 4);
+    if (!pixels) {
+        *error = stbi_failure_reason() ? stbi_failure_reason() : "undecodable image";
         return false;
     }
     image->width = UINT(w);
@@ -90,14 +143,7 @@ bool DecodeStb(const BYTE* bytes, size_t size, GfxImage* image, std::string* err
     image->format = (comp == 2 || comp == 4) ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8;
     image->faces = 1;
     image->levels = 1;
-    if (size >= 8 && bytes[0] == 0x89 && bytes[1] == 'P')
-        image->fileFormat = D3DXIFF_PNG;
-    else if (size >= 2 && bytes[0] == 0xff && bytes[1] == 0xd8)
-        image->fileFormat = D3DXIFF_JPG;
-    else if (size >= 2 && bytes[0] == 'B' && bytes[1] == 'M')
-        image->fileFormat = D3DXIFF_BMP;
-    else
-        image->fileFormat = D3DXIFF_TGA;
+    image->fileFormat = D3DXIFF_PNG;
     std::vector<BYTE> bgra(size_t(w) * h * 4);
     for (size_t i = 0; i < bgra.size(); i += 4) {
         bgra[i + 0] = pixels[i + 2];
@@ -173,7 +219,7 @@ bool DecodeDds(const BYTE* bytes, size_t size, GfxImage* image, std::string* err
     const DdsPixelFormat pf = {ReadDword(h + 76), ReadDword(h + 80), ReadDword(h + 84), ReadDword(h + 88),
                                ReadDword(h + 92), ReadDword(h + 96), ReadDword(h + 100)};
     const DWORD caps2 = ReadDword(h + 108);
-    if (width == 0 || height == 0 || width > MAX_EDGE || height > MAX_EDGE) {
+    if (width == 0 || height == 0 || width > GFX_MAX_IMAGE_EDGE || height > GFX_MAX_IMAGE_EDGE) {
         *error = "DDS size out of range";
         return false;
     }
@@ -251,7 +297,14 @@ bool GfxDecodeImage(const void* data, size_t size, GfxImage* image, std::string*
     const BYTE* bytes = static_cast<const BYTE*>(data);
     if (size >= 4 && std::memcmp(bytes, "DDS ", 4) == 0)
         return DecodeDds(bytes, size, image, error);
-    return DecodeStb(bytes, size, image, error);
+    if (IsPng(bytes, size))
+        return DecodePng(bytes, size, image, error);
+    if (IsJpeg(bytes, size))
+        return GfxDecodeJpeg(bytes, size, image, error);
+    if (size >= 2 && bytes[0] == 'B' && bytes[1] == 'M')
+        return GfxDecodeBmp(bytes, size, image, error);
+    // TGA has no signature of its own.
+    return GfxDecodeTga(bytes, size, image, error);
 }
 
 void GfxDecodeBlocks(D3DFORMAT format, const BYTE* blocks, size_t size, UINT width, UINT height,

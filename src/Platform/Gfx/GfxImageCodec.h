@@ -18,7 +18,12 @@ struct GfxImage {
     std::vector<std::vector<BYTE>> data;
 };
 
-// False, with a reason, for anything malformed or truncated; never reads past size.
+// Largest width or height of an image file. A header declaring more is refused before any
+// pixel is decoded.
+constexpr UINT GFX_MAX_IMAGE_EDGE = 16384;
+
+// False, with a reason, for anything malformed or truncated; never reads past size. A file is
+// told by its signature: DDS, PNG, JPEG, BMP; anything else is taken for a TGA.
 bool GfxDecodeImage(const void* data, size_t size, GfxImage* image, std::string* error);
 
 bool GfxIsBlockCompressed(D3DFORMAT format);

@@ -1,0 +1,1 @@
+Record('$') Update( while

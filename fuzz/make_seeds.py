@@ -1,0 +1,230 @@
+#!/usr/bin/env python3
+"""Writes the seed inputs of the reader fuzz targets into fuzz/corpus/<target>/.
+
+The seeds are small, well-formed (and a few deliberately damaged) files of the kinds the tests
+build by hand, so that a search starts from every branch the readers have. Run it again after
+changing it; the files are kept in the repository so that CI replays them.
+"""
+import os
+import struct
+import zlib
+
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "corpus")
+
+
+def write(target, name, data):
+    folder = os.path.join(ROOT, target)
+    os.makedirs(folder, exist_ok=True)
+    if isinstance(data, str):
+        data = data.encode("latin-1")
+    with open(os.path.join(folder, name), "wb") as f:
+        f.write(data)
+
+
+def i32(v):
+    return struct.pack("<i", v)
+
+
+def u16(v):
+    return struct.pack("<H", v)
+
+
+def u32(v):
+    return struct.pack("<I", v)
+
+
+# The scrambler's key: the fixed xorshift sequence of Core/PScrambler.cpp.
+def scramble_key():
+    key, state = [], 0x51A7C0DE
+    for _ in range(1933):
+        state ^= (state << 13) & 0xFFFFFFFF
+        state ^= state >> 17
+        state ^= (state << 5) & 0xFFFFFFFF
+        key.append(state >> 24)
+    return key
+
+
+KEY = scramble_key()
+
+
+def scramble(data):
+    return bytes((b + KEY[i % len(KEY)]) & 0xFF for i, b in enumerate(data))
+
+
+# ---- packs: a root folder "Data" holding files and a sub-folder, as the pack tool writes them.
+def pack(tree):
+    """tree: list of (name, bytes) for files or (name, [children]) for folders; one root."""
+    directory, blobs = bytearray(), bytearray()
+
+    def entry(name, node):
+        nonlocal blobs
+        directory.extend(i32(len(name)) + name.encode())
+        if isinstance(node, list):
+            directory.extend(i32(-1) + i32(0) + i32(len(node)))
+            for child_name, child in node:
+                entry(child_name, child)
+        else:
+            directory.extend(i32(len(blobs)) + i32(len(node)) + i32(0))
+            blobs.extend(scramble(node))
+
+    (root_name, root), = tree
+    entry(root_name, root)
+    return u32(0xAF1627C4) + u32(len(directory)) + scramble(bytes(directory)) + bytes(blobs)
+
+
+write("PackFuzz", "tree.dat", pack([("Data", [("a.txt", b"hello"), ("Meshes", [("Box.rdf", b"box 1 2 3")]),
+                                              ("empty.bin", b"")])]))
+write("PackFuzz", "single-file.dat", pack([("Root.TXT", b"only")]))
+write("PackFuzz", "wrong-magic.dat", u32(0x12345678) + u32(0))
+write("PackFuzz", "directory-past-end.dat", u32(0xAF1627C4) + u32(1000) + b"\0" * 16)
+
+# ---- scrambler
+write("ScramblerFuzz", "short.bin", b"abc")
+write("ScramblerFuzz", "wraps-the-key.bin", bytes(range(256)) * 8)
+
+# ---- binary reads: flags, operation count, operations, then the file.
+string5 = i32(5) + b"ab\0cd"
+write("InputFileFuzz", "ints-floats-string.bin",
+      bytes([0, 4, 0, 1, 2, 3 | (2 << 2)]) + i32(-7) + struct.pack("<f", 1.5) + string5 + b"tail!!!xxxxxxx")
+write("InputFileFuzz", "scrambled-past-end.bin", bytes([1, 3, 2, 0, 3 | (40 << 2)]) + scramble(i32(100) + b"xy"))
+write("InputFileFuzz", "negative-string.bin", bytes([0, 2, 2, 0]) + i32(-1) + i32(3))
+
+# ---- text reader (the shared conventions) and tokenizer (mode byte, separator, text).
+write("TextReaderFuzz", "conventions.txt",
+      "// note\r\nkey value\r\n/* open\r\nhidden\r\n*/ closed\r\n  [ Section ]  \r\n\t \r\nlast\0after zero\n[]\nend")
+write("TokenizerFuzz", "quoted-semicolons.bin", "\x80;" + 'a;"b;c";"say ""hi""";;  ;" "')
+write("TokenizerFuzz", "two-char-separator.bin", "\x81::" + 'a:"::"::b::c:')
+write("TokenizerFuzz", "tab-unquoted.bin", "\x00\t" + "a\tb\t\"c\td\"\t")
+write("TokenizerFuzz", "comment-pairs.bin", "\x80," + 'http:/""/x,/""*,"a,*"/')
+
+# ---- config.cfg
+write("SettingsFuzz", "config.cfg",
+      "fullScreen = 1\r\nscreenWidth=1024\r\n+bloom\r\n-dust\r\nweather\r\nmusicVolume = 0.25\r\n"
+      "+distance=350\r\naniso = 2.5e1\r\nBloom = 0\r\nunknown = 3\r\ntexlod = x\r\n")
+write("SettingsFuzz", "long-line.cfg", "distance = " + "9" * 1100 + "\r\nplane=0.75")
+
+# ---- Actions.cfg
+write("ActionsFuzz", "bindings.cfg",
+      "// bindings\r\nfire;Fire;LCtrl;false\r\n/*\r\nturbo;Turbo;T;false\r\n*/\r\n"
+      "  left ; Steer left ; NumPad 4 ; false  \r\npad;Pad button;5;true\r\nbrake;Brake;Space\n")
+write("ActionsFuzz", "quoted.cfg",
+      'semi;Semi;";";false\ncomma;Comma, the key;",";false\nquote;"Say ""hi""";"\'";false\n'
+      'web;http:/""/x;A;false\nopen;/""*;B;false\nclose;"a;*"/;C;false\n')
+write("ActionsFuzz", "bad-codes.cfg",
+      "high;High;128;true\nhuge;Huge;99999999999999999999;true\nnegative;Negative;-1;true\n"
+      "esc;Escape;esc;false\nnone;None;;false\nfire;Again;A;false\nfire;Twice;B;false\n")
+
+
+# ---- WAV
+def chunk(cid, body):
+    return cid + u32(len(body)) + body + (b"\0" if len(body) % 2 else b"")
+
+
+def fmt(tag, channels, rate, bits, extra=b""):
+    align = channels * bits // 8
+    body = u16(tag) + u16(channels) + u32(rate) + u32(rate * align) + u16(align) + u16(bits)
+    return body + extra
+
+
+def riff(body):
+    return b"RIFF" + u32(4 + len(body)) + b"WAVE" + body
+
+
+pcm16 = b"".join(struct.pack("<h", (i * 997) % 20000 - 10000) for i in range(40))
+write("WaveFileFuzz", "mono8.wav", riff(chunk(b"fmt ", fmt(1, 1, 11025, 8)) + chunk(b"data", bytes(range(33)))))
+write("WaveFileFuzz", "list-fact.wav", riff(chunk(b"LIST", b"INFOsome text") + chunk(b"fmt ", fmt(1, 2, 44100, 16)) +
+                                            chunk(b"fact", u32(20)) + chunk(b"data", pcm16)))
+pcm_guid = u32(1) + bytes([0, 0, 0x10, 0, 0x80, 0, 0, 0xaa, 0, 0x38, 0x9b, 0x71])
+write("WaveFileFuzz", "extensible.wav",
+      riff(chunk(b"fmt ", fmt(0xFFFE, 2, 22050, 16, u16(22) + u16(16) + u32(3) + pcm_guid)) + chunk(b"data", pcm16)))
+write("WaveFileFuzz", "compressed-short-data.wav",
+      riff(chunk(b"fmt ", fmt(2, 1, 22050, 4, u16(4) + b"abcd")) + b"data" + u32(5000) + b"\x11" * 10))
+
+
+# ---- images: the first byte is the loader mode of TextureLoaderFuzz (0: plain, default size).
+def tga(kind, w, h, bits, descriptor, pixels, cmap=b"", map_len=0, map_bits=0):
+    header = bytes([0, 1 if map_len else 0, kind]) + u16(0) + u16(map_len) + bytes([map_bits])
+    header += u16(0) + u16(0) + u16(w) + u16(h) + bytes([bits, descriptor])
+    return header + cmap + pixels
+
+
+def bmp(w, h, bits, compression, palette, pixels, masks=b""):
+    info = u32(40) + i32(w) + i32(h) + u16(1) + u16(bits) + u32(compression) + u32(len(pixels))
+    info += u32(2835) * 2 + u32(len(palette)) + u32(0) + masks
+    info += b"".join(u32(c) for c in palette)
+    offset = 14 + len(info)
+    return b"BM" + u32(offset + len(pixels)) + u32(0) + u32(offset) + info + pixels
+
+
+def png(w, h, rows):
+    def png_chunk(cid, body):
+        return u32be(len(body)) + cid + body + u32be(zlib.crc32(cid + body))
+
+    def u32be(v):
+        return struct.pack(">I", v)
+
+    raw = b"".join(b"\0" + row for row in rows)
+    return (b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", u32be(w) + u32be(h) + bytes([8, 6, 0, 0, 0])) +
+            png_chunk(b"IDAT", zlib.compress(raw)) + png_chunk(b"IEND", b""))
+
+
+def jpeg_grey(blocks_w, blocks_h):
+    """A baseline grey JPEG of flat 8x8 blocks: one-code Huffman tables, every block DC 0, EOB."""
+    def seg(marker, body):
+        return bytes([0xFF, marker]) + struct.pack(">H", len(body) + 2) + body
+
+    dqt = seg(0xDB, b"\x00" + b"\x01" * 64)
+    sof = seg(0xC0, b"\x08" + struct.pack(">HH", blocks_h * 8, blocks_w * 8) + b"\x01\x01\x11\x00")
+    one_code = b"\x01" + b"\x00" * 15   # one code of length 1
+    dht = seg(0xC4, b"\x00" + one_code + b"\x00" + b"\x10" + one_code + b"\x00")
+    sos = seg(0xDA, b"\x01\x01\x00\x00\x3F\x00")
+    bits = "00" * (blocks_w * blocks_h)
+    bits += "1" * (-len(bits) % 8)
+    scan = bytes(int(bits[i:i + 8], 2) for i in range(0, len(bits), 8))
+    return b"\xFF\xD8" + dqt + sof + dht + sos + scan + b"\xFF\xD9"
+
+
+def dds(w, h, mips, flags, fourcc, bits, masks, data, caps2=0):
+    header = u32(124) + u32(0x1007 | (0x20000 if mips > 1 else 0)) + u32(h) + u32(w) + u32(0) + u32(0) + u32(mips)
+    header += u32(0) * 11 + u32(32) + u32(flags) + fourcc + u32(bits) + b"".join(u32(m) for m in masks)
+    header += u32(0x1000) + u32(caps2) + u32(0) * 3
+    return b"DDS " + header + data
+
+
+bgra = bytes([0, 0, 255, 255, 0, 255, 0, 255, 255, 0, 0, 128, 255, 255, 255, 255])
+palette = [0x000000, 0xFF0000, 0x00FF00, 0x0000FF]
+images = {
+    "tga-raw-top-left.tga": tga(2, 2, 2, 32, 0x28, bgra),
+    "tga-rle-crossing-rows.tga": tga(10, 3, 2, 24, 0, bytes([0x83, 0, 0, 255, 0x01, 0, 255, 0, 255, 0, 0])),
+    "tga-mapped.tga": tga(1, 3, 1, 8, 0x20, bytes([1, 0, 7]), bytes([0, 0, 255, 255, 0, 0]), 2, 24),
+    "tga-16-alpha-right-left.tga": tga(2, 2, 1, 16, 0x31, bytes([0x1f, 0x80, 0x00, 0x7c])),
+    "tga-grey-rle.tga": tga(11, 4, 1, 8, 0, bytes([0x81, 0x40, 0x01, 0x10, 0x20])),
+    "bmp-8-top-down.bmp": bmp(3, -2, 8, 0, palette, bytes([1, 2, 3, 0, 0, 1, 2, 0])),
+    "bmp-24.bmp": bmp(2, 2, 24, 0, [], bytes([0, 0, 255, 0, 255, 0, 0, 0, 255, 0, 0, 255, 255, 255, 0, 0])),
+    "bmp-565.bmp": bmp(2, 1, 16, 3, [], bytes([0xe0, 0x07, 0x00, 0xf8]), u32(0xf800) + u32(0x07e0) + u32(0x1f)),
+    "bmp-32.bmp": bmp(1, 1, 32, 0, [], bytes([0x10, 0x20, 0x30, 0x40])),
+    "bmp-1.bmp": bmp(3, 1, 1, 0, [0, 0xFFFFFF], bytes([0xa0, 0, 0, 0])),
+    "bmp-rle8.bmp": bmp(4, 2, 8, 1, palette, bytes([1, 1, 0, 2, 2, 0, 1, 3, 0, 0, 0, 3, 2, 3, 2, 0, 1, 1, 0, 1])),
+    "bmp-rle4.bmp": bmp(4, 2, 4, 2, palette, bytes([4, 0x12, 0, 0, 0, 3, 0x30, 0x10, 1, 0x20, 0, 1])),
+    "png-rgba.png": png(2, 2, [bytes([255, 0, 0, 255, 0, 255, 0, 128]), bytes([0, 0, 255, 255, 9, 9, 9, 0])]),
+    "jpeg-grey.jpg": jpeg_grey(2, 1),
+    "dds-dxt1.dds": dds(4, 4, 1, 0x4, b"DXT1", 0, [0] * 5, bytes([0x00, 0xf8, 0x1f, 0x00, 0, 0, 0, 0])),
+    "dds-argb-mips.dds": dds(2, 2, 2, 0x41, b"\0\0\0\0", 32, [0xff0000, 0xff00, 0xff, 0xff000000],
+                             bgra + bytes([1, 2, 3, 4])),
+    "dds-cube.dds": dds(1, 1, 1, 0x41, b"\0\0\0\0", 32, [0xff0000, 0xff00, 0xff, 0xff000000],
+                        bytes(range(24)), 0x200 | 0xfc00),
+}
+for name, data in images.items():
+    write("TextureLoaderFuzz", name, bytes([0]) + data)
+write("TextureLoaderFuzz", "cube-dxt1-key.tga", bytes([0x01 | 0x20 | 0x40]) + images["tga-raw-top-left.tga"])
+write("TextureLoaderFuzz", "small-r5g6b5.bmp", bytes([0x06 | 0x08 | 0x30]) + images["bmp-rle8.bmp"])
+
+# ---- Lua chunks
+write("LuaChunkFuzz", "loop.lua", "local n = 0\nwhile true do\n  n = n + 1\n  Update()\nend\n")
+write("LuaChunkFuzz", "functions.lua",
+      "function f(a, ...) local t = {a, ...; x = 1, [2] = 'y'} return #t, t.x end\n"
+      "for i = 1, 3 do if i % 2 == 0 then break else f(i) end end\n"
+      "local s = [[long\nstring]] .. \"esc\\n\\065\" -- comment\n--[[ block\ncomment ]]\n"
+      "repeat local x = 1.5e3 until x > 0\n")
+write("LuaChunkFuzz", "syntax-error.lua", "Record('$') Update( while")
+write("LuaChunkFuzz", "precompiled-header.lua", b"\x1bLua\x51\x00\x01\x04\x08\x04\x08\x00")
