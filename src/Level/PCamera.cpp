@@ -55,6 +55,10 @@ void CPCamera::SetLookAt(const D3DXVECTOR3& eye, const D3DXVECTOR3& target, cons
 
 void CPCamera::SetLevelTree(const CPRef<CPLevelBranch>& tree) { m_levelTree = tree.Get(); }
 
+CPRef<CPPerspectiveCamera> CPCamera::GetRenderCamera() const { return m_mainCamera; }
+
+CPRef<CPPerspectiveCamera> CPCamera::GetSecondCamera() const { return m_secondCamera; }
+
 const D3DXVECTOR3& CPCamera::GetEye() const { return m_mainCamera->GetEye(); }
 
 void CPCamera::ApplyMainCamera(int layerKey) const {

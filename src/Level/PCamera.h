@@ -55,8 +55,8 @@ public:
 
     // The main render camera's eye.
     const D3DXVECTOR3& GetEye() const;
-    CPRef<CPPerspectiveCamera> GetRenderCamera() const { return m_mainCamera; }
-    CPRef<CPPerspectiveCamera> GetSecondCamera() const { return m_secondCamera; }
+    CPRef<CPPerspectiveCamera> GetRenderCamera() const;
+    CPRef<CPPerspectiveCamera> GetSecondCamera() const;
     // Give the main or the second render camera to the renderer for a render layer.
     void ApplyMainCamera(int layerKey) const;
     void ApplySecondCamera(int layerKey) const;

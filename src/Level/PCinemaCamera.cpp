@@ -3,6 +3,7 @@
 #include "Level/PCamera.h"
 #include "Level/PLevel.h"
 #include "Script/PScriptManager.h"
+#include "Vehicles/PPlayerCar.h"
 
 namespace {
 
