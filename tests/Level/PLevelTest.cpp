@@ -508,3 +508,62 @@ TEST_F(PLevelLoadTest, ExtraCarsWithFiveOrFewerOnlySetTheFlags) {
 }
 
 }  // namespace
+
+// ---- On Bullet: a tool-made level with a road and a car
+
+namespace {
+
+class PLevelBulletTest : public LevelFixture {
+protected:
+    void SetUp() override {
+        LevelFixture::SetUp();
+        g_weightDiv = 1;
+        m_physics->SetSimulatorFactory(
+            [] { return CPhysSimulator::CreateBullet(SPhysSizes(), D3DXVECTOR3(0.0f, 0.0f, -8.0f)); });
+        m_models["road_phys0.rdf"] = [] {
+            CPRef<CPGameObject> road = new CPGameObject("road");
+            road->SetRepresentation(CPGameObject::REPRESENTATION_RENDER_OBJECT,
+                                    CPRef<CPObject>(vehicletest::FlatRoad(100.0f, 4.0f)));
+            return road;
+        };
+        m_gameData->SetPlayerName("buggy");
+        CarModel("buggy.rdf", CAMERA_DESCRIPTION);
+    }
+};
+
+TEST_F(PLevelBulletTest, ACarSettlesOnTheRoad) {
+    WriteLevel("track", R"(
+object player 0 40 0 0 0 0 1
+spline path 0
+point -50 -50 0
+point 50 -50 0
+point 50 50 0
+)");
+    ASSERT_TRUE(Load("track"));
+    m_level->Start();
+    CPPlayerCar* car = m_level->GetPlayerCar();
+    ASSERT_TRUE(car);
+    EXPECT_EQ(car->GetPosition().z, 6.0f);
+    EXPECT_EQ(m_level->GetPlayerCarSpeed(), 0.0f);
+    // The cinema shot locks the car; the scripts unlock it when the countdown ends.
+    car->SetLocked(false);
+    bool wasMoving = false;
+    for (int i = 0; i < 600; ++i) {
+        g_deltaTime = CPPhysics::STEP / 2.0f;
+        m_physics->Update();
+        ++g_frameCount;
+        wasMoving = wasMoving || m_level->GetPlayerCarSpeed() > 1.0f;
+    }
+    EXPECT_TRUE(wasMoving) << "the fall shows in the speed the blur reads";
+    // Front springs give 140 x depth and rear ones 150 x depth, each carrying a quarter of 58 x 8.
+    const float front = 58.0f * 8.0f / (4 * 140.0f), rear = 58.0f * 8.0f / (4 * 150.0f);
+    EXPECT_NEAR(car->GetPosition().z, 1.5f - (front + rear) / 2.0f, 0.05f);
+    EXPECT_NEAR(car->GetPosition().x, 0.0f, 0.05f);
+    EXPECT_NEAR(car->GetPosition().y, 40.0f, 0.05f);
+    EXPECT_EQ(car->GetCar()->GetWheelsInContact(), 4);
+    EXPECT_LT(m_level->GetPlayerCarSpeed(), 0.05f);
+    // The path was fitted to the road.
+    EXPECT_EQ(m_level->GetPathSpline()->GetFirstNode()->start.z, 0.0f);
+}
+
+}  // namespace
