@@ -8,7 +8,10 @@
 #include "Level/LevelTestSupport.h"
 #include "Level/PCinemaCamera.h"
 #include "Level/PLevelBranch.h"
+#include "Render/PDisplayAdapter.h"
+#include "Render/PPerspectiveCamera.h"
 #include "Render/PQuadTreeNode.h"
+#include "Render/PRender.h"
 #include "Render/PRenderObject.h"
 #include "Support/LevelFixtures.h"
 
@@ -564,6 +567,53 @@ point 50 50 0
     EXPECT_LT(m_level->GetPlayerCarSpeed(), 0.05f);
     // The path was fitted to the road.
     EXPECT_EQ(m_level->GetPathSpline()->GetFirstNode()->start.z, 0.0f);
+}
+
+}  // namespace
+
+// ---- The renderer's part: the sky camera, the blur values and the light list
+
+namespace {
+
+class PLevelRenderTest : public LevelFixture {
+protected:
+    void SetUp() override {
+        LevelFixture::SetUp();
+        m_render = new CPRender([] { return std::unique_ptr<CPDisplayAdapter>(); });
+    }
+    void TearDown() override {
+        m_level.reset();
+        m_render = nullptr;
+        LevelFixture::TearDown();
+    }
+    CPRef<CPRender> m_render;
+};
+
+TEST_F(PLevelRenderTest, TheSkyIsDrawnThroughTheLevelCameraWhileTheLevelExists) {
+    WriteLevel("level1", "object player 0 0 0 0 0 0 1\n");
+    m_render->SetBlurAmount(3.0f);
+    ASSERT_TRUE(Load("level1"));
+    ASSERT_TRUE(m_level->GetCamera());
+    EXPECT_EQ(m_render->GetLevelCamera(), static_cast<CPBaseCamera*>(m_level->GetCamera()->GetSecondCamera().Get()));
+    EXPECT_EQ(m_render->GetMotionBlur(), 0);
+    EXPECT_EQ(m_render->GetMotionBlurAmount(), 0.0f);
+    EXPECT_EQ(m_render->GetMotionBlurAlpha(), 255);
+    m_level->Start();
+    m_level->Stop();
+    m_level.reset();
+    EXPECT_EQ(m_render->GetLevelCamera(), nullptr) << "no sky in the menus";
+
+    // A failed load makes no camera: no sky either.
+    EXPECT_FALSE(Load("missing"));
+    EXPECT_EQ(m_render->GetLevelCamera(), nullptr);
+    EXPECT_EQ(m_render->GetMotionBlurAlpha(), 255);
+}
+
+TEST_F(PLevelRenderTest, TheLightIsQueuedWhileTheListHasRoom) {
+    CPLevel level;
+    for (int i = 0; i < 31; ++i)
+        level.QueueLight();
+    EXPECT_EQ(m_render->GetQueuedLightCount(), 30);
 }
 
 }  // namespace
