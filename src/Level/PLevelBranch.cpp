@@ -30,7 +30,7 @@ bool IsBonusName(const std::string& name) {
 
 }  // namespace
 
-CPLevelBranch::CPLevelBranch() { m_materials.reserve(100); }
+CPLevelBranch::CPLevelBranch() = default;
 
 CPLevelBranch::~CPLevelBranch() = default;
 
