@@ -28,6 +28,7 @@
 
 #include "Core/PInputFile.h"
 #include "Core/PObject.h"
+#include "BenchClock.h"
 #include "Core/PGameObject.h"
 #include "Core/PSettings.h"
 #include "Level/PLevelBranch.h"
@@ -49,10 +50,6 @@ constexpr float PI = 3.141592654f;
 constexpr float RING_LENGTH = 3000.0f;
 constexpr int RING_POINTS = 96;
 constexpr int OBJECT_RECORDS = 5000;
-
-double SecondsSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 D3DXVECTOR3 OnCircle(float radius, float angle) {
     return D3DXVECTOR3(radius * std::cos(angle), radius * std::sin(angle), 0.0f);
@@ -98,7 +95,7 @@ void BM_ClosestPoint(benchmark::State& state) {
             side = range;
             benchmark::DoNotOptimize(spline->GetClosestPoint(car, side, 0, node));
         }
-        walkSeconds += SecondsSince(start);
+        walkSeconds += TimeSince(start);
 
         start = std::chrono::steady_clock::now();
         CPLine* nearest = nullptr;
@@ -114,7 +111,7 @@ void BM_ClosestPoint(benchmark::State& state) {
             }
             benchmark::DoNotOptimize(nearest);
         }
-        scanSeconds += SecondsSince(start);
+        scanSeconds += TimeSince(start);
         queries += 64;
         mismatches += node != nearest;
     }
@@ -173,7 +170,7 @@ void BM_ReadLevelFile(benchmark::State& state) {
             state.SkipWithError("cannot load the fixture");
             break;
         }
-        fileSeconds += SecondsSince(start);
+        fileSeconds += TimeSince(start);
 
         start = std::chrono::steady_clock::now();
         CPLevelFileData file;
@@ -181,12 +178,12 @@ void BM_ReadLevelFile(benchmark::State& state) {
             state.SkipWithError("the fixture did not read");
             break;
         }
-        readSeconds += SecondsSince(start);
+        readSeconds += TimeSince(start);
 
         start = std::chrono::steady_clock::now();
         const CPLevelLayout layout = CPLevelLayout::Make(file, {});
         benchmark::DoNotOptimize(layout.objects.data());
-        layoutSeconds += SecondsSince(start);
+        layoutSeconds += TimeSince(start);
         ++files;
     }
     SetPathRoot("");
@@ -228,14 +225,14 @@ void BM_TreeInsertBuild(benchmark::State& state) {
         for (const CPRef<CPGameObject>& object : objects)
             object->CollectObjects(collected);
         benchmark::DoNotOptimize(collected.data());
-        baselineSeconds += SecondsSince(start);
+        baselineSeconds += TimeSince(start);
 
         start = std::chrono::steady_clock::now();
         CPRef<CPLevelBranch> root = new CPLevelBranch();
         root->Insert(objects);
         root->Build(0);
         benchmark::DoNotOptimize(root.Get());
-        treeSeconds += SecondsSince(start);
+        treeSeconds += TimeSince(start);
         root = nullptr;
         collected.clear();
         CollectGarbage();
@@ -269,7 +266,7 @@ void BM_CullVisit(benchmark::State& state) {
         auto start = std::chrono::steady_clock::now();
         render->SetQueuedObjectCount(0);
         root->CullVisit(camera, 0);
-        walkSeconds += SecondsSince(start);
+        walkSeconds += TimeSince(start);
 
         start = std::chrono::steady_clock::now();
         seen = 0;
@@ -278,7 +275,7 @@ void BM_CullVisit(benchmark::State& state) {
             seen += camera.IsBoxInFrustum(box.min, box.max) ? 1 : 0;
         }
         benchmark::DoNotOptimize(seen);
-        scanSeconds += SecondsSince(start);
+        scanSeconds += TimeSince(start);
     }
     const double runs = static_cast<double>(state.iterations());
     state.counters["walk_ms"] = walkSeconds * 1e3 / runs;
