@@ -56,6 +56,10 @@ void CPLevelBranch::PrepareObjects(const std::vector<CPRef<CPGameObject>>& objec
     for (const CPRef<CPGameObject>& object : objects) {
         if (object->GetRepresentationKind() == CPGameObject::REPRESENTATION_NONE)
             continue;
+        // A body already made (an earlier candidate branch) is not made again.
+        if (object->IsCollisionEnabled())
+            if (const CPRef<CPPhysicData> physics = object->GetPhysicData())
+                physics->AddToPhysics(PHYSICS_MATERIAL);
         object->Activate(OBJECT_PRIORITY);
         if (!object->IsStatic() || object->GetRepresentationKind() != CPGameObject::REPRESENTATION_RENDER_OBJECT)
             continue;

@@ -617,3 +617,28 @@ TEST_F(PLevelRenderTest, TheLightIsQueuedWhileTheListHasRoom) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PLevelLoadTest, ObjectsWithBodiesSleepWhenTheyMoveAndJoinTheTreeWhenNot) {
+    WriteLevel("level1", "object player 0 0 0 0 0 0 1\nobject barrel 5 0 0 0 0 0 1\nobject wall 9 0 0 0 0 0 1 3 3 3\n");
+    m_models["barrel.rdf"] = [] { return vehicletest::Box("barrel", D3DXVECTOR3(1, 1, 1), 10.0f); };
+    m_models["wall.rdf"] = [] {
+        CPRef<CPGameObject> wall = vehicletest::Box("wall", D3DXVECTOR3(1, 1, 1), 0.0f);
+        wall->SetRepresentation(CPGameObject::REPRESENTATION_RENDER_OBJECT, CPRef<CPObject>(new CPRenderObject(wall.Get())));
+        return wall;
+    };
+    ASSERT_TRUE(Load("level1"));
+    ASSERT_EQ(m_level->GetSleepingObjects().size(), 1u);
+    const CPRef<CPGameObject> barrel = m_level->GetSleepingObjects().front();
+    EXPECT_EQ(barrel->GetName(), "barrel");
+    EXPECT_EQ(barrel->GetPosition(), D3DXVECTOR3(5, 0, 0));
+    EXPECT_TRUE(barrel->IsActive());
+    ASSERT_EQ(m_level->GetStaticObjects().size(), 1u);
+    EXPECT_EQ(m_level->GetStaticObjects()[0]->GetName(), "wall");
+    // The tree brings the resting body into the simulation.
+    EXPECT_TRUE(m_level->GetStaticObjects()[0]->GetPhysicData()->GetRigidBody() ||
+                m_level->GetStaticObjects()[0]->GetPhysicData()->GetAnimatedBody());
+}
+
+}  // namespace
