@@ -201,7 +201,7 @@ TEST_F(PLevelLoadTest, PlacesEveryRecordByItsName) {
     EXPECT_EQ(m_gameData->GetRoundTimes().roundCounter, 1);
 }
 
-TEST_F(PLevelLoadTest, CameraWithoutAngleStaysAQuarterTurnBack) {
+TEST_F(PLevelLoadTest, CameraAnglesInReadingOrder) {
     WriteLevel("track", "object player 0 0 0 0 0 0 1\n");
     m_gameData->SetPlayerName("zil_130_");
     CarModel("zil_130_.rdf", "<camera distance='5'/>");
@@ -210,8 +210,15 @@ TEST_F(PLevelLoadTest, CameraWithoutAngleStaysAQuarterTurnBack) {
     // Without posts the start line and its centre are zero.
     EXPECT_EQ(m_level->GetStartLine(), D3DXVECTOR3(0, 0, 0));
     EXPECT_EQ(m_level->GetStartLineCentre(), D3DXVECTOR3(0, 0, 0));
-    // Facing along -y: heading pi / 2... arccos(0) with y -1 below 0 gives -pi / 2.
+    // Facing along -y: arccos(0) with y -1 below 0 gives -pi / 2.
     EXPECT_NEAR(m_level->GetCamera()->GetHeading(), -1.5707964f, 1e-6f);
+
+    // "camera2" is read after "camera": its angle turns the chase camera last.
+    CarModel("zil_130_.rdf", "<camera angle='30'/><camera2 angle='-45'/>");
+    ASSERT_TRUE(Load("track"));
+    EXPECT_FLOAT_EQ(m_level->GetCamera()->GetAngle(), -45.0f * 0.017453292f);
+    EXPECT_EQ(m_level->GetCameraAngle(), 30.0f);
+    EXPECT_EQ(m_level->GetCamera2Angle(), -45.0f);
 }
 
 TEST_F(PLevelLoadTest, ComputerCarModelsByNameAndLevel) {
