@@ -649,3 +649,91 @@ TEST_F(PLevelLoadTest, ObjectsWithBodiesSleepWhenTheyMoveAndJoinTheTreeWhenNot) 
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::string>* g_calls = nullptr;
+
+void Record(const std::string& call) {
+    if (g_calls)
+        g_calls->push_back(call);
+}
+
+class CRecordingDrivers : public AI_Task {
+public:
+    bool Start() override {
+        Record("drivers start");
+        return AI_Task::Start();
+    }
+    void Stop() override {
+        Record("drivers stop");
+        AI_Task::Stop();
+    }
+};
+
+class CRecordingPhysics : public CPPhysics {
+public:
+    bool Start() override {
+        Record("physics start");
+        return CPPhysics::Start();
+    }
+    void Stop() override {
+        Record("physics stop");
+        CPPhysics::Stop();
+    }
+};
+
+class CRecordingObject : public CPGameObject {
+public:
+    using CPGameObject::CPGameObject;
+    void Activate(int priority) override {
+        Record(GetName() + " activate");
+        CPGameObject::Activate(priority);
+    }
+    void Deactivate() override {
+        Record(GetName() + " deactivate");
+        CPGameObject::Deactivate();
+    }
+};
+
+class PLevelOrderTest : public LevelFixture {
+protected:
+    void SetUp() override {
+        LevelFixture::SetUp();
+        delete m_physics;
+        m_physics = new CRecordingPhysics();
+        m_physics->SetSimulatorFactory([] { return std::unique_ptr<CPhysSimulator>(new CPhysRecordingSimulator()); });
+        m_drivers = new CRecordingDrivers();
+        m_models["level1.rdf"] = [] { return CPRef<CPGameObject>(new CRecordingObject("model")); };
+        WriteLevel("level1", "object player 0 0 0 0 0 0 1\nobject enemy 5 0 0 0 0 0 1\n");
+        g_calls = &m_calls;
+    }
+    void TearDown() override {
+        g_calls = nullptr;
+        LevelFixture::TearDown();
+    }
+    std::vector<std::string> m_calls;
+};
+
+TEST_F(PLevelOrderTest, StartAndStopInOrder) {
+    for (bool isNoPlayer : {false, true}) {
+        SCOPED_TRACE(isNoPlayer);
+        ASSERT_TRUE(Load("level1", false, false, isNoPlayer));
+        m_level->GetAwakeObjects().push_back(CPRef<CPGameObject>(new CRecordingObject("awake")));
+        m_calls.clear();
+        m_level->Start();
+        // Physics first, the drivers after the updater, the level model last.
+        EXPECT_EQ(m_calls, (std::vector<std::string>{"physics start", "drivers start", "model activate"}));
+        EXPECT_EQ(m_level->GetPlayerCar() != nullptr, !isNoPlayer);
+        EXPECT_EQ(m_level->GetCinemaCamera()->GetShots().size(), isNoPlayer ? 0u : 1u);
+        m_calls.clear();
+        m_level->Stop();
+        EXPECT_EQ(m_calls, (std::vector<std::string>{"model deactivate", "awake deactivate", "drivers stop",
+                                                     "physics stop"}));
+        if (!isNoPlayer) {
+            EXPECT_FALSE(m_level->GetPlayerCarRef()->IsActive());
+        }
+    }
+}
+
+}  // namespace
