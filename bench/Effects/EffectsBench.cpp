@@ -1,15 +1,24 @@
 // Times effect creation on a hidden OpenGL device (SDL_VIDEODRIVER=offscreen unless set):
 // 50 distinct effects (every shader compiled and linked), 500 effects made from 10 sources
 // (10 compiled, 490 from the cache), and the 50 distinct sources again (all from the cache).
+// Then the tests' effect corpus (tests/Platform/Gfx/fx/corpus): every file created with the
+// shader and program caches emptied first (uncached), and again with them warm (cached), each
+// the best of three rounds; the cached time is also given as a ratio to the uncached one.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <list>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "Platform/Gfx/GfxDirect3D.h"
 #include "Platform/Gfx/GfxEffect.h"
 #include "Platform/Gfx/GfxEffectPool.h"
+#include "Platform/Gfx/GfxEffectProgram.h"
 #include "Platform/Gfx/HlslCompiler.h"
 
 namespace {
@@ -78,10 +87,62 @@ double CreateAll(CGfxDevice* device, CGfxEffectPool* pool, const std::vector<std
     return elapsed;
 }
 
+std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+const std::filesystem::path CORPUS = std::filesystem::path(QUELLRUN_SOURCE_DIR) / "tests/Platform/Gfx/fx/corpus";
+
+// The corpus's include files, from its folder.
+class CCorpusInclude : public CGfxEffectInclude {
+public:
+    HRESULT Open(D3DXINCLUDE_TYPE, const char* name, const void*, const void** data, UINT* bytes) override {
+        m_texts.push_back(ReadFile(CORPUS / name));
+        if (m_texts.back().empty()) return E_FAIL;
+        *data = m_texts.back().data();
+        *bytes = static_cast<UINT>(m_texts.back().size());
+        return S_OK;
+    }
+    HRESULT Close(const void*) override { return S_OK; }
+
+private:
+    std::list<std::string> m_texts;
+};
+
+// Creates one effect per corpus file, releasing them at the end; the time in milliseconds.
+// Files that fail count in *failures (the corpus test says which and why).
+double CreateCorpus(CGfxDevice* device, const std::vector<std::string>& texts, bool isCached, int* failures) {
+    if (!isCached) {
+        CGfxEffectProgram::ReleasePrograms(device);
+        CHlslCompiler::ClearCache();
+    }
+    CCorpusInclude include;
+    std::vector<CGfxEffect*> effects;
+    const auto start = std::chrono::steady_clock::now();
+    for (const std::string& text : texts) {
+        CGfxEffect* effect = nullptr;
+        if (FAILED(D3DXCreateEffect(device, text.data(), static_cast<UINT>(text.size()), nullptr, &include, 0, nullptr,
+                                    &effect, nullptr))) {
+            ++*failures;
+        }
+        effects.push_back(effect);
+    }
+    const double elapsed = MillisecondsSince(start);
+    for (CGfxEffect* effect : effects) {
+        if (effect) effect->Release();
+    }
+    return elapsed;
+}
+
 }  // namespace
 
 int main() {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    // Mesa keeps compiled programs on disk between runs: uncached must mean uncached.
+    setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
     HWND window = GfxCreateHiddenWindow(64, 64);
     CGfxDirect3D* d3d = window ? Direct3DCreate9(D3D_SDK_VERSION) : nullptr;
     CGfxDevice* device = nullptr;
@@ -119,6 +180,29 @@ int main() {
     std::printf("50 distinct effects, cached:    %8.1f ms  (%6.3f ms each, %llu shader compiles)\n", cached,
                 cached / 50, static_cast<unsigned long long>(cachedCompiles));
     if (failures) std::printf("%d effects failed\n", failures);
+
+    std::vector<std::string> corpus;
+    for (const auto& entry : std::filesystem::directory_iterator(CORPUS)) {
+        if (entry.path().extension() == ".fx") corpus.push_back(ReadFile(entry.path()));
+    }
+    if (!corpus.empty()) {
+        int corpusFailures = 0;
+        double uncached = 1e300;
+        double cached = 1e300;
+        for (int round = 0; round < 3; ++round) {
+            uncached = std::min(uncached, CreateCorpus(device, corpus, false, &corpusFailures));
+            cached = std::min(cached, CreateCorpus(device, corpus, true, &corpusFailures));
+        }
+        const double count = static_cast<double>(corpus.size());
+        std::printf("corpus, %zu files, uncached:     %8.1f ms  (%6.2f ms each)\n", corpus.size(), uncached,
+                    uncached / count);
+        std::printf("corpus, %zu files, cached:       %8.1f ms  (%6.3f ms each, %.3f of uncached)\n", corpus.size(),
+                    cached, cached / count, cached / uncached);
+        if (corpusFailures) {
+            std::printf("corpus: %d of %zu files fail to create (the corpus test says why)\n", corpusFailures / 6,
+                        corpus.size());
+        }
+    }
 
     pool->Release();
     device->Release();

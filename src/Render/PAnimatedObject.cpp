@@ -1,8 +1,21 @@
 #include "Render/PAnimatedObject.h"
 
+#include <algorithm>
+
+#include "Core/PGameObject.h"
 #include "Core/PGlobalTimer.h"
+#include "Platform/Math/D3DXMath.h"
 #include "Render/PMaterial.h"
 #include "Render/PVertexModifier.h"
+#include "Script/PScriptFunctions.h"
+#include "Script/PScriptManager.h"
+
+namespace {
+
+// A frozen animation shows the frame before the last; one of a single frame shows that frame.
+int FrozenFrame(int frameCount) { return std::max(frameCount - 2, 0); }
+
+}
 
 CPAnimatedObject::CPAnimatedObject() { m_animations.reserve(100); }
 
@@ -44,6 +57,7 @@ void CPAnimatedObject::StartAnimation(const SPAnimationRequest& request) {
     m_reportFrame = request.reportFrame;
     m_speed = request.speed;
     m_reportTarget = request.reportTarget;
+    m_currentFrame = -1;
     m_isStopped = false;
     if (m_areModifiersEnabled) {
         for (CPVertexModifier* modifier : m_modifiers)
@@ -65,6 +79,7 @@ void CPAnimatedObject::CopyFrom(const CPRef<CPAnimatedObject>& source) {
     m_reportFrame = s.m_reportFrame;
     m_speed = s.m_speed;
     m_reportTarget = s.m_reportTarget;
+    m_currentFrame = s.m_currentFrame;
     m_isStopped = s.m_isStopped;
     m_animationName = s.m_animationName;
     m_material = s.m_material;
@@ -72,4 +87,113 @@ void CPAnimatedObject::CopyFrom(const CPRef<CPAnimatedObject>& source) {
     DeleteModifiers();
     for (const CPVertexModifier* modifier : s.m_modifiers)
         m_modifiers.push_back(modifier->Clone());
+}
+
+const SPAnimationFrame* CPAnimatedObject::FrameAt(int index) const {
+    if (!m_currentAnimation || index < 0 || index >= m_currentAnimation->GetFrameCount())
+        return nullptr;
+    return &m_currentAnimation->GetFrames()[static_cast<size_t>(index)];
+}
+
+int CPAnimatedObject::PeekFrame(bool* wraps, bool* stops) const {
+    *wraps = false;
+    *stops = false;
+    if (!m_currentAnimation)
+        return -1;
+    const int frameCount = m_currentAnimation->GetFrameCount();
+    if (m_isStopped)
+        return FrameAt(m_currentFrame) ? m_currentFrame : -1;
+    const int frame = m_currentAnimation->SelectFrame((g_totalTime - m_startTime) * static_cast<double>(m_speed));
+    if (frame < 0)
+        return FrameAt(m_currentFrame) ? m_currentFrame : -1;
+    if (FrameAt(m_currentFrame) && frame < m_currentFrame) {
+        *wraps = true;
+        if (m_loopLimit > 0 && m_loops + 1 >= m_loopLimit) {
+            *stops = true;
+            return FrozenFrame(frameCount);
+        }
+    }
+    return frame;
+}
+
+int CPAnimatedObject::GetVertexCount() const {
+    bool wraps;
+    bool stops;
+    const SPAnimationFrame* frame = FrameAt(PeekFrame(&wraps, &stops));
+    return frame ? static_cast<int>(frame->vertices.size()) : 0;
+}
+
+int CPAnimatedObject::GetIndexCount() const {
+    bool wraps;
+    bool stops;
+    const SPAnimationFrame* frame = FrameAt(PeekFrame(&wraps, &stops));
+    return frame ? static_cast<int>(frame->indices.size()) : 0;
+}
+
+void CPAnimatedObject::FillVertices(CPVertex* vertices, uint16_t* indices, uint16_t baseVertex, int) {
+    bool wraps;
+    bool stops;
+    const int frameIndex = PeekFrame(&wraps, &stops);
+    if (!m_isStopped && m_currentAnimation && frameIndex >= 0) {
+        CPScriptManager* scripts = CPScriptManager::GetInstance();
+        const std::string address = ScriptAddressText(m_reportTarget.Get());
+        if (wraps) {
+            m_reportedFrame = -1;
+            ++m_loops;
+            if (stops) {
+                m_isStopped = true;
+                if (scripts)
+                    scripts->SendCommandByObject(m_reportTarget, "animation_stopped", address);
+                if (m_owner)
+                    m_owner->OnCreatureAnimationEnd();
+                m_animationName.clear();
+            }
+        }
+        m_currentFrame = frameIndex;
+        if (!m_isStopped && m_reportFrame >= 0 && m_reportedFrame < 0 && m_currentFrame >= m_reportFrame) {
+            m_reportedFrame = m_currentFrame;
+            if (scripts)
+                scripts->SendCommandByObject(m_reportTarget, "animation_report", address);
+            if (m_owner)
+                m_owner->UpdateCreature();
+        }
+    }
+
+    const SPAnimationFrame* frame = FrameAt(frameIndex);
+    if (!frame)
+        return;
+    D3DXMATRIX w;
+    if (m_owner)
+        w = m_owner->GetWorldMatrix();
+    else
+        D3DXMatrixIdentity(&w);
+    const size_t count = frame->vertices.size();
+    for (size_t i = 0; i < count; ++i) {
+        const CPVertex& local = frame->vertices[i];
+        CPVertex& out = vertices[i];
+        const D3DXVECTOR3& p = local.position;
+        const D3DXVECTOR3& n = local.normal;
+        out = local;
+        out.position = D3DXVECTOR3(p.x * w._11 + p.y * w._21 + p.z * w._31 + w._41,
+                                   p.x * w._12 + p.y * w._22 + p.z * w._32 + w._42,
+                                   p.x * w._13 + p.y * w._23 + p.z * w._33 + w._43);
+        out.normal = D3DXVECTOR3(n.x * w._11 + n.y * w._21 + n.z * w._31, n.x * w._12 + n.y * w._22 + n.z * w._32,
+                                 n.x * w._13 + n.y * w._23 + n.z * w._33);
+    }
+    if (m_areModifiersEnabled) {
+        for (CPVertexModifier* modifier : m_modifiers)
+            modifier->Apply(vertices, vertices, static_cast<int>(count));
+    }
+
+    // A mirroring matrix turns the triangles over: swapping two corners keeps them facing out.
+    const float determinant = w._11 * (w._22 * w._33 - w._23 * w._32) - w._12 * (w._21 * w._33 - w._23 * w._31) +
+                              w._13 * (w._21 * w._32 - w._22 * w._31);
+    const std::vector<uint16_t>& source = frame->indices;
+    const size_t indexCount = source.size();
+    for (size_t i = 0; i < indexCount; ++i)
+        indices[i] = static_cast<uint16_t>(source[i] + baseVertex);
+    if (determinant < 0.0f) {
+        for (size_t i = 0; i + 2 < indexCount; i += 3)
+            std::swap(indices[i + 1], indices[i + 2]);
+    }
 }

@@ -27,8 +27,13 @@ struct SPAnimationRequest {
 };
 
 // The representation (kind 1) of a game object whose mesh is a vertex animation: a table of
-// named animations, the one playing and its playing state. It draws nothing yet: choosing and
-// writing frames comes with the vertex animations.
+// named animations, the one playing and its playing state. Drawing advances it: each fill picks
+// the frame of the total time (a double) since the start times the speed, counts wrap-arounds
+// as loops, freezes on the frame before the last once the loop limit is reached, and reports
+// the end of the loops and the reaching of a chosen frame to a script.
+//
+// The frame drawn last is held as an index: animations are shared and reloaded in place, so a
+// pointer into their frames could dangle. An animation without frames draws nothing.
 class CPAnimatedObject : public CPRenderable {
 public:
     CPAnimatedObject();
@@ -41,9 +46,15 @@ public:
 
     bool IsStatic() const override { return false; }
     void SetStatic(bool) override {}
-    int GetVertexCount() const override { return 0; }
-    int GetIndexCount() const override { return 0; }
-    void FillVertices(CPVertex*, uint16_t*, uint16_t, int) override {}
+    // The counts of the frame the next FillVertices writes (same selection, speed and freeze).
+    int GetVertexCount() const override;
+    int GetIndexCount() const override;
+    // Advances the playing state, then writes the frame placed by the owner's world matrix
+    // (normals without translation), applies the enabled modifiers in place, and writes the
+    // indices plus baseVertex; a mirroring owner matrix swaps each triangle's second and third
+    // index so the winding on screen stays the same. "animation_stopped" and
+    // "animation_report" go to the report target with its address as a 64-bit decimal.
+    void FillVertices(CPVertex* vertices, uint16_t* indices, uint16_t baseVertex, int unused) override;
     void FillIndices(uint16_t*, int, int*, int*) override {}
     CPRef<CPMaterial> GetMaterial() const override;
     void SetMaterial(const CPRef<CPMaterial>& material);
@@ -72,6 +83,8 @@ public:
     float GetSpeed() const { return m_speed; }
     CPRef<CPLuaScript> GetReportTarget() const { return m_reportTarget; }
     bool IsStopped() const { return m_isStopped; }
+    // The frame index drawn last; -1 before the first draw of an animation.
+    int GetCurrentFrame() const { return m_currentFrame; }
 
     // The game object whose world matrix places the frames; not counted.
     CPGameObject* GetOwner() const { return m_owner; }
@@ -84,6 +97,10 @@ public:
 
 private:
     void DeleteModifiers();
+    // The frame index the next fill draws, without changing anything; -1 for none. *wraps is
+    // set when that fill sees a wrap-around, *stops when the wrap ends the loops.
+    int PeekFrame(bool* wraps, bool* stops) const;
+    const SPAnimationFrame* FrameAt(int index) const;
 
     CPGameObject* m_owner = nullptr;
     CPRef<CPMaterial> m_material;
@@ -96,6 +113,7 @@ private:
     int m_reportFrame = -1;
     float m_speed = 1.0f;
     CPRef<CPLuaScript> m_reportTarget;
+    int m_currentFrame = -1;
     bool m_isStopped = false;
     std::string m_animationName;
     bool m_areModifiersEnabled = false;

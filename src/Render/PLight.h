@@ -6,14 +6,18 @@
 
 class CPGameObject;
 
-// A light as the representation of a game object: the render queue copies its record into the
-// frame's light queue.
+// A light as the representation of a game object (kind 2): one Direct3D light record that
+// follows its owner. The render queue copies the record into the frame's light queue.
 class CPLight : public CPObject {
 public:
     int GetSize() const override { return sizeof(*this); }
     std::string GetClassName() const override { return "CPLight"; }
 
-    const D3DLIGHT9& GetLight() const { return m_light; }
+    // The record, its position first set to the owner's current world position (the
+    // translation of its world matrix); as stored when there is no owner.
+    const D3DLIGHT9& GetLight();
+    // The record as stored.
+    const D3DLIGHT9& GetRecord() const { return m_light; }
     void SetLight(const D3DLIGHT9& light) { m_light = light; }
     // The game object the light follows; not counted, may be null.
     CPGameObject* GetOwner() const { return m_owner; }

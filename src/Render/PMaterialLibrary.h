@@ -25,7 +25,8 @@ public:
 
     // The material of that layer key, effect specifier and texture specifiers (in order; may be empty):
     // the first listed with the same key, effect object and texture block object, or a new one.
-    CPRef<CPMaterial> GetMaterial(int layerKey, const std::string& effectSpec,
+    // Virtual so that tests can see what a builder asks for.
+    virtual CPRef<CPMaterial> GetMaterial(int layerKey, const std::string& effectSpec,
                                   const std::vector<std::string>& textureSpecs);
     // Called by the material's destructor.
     void RemoveMaterial(CPMaterial* material);

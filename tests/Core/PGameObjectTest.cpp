@@ -618,10 +618,29 @@ TEST_F(PGameObjectTest, CopiesAreDeepAndIndependent) {
     sprite->SetModifiersEnabled(true);
     sprite->AddModifier(new CTestModifier(3));
     glow->SetRepresentation(CPGameObject::REPRESENTATION_SPRITE, sprite);
+    sprite->SetColour(0x80808080);
+    sprite->SetTextureRect(0.5f, 0.5f, 1.0f, 1.0f);
+    ObjectRef crew = Make("crew");
+    CPRef<CPAnimatedObject> body = new CPAnimatedObject();
+    CPRef<CPAnimation> walk = new CPAnimation("walk");
+    body->AddAnimation("walk", walk);
+    body->AddAnimation("run", new CPAnimation("run"));
+    body->SetMaterial(material);
+    body->SetOwner(crew.Get());
+    body->AddModifier(new CTestModifier(5));
+    body->SetModifiersEnabled(true);
+    SPAnimationRequest request;
+    request.name = "walk";
+    request.loopCount = 3;
+    request.speed = 2.0f;
+    request.reportFrame = 1;
+    body->StartAnimation(request);
+    crew->SetRepresentation(CPGameObject::REPRESENTATION_ANIMATED_OBJECT, body);
     base->AddChild(wheel);
     base->AddChild(lamp);
     base->AddChild(glow);
     glow->AddChild(Make("spark"));
+    base->AddChild(crew);
     base->UpdateTransforms();
 
     ObjectRef copy = Make("base");
@@ -632,7 +651,7 @@ TEST_F(PGameObjectTest, CopiesAreDeepAndIndependent) {
     EXPECT_EQ(typeid(firstCopy), typeid(CPGameObject)) << "subclass children copy as plain objects";
     std::vector<ObjectRef> collected;
     copy->CollectObjects(collected);
-    EXPECT_EQ(Names(collected), (std::vector<std::string>{"base", "wheel", "lamp", "glow", "spark"}));
+    EXPECT_EQ(Names(collected), (std::vector<std::string>{"base", "wheel", "lamp", "glow", "spark", "crew"}));
     EXPECT_EQ(copy->FindObject("spark").Get(), collected[4].Get());
     EXPECT_NE(copy->FindObject("spark").Get(), base->FindObject("spark").Get());
     EXPECT_EQ(collected[4]->GetParent().Get(), collected[3].Get());
@@ -682,6 +701,23 @@ TEST_F(PGameObjectTest, CopiesAreDeepAndIndependent) {
     ASSERT_EQ(spriteCopy->GetModifiers().size(), 1u);
     EXPECT_NE(spriteCopy->GetModifiers()[0], sprite->GetModifiers()[0]);
     EXPECT_EQ(static_cast<CTestModifier*>(spriteCopy->GetModifiers()[0])->m_tag, 3);
+    EXPECT_EQ(spriteCopy->GetColour(), 0xffffffffu) << "colour and texture rectangle start anew";
+    auto* bodyCopy = dynamic_cast<CPAnimatedObject*>(collected[5]->GetRepresentation());
+    ASSERT_NE(bodyCopy, nullptr);
+    EXPECT_NE(bodyCopy, body.Get());
+    EXPECT_EQ(bodyCopy->GetOwner(), collected[5].Get());
+    EXPECT_EQ(bodyCopy->GetCurrentAnimation().Get(), walk.Get()) << "animations are shared";
+    EXPECT_TRUE(bodyCopy->HasAnimation("run"));
+    EXPECT_EQ(bodyCopy->GetAnimationName(), "walk");
+    EXPECT_EQ(bodyCopy->GetLoopLimit(), 3);
+    EXPECT_EQ(bodyCopy->GetSpeed(), 2.0f);
+    EXPECT_EQ(bodyCopy->GetReportFrame(), 1);
+    EXPECT_EQ(bodyCopy->GetCurrentFrame(), body->GetCurrentFrame());
+    EXPECT_EQ(bodyCopy->GetMaterial().Get(), material.Get());
+    EXPECT_TRUE(bodyCopy->AreModifiersEnabled());
+    ASSERT_EQ(bodyCopy->GetModifiers().size(), 1u);
+    EXPECT_NE(bodyCopy->GetModifiers()[0], body->GetModifiers()[0]);
+    EXPECT_EQ(static_cast<CTestModifier*>(bodyCopy->GetModifiers()[0])->m_tag, 5);
 
     // Part animations are copied keys, aimed at the copy; "idle" plays and loops.
     ASSERT_EQ(copy->GetAnimations().size(), 2u);

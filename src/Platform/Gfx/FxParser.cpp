@@ -80,12 +80,13 @@ bool NumericType(std::string_view name, STypeInfo* info) {
     return false;
 }
 
+// A 1D sampler reads a 2D texture one texel high: that is what 1D textures are on the device.
 bool ObjectType(std::string_view name, STypeInfo* info) {
     static const struct { const char* name; D3DXPARAMETER_TYPE type; const char* hlsl; } objects[] = {
         {"texture", D3DXPT_TEXTURE, nullptr},         {"texture1D", D3DXPT_TEXTURE1D, nullptr},
         {"texture2D", D3DXPT_TEXTURE2D, nullptr},     {"texture3D", D3DXPT_TEXTURE3D, nullptr},
         {"textureCUBE", D3DXPT_TEXTURECUBE, nullptr}, {"sampler", D3DXPT_SAMPLER, "sampler2D"},
-        {"sampler1D", D3DXPT_SAMPLER1D, "sampler1D"}, {"sampler2D", D3DXPT_SAMPLER2D, "sampler2D"},
+        {"sampler1D", D3DXPT_SAMPLER1D, "sampler2D"}, {"sampler2D", D3DXPT_SAMPLER2D, "sampler2D"},
         {"sampler3D", D3DXPT_SAMPLER3D, "sampler3D"}, {"samplerCUBE", D3DXPT_SAMPLERCUBE, "samplerCUBE"},
         {"string", D3DXPT_STRING, nullptr},
     };
@@ -100,12 +101,17 @@ bool ObjectType(std::string_view name, STypeInfo* info) {
     return false;
 }
 
+bool IsNumericType(D3DXPARAMETER_TYPE type) {
+    return type == D3DXPT_BOOL || type == D3DXPT_INT || type == D3DXPT_FLOAT;
+}
+
 class CParser {
 public:
     CParser(std::string_view text, SFxEffectDesc* desc) : m_text(text), m_desc(desc) {}
 
     bool Run(std::string* error) {
         if (!CFxParserLexer::Tokenize(m_text, &m_tokens, error)) return false;
+        FindSamplerUses();
         bool ok = ParseFile();
         if (!ok) {
             if (error) *error = m_error;
@@ -140,12 +146,16 @@ private:
         Next();
         return true;
     }
-    bool Fail(const char* format, std::string_view what = {}) {
+    bool Fail(const char* format, std::string_view what = {}) { return FailAt(Peek(), format, what); }
+    bool FailAt(const SFxToken& at, const char* format, std::string_view what = {}) {
         if (m_error.empty()) {
+            if (what.data() == nullptr) what = std::string_view("");
             char message[256];
-            std::snprintf(message, sizeof(message), format, static_cast<int>(what.size()), what.data());
-            char line[320];
-            std::snprintf(line, sizeof(line), "(%d): error: %s", Peek().line, message);
+            std::snprintf(message, sizeof(message), format, static_cast<int>(std::min<size_t>(what.size(), 200)),
+                          what.data());
+            char line[512];
+            std::snprintf(line, sizeof(line), "%.*s(%d): error: %s", static_cast<int>(std::min<size_t>(at.file.size(), 200)),
+                          at.file.data(), at.line, message);
             m_error = line;
         }
         return false;
@@ -163,6 +173,30 @@ private:
         }
         *out = std::string(Next().text);
         return true;
+    }
+
+    // An untyped `sampler` is whatever its lookups make it: texCUBE makes it a cube sampler,
+    // tex3D a volume sampler; tex1D and tex2D read it as the 2D sampler it is declared as.
+    void FindSamplerUses() {
+        for (size_t i = 0; i + 2 < m_tokens.size(); ++i) {
+            const SFxToken& call = m_tokens[i];
+            const SFxToken& open = m_tokens[i + 1];
+            if (call.kind != EFxToken::Identifier || open.kind != EFxToken::Punct || open.text[0] != '(' ||
+                m_tokens[i + 2].kind != EFxToken::Identifier) {
+                continue;
+            }
+            const char* hlsl = call.text.substr(0, 7) == "texCUBE" ? "samplerCUBE"
+                               : call.text.substr(0, 5) == "tex3D" ? "sampler3D"
+                                                                    : nullptr;
+            if (hlsl) m_samplerUses.emplace_back(std::string(m_tokens[i + 2].text), hlsl);
+        }
+    }
+
+    const char* UntypedSamplerHlsl(const std::string& name) const {
+        for (const auto& [sampler, hlsl] : m_samplerUses) {
+            if (sampler == name) return hlsl;
+        }
+        return "sampler2D";
     }
 
     // Copies the source up to `from`, then `replacement`, then only the line breaks of
@@ -204,12 +238,18 @@ private:
     }
 
     bool ParseFile() {
+        const SFxToken* laterTechnique = nullptr;   // the first technique10 or technique11 block
         while (!AtEnd()) {
             if (Accept(';')) continue;
             const SFxToken& token = Peek();
             if (token.kind != EFxToken::Identifier) return Fail("unexpected '%.*s'", token.text);
-            if (token.text == "technique" || token.text == "technique9" || token.text == "technique10") {
+            if (token.text == "technique" || token.text == "technique9") {
                 if (!ParseTechnique()) return false;
+            } else if (token.text == "technique10" || token.text == "technique11") {
+                if (!laterTechnique) laterTechnique = &token;
+                if (!SkipBlock()) return false;
+            } else if (IsD3D10StateObject(token.text)) {
+                if (!SkipBlock()) return false;
             } else if (token.text == "struct") {
                 Next();
                 while (!IsPunct('{')) {
@@ -223,23 +263,147 @@ private:
                 return false;
             }
         }
+        if (m_desc->techniques.empty() && laterTechnique) {
+            return FailAt(*laterTechnique, "'%.*s' is not a Direct3D 9 technique, and the file has no other",
+                          laterTechnique->text);
+        }
         return true;
+    }
+
+    static bool IsD3D10StateObject(std::string_view type) {
+        return type == "BlendState" || type == "DepthStencilState" || type == "RasterizerState" ||
+               type == "SamplerState" || type == "SamplerComparisonState";
+    }
+
+    // Passes over a declaration that Direct3D 9 effects ignore, up to its closing brace (and a
+    // ';' after it) or its ';', blanking it in the compiler's text.
+    bool SkipBlock() {
+        const size_t start = Peek().offset;
+        while (!IsPunct('{') && !IsPunct(';')) {
+            if (AtEnd()) return Expect('{');
+            if (IsPunct('(') || IsPunct('[')) {
+                if (!SkipGroup()) return false;
+            } else if (IsPunct('<')) {
+                // Annotations, whose values end in ';' of their own.
+                while (!Accept('>')) {
+                    if (AtEnd()) return Expect('>');
+                    Next();
+                }
+            } else {
+                Next();
+            }
+        }
+        if (IsPunct('{')) {
+            if (!SkipGroup()) return false;
+            Accept(';');
+        } else {
+            Next();
+        }
+        Replace(start, m_tokens[m_pos - 1].endOffset, "");
+        return true;
+    }
+
+    // matrix<type, R, C> or vector<type, N>: the element type and whole-number sizes 1 to 4.
+    bool ParseTemplateType(bool isMatrix, STypeInfo* info, std::string* typeName) {
+        const size_t from = Peek().offset;
+        Next();   // '<'
+        STypeInfo element;
+        if (Peek().kind != EFxToken::Identifier || !NumericType(Peek().text, &element) ||
+            element.paramClass != D3DXPC_SCALAR) {
+            return Fail("scalar type expected before '%.*s'", Peek().text);
+        }
+        Next();
+        UINT sizes[2] = {1, 1};
+        for (int i = 0; i < (isMatrix ? 2 : 1); ++i) {
+            if (!Expect(',')) return false;
+            const double size = Peek().kind == EFxToken::Number ? ParseNumber(Peek().text) : 0.0;
+            if (!(size >= 1.0 && size <= 4.0 && size == std::floor(size))) {
+                return Fail("size 1 to 4 expected before '%.*s'", Peek().text);
+            }
+            Next();
+            sizes[i] = static_cast<UINT>(size);
+        }
+        if (!Expect('>')) return false;
+        info->type = element.type;
+        if (isMatrix) {
+            info->rows = sizes[0];
+            info->columns = sizes[1];
+        } else {
+            info->columns = sizes[0];
+        }
+        *typeName += std::string(m_text.substr(from, m_tokens[m_pos - 1].endOffset - from));
+        return true;
+    }
+
+    // Names of constants for the expressions evaluated while parsing.
+    bool ResolveConstant(const std::string& name, std::vector<double>* values) const {
+        for (const auto& [constant, value] : m_desc->constants) {
+            if (constant == name) {
+                values->assign(1, value);
+                return true;
+            }
+        }
+        return false;
+    }
+    bool EvaluateConstant(const SFxExpr& expr, std::vector<double>* values) const {
+        return FxEvaluate(
+            expr, [this](const std::string& name, std::vector<double>* out) { return ResolveConstant(name, out); },
+            values);
+    }
+
+    // A whole number from `low` to `high`, written as a constant expression.
+    bool ParseCount(double low, double high, double* count) {
+        SFxExpr size;
+        std::vector<double> value;
+        if (!ParseExpr(&size)) return false;
+        if (!EvaluateConstant(size, &value) || value.size() != 1 || !(value[0] >= low && value[0] <= high) ||
+            value[0] != std::floor(value[0])) {
+            return false;
+        }
+        *count = value[0];
+        return true;
+    }
+
+    // Scalar constants ("static const int N = 26;") are remembered for later array sizes and
+    // values; anything else static goes to the compiler untouched. False only when a scalar
+    // constant's declaration is broken in a way the compiler would not accept either.
+    bool ParseStatic(const STypeInfo& info, bool isConst) {
+        const size_t resume = m_pos;
+        if (isConst && info.paramClass == D3DXPC_SCALAR && IsNumericType(info.type)) {
+            for (;;) {
+                if (Peek().kind != EFxToken::Identifier || !IsPunct('=', 1)) break;
+                const std::string name(Next().text);
+                Next();
+                SFxExpr value;
+                std::vector<double> values;
+                if (!ParseExpr(&value) || !EvaluateConstant(value, &values) || values.size() != 1) break;
+                m_desc->constants.emplace_back(name, values[0]);
+                if (Accept(',')) continue;
+                if (Accept(';')) return true;
+                break;
+            }
+        }
+        // Not a plain constant after all: leave it to the shader compiler.
+        m_pos = resume;
+        m_error.clear();
+        return SkipTo(';');
     }
 
     bool ParseDeclaration() {
         const size_t start = Peek().offset;
-        const size_t startPos = m_pos;
         bool isShared = false;
         bool isStatic = false;
+        bool isConst = false;
         bool isRowMajor = false;
         std::string packing;
         for (;;) {
             if (IsWord("shared")) isShared = true;
             else if (IsWord("static")) isStatic = true;
+            else if (IsWord("const")) isConst = true;
             else if (IsWord("row_major")) { isRowMajor = true; packing = "row_major "; }
             else if (IsWord("column_major")) packing = "column_major ";
-            else if (!IsWord("uniform") && !IsWord("extern") && !IsWord("const") && !IsWord("volatile") &&
-                     !IsWord("inline") && !IsWord("precise")) break;
+            else if (!IsWord("uniform") && !IsWord("extern") && !IsWord("volatile") && !IsWord("inline") &&
+                     !IsWord("precise")) break;
             Next();
         }
         if (Peek().kind != EFxToken::Identifier) return Fail("unexpected '%.*s'", Peek().text);
@@ -247,23 +411,9 @@ private:
         std::string typeName(typeToken.text);
         STypeInfo info;
         bool known = NumericType(typeToken.text, &info) || ObjectType(typeToken.text, &info);
-        if (typeToken.text == "matrix" || typeToken.text == "vector") {
-            if (IsPunct('<')) {
-                // matrix<float, R, C> / vector<float, N>
-                const size_t from = Peek().offset;
-                if (!SkipTo('>')) return false;
-                typeName += std::string(m_text.substr(from, m_tokens[m_pos - 1].endOffset - from));
-                std::vector<std::string_view> parts;
-                for (size_t i = startPos; i < m_pos; ++i) {
-                    if (m_tokens[i].kind == EFxToken::Number) parts.push_back(m_tokens[i].text);
-                }
-                if (typeToken.text == "matrix" && parts.size() == 2) {
-                    info.rows = static_cast<UINT>(ParseNumber(parts[0]));
-                    info.columns = static_cast<UINT>(ParseNumber(parts[1]));
-                } else if (typeToken.text == "vector" && parts.size() == 1) {
-                    info.columns = static_cast<UINT>(ParseNumber(parts[0]));
-                }
-            }
+        if ((typeToken.text == "matrix" || typeToken.text == "vector") && IsPunct('<') &&
+            !ParseTemplateType(typeToken.text == "matrix", &info, &typeName)) {
+            return false;
         }
         if (Peek().kind != EFxToken::Identifier) return Fail("name expected before '%.*s'", Peek().text);
         if (IsPunct('(', 1)) {
@@ -281,8 +431,9 @@ private:
             m_desc->functions.push_back(name);
             return SkipGroup();
         }
-        if (isStatic || !known) {
-            // Static variables and globals of structure type are not effect parameters.
+        if (isStatic) return ParseStatic(info, isConst);
+        if (!known) {
+            // Globals of structure type are not effect parameters.
             return SkipTo(';');
         }
         if (info.paramClass == D3DXPC_MATRIX_COLUMNS && isRowMajor) info.paramClass = D3DXPC_MATRIX_ROWS;
@@ -298,14 +449,15 @@ private:
             param.columns = info.columns;
             param.isShared = isShared;
             if (!ExpectIdentifier(&param.name)) return false;
+            bool isUnsized = false;
             if (Accept('[')) {
-                SFxExpr size;
-                std::vector<double> value;
-                if (!ParseExpr(&size)) return false;
-                if (!FxEvaluate(size, nullptr, &value) || value.size() != 1 || value[0] < 1 || value[0] > 4096) {
+                double count = 0;
+                if (IsPunct(']')) {
+                    isUnsized = true;   // sized by its initial value
+                } else if (!ParseCount(1, MAX_ELEMENTS, &count)) {
                     return Fail("bad array size for '%.*s'", param.name);
                 }
-                param.elements = static_cast<UINT>(value[0]);
+                param.elements = static_cast<UINT>(count);
                 if (!Expect(']')) return false;
             }
             while (Accept(':')) {
@@ -325,11 +477,17 @@ private:
             }
             if (IsPunct('<') && !ParseAnnotations(&param.annotations)) return false;
             if (Accept('=') && !ParseInitializer(&param)) return false;
+            if (isUnsized && !SizeFromInitial(&param)) return Fail("bad array size for '%.*s'", param.name);
             for (const SFxParameter& other : m_desc->parameters) {
                 if (other.name == param.name) return Fail("'%.*s' is declared twice", param.name);
             }
+            if (isConst && param.paramClass == D3DXPC_SCALAR && IsNumericType(param.type) && !param.elements &&
+                param.initial.size() == 1) {
+                m_desc->constants.emplace_back(param.name, param.initial[0]);
+            }
             if (info.samplerHlsl) {
-                declarations += std::string(info.samplerHlsl) + " " + param.name + "; ";
+                const char* hlsl = info.type == D3DXPT_SAMPLER ? UntypedSamplerHlsl(param.name) : info.samplerHlsl;
+                declarations += std::string(hlsl) + " " + param.name + "; ";
             } else if (info.paramClass != D3DXPC_OBJECT) {
                 declarations += packing + typeName + " " + param.name;
                 if (param.elements) declarations += "[" + std::to_string(param.elements) + "]";
@@ -341,6 +499,18 @@ private:
             break;
         }
         Replace(start, m_tokens[m_pos - 1].endOffset, declarations);
+        return true;
+    }
+
+    // An unsized array takes as many elements as its initial value fills.
+    static bool SizeFromInitial(SFxParameter* param) {
+        const size_t perElement = size_t(param->rows) * param->columns;
+        if (!IsNumericType(param->type) || param->initial.empty() || param->initial.size() % perElement != 0) {
+            return false;
+        }
+        const size_t count = param->initial.size() / perElement;
+        if (count > MAX_ELEMENTS) return false;
+        param->elements = static_cast<UINT>(count);
         return true;
     }
 
@@ -364,13 +534,18 @@ private:
             return true;
         }
         if (param->paramClass == D3DXPC_OBJECT) {
-            // A texture's initial value cannot name anything to load: skip it.
+            // A texture's initial value (a file name or an expression) names nothing we can
+            // load: skip it.
+            if (Peek().kind == EFxToken::String) {
+                Next();
+                return true;
+            }
             SFxExpr ignored;
             return ParseExpr(&ignored);
         }
         SFxExpr value;
         if (!ParseExpr(&value)) return false;
-        if (!FxEvaluate(value, nullptr, &param->initial)) {
+        if (!EvaluateConstant(value, &param->initial)) {
             return Fail("initial value of '%.*s' is not a constant", param->name);
         }
         param->hasInitial = true;
@@ -393,7 +568,7 @@ private:
             } else {
                 SFxExpr value;
                 if (!ParseExpr(&value)) return false;
-                FxEvaluate(value, nullptr, &annotation.values);
+                EvaluateConstant(value, &annotation.values);
             }
             if (!Expect(';')) return false;
             annotations->push_back(std::move(annotation));
@@ -433,9 +608,8 @@ private:
         assignment->line = Peek().line;
         if (!ExpectIdentifier(&assignment->state)) return false;
         if (Accept('[')) {
-            if (Peek().kind != EFxToken::Number) return Fail("index expected before '%.*s'", Peek().text);
-            const double index = ParseNumber(Next().text);
-            if (index < 0 || index > 255) return Fail("bad index for '%.*s'", assignment->state);
+            double index = 0;
+            if (!ParseCount(0, 255, &index)) return Fail("bad index for '%.*s'", assignment->state);
             assignment->index = static_cast<int>(index);
             if (!Expect(']')) return false;
         }
@@ -461,7 +635,10 @@ private:
             }
             Next();
         } else if (IsWord("asm")) {
-            return Fail("assembly shaders are not supported%.*s");
+            Next();
+            assignment->kind = SFxAssignment::EKind::Asm;
+            if (!IsPunct('{')) return Expect('{');
+            if (!SkipGroup()) return false;
         } else if ((IsWord("NULL") || IsWord("null")) && IsPunct(';', 1)) {
             Next();
             assignment->kind = SFxAssignment::EKind::Null;
@@ -471,12 +648,18 @@ private:
         return Expect(';');
     }
 
-    bool ParseExpr(SFxExpr* expr) { return ParseBinary(expr, 0); }
+    bool ParseExpr(SFxExpr* expr) {
+        int depth = 0;
+        return ParseBinary(expr, 0, &depth);
+    }
 
+    // Every Parse function below reports the depth of the tree it built in *depth, so that no
+    // tree grows deeper than MAX_DEPTH: not by nesting, nor by a long chain of operators
+    // (each operator adds a level above its left operand).
     // Levels: 0 '|', 1 '+' '-', 2 '*' '/'.
-    bool ParseBinary(SFxExpr* expr, int level) {
-        if (level == 3) return ParseUnary(expr);
-        if (!ParseBinary(expr, level + 1)) return false;
+    bool ParseBinary(SFxExpr* expr, int level, int* depth) {
+        if (level == 3) return ParseUnary(expr, depth);
+        if (!ParseBinary(expr, level + 1, depth)) return false;
         for (;;) {
             SFxExpr::EOp op;
             if (level == 0 && IsPunct('|')) op = SFxExpr::EOp::BitOr;
@@ -490,44 +673,64 @@ private:
             combined.op = op;
             combined.operands.push_back(std::move(*expr));
             combined.operands.emplace_back();
-            if (!ParseBinary(&combined.operands.back(), level + 1)) return false;
+            int right = 0;
+            if (!ParseBinary(&combined.operands.back(), level + 1, &right)) return false;
+            *depth = std::max(*depth, right) + 1;
+            if (*depth > MAX_DEPTH) return Fail("expression nested too deeply%.*s");
             *expr = std::move(combined);
         }
     }
 
-    bool ParseUnary(SFxExpr* expr) {
+    bool ParseUnary(SFxExpr* expr, int* depth) {
         // Deep nesting is refused before it can exhaust the stack.
         if (m_depth > MAX_DEPTH) return Fail("expression nested too deeply%.*s");
         ++m_depth;
-        const bool ok = ParseUnaryNested(expr);
+        const bool ok = ParseUnaryNested(expr, depth);
         --m_depth;
         return ok;
     }
 
-    bool ParseUnaryNested(SFxExpr* expr) {
-        if (Accept('+')) return ParseUnary(expr);
+    bool ParseUnaryNested(SFxExpr* expr, int* depth) {
+        if (Accept('+')) return ParseUnary(expr, depth);
         if (IsPunct('-') || IsPunct('!')) {
             expr->op = IsPunct('-') ? SFxExpr::EOp::Negate : SFxExpr::EOp::Not;
             Next();
             expr->operands.emplace_back();
-            return ParseUnary(&expr->operands.back());
+            if (!ParseUnary(&expr->operands.back(), depth)) return false;
+            ++*depth;
+            return true;
         }
-        return ParsePrimary(expr);
+        return ParsePrimary(expr, depth);
     }
 
-    bool ParseList(char close, SFxExpr* expr) {
+    bool ParseList(char close, SFxExpr* expr, int* depth) {
         expr->op = SFxExpr::EOp::List;
+        *depth = 1;
         while (!Accept(close)) {
             if (AtEnd()) return Expect(close);
             expr->operands.emplace_back();
-            if (!ParseExpr(&expr->operands.back())) return false;
+            int inner = 0;
+            if (!ParseBinary(&expr->operands.back(), 0, &inner)) return false;
+            *depth = std::max(*depth, inner + 1);
             if (!IsPunct(close) && !Expect(',')) return false;
         }
         return true;
     }
 
-    bool ParsePrimary(SFxExpr* expr) {
+    // A name, with the components picked by ".xyz"-style swizzles.
+    bool ParseName(SFxExpr* expr) {
+        expr->op = SFxExpr::EOp::Name;
+        if (!ExpectIdentifier(&expr->name)) return false;
+        if (IsPunct('.') && Peek(1).kind == EFxToken::Identifier) {
+            Next();
+            expr->swizzle = std::string(Next().text);
+        }
+        return true;
+    }
+
+    bool ParsePrimary(SFxExpr* expr, int* depth) {
         const SFxToken& token = Peek();
+        *depth = 1;
         if (token.kind == EFxToken::Number) {
             expr->op = SFxExpr::EOp::Number;
             expr->number = ParseNumber(Next().text);
@@ -535,40 +738,42 @@ private:
         }
         if (IsPunct('<')) {
             Next();
-            expr->op = SFxExpr::EOp::Name;
-            if (!ExpectIdentifier(&expr->name)) return false;
+            if (!ParseName(expr)) return false;
             return Expect('>');
         }
         if (IsPunct('(')) {
             Next();
-            if (!ParseExpr(expr)) return false;
+            if (!ParseBinary(expr, 0, depth)) return false;
             return Expect(')');
         }
         if (IsPunct('{')) {
             Next();
-            return ParseList('}', expr);
+            return ParseList('}', expr, depth);
         }
         if (token.kind == EFxToken::Identifier) {
-            expr->op = SFxExpr::EOp::Name;
-            expr->name = std::string(Next().text);
-            if (IsPunct('(')) {
-                // A constructor such as float4(0, 0, 0, 1): its components in order.
+            if (IsPunct('(', 1)) {
+                // A constructor such as float4(0, 0, 0, 1), or an intrinsic such as
+                // normalize(...): the name stays for the evaluation.
+                const std::string name(Next().text);
                 Next();
-                expr->name.clear();
-                return ParseList(')', expr);
+                if (!ParseList(')', expr, depth)) return false;
+                expr->name = name;
+                return true;
             }
-            return true;
+            return ParseName(expr);
         }
         return Fail("value expected before '%.*s'", AtEnd() ? std::string_view("end of file") : token.text);
     }
 
     static constexpr int MAX_DEPTH = 200;
+    static constexpr double MAX_ELEMENTS = 4096;
 
     std::string_view m_text;
     SFxEffectDesc* m_desc;
     int m_depth = 0;
     std::vector<SFxToken> m_tokens;
     size_t m_pos = 0;
+    std::vector<std::pair<std::string, const char*>> m_samplerUses;   // untyped samplers by lookup
     std::string m_error;
     std::string m_out;
     size_t m_copied = 0;
@@ -600,6 +805,76 @@ bool Combine(SFxExpr::EOp op, const std::vector<double>& a, const std::vector<do
     return true;
 }
 
+// The intrinsics that initial values of effect files call on constants, evaluated as the
+// effect compiler folds them; false for any other name or a wrong number of arguments.
+bool Intrinsic(const std::string& name, const std::vector<std::vector<double>>& args, std::vector<double>* values) {
+    static const struct {
+        const char* name;
+        double (*apply)(double);
+    } elementwise[] = {
+        {"abs", [](double x) { return std::fabs(x); }},
+        {"sqrt", [](double x) { return std::sqrt(x); }},
+        {"sin", [](double x) { return std::sin(x); }},
+        {"cos", [](double x) { return std::cos(x); }},
+        {"tan", [](double x) { return std::tan(x); }},
+        {"exp", [](double x) { return std::exp(x); }},
+        {"log", [](double x) { return std::log(x); }},
+        {"radians", [](double x) { return x * 3.14159265358979323846 / 180.0; }},
+        {"degrees", [](double x) { return x * 180.0 / 3.14159265358979323846; }},
+        {"saturate", [](double x) { return std::clamp(x, 0.0, 1.0); }},
+    };
+    for (const auto& function : elementwise) {
+        if (name != function.name) continue;
+        if (args.size() != 1) return false;
+        for (double x : args[0]) values->push_back(function.apply(x));
+        return true;
+    }
+    if (name == "normalize" || name == "length") {
+        if (args.size() != 1 || args[0].empty()) return false;
+        double sum = 0.0;
+        for (double x : args[0]) sum += x * x;
+        const double length = std::sqrt(sum);
+        if (name == "length") {
+            values->assign(1, length);
+        } else {
+            for (double x : args[0]) values->push_back(length > 0.0 ? x / length : 0.0);
+        }
+        return true;
+    }
+    if (name == "min" || name == "max" || name == "pow") {
+        if (args.size() != 2 || args[0].empty() || args[1].empty() ||
+            (args[0].size() != args[1].size() && args[0].size() != 1 && args[1].size() != 1)) {
+            return false;
+        }
+        const size_t n = std::max(args[0].size(), args[1].size());
+        for (size_t i = 0; i < n; ++i) {
+            const double a = args[0][args[0].size() == 1 ? 0 : i];
+            const double b = args[1][args[1].size() == 1 ? 0 : i];
+            values->push_back(name == "min" ? std::min(a, b) : name == "max" ? std::max(a, b) : std::pow(a, b));
+        }
+        return true;
+    }
+    return false;
+}
+
+// Picks the components a swizzle names ("x", "zyx", "rgba"); an empty swizzle keeps them all.
+bool Swizzle(const std::string& swizzle, std::vector<double>* values) {
+    if (swizzle.empty()) return true;
+    if (swizzle.size() > 4) return false;
+    std::vector<double> picked;
+    for (char c : swizzle) {
+        const char* const sets[] = {"xyzw", "rgba"};
+        size_t index = std::string::npos;
+        for (const char* set : sets) {
+            if (const char* at = std::strchr(set, c)) index = static_cast<size_t>(at - set);
+        }
+        if (index == std::string::npos || index >= values->size()) return false;
+        picked.push_back((*values)[index]);
+    }
+    *values = std::move(picked);
+    return true;
+}
+
 }  // namespace
 
 bool FxEvaluate(const SFxExpr& expr, const FxNameResolver& resolve, std::vector<double>* values) {
@@ -609,24 +884,29 @@ bool FxEvaluate(const SFxExpr& expr, const FxNameResolver& resolve, std::vector<
             values->push_back(expr.number);
             return true;
         case SFxExpr::EOp::Name:
-            if (resolve && resolve(expr.name, values)) return true;
-            if (EqualsNoCase(expr.name, "true") || EqualsNoCase(expr.name, "false")) {
+            if (!(resolve && resolve(expr.name, values))) {
+                if (!EqualsNoCase(expr.name, "true") && !EqualsNoCase(expr.name, "false")) return false;
                 values->assign(1, EqualsNoCase(expr.name, "true") ? 1.0 : 0.0);
-                return true;
             }
-            return false;
+            return Swizzle(expr.swizzle, values);
         case SFxExpr::EOp::Negate:
         case SFxExpr::EOp::Not:
             if (expr.operands.size() != 1 || !FxEvaluate(expr.operands[0], resolve, values)) return false;
             for (double& v : *values) v = expr.op == SFxExpr::EOp::Negate ? -v : (v == 0.0 ? 1.0 : 0.0);
             return true;
-        case SFxExpr::EOp::List:
+        case SFxExpr::EOp::List: {
+            std::vector<std::vector<double>> parts;
             for (const SFxExpr& operand : expr.operands) {
-                std::vector<double> part;
-                if (!FxEvaluate(operand, resolve, &part)) return false;
-                values->insert(values->end(), part.begin(), part.end());
+                parts.emplace_back();
+                if (!FxEvaluate(operand, resolve, &parts.back())) return false;
             }
-            return true;
+            STypeInfo type;
+            if (expr.name.empty() || NumericType(expr.name, &type)) {
+                for (const auto& part : parts) values->insert(values->end(), part.begin(), part.end());
+                return true;
+            }
+            return Intrinsic(expr.name, parts, values);
+        }
         default: {
             if (expr.operands.size() != 2) return false;
             std::vector<double> a, b;

@@ -1,5 +1,6 @@
 #include "Platform/Gfx/FxParserLexer.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 
@@ -9,10 +10,38 @@ bool IsIdentStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) |
 bool IsIdentChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
 bool IsDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
 
-std::string LineError(int line, const char* message) {
-    char buffer[160];
-    std::snprintf(buffer, sizeof(buffer), "(%d): error: %s", line, message);
+std::string LineError(std::string_view file, int line, const char* message) {
+    char buffer[320];
+    std::snprintf(buffer, sizeof(buffer), "%.*s(%d): error: %s", static_cast<int>(std::min<size_t>(file.size(), 200)),
+                  file.data(), line, message);
     return buffer;
+}
+
+// The line number and file of a "#line N" or "#line N \"file\"" directive, whose text
+// starts after the '#'; false for any other directive.
+bool ParseLineDirective(std::string_view directive, int* line, std::string_view* file) {
+    size_t i = 0;
+    while (i < directive.size() && (directive[i] == ' ' || directive[i] == '\t')) ++i;
+    if (directive.substr(i, 4) != "line" || i + 4 >= directive.size() ||
+        (directive[i + 4] != ' ' && directive[i + 4] != '\t')) {
+        return false;
+    }
+    i += 4;
+    while (i < directive.size() && (directive[i] == ' ' || directive[i] == '\t')) ++i;
+    long value = 0;
+    size_t digits = 0;
+    while (i < directive.size() && IsDigit(directive[i]) && digits < 9) {
+        value = value * 10 + (directive[i++] - '0');
+        ++digits;
+    }
+    if (digits == 0) return false;
+    while (i < directive.size() && (directive[i] == ' ' || directive[i] == '\t')) ++i;
+    if (i < directive.size() && directive[i] == '"') {
+        const size_t close = directive.find('"', i + 1);
+        if (close != std::string_view::npos) *file = directive.substr(i + 1, close - i - 1);
+    }
+    *line = static_cast<int>(value);
+    return true;
 }
 
 }  // namespace
@@ -22,9 +51,10 @@ bool CFxParserLexer::Tokenize(std::string_view text, std::vector<SFxToken>* toke
     size_t i = 0;
     const size_t n = text.size();
     int line = 1;
+    std::string_view file;
     bool lineStart = true;   // only blanks since the last newline: '#' starts a directive
     auto fail = [&](const char* message) {
-        if (error) *error = LineError(line, message);
+        if (error) *error = LineError(file, line, message);
         return false;
     };
     while (i < n) {
@@ -58,6 +88,7 @@ bool CFxParserLexer::Tokenize(std::string_view text, std::vector<SFxToken>* toke
             continue;
         }
         if (c == '#' && lineStart) {
+            const size_t start = i + 1;
             while (i < n && text[i] != '\n') {
                 if (text[i] == '\\' && i + 1 < n && text[i + 1] == '\n') {
                     ++line;
@@ -68,12 +99,15 @@ bool CFxParserLexer::Tokenize(std::string_view text, std::vector<SFxToken>* toke
                 }
                 ++i;
             }
+            int next = 0;
+            if (ParseLineDirective(text.substr(start, i - start), &next, &file)) line = next - 1;   // the '\n' adds one
             continue;
         }
         lineStart = false;
         SFxToken token;
         token.offset = i;
         token.line = line;
+        token.file = file;
         if (IsIdentStart(c)) {
             size_t j = i + 1;
             while (j < n && IsIdentChar(text[j])) ++j;
@@ -126,6 +160,7 @@ bool CFxParserLexer::Tokenize(std::string_view text, std::vector<SFxToken>* toke
     SFxToken end;
     end.offset = end.endOffset = n;
     end.line = line;
+    end.file = file;
     tokens->push_back(end);
     return true;
 }

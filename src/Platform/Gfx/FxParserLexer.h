@@ -13,13 +13,16 @@ struct SFxToken {
     size_t offset = 0;       // of the first character (the opening quote for strings)
     size_t endOffset = 0;    // one past the last character
     int line = 1;
+    std::string_view file;   // from the last "#line N \"file\"": empty for the effect file itself
 };
 
 class CFxParserLexer {
 public:
     // Splits text into tokens, ending with one End token. Comments and preprocessor lines
     // (with their backslash continuations) are skipped: they stay in the source that the
-    // shader compiler sees. False with a message ("(line): error: ...") for an unterminated
-    // comment or string, or a character that no HLSL token starts with.
+    // shader compiler sees. A "#line N" or "#line N \"file\"" line, as the preprocessor writes
+    // around included text, numbers the next line N (of that file). False with a message
+    // ("(line): error: ...") for an unterminated comment or string, or a character that no
+    // HLSL token starts with.
     static bool Tokenize(std::string_view text, std::vector<SFxToken>* tokens, std::string* error);
 };

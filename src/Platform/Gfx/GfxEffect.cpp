@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <cstring>
 #include <strings.h>
-#include <set>
-#include <tuple>
 
 #include "Core/PLog.h"
 #include "Platform/Gfx/FxParser.h"
+#include "Platform/Gfx/FxPreprocessor.h"
 #include "Platform/Gfx/GfxDevice.h"
 #include "Platform/Gfx/GfxEffectPool.h"
 #include "Platform/Gfx/GfxEffectProgram.h"
+#include "Platform/Gfx/GfxEffectSavedStates.h"
 #include "Platform/Gfx/GfxEffectStates.h"
 #include "Platform/Gfx/HlslCompiler.h"
 #include "Platform/Math/D3DXMath.h"
@@ -30,7 +30,7 @@ struct SResolvedState {
     const SFxStateInfo* state = nullptr;
     const SFxAssignment* source = nullptr;
     DWORD index = 0;
-    int textureParam = -1;       // Texture: the parameter bound, -1 for NULL
+    int param = -1;              // Texture: the texture bound, -1 for NULL; SamplerBinding: the sampler
     bool dependsOnParams = false;
 };
 
@@ -49,6 +49,7 @@ struct SPassData {
     std::vector<SSamplerBinding> samplers;
     std::vector<std::pair<size_t, int>> members;   // block member -> parameter
     bool isValid = true;
+    bool hasAsm = false;   // an assembly shader: the pass cannot be built
 };
 
 struct STechniqueData {
@@ -61,15 +62,6 @@ struct SParamData {
     SFxParameter decl;
     std::shared_ptr<SGfxEffectValue> value;
     std::vector<SResolvedState> samplerStates;   // a sampler's sampler_state block, resolved once
-};
-
-struct SSavedStates {
-    std::vector<std::pair<DWORD, DWORD>> render;
-    std::vector<std::tuple<DWORD, DWORD, DWORD>> stage;
-    std::vector<std::tuple<DWORD, DWORD, DWORD>> sampler;
-    std::vector<std::pair<DWORD, CGfxBaseTexture*>> textures;   // references held
-    bool hasProgram = false;
-    CGfxShaderProgram* program = nullptr;   // reference held
 };
 
 struct SGfxEffectData {
@@ -87,7 +79,7 @@ struct SGfxEffectData {
     int technique = -1;
     bool isInBegin = false;
     int activePass = -1;
-    SSavedStates saved;
+    CGfxEffectSavedStates saved;
 
     enum class EKind { None, Param, Technique, Pass, Annotation };
 
@@ -147,13 +139,20 @@ struct SGfxEffectData {
         return -1;
     }
 
-    // Names in state values: a numeric parameter's current value, else the state's value names.
+    // Names in state values: a numeric parameter's current value, a constant, else the
+    // state's value names.
     bool Resolve(const SFxStateInfo* state, const std::string& name, std::vector<double>* values) const {
         const int param = ParamByName(name);
         if (param >= 0 && IsNumericType(params[param].decl.type)) {
             const auto& components = params[param].value->components;
             values->assign(components.begin(), components.end());
             return true;
+        }
+        for (const auto& [constant, value] : desc.constants) {
+            if (constant == name) {
+                values->assign(1, value);
+                return true;
+            }
         }
         DWORD value = 0;
         if (state && CGfxEffectStates::FindValue(*state, name, &value)) {
@@ -163,23 +162,22 @@ struct SGfxEffectData {
         return false;
     }
 
-    bool Evaluate(const SResolvedState& resolved, DWORD* value) const {
+    // The components of an assignment's value as they are now (NULL is 0).
+    bool Evaluate(const SResolvedState& resolved, std::vector<double>* values) const {
         if (resolved.source->kind == SFxAssignment::EKind::Null) {
-            *value = 0;
+            values->assign(1, 0.0);
             return true;
         }
-        std::vector<double> values;
         const SFxStateInfo* state = resolved.state;
-        if (!FxEvaluate(resolved.source->value,
-                        [&](const std::string& name, std::vector<double>* out) { return Resolve(state, name, out); },
-                        &values)) {
-            return false;
-        }
-        return CGfxEffectStates::ToDword(*state, values, value);
+        return FxEvaluate(resolved.source->value,
+                          [&](const std::string& name, std::vector<double>* out) { return Resolve(state, name, out); },
+                          values);
     }
 };
 
 namespace {
+
+bool IsSamplerType(D3DXPARAMETER_TYPE type) { return type >= D3DXPT_SAMPLER && type <= D3DXPT_SAMPLERCUBE; }
 
 bool ExprUsesParams(const SFxExpr& expr, const SGfxEffectData& data) {
     if (expr.op == SFxExpr::EOp::Name) return data.ParamByName(expr.name) >= 0;
@@ -224,10 +222,16 @@ bool ResolveAssignment(const SFxAssignment& assignment, const SGfxEffectData& da
     out->state = state;
     out->source = &assignment;
     out->index = assignment.index < 0 ? 0 : static_cast<DWORD>(assignment.index);
-    const bool isIndexed = state->kind == EFxStateKind::Stage || state->kind == EFxStateKind::Sampler ||
-                           state->kind == EFxStateKind::Texture;
-    if (isIndexed && out->index >= GFX_MAX_TEXTURE_STAGES) {
+    const bool isStageIndexed = state->kind == EFxStateKind::Stage || state->kind == EFxStateKind::Sampler ||
+                                state->kind == EFxStateKind::Texture || state->kind == EFxStateKind::SamplerBinding ||
+                                (state->kind == EFxStateKind::Transform && state->id == D3DTS_TEXTURE0);
+    if (isStageIndexed && out->index >= GFX_MAX_TEXTURE_STAGES) {
         *error = At(assignment.line, "index of '" + assignment.state + "' out of range");
+        return false;
+    }
+    if (assignment.kind == SFxAssignment::EKind::Asm &&
+        state->kind != EFxStateKind::VertexShader && state->kind != EFxStateKind::PixelShader) {
+        *error = At(assignment.line, "'" + assignment.state + "' cannot take a shader");
         return false;
     }
     if (state->kind == EFxStateKind::VertexShader || state->kind == EFxStateKind::PixelShader) {
@@ -247,14 +251,21 @@ bool ResolveAssignment(const SFxAssignment& assignment, const SGfxEffectData& da
         *error = At(assignment.line, "'" + assignment.state + "' cannot take a shader");
         return false;
     }
-    if (state->kind == EFxStateKind::Texture) {
-        if (assignment.kind == SFxAssignment::EKind::Null) return true;
-        const int param = assignment.value.op == SFxExpr::EOp::Name ? data.ParamByName(assignment.value.name) : -1;
-        if (param < 0 || !IsTextureType(data.params[param].decl.type)) {
-            *error = At(assignment.line, "Texture must name a texture parameter");
+    if (state->kind == EFxStateKind::Texture || state->kind == EFxStateKind::SamplerBinding) {
+        const bool isTexture = state->kind == EFxStateKind::Texture;
+        if (assignment.kind == SFxAssignment::EKind::Null && isTexture) return true;
+        const SFxExpr& value = assignment.value;
+        const int param = assignment.kind == SFxAssignment::EKind::Value && value.op == SFxExpr::EOp::Name &&
+                                  value.swizzle.empty()
+                              ? data.ParamByName(value.name)
+                              : -1;
+        const D3DXPARAMETER_TYPE type = param >= 0 ? data.params[param].decl.type : D3DXPT_VOID;
+        if (isTexture ? !IsTextureType(type) : !IsSamplerType(type)) {
+            *error = At(assignment.line, isTexture ? "Texture must name a texture parameter"
+                                                   : "Sampler must name a sampler parameter");
             return false;
         }
-        out->textureParam = param;
+        out->param = param;
         out->dependsOnParams = true;
         return true;
     }
@@ -315,8 +326,9 @@ void WriteComponents(std::vector<BYTE>* block, const SHlslBlockMember& member, c
 
 // ---- Creation -------------------------------------------------------------------------------
 
-HRESULT D3DXCreateEffect(CGfxDevice* device, const void* bytes, UINT size, const void* defines, const void* include,
-                         DWORD flags, CGfxEffectPool* pool, CGfxEffect** effect, std::string* errors) {
+HRESULT D3DXCreateEffect(CGfxDevice* device, const void* bytes, UINT size, const D3DXMACRO* defines,
+                         CGfxEffectInclude* include, DWORD flags, CGfxEffectPool* pool, CGfxEffect** effect,
+                         std::string* errors) {
     // Nothing the effect framework or the libraries behind it throw may leave this layer.
     try {
         return CGfxEffect::Create(device, bytes, size, defines, include, flags, pool, effect, errors);
@@ -329,20 +341,25 @@ HRESULT D3DXCreateEffect(CGfxDevice* device, const void* bytes, UINT size, const
     return E_OUTOFMEMORY;
 }
 
-HRESULT CGfxEffect::Create(CGfxDevice* device, const void* bytes, UINT size, const void* defines, const void* include,
-                           DWORD flags, CGfxEffectPool* pool, CGfxEffect** effect, std::string* errors) {
+HRESULT CGfxEffect::Create(CGfxDevice* device, const void* bytes, UINT size, const D3DXMACRO* defines,
+                           CGfxEffectInclude* include, DWORD flags, CGfxEffectPool* pool, CGfxEffect** effect,
+                           std::string* errors) {
     if (effect) *effect = nullptr;
     if (errors) errors->clear();
-    if (!device || !bytes || !effect || defines || include || flags != 0) return D3DERR_INVALIDCALL;
+    if (!device || !bytes || !effect || flags != 0) return D3DERR_INVALIDCALL;
     auto fail = [&](const std::string& message) {
         if (errors) *errors = message;
         return D3DXERR_INVALIDDATA;
     };
     auto data = std::make_unique<SGfxEffectData>();
     std::string error;
-    if (!CFxParser::Parse(std::string_view(static_cast<const char*>(bytes), size), &data->desc, &error)) {
-        return fail(error);
+    std::string_view text(static_cast<const char*>(bytes), size);
+    std::string preprocessed;
+    if (CFxPreprocessor::IsNeeded(text, defines)) {
+        if (!CFxPreprocessor::Run(text, defines, include, &preprocessed, &error)) return fail(error);
+        text = preprocessed;
     }
+    if (!CFxParser::Parse(text, &data->desc, &error)) return fail(error);
 
     // Parameters and their values, shared ones from the pool.
     for (const SFxParameter& decl : data->desc.parameters) {
@@ -412,6 +429,7 @@ HRESULT CGfxEffect::Create(CGfxDevice* device, const void* bytes, UINT size, con
                     doomed->Release();
                     return fail(error);
                 }
+                if (assignment.kind == SFxAssignment::EKind::Asm) passData.hasAsm = true;
                 if (resolved.state->kind == EFxStateKind::VertexShader) {
                     passData.vertexShader = &assignment;
                     passData.setsShaders = true;
@@ -431,7 +449,8 @@ HRESULT CGfxEffect::Create(CGfxDevice* device, const void* bytes, UINT size, con
         STechniqueData& technique = data->techniques[t];
         std::string messages;
         for (SPassData& pass : technique.passes) {
-            if (!BuildProgram(*data, pass, &messages)) {
+            if (pass.hasAsm) messages += "error: assembly shaders are not supported\n";
+            if (pass.hasAsm || !BuildProgram(*data, pass, &messages)) {
                 pass.isValid = false;
                 technique.isValid = false;
                 break;
@@ -868,105 +887,54 @@ HRESULT CGfxEffect::GetString(D3DXHANDLE parameter, const char** text) {
 
 namespace {
 
+// Notes what the technique's passes set, samplers of the shader programs included, and
+// saves it.
 void SaveStates(SGfxEffectData& data, const STechniqueData& technique, DWORD flags) {
-    SSavedStates& saved = data.saved;
-    saved = SSavedStates();
-    if (flags & D3DXFX_DONOTSAVESTATE) return;
-    CGfxDevice* device = data.device;
-    std::set<DWORD> render;
-    std::set<std::pair<DWORD, DWORD>> stage, sampler;
-    std::set<DWORD> textures;
-    auto addSamplerStates = [&](DWORD unit, const std::vector<SResolvedState>& states) {
-        for (const SResolvedState& state : states) {
-            if (state.state->kind == EFxStateKind::Sampler) sampler.emplace(unit, state.state->id);
-            if (state.state->kind == EFxStateKind::Texture) textures.insert(unit);
-        }
+    CGfxEffectSavedStates& saved = data.saved;
+    saved.Drop();
+    auto noteSamplerBlock = [&](DWORD unit, int param) {
+        for (const SResolvedState& state : data.params[param].samplerStates) saved.Note(*state.state, unit);
     };
     for (const SPassData& pass : technique.passes) {
         for (const SResolvedState& state : pass.states) {
-            switch (state.state->kind) {
-                case EFxStateKind::Render: render.insert(state.state->id); break;
-                case EFxStateKind::Stage: stage.emplace(state.index, state.state->id); break;
-                case EFxStateKind::Sampler: sampler.emplace(state.index, state.state->id); break;
-                case EFxStateKind::Texture: textures.insert(state.index); break;
-                default: break;
+            if (state.state->kind == EFxStateKind::SamplerBinding) {
+                noteSamplerBlock(state.index, state.param);
+            } else {
+                saved.Note(*state.state, state.index);
             }
         }
-        if (pass.setsShaders) saved.hasProgram = !(flags & D3DXFX_DONOTSAVESHADERSTATE);
+        if (pass.setsShaders) saved.NoteProgram();
         for (const SSamplerBinding& binding : pass.samplers) {
-            if (binding.param >= 0) addSamplerStates(binding.unit, data.params[binding.param].samplerStates);
+            if (binding.param >= 0) noteSamplerBlock(binding.unit, binding.param);
         }
     }
-    for (DWORD id : render) {
-        DWORD value = 0;
-        if (SUCCEEDED(device->GetRenderState(static_cast<D3DRENDERSTATETYPE>(id), &value))) {
-            saved.render.emplace_back(id, value);
-        }
-    }
-    for (const auto& [index, id] : stage) {
-        DWORD value = 0;
-        if (SUCCEEDED(device->GetTextureStageState(index, static_cast<D3DTEXTURESTAGESTATETYPE>(id), &value))) {
-            saved.stage.emplace_back(index, id, value);
-        }
-    }
-    if (!(flags & D3DXFX_DONOTSAVESAMPLERSTATE)) {
-        for (const auto& [index, id] : sampler) {
-            DWORD value = 0;
-            if (SUCCEEDED(device->GetSamplerState(index, static_cast<D3DSAMPLERSTATETYPE>(id), &value))) {
-                saved.sampler.emplace_back(index, id, value);
-            }
-        }
-    }
-    for (DWORD index : textures) {
-        CGfxBaseTexture* texture = nullptr;
-        if (SUCCEEDED(device->GetTexture(index, &texture))) saved.textures.emplace_back(index, texture);
-    }
-    if (saved.hasProgram) {
-        saved.program = device->GetShaderProgram();
-        if (saved.program) saved.program->AddRef();
-    }
+    saved.Save(data.device, flags);
 }
 
-void DropSaved(SSavedStates& saved) {
-    for (auto& [index, texture] : saved.textures) {
-        if (texture) texture->Release();
-    }
-    if (saved.program) saved.program->Release();
-    saved = SSavedStates();
-}
-
-void RestoreStates(SGfxEffectData& data) {
-    SSavedStates& saved = data.saved;
-    CGfxDevice* device = data.device;
-    for (const auto& [id, value] : saved.render) device->SetRenderState(static_cast<D3DRENDERSTATETYPE>(id), value);
-    for (const auto& [index, id, value] : saved.stage) {
-        device->SetTextureStageState(index, static_cast<D3DTEXTURESTAGESTATETYPE>(id), value);
-    }
-    for (const auto& [index, id, value] : saved.sampler) {
-        device->SetSamplerState(index, static_cast<D3DSAMPLERSTATETYPE>(id), value);
-    }
-    for (const auto& [index, texture] : saved.textures) device->SetTexture(index, texture);
-    if (saved.hasProgram) device->SetShaderProgram(saved.program);
-    DropSaved(saved);
-}
+// Sets a sampler parameter's sampler_state block (its texture included) on one stage.
+void ApplySamplerStates(SGfxEffectData& data, int param, DWORD unit);
 
 void ApplyState(SGfxEffectData& data, const SResolvedState& state) {
     CGfxDevice* device = data.device;
-    if (state.state->kind == EFxStateKind::Texture) {
-        device->SetTexture(state.index, state.textureParam >= 0 ? data.params[state.textureParam].value->texture : nullptr);
-        return;
-    }
-    DWORD value = 0;
-    if (!data.Evaluate(state, &value)) return;   // a parameter of the wrong shape: leave the state
     switch (state.state->kind) {
-        case EFxStateKind::Render: device->SetRenderState(static_cast<D3DRENDERSTATETYPE>(state.state->id), value); break;
-        case EFxStateKind::Stage:
-            device->SetTextureStageState(state.index, static_cast<D3DTEXTURESTAGESTATETYPE>(state.state->id), value);
-            break;
-        case EFxStateKind::Sampler:
-            device->SetSamplerState(state.index, static_cast<D3DSAMPLERSTATETYPE>(state.state->id), value);
-            break;
+        case EFxStateKind::Texture:
+            device->SetTexture(state.index, state.param >= 0 ? data.params[state.param].value->texture : nullptr);
+            return;
+        case EFxStateKind::SamplerBinding: ApplySamplerStates(data, state.param, state.index); return;
+        case EFxStateKind::Ignored:
+        case EFxStateKind::VertexShader:
+        case EFxStateKind::PixelShader: return;
         default: break;
+    }
+    std::vector<double> values;
+    // A parameter of the wrong shape leaves the state as it was.
+    if (data.Evaluate(state, &values)) CGfxEffectStates::Apply(device, *state.state, state.index, values);
+}
+
+void ApplySamplerStates(SGfxEffectData& data, int param, DWORD unit) {
+    for (SResolvedState resolved : data.params[param].samplerStates) {
+        resolved.index = unit;
+        ApplyState(data, resolved);
     }
 }
 
@@ -974,11 +942,7 @@ void ApplyState(SGfxEffectData& data, const SResolvedState& state) {
 void ApplyProgramInputs(SGfxEffectData& data, const SPassData& pass) {
     CGfxDevice* device = data.device;
     for (const SSamplerBinding& binding : pass.samplers) {
-        if (binding.param < 0) continue;
-        for (SResolvedState resolved : data.params[binding.param].samplerStates) {
-            resolved.index = binding.unit;
-            ApplyState(data, resolved);
-        }
+        if (binding.param >= 0) ApplySamplerStates(data, binding.param, binding.unit);
     }
     if (!pass.layout || pass.layout->globalsSize == 0) return;
     std::vector<BYTE> block(pass.layout->globalsSize, 0);
@@ -1045,14 +1009,14 @@ HRESULT CGfxEffect::EndPass() {
 HRESULT CGfxEffect::End() {
     SGfxEffectData& data = *m_data;
     if (!data.isInBegin) return D3DERR_INVALIDCALL;
-    RestoreStates(data);
+    data.saved.Restore(data.device);
     data.isInBegin = false;
     data.activePass = -1;
     return S_OK;
 }
 
 HRESULT CGfxEffect::OnLostDevice() {
-    DropSaved(m_data->saved);
+    m_data->saved.Drop();
     m_data->isInBegin = false;
     m_data->activePass = -1;
     return S_OK;

@@ -101,12 +101,13 @@ public:
     HRESULT OnResetDevice();
 
 private:
-    friend HRESULT D3DXCreateEffect(CGfxDevice*, const void*, UINT, const void*, const void*, DWORD,
+    friend HRESULT D3DXCreateEffect(CGfxDevice*, const void*, UINT, const D3DXMACRO*, CGfxEffectInclude*, DWORD,
                                     CGfxEffectPool*, CGfxEffect**, std::string*);
     CGfxEffect();
     ~CGfxEffect();
-    static HRESULT Create(CGfxDevice* device, const void* data, UINT size, const void* defines, const void* include,
-                          DWORD flags, CGfxEffectPool* pool, CGfxEffect** effect, std::string* errors);
+    static HRESULT Create(CGfxDevice* device, const void* data, UINT size, const D3DXMACRO* defines,
+                          CGfxEffectInclude* include, DWORD flags, CGfxEffectPool* pool, CGfxEffect** effect,
+                          std::string* errors);
 
     UINT m_refs = 1;
     std::unique_ptr<SGfxEffectData> m_data;
@@ -115,12 +116,15 @@ private:
 using ID3DXEffect = CGfxEffect;
 using LPD3DXEFFECT = CGfxEffect*;
 
-// Creates an effect from the bytes of an effect file on the device. defines and include must
-// be null and flags 0 (no macros or include files). With a pool, the parameters declared
-// `shared` take their values from the pool. On success S_OK with one reference in *effect;
-// *errors (when not null) gets the compiler's warnings, such as those of techniques that did
-// not compile. On failure (a syntax error, an unknown state or value, a missing function, a
-// shared parameter whose type differs from the pool's, no technique that compiles) an
-// HRESULT failure code, null in *effect and the messages, one per line, in *errors.
-HRESULT D3DXCreateEffect(CGfxDevice* device, const void* data, UINT size, const void* defines, const void* include,
-                         DWORD flags, CGfxEffectPool* pool, CGfxEffect** effect, std::string* errors);
+// Creates an effect from the bytes of an effect file on the device. The text is preprocessed
+// first (see CFxPreprocessor): defines adds macros (null, or ended by a null Name), include
+// gives the files of #include lines (null: an #include fails); flags must be 0. With a pool,
+// the parameters declared `shared` take their values from the pool. On success S_OK with one
+// reference in *effect; *errors (when not null) gets the compiler's warnings, such as those of
+// techniques that did not compile. On failure (a preprocessor or syntax error, an unknown
+// state or value, a missing function, a shared parameter whose type differs from the pool's,
+// no technique that compiles) an HRESULT failure code, null in *effect and the messages, one
+// per line, in *errors.
+HRESULT D3DXCreateEffect(CGfxDevice* device, const void* data, UINT size, const D3DXMACRO* defines,
+                         CGfxEffectInclude* include, DWORD flags, CGfxEffectPool* pool, CGfxEffect** effect,
+                         std::string* errors);

@@ -15,34 +15,51 @@ namespace {
 // with the effect's own HLSL so that both stages see the same global block: vertices
 // pre-transformed (qrfx_Mode.x set) or through world x view x projection, without lighting;
 // pixels the diffuse colour, times the texture of stage 0 when one is bound (qrfx_Mode.y).
-const char* const STAND_IN_VERTEX_HLSL = R"(
+// The stand-in vertex shader is written for the pixel shader it feeds (see StandInVertex):
+// GLSL links only varyings of the very same type.
+const char* const STAND_IN_VERTEX_GLOBALS = R"(
 float4 qrfx_Viewport;
 float4x4 qrfx_WorldViewProj;
 float4 qrfx_Mode;
-struct qrfx_Vertex {
-    float4 position : POSITION;
-    float4 diffuse : COLOR0;
-    float4 specular : COLOR1;
-    float2 tex0 : TEXCOORD0;
-    float2 tex1 : TEXCOORD1;
-};
-qrfx_Vertex qrfx_StandInVS(float4 position : POSITION, float4 diffuse : COLOR0, float4 specular : COLOR1,
-                           float2 tex0 : TEXCOORD0, float2 tex1 : TEXCOORD1) {
-    qrfx_Vertex o;
-    if (qrfx_Mode.x > 0.5) {
-        float w = position.w != 0.0 ? 1.0 / position.w : 1.0;
-        o.position = float4((position.x - qrfx_Viewport.x) * qrfx_Viewport.z - 1.0,
-                            1.0 - (position.y - qrfx_Viewport.y) * qrfx_Viewport.w, position.z, 1.0) * w;
-    } else {
-        o.position = mul(float4(position.xyz, 1.0), qrfx_WorldViewProj);
-    }
-    o.diffuse = diffuse;
-    o.specular = specular;
-    o.tex0 = tex0;
-    o.tex1 = tex1;
-    return o;
-}
 )";
+
+// A vertex stage for `pixel`: each varying the pixel shader reads, from the vertex's colours
+// and texture coordinates (padded as Direct3D pads them, 0 for y and z, 1 for w), cut to the
+// components the pixel shader declares; 0 for a semantic no vertex data carries.
+std::string StandInVertex(const SHlslShader& pixel) {
+    static const char* const swizzles[] = {".x", ".xy", ".xyz", ""};
+    std::string outputs;
+    std::string copies;
+    for (size_t i = 0; i < pixel.inputs.size(); ++i) {
+        const SHlslStageInput& input = pixel.inputs[i];
+        std::string source = "float4(0.0, 0.0, 0.0, 0.0)";
+        if (input.semantic == "COLOR" || input.semantic == "COLOR0") source = "diffuse";
+        if (input.semantic == "COLOR1") source = "specular";
+        for (int t = 0; t < 8; ++t) {
+            const std::string set = std::to_string(t);
+            if (input.semantic == "TEXCOORD" + set || (t == 0 && input.semantic == "TEXCOORD")) source = "tex" + set;
+        }
+        const std::string size = input.components > 1 ? std::to_string(input.components) : "";
+        const std::string type = (input.isInteger ? "int" : "float") + size;
+        const std::string name = "v" + std::to_string(i);
+        outputs += "    " + type + " " + name + " : " + input.semantic + ";\n";
+        copies += "    o." + name + " = (" + type + ")(" + source + swizzles[input.components - 1] + ");\n";
+    }
+    return "struct qrfx_Vertex {\n    float4 position : POSITION;\n" + outputs +
+           "};\n"
+           "qrfx_Vertex qrfx_StandInVS(float4 position : POSITION, float4 diffuse : COLOR0, float4 specular : COLOR1,\n"
+           "    float4 tex0 : TEXCOORD0, float4 tex1 : TEXCOORD1, float4 tex2 : TEXCOORD2, float4 tex3 : TEXCOORD3,\n"
+           "    float4 tex4 : TEXCOORD4, float4 tex5 : TEXCOORD5, float4 tex6 : TEXCOORD6, float4 tex7 : TEXCOORD7) {\n"
+           "    qrfx_Vertex o;\n"
+           "    if (qrfx_Mode.x > 0.5) {\n"
+           "        float w = position.w != 0.0 ? 1.0 / position.w : 1.0;\n"
+           "        o.position = float4((position.x - qrfx_Viewport.x) * qrfx_Viewport.z - 1.0,\n"
+           "                            1.0 - (position.y - qrfx_Viewport.y) * qrfx_Viewport.w, position.z, 1.0) * w;\n"
+           "    } else {\n"
+           "        o.position = mul(float4(position.xyz, 1.0), qrfx_WorldViewProj);\n"
+           "    }\n" +
+           copies + "    return o;\n}\n";
+}
 
 const char* const STAND_IN_PIXEL_HLSL = R"(
 float4 qrfx_Mode;
@@ -157,15 +174,11 @@ bool CGfxEffectProgram::Build(CGfxDevice* device, const SFxEffectDesc& desc, con
     const bool hasVertex = vertexShader && vertexShader->kind == SFxAssignment::EKind::Compile;
     const bool hasPixel = pixelShader && pixelShader->kind == SFxAssignment::EKind::Compile;
     if (!hasVertex && !hasPixel) return true;   // both NULL (or unset): the fixed-function pipeline
+    // The pixel shader first: a stand-in vertex shader is written for it. Both stages are
+    // compiled from the same declarations, in the same order, so their blocks agree.
     std::string source = desc.hlsl;
-    if (!hasVertex) source += STAND_IN_VERTEX_HLSL;
+    if (!hasVertex) source += STAND_IN_VERTEX_GLOBALS;
     if (!hasPixel) source += STAND_IN_PIXEL_HLSL;
-    SHlslRequest vertexRequest{source, "qrfx_StandInVS", "vs_3_0", {}};
-    if (hasVertex) {
-        vertexRequest.entry = vertexShader->function;
-        vertexRequest.profile = vertexShader->profile;
-        vertexRequest.args = vertexShader->args;
-    }
     SHlslRequest pixelRequest{source, "qrfx_StandInPS", "ps_3_0", {}};
     if (hasPixel) {
         pixelRequest.entry = pixelShader->function;
@@ -173,16 +186,24 @@ bool CGfxEffectProgram::Build(CGfxDevice* device, const SFxEffectDesc& desc, con
         pixelRequest.args = pixelShader->args;
     }
     std::string log;
-    auto vertex = CHlslCompiler::Compile(vertexRequest, &log);
-    if (!vertex || vertex->stage != EHlslStage::Vertex) {
-        *messages += vertex ? "error: " + vertexRequest.profile + " is not a vertex shader profile\n"
-                            : vertexRequest.entry + ": " + log + "\n";
-        return false;
-    }
     auto pixel = CHlslCompiler::Compile(pixelRequest, &log);
     if (!pixel || pixel->stage != EHlslStage::Pixel) {
         *messages += pixel ? "error: " + pixelRequest.profile + " is not a pixel shader profile\n"
                            : pixelRequest.entry + ": " + log + "\n";
+        return false;
+    }
+    SHlslRequest vertexRequest{source, "qrfx_StandInVS", "vs_3_0", {}};
+    if (hasVertex) {
+        vertexRequest.entry = vertexShader->function;
+        vertexRequest.profile = vertexShader->profile;
+        vertexRequest.args = vertexShader->args;
+    } else {
+        vertexRequest.source += StandInVertex(*pixel);
+    }
+    auto vertex = CHlslCompiler::Compile(vertexRequest, &log);
+    if (!vertex || vertex->stage != EHlslStage::Vertex) {
+        *messages += vertex ? "error: " + vertexRequest.profile + " is not a vertex shader profile\n"
+                            : vertexRequest.entry + ": " + log + "\n";
         return false;
     }
     // Texture units: a sampler declared with register(sN) reads stage N, as the pass's
@@ -224,3 +245,16 @@ bool CGfxEffectProgram::Build(CGfxDevice* device, const SFxEffectDesc& desc, con
 }
 
 bool CGfxEffectProgram::IsDeviceGlobal(const std::string& name) { return FindDeviceGlobal(name) != nullptr; }
+
+void CGfxEffectProgram::ReleasePrograms(CGfxDevice* device) {
+    std::lock_guard<std::mutex> lock(ProgramMutex());
+    auto& programs = Programs();
+    for (auto it = programs.begin(); it != programs.end();) {
+        if (it->first.device != device) {
+            ++it;
+            continue;
+        }
+        if (it->second.program) it->second.program->Release();
+        it = programs.erase(it);
+    }
+}

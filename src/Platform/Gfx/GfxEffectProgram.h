@@ -38,4 +38,9 @@ public:
 
     // True for a global the device fills at each draw rather than the effect's parameters.
     static bool IsDeviceGlobal(const std::string& name);
+
+    // Releases the cached programs of device. Every effect made on that device must be gone
+    // (their passes point at the programs without a reference). For benchmarks that time
+    // linking, and for long runs over endless distinct effects (fuzzing).
+    static void ReleasePrograms(CGfxDevice* device);
 };

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "Platform/Gfx/GfxDevice.h"
 #include "Platform/Gfx/GfxTypes.h"
 
 namespace {
@@ -101,6 +102,23 @@ const SFxValueName FILTER[] = {{"None", D3DTEXF_NONE},
                                {"GaussianQuad", D3DTEXF_GAUSSIANQUAD},
                                {nullptr, 0}};
 
+const SFxValueName VERTEXBLEND[] = {{"Disable", 0},  {"1Weights", 1},   {"2Weights", 2},
+                                    {"3Weights", 3}, {"Tweening", 255}, {"0Weights", 256}, {nullptr, 0}};
+const SFxValueName PATCHEDGE[] = {{"Discrete", 0}, {"Continuous", 1}, {nullptr, 0}};
+const SFxValueName MONITOR[] = {{"Enable", 0}, {"Disable", 1}, {nullptr, 0}};
+const SFxValueName DEGREE[] = {{"Linear", 1}, {"Quadratic", 2}, {"Cubic", 3}, {"Quintic", 5}, {nullptr, 0}};
+const SFxValueName WRAP[] = {{"U", 1}, {"V", 2}, {"W", 4}, {"Coord0", 1}, {"Coord1", 2}, {"Coord2", 4}, {"Coord3", 8},
+                             {nullptr, 0}};
+const SFxValueName LIGHTTYPE[] = {{"Point", D3DLIGHT_POINT}, {"Spot", D3DLIGHT_SPOT},
+                                  {"Directional", D3DLIGHT_DIRECTIONAL}, {nullptr, 0}};
+const SFxValueName FVF[] = {
+    {"XYZ", 0x002},   {"XYZRHW", 0x004}, {"XYZB1", 0x006}, {"XYZB2", 0x008}, {"XYZB3", 0x00a},
+    {"XYZB4", 0x00c}, {"XYZB5", 0x00e},  {"XYZW", 0x4002}, {"Normal", 0x010}, {"PSize", 0x020},
+    {"Diffuse", 0x040}, {"Specular", 0x080}, {"Tex0", 0x000}, {"Tex1", 0x100}, {"Tex2", 0x200},
+    {"Tex3", 0x300},  {"Tex4", 0x400},   {"Tex5", 0x500},  {"Tex6", 0x600},   {"Tex7", 0x700},
+    {"Tex8", 0x800},  {"LastBeta_UByte4", 0x1000}, {"LastBeta_D3DColor", 0x8000}, {nullptr, 0},
+};
+
 using K = EFxStateKind;
 using V = EFxValueKind;
 
@@ -147,8 +165,23 @@ const SFxStateInfo STATES[] = {
     {"SpecularMaterialSource", K::Render, D3DRS_SPECULARMATERIALSOURCE, V::Enum, MCS},
     {"AmbientMaterialSource", K::Render, D3DRS_AMBIENTMATERIALSOURCE, V::Enum, MCS},
     {"EmissiveMaterialSource", K::Render, D3DRS_EMISSIVEMATERIALSOURCE, V::Enum, MCS},
-    {"Wrap0", K::Render, 128, V::Dword, nullptr},
-    {"Wrap1", K::Render, 129, V::Dword, nullptr},
+    {"Wrap0", K::Render, 128, V::Enum, WRAP},
+    {"Wrap1", K::Render, 129, V::Enum, WRAP},
+    {"Wrap2", K::Render, 130, V::Enum, WRAP},
+    {"Wrap3", K::Render, 131, V::Enum, WRAP},
+    {"Wrap4", K::Render, 132, V::Enum, WRAP},
+    {"Wrap5", K::Render, 133, V::Enum, WRAP},
+    {"Wrap6", K::Render, 134, V::Enum, WRAP},
+    {"Wrap7", K::Render, 135, V::Enum, WRAP},
+    {"Wrap8", K::Render, 198, V::Enum, WRAP},
+    {"Wrap9", K::Render, 199, V::Enum, WRAP},
+    {"Wrap10", K::Render, 200, V::Enum, WRAP},
+    {"Wrap11", K::Render, 201, V::Enum, WRAP},
+    {"Wrap12", K::Render, 202, V::Enum, WRAP},
+    {"Wrap13", K::Render, 203, V::Enum, WRAP},
+    {"Wrap14", K::Render, 204, V::Enum, WRAP},
+    {"Wrap15", K::Render, 205, V::Enum, WRAP},
+    {"VertexBlend", K::Render, 151, V::Enum, VERTEXBLEND},
     {"ClipPlaneEnable", K::Render, 152, V::Dword, nullptr},
     {"PointSize", K::Render, D3DRS_POINTSIZE, V::Float, nullptr},
     {"PointSize_Min", K::Render, 155, V::Float, nullptr},
@@ -157,9 +190,29 @@ const SFxStateInfo STATES[] = {
     {"PointScale_A", K::Render, 158, V::Float, nullptr},
     {"PointScale_B", K::Render, 159, V::Float, nullptr},
     {"PointScale_C", K::Render, 160, V::Float, nullptr},
+    {"PatchEdgeStyle", K::Render, 163, V::Enum, PATCHEDGE},
+    {"DebugMonitorToken", K::Render, 165, V::Enum, MONITOR},
     {"PointSize_Max", K::Render, 166, V::Float, nullptr},
+    {"IndexedVertexBlendEnable", K::Render, 167, V::Bool, nullptr},
+    {"TweenFactor", K::Render, 170, V::Float, nullptr},
+    {"PositionDegree", K::Render, 172, V::Enum, DEGREE},
+    {"NormalDegree", K::Render, 173, V::Enum, DEGREE},
     {"AntialiasedLineEnable", K::Render, 176, V::Bool, nullptr},
+    {"MinTessellationLevel", K::Render, 178, V::Float, nullptr},
+    {"MaxTessellationLevel", K::Render, 179, V::Float, nullptr},
+    {"AdaptiveTess_X", K::Render, 180, V::Float, nullptr},
+    {"AdaptiveTess_Y", K::Render, 181, V::Float, nullptr},
+    {"AdaptiveTess_Z", K::Render, 182, V::Float, nullptr},
+    {"AdaptiveTess_W", K::Render, 183, V::Float, nullptr},
+    {"EnableAdaptiveTessellation", K::Render, 184, V::Bool, nullptr},
     {"TwoSidedStencilMode", K::Render, 185, V::Bool, nullptr},
+    {"Ccw_StencilFail", K::Render, 186, V::Enum, STENCILOP},
+    {"Ccw_StencilZFail", K::Render, 187, V::Enum, STENCILOP},
+    {"Ccw_StencilPass", K::Render, 188, V::Enum, STENCILOP},
+    {"Ccw_StencilFunc", K::Render, 189, V::Enum, CMP},
+    {"ColorWriteEnable1", K::Render, 190, V::Enum, COLORWRITE},
+    {"ColorWriteEnable2", K::Render, 191, V::Enum, COLORWRITE},
+    {"ColorWriteEnable3", K::Render, 192, V::Enum, COLORWRITE},
     {"BlendFactor", K::Render, 193, V::Color, nullptr},
     {"SRGBWriteEnable", K::Render, 194, V::Bool, nullptr},
     {"MultiSampleAntialias", K::Render, D3DRS_MULTISAMPLEANTIALIAS, V::Bool, nullptr},
@@ -204,10 +257,60 @@ const SFxStateInfo STATES[] = {
     {"MaxMipLevel", K::Sampler, D3DSAMP_MAXMIPLEVEL, V::Dword, nullptr},
     {"MaxAnisotropy", K::Sampler, D3DSAMP_MAXANISOTROPY, V::Dword, nullptr},
     {"SRGBTexture", K::Sampler, D3DSAMP_SRGBTEXTURE, V::Bool, nullptr},
+    {"ElementIndex", K::Sampler, 12, V::Dword, nullptr},
+    {"DMapOffset", K::Sampler, 13, V::Dword, nullptr},
 
     {"Texture", K::Texture, 0, V::Dword, nullptr},
     {"VertexShader", K::VertexShader, 0, V::Dword, nullptr},
     {"PixelShader", K::PixelShader, 0, V::Dword, nullptr},
+    {"Sampler", K::SamplerBinding, 0, V::Dword, nullptr},
+
+    {"WorldTransform", K::Transform, D3DTS_WORLD, V::Matrix, nullptr},
+    {"ViewTransform", K::Transform, D3DTS_VIEW, V::Matrix, nullptr},
+    {"ProjectionTransform", K::Transform, D3DTS_PROJECTION, V::Matrix, nullptr},
+    {"TextureTransform", K::Transform, D3DTS_TEXTURE0, V::Matrix, nullptr},
+
+    {"MaterialDiffuse", K::Material, DWORD(EFxMaterialField::Diffuse), V::Vector, nullptr},
+    {"MaterialAmbient", K::Material, DWORD(EFxMaterialField::Ambient), V::Vector, nullptr},
+    {"MaterialSpecular", K::Material, DWORD(EFxMaterialField::Specular), V::Vector, nullptr},
+    {"MaterialEmissive", K::Material, DWORD(EFxMaterialField::Emissive), V::Vector, nullptr},
+    {"MaterialPower", K::Material, DWORD(EFxMaterialField::Power), V::Float, nullptr},
+
+    {"LightEnable", K::LightEnable, 0, V::Bool, nullptr},
+    {"LightType", K::Light, DWORD(EFxLightField::Type), V::Enum, LIGHTTYPE},
+    {"LightDiffuse", K::Light, DWORD(EFxLightField::Diffuse), V::Vector, nullptr},
+    {"LightSpecular", K::Light, DWORD(EFxLightField::Specular), V::Vector, nullptr},
+    {"LightAmbient", K::Light, DWORD(EFxLightField::Ambient), V::Vector, nullptr},
+    {"LightPosition", K::Light, DWORD(EFxLightField::Position), V::Vector, nullptr},
+    {"LightDirection", K::Light, DWORD(EFxLightField::Direction), V::Vector, nullptr},
+    {"LightRange", K::Light, DWORD(EFxLightField::Range), V::Float, nullptr},
+    {"LightFalloff", K::Light, DWORD(EFxLightField::Falloff), V::Float, nullptr},
+    {"LightAttenuation0", K::Light, DWORD(EFxLightField::Attenuation0), V::Float, nullptr},
+    {"LightAttenuation1", K::Light, DWORD(EFxLightField::Attenuation1), V::Float, nullptr},
+    {"LightAttenuation2", K::Light, DWORD(EFxLightField::Attenuation2), V::Float, nullptr},
+    {"LightTheta", K::Light, DWORD(EFxLightField::Theta), V::Float, nullptr},
+    {"LightPhi", K::Light, DWORD(EFxLightField::Phi), V::Float, nullptr},
+
+    {"FVF", K::Fvf, 0, V::Enum, FVF},
+
+    {"VertexShaderConstant", K::Ignored, 0, V::Vector, nullptr},
+    {"VertexShaderConstantF", K::Ignored, 0, V::Vector, nullptr},
+    {"VertexShaderConstantB", K::Ignored, 0, V::Vector, nullptr},
+    {"VertexShaderConstantI", K::Ignored, 0, V::Vector, nullptr},
+    {"VertexShaderConstant1", K::Ignored, 0, V::Vector, nullptr},
+    {"VertexShaderConstant2", K::Ignored, 0, V::Vector, nullptr},
+    {"VertexShaderConstant3", K::Ignored, 0, V::Vector, nullptr},
+    {"VertexShaderConstant4", K::Ignored, 0, V::Vector, nullptr},
+    {"PixelShaderConstant", K::Ignored, 0, V::Vector, nullptr},
+    {"PixelShaderConstantF", K::Ignored, 0, V::Vector, nullptr},
+    {"PixelShaderConstantB", K::Ignored, 0, V::Vector, nullptr},
+    {"PixelShaderConstantI", K::Ignored, 0, V::Vector, nullptr},
+    {"PixelShaderConstant1", K::Ignored, 0, V::Vector, nullptr},
+    {"PixelShaderConstant2", K::Ignored, 0, V::Vector, nullptr},
+    {"PixelShaderConstant3", K::Ignored, 0, V::Vector, nullptr},
+    {"PixelShaderConstant4", K::Ignored, 0, V::Vector, nullptr},
+    {"ClipPlane", K::Ignored, 0, V::Vector, nullptr},
+    {"NPatchMode", K::Ignored, 0, V::Float, nullptr},
 };
 
 DWORD ClampToDword(double v) {
@@ -217,6 +320,75 @@ DWORD ClampToDword(double v) {
         return v <= -2147483648.0 ? 0x80000000u : static_cast<DWORD>(static_cast<std::int32_t>(v));
     }
     return v >= 4294967295.0 ? 0xffffffffu : static_cast<DWORD>(v);
+}
+
+float ToFloat(double v) {
+    if (!(v == v)) return 0.0f;
+    if (v > 3.4e38) return 3.4e38f;
+    if (v < -3.4e38) return -3.4e38f;
+    return static_cast<float>(v);
+}
+
+// A colour value from 3 or 4 components (alpha 1 when only 3 are given).
+bool ToColorValue(const std::vector<double>& values, D3DCOLORVALUE* color) {
+    if (values.size() < 3 || values.size() > 4) return false;
+    *color = D3DCOLORVALUE(ToFloat(values[0]), ToFloat(values[1]), ToFloat(values[2]),
+                           values.size() == 4 ? ToFloat(values[3]) : 1.0f);
+    return true;
+}
+
+bool ToVector(const std::vector<double>& values, D3DVECTOR* vector) {
+    if (values.size() < 3 || values.size() > 4) return false;
+    *vector = D3DVECTOR(ToFloat(values[0]), ToFloat(values[1]), ToFloat(values[2]));
+    return true;
+}
+
+bool ApplyMaterial(CGfxDevice* device, EFxMaterialField field, const std::vector<double>& values) {
+    D3DMATERIAL9 material{};
+    device->GetMaterial(&material);
+    bool ok = false;
+    switch (field) {
+        case EFxMaterialField::Diffuse: ok = ToColorValue(values, &material.Diffuse); break;
+        case EFxMaterialField::Ambient: ok = ToColorValue(values, &material.Ambient); break;
+        case EFxMaterialField::Specular: ok = ToColorValue(values, &material.Specular); break;
+        case EFxMaterialField::Emissive: ok = ToColorValue(values, &material.Emissive); break;
+        case EFxMaterialField::Power:
+            ok = values.size() == 1;
+            if (ok) material.Power = ToFloat(values[0]);
+            break;
+    }
+    return ok && SUCCEEDED(device->SetMaterial(&material));
+}
+
+bool ApplyLight(CGfxDevice* device, DWORD index, EFxLightField field, const std::vector<double>& values) {
+    D3DLIGHT9 light{};
+    if (FAILED(device->GetLight(index, &light))) {
+        light.Type = D3DLIGHT_DIRECTIONAL;
+        light.Diffuse = D3DCOLORVALUE(1.0f, 1.0f, 1.0f, 0.0f);
+        light.Direction = D3DVECTOR(0.0f, 0.0f, 1.0f);
+    }
+    const bool isScalar = values.size() == 1;
+    const float scalar = isScalar ? ToFloat(values[0]) : 0.0f;
+    bool ok = isScalar;
+    switch (field) {
+        case EFxLightField::Type:
+            ok = isScalar && (values[0] == 1.0 || values[0] == 2.0 || values[0] == 3.0);   // point, spot, directional
+            if (ok) light.Type = static_cast<D3DLIGHTTYPE>(static_cast<int>(values[0]));
+            break;
+        case EFxLightField::Diffuse: ok = ToColorValue(values, &light.Diffuse); break;
+        case EFxLightField::Specular: ok = ToColorValue(values, &light.Specular); break;
+        case EFxLightField::Ambient: ok = ToColorValue(values, &light.Ambient); break;
+        case EFxLightField::Position: ok = ToVector(values, &light.Position); break;
+        case EFxLightField::Direction: ok = ToVector(values, &light.Direction); break;
+        case EFxLightField::Range: light.Range = scalar; break;
+        case EFxLightField::Falloff: light.Falloff = scalar; break;
+        case EFxLightField::Attenuation0: light.Attenuation0 = scalar; break;
+        case EFxLightField::Attenuation1: light.Attenuation1 = scalar; break;
+        case EFxLightField::Attenuation2: light.Attenuation2 = scalar; break;
+        case EFxLightField::Theta: light.Theta = scalar; break;
+        case EFxLightField::Phi: light.Phi = scalar; break;
+    }
+    return ok && SUCCEEDED(device->SetLight(index, &light));
 }
 
 DWORD ColorByte(double v) {
@@ -270,5 +442,34 @@ bool CGfxEffectStates::ToDword(const SFxStateInfo& state, const std::vector<doub
         default:
             *value = ClampToDword(values[0]);
             return true;
+    }
+}
+
+bool CGfxEffectStates::Apply(CGfxDevice* device, const SFxStateInfo& state, DWORD index,
+                             const std::vector<double>& values) {
+    DWORD value = 0;
+    switch (state.kind) {
+        case EFxStateKind::Render:
+            return ToDword(state, values, &value) &&
+                   SUCCEEDED(device->SetRenderState(static_cast<D3DRENDERSTATETYPE>(state.id), value));
+        case EFxStateKind::Stage:
+            return ToDword(state, values, &value) &&
+                   SUCCEEDED(device->SetTextureStageState(index, static_cast<D3DTEXTURESTAGESTATETYPE>(state.id), value));
+        case EFxStateKind::Sampler:
+            return ToDword(state, values, &value) &&
+                   SUCCEEDED(device->SetSamplerState(index, static_cast<D3DSAMPLERSTATETYPE>(state.id), value));
+        case EFxStateKind::Fvf:
+            return ToDword(state, values, &value) && SUCCEEDED(device->SetFVF(value));
+        case EFxStateKind::LightEnable:
+            return values.size() == 1 && SUCCEEDED(device->LightEnable(index, values[0] != 0.0 ? TRUE : FALSE));
+        case EFxStateKind::Transform: {
+            if (values.size() != 16) return false;
+            D3DMATRIX matrix;
+            for (int i = 0; i < 16; ++i) matrix.m[i / 4][i % 4] = ToFloat(values[static_cast<size_t>(i)]);
+            return SUCCEEDED(device->SetTransform(static_cast<D3DTRANSFORMSTATETYPE>(state.id + index), &matrix));
+        }
+        case EFxStateKind::Material: return ApplyMaterial(device, static_cast<EFxMaterialField>(state.id), values);
+        case EFxStateKind::Light: return ApplyLight(device, index, static_cast<EFxLightField>(state.id), values);
+        default: return false;
     }
 }

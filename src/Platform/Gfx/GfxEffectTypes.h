@@ -41,6 +41,35 @@ constexpr DWORD D3DXFX_DONOTSAVESTATE = 1;
 constexpr DWORD D3DXFX_DONOTSAVESHADERSTATE = 2;
 constexpr DWORD D3DXFX_DONOTSAVESAMPLERSTATE = 4;
 
+// A macro given to effect creation, as "#define Name Definition" would make it. Arrays of
+// them end with an entry whose Name is null.
+struct D3DXMACRO {
+    const char* Name;
+    const char* Definition;   // null: defined as nothing
+};
+
+enum D3DXINCLUDE_TYPE : DWORD {
+    D3DXINC_LOCAL = 0,    // #include "name"
+    D3DXINC_SYSTEM = 1,   // #include <name>
+};
+
+// The caller's source of included files, shaped like ID3DXInclude. Open gives the bytes of
+// the file named in an #include line (parent: the bytes of the file holding that line, null
+// for the effect itself); the data stays valid until Close is called with it. A failure code
+// from Open makes the #include an error.
+class CGfxEffectInclude {
+public:
+    virtual HRESULT Open(D3DXINCLUDE_TYPE type, const char* fileName, const void* parent, const void** data,
+                         UINT* bytes) = 0;
+    virtual HRESULT Close(const void* data) = 0;
+
+protected:
+    ~CGfxEffectInclude() = default;
+};
+
+using ID3DXInclude = CGfxEffectInclude;
+using LPD3DXINCLUDE = CGfxEffectInclude*;
+
 // Parameter flag: declared `shared`, so one value serves every effect of a pool.
 constexpr DWORD D3DX_PARAMETER_SHARED = 1;
 

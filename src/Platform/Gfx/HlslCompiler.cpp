@@ -1,6 +1,7 @@
 #include "Platform/Gfx/HlslCompiler.h"
 
 #include "Platform/Gfx/FxParserLexer.h"
+#include "Platform/Gfx/HlslCompatibility.h"
 
 #include <algorithm>
 #include <cctype>
@@ -104,6 +105,22 @@ struct SParam {
 
 bool IsPunctToken(const SFxToken& token, char c) {
     return token.kind == EFxToken::Punct && token.text[0] == c;
+}
+
+// The vector size of the variable whose semantic is tokens[semantic] ("float2 vpos : VPOS"
+// gives 2): the type is the name before the variable's name and its array size, if any.
+int DeclaredComponents(const std::vector<SFxToken>& tokens, size_t semantic) {
+    if (semantic < 3) return 4;
+    size_t at = semantic - 2;   // the variable's name, or the ']' of its array size
+    if (IsPunctToken(tokens[at], ']')) {
+        while (at > 0 && !IsPunctToken(tokens[at], '[')) --at;
+        if (at == 0) return 4;
+        --at;
+    }
+    if (at == 0 || tokens[at - 1].kind != EFxToken::Identifier) return 4;
+    const std::string_view type = tokens[at - 1].text;
+    const char last = type.empty() ? '\0' : type.back();
+    return last >= '1' && last <= '4' ? last - '0' : 1;
 }
 
 // source[from, to) with the edits that lie inside it applied.
@@ -216,7 +233,9 @@ void DropUnreachedFunctions(const std::vector<SFxToken>& tokens, const std::stri
 // - a pixel shader's output COLOR/DEPTH become SV_Target/SV_Depth, its input POSITION/VPOS
 //   SV_Position and VFACE SV_IsFrontFace;
 // - `uniform` parameters given values in the effect become constants of the function body.
-bool PrepareSource(const SHlslRequest& request, EHlslStage stage, std::string* out, std::string* messages) {
+// *vposComponents: the components of the VPOS a pixel shader reads (0 when none).
+bool PrepareSource(const SHlslRequest& request, EHlslStage stage, std::string* out, int* vposComponents,
+                   std::string* messages) {
     std::vector<SFxToken> tokens;
     std::string error;
     if (!CFxParserLexer::Tokenize(request.source, &tokens, &error)) {
@@ -305,6 +324,14 @@ bool PrepareSource(const SHlslRequest& request, EHlslStage stage, std::string* o
             }
         }
     }
+    // glslang crashes on an entry point parameter without a name; Direct3D refuses it too.
+    for (const SParam& param : params) {
+        if (param.name.empty()) {
+            *messages = "(" + std::to_string(tokens[param.firstToken].line) + "): error: a parameter of '" +
+                        request.entry + "' has no name";
+            return false;
+        }
+    }
     size_t body = close + 1;
     int returnSemantic = -1;
     if (body + 1 < tokens.size() && IsPunctToken(tokens[body], ':') && tokens[body + 1].kind == EFxToken::Identifier) {
@@ -327,6 +354,9 @@ bool PrepareSource(const SHlslRequest& request, EHlslStage stage, std::string* o
         if (stage == EHlslStage::Pixel && isOutput && base == "COLOR") to = "SV_Target" + std::to_string(index);
         if (stage == EHlslStage::Pixel && isOutput && base == "DEPTH") to = "SV_Depth";
         if (stage == EHlslStage::Pixel && !isOutput && (base == "POSITION" || base == "VPOS")) to = "SV_Position";
+        if (stage == EHlslStage::Pixel && !isOutput && base == "VPOS") {
+            *vposComponents = DeclaredComponents(tokens, tokenIndex);
+        }
         if (stage == EHlslStage::Pixel && !isOutput && base == "VFACE") to = "SV_IsFrontFace";
         if (!to.empty()) edits.push_back({tokens[tokenIndex].offset, tokens[tokenIndex].endOffset, to});
     };
@@ -467,6 +497,7 @@ bool CrossCompile(const std::vector<unsigned>& spirv, EHlslStage stage, int glsl
 
         auto locate = [&](spvc_resource_type kind, bool isAttribute) {
             if (spvc_resources_get_resource_list_for_type(resources, kind, &list, &count) != SPVC_SUCCESS) return true;
+            const bool isPixelInput = stage == EHlslStage::Pixel && kind == SPVC_RESOURCE_TYPE_STAGE_INPUT;
             for (size_t i = 0; i < count; ++i) {
                 const char* semantic =
                     spvc_compiler_get_decoration_string(compiler, list[i].id, SpvDecorationHlslSemanticGOOGLE);
@@ -479,6 +510,18 @@ bool CrossCompile(const std::vector<unsigned>& spirv, EHlslStage stage, int glsl
                     return false;
                 }
                 spvc_compiler_set_decoration(compiler, list[i].id, SpvDecorationLocation, static_cast<unsigned>(location));
+                // Integer varyings cannot be interpolated: GLSL wants them flat on both sides,
+                // where glslang marks only the pixel shader's.
+                const spvc_basetype base =
+                    spvc_type_get_basetype(spvc_compiler_get_type_handle(compiler, list[i].type_id));
+                const bool isInteger =
+                    base == SPVC_BASETYPE_INT32 || base == SPVC_BASETYPE_UINT32 || base == SPVC_BASETYPE_BOOLEAN;
+                if (!isAttribute && isInteger) spvc_compiler_set_decoration(compiler, list[i].id, SpvDecorationFlat, 0);
+                if (isPixelInput) {
+                    const unsigned size =
+                        spvc_type_get_vector_size(spvc_compiler_get_type_handle(compiler, list[i].type_id));
+                    shader->inputs.push_back(SHlslStageInput{Upper(semantic), std::clamp(size, 1u, 4u), isInteger});
+                }
             }
             return true;
         };
@@ -544,8 +587,12 @@ std::shared_ptr<const SHlslShader> CompileUncached(const SHlslRequest& request, 
         *messages = "error: unknown shader profile '" + request.profile + "'";
         return nullptr;
     }
+    SHlslRequest compatible = request;
+    compatible.source = CHlslCompatibility::Rewrite(request.source);
     std::string source;
-    if (!PrepareSource(request, stage, &source, messages)) return nullptr;
+    int vposComponents = 0;
+    if (!PrepareSource(compatible, stage, &source, &vposComponents, messages)) return nullptr;
+    if (!CHlslCompatibility::CheckSource(source, messages)) return nullptr;
 
     InitializeGlslangOnce();
     const EShLanguage language = stage == EHlslStage::Vertex ? EShLangVertex : EShLangFragment;
@@ -584,6 +631,7 @@ std::shared_ptr<const SHlslShader> CompileUncached(const SHlslRequest& request, 
     auto shader = std::make_shared<SHlslShader>();
     shader->stage = stage;
     if (!CrossCompile(spirv, stage, glslVersion, shader.get(), messages)) return nullptr;
+    if (vposComponents) CHlslCompatibility::UseWholePixelPositions(&shader->glsl, vposComponents);
     return shader;
 }
 
@@ -624,4 +672,9 @@ void CHlslCompiler::SetGlslVersion(int version) {
     std::lock_guard<std::mutex> lock(Cache().mutex);
     if (Cache().glslVersion != version) Cache().entries.clear();
     Cache().glslVersion = version;
+}
+
+void CHlslCompiler::ClearCache() {
+    std::lock_guard<std::mutex> lock(Cache().mutex);
+    Cache().entries.clear();
 }

@@ -38,9 +38,17 @@ struct SHlslBlockMember {
     bool isInteger = false;    // int, uint or bool components (4 bytes each) instead of floats
 };
 
+// A pixel shader's input: what the vertex stage must write for it.
+struct SHlslStageInput {
+    std::string semantic;      // as declared, upper case ("TEXCOORD0", "COLOR1")
+    uint32_t components = 4;   // 1 to 4
+    bool isInteger = false;
+};
+
 struct SHlslShader {
     EHlslStage stage = EHlslStage::Vertex;
     std::string glsl;
+    std::vector<SHlslStageInput> inputs;     // a pixel shader's varyings, by location order
     std::vector<SHlslBlockMember> globals;   // members of "_Global", in block order
     uint32_t globalsSize = 0;                // 0 when the shader has no global block
     std::vector<std::string> samplers;       // sampler uniforms the shader reads
@@ -63,6 +71,11 @@ public:
 
     // Number of compilations run so far (cache misses); for tests and benchmarks.
     static uint64_t GetCompileCount();
+
+    // Forgets every result, so that the next request of each compiles again: for benchmarks
+    // that time compiling, and for long runs over endless distinct sources (fuzzing), which
+    // the cache would otherwise keep. Shaders handed out stay valid.
+    static void ClearCache();
 
     // The GLSL version written, 330 by default (with GL_ARB_separate_shader_objects for
     // the explicit varying locations). Changing it empties the cache.

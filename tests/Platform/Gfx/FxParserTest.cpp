@@ -43,12 +43,18 @@ TEST(FxParser, ParameterDeclarations) {
         {"texture g_m < string file = \"a.tga\"; >;", D3DXPT_TEXTURE, D3DXPC_OBJECT, 1, 1, 0, false, "", {}},
         {"samplerCUBE g_m = sampler_state { MinFilter = Linear; };", D3DXPT_SAMPLERCUBE, D3DXPC_OBJECT, 1, 1, 0, false,
          "", {}},
+        {"matrix<float, 2, 3> g_m;", D3DXPT_FLOAT, D3DXPC_MATRIX_COLUMNS, 2, 3, 0, false, "", {}},
+        {"vector<int, 3> g_m;", D3DXPT_INT, D3DXPC_VECTOR, 1, 3, 0, false, "", {}},
+        {"static const int N = 13; float4x3 g_m[N * 2];", D3DXPT_FLOAT, D3DXPC_MATRIX_COLUMNS, 4, 3, 26, false, "", {}},
+        {"const float K = 2; float g_m[K] = {K, -K};", D3DXPT_FLOAT, D3DXPC_SCALAR, 1, 1, 2, false, "", {2, -2}},
+        {"float2 g_m[] = {1, 2, 3, 4, 5, 6};", D3DXPT_FLOAT, D3DXPC_VECTOR, 1, 2, 3, false, "", {1, 2, 3, 4, 5, 6}},
+        {"float g_m[4096];", D3DXPT_FLOAT, D3DXPC_SCALAR, 1, 1, 4096, false, "", {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         SFxEffectDesc desc = ParseOk(c.text);
-        ASSERT_EQ(desc.parameters.size(), 1u);
-        const SFxParameter& p = desc.parameters[0];
+        ASSERT_FALSE(desc.parameters.empty());
+        const SFxParameter& p = desc.parameters.back();
         EXPECT_EQ(p.name, "g_m");
         EXPECT_EQ(p.type, c.type);
         EXPECT_EQ(p.paramClass, c.paramClass);
@@ -136,9 +142,24 @@ TEST(FxParser, SyntaxErrorsNameTheLine) {
         {"float4 g;\n/* never closed", "(2): error: unterminated comment"},
         {"technique T { pass P { ZEnable = true; }", "error: '}' expected"},
         {"sampler s = 3;", "sampler_state expected"},
-        {"technique T { pass P { VertexShader = asm { vs_1_1 }; } }", "assembly shaders are not supported"},
         {"float a;\nfloat a;", "(2): error: 'a' is declared twice"},
         {"float a[0];", "bad array size"},
+        // Sizes must be whole numbers in range: NaN, fractions and huge values are refused.
+        {"float a[1e999*0];", "bad array size"},
+        {"float a[2.5];", "bad array size"},
+        {"float a[4097];", "bad array size"},
+        {"float a[];", "bad array size"},
+        {"float4 a[] = {1, 2, 3};", "bad array size"},
+        {"static float n = 4; float a[n];", "bad array size"},
+        {"matrix<float, 100000, 100000> m;", "size 1 to 4 expected"},
+        {"matrix<float, 4294967297, 4> m;", "size 1 to 4 expected"},
+        {"matrix<float, -1, 4> m;", "size 1 to 4 expected"},
+        {"matrix<float, 0, 4> m;", "size 1 to 4 expected"},
+        {"vector<float, 2.5> v;", "size 1 to 4 expected"},
+        {"matrix<float4, 4, 4> m;", "scalar type expected"},
+        {"vector<float> v;", "',' expected"},
+        {"#line 7 \"common.fxh\"\nfloat4 = 1;", "common.fxh(7): error: name expected"},
+        {"float4 g;\n\ntechnique10 T { pass P { SetVertexShader(NULL); } }", "(3): error: 'technique10' is not a Direct3D 9"},
         {"technique T { pass P { ColorOp[999] = Modulate; } }", "bad index"},
         {"string s = \"open", "unterminated string"},
     };
@@ -169,6 +190,14 @@ TEST(FxParser, EvaluatesConstantExpressions) {
         {"0x10 | 0x01", true, {17}},
         {"0xff808080", true, {4286611584.0}},
         {"<k> + 1", true, {3, 4}},
+        {"<k.y>", true, {3}},
+        {"k.yx * 2", true, {6, 4}},
+        {"<k.z>", false, {}},
+        {"normalize(float3(3, 0, 4))", true, {0.6, 0, 0.8}},
+        {"max(k, 2.5) * saturate(2)", true, {2.5, 3}},
+        {"length(k) * 0", true, {0}},
+        {"pow(2, 3, 4)", false, {}},
+        {"frobnicate(1)", false, {}},
         {"k * {1, 0}", true, {2, 0}},
         {"!FALSE", true, {1}},
         {"5 / 0", true, {0}},
@@ -198,11 +227,44 @@ TEST(FxParser, TruncatedOrDeeplyNestedInputFailsWithoutCrashing) {
             }
         }
     }
-    const std::string deep = "technique T { pass P { AlphaRef = " + std::string(100000, '(') + "1; } }";
-    SFxEffectDesc desc;
-    std::string error;
-    EXPECT_FALSE(CFxParser::Parse(deep, &desc, &error));
-    EXPECT_NE(error.find("nested too deeply"), std::string::npos) << error;
+    std::string chain = "1";
+    for (int i = 0; i < 15000; ++i) chain += i % 2 ? "+1" : "*1";
+    for (const std::string& value : {std::string(100000, '(') + "1", chain, "{" + chain + "}", "-" + chain}) {
+        SFxEffectDesc desc;
+        std::string error;
+        EXPECT_FALSE(CFxParser::Parse("technique T { pass P { AlphaRef = " + value + "; } }", &desc, &error));
+        EXPECT_NE(error.find("nested too deeply"), std::string::npos) << error;
+    }
+    // A chain of ordinary length still evaluates.
+    std::string sum = "0";
+    for (int i = 0; i < 150; ++i) sum += "+1";
+    SFxEffectDesc desc = ParseOk("technique T { pass P { AlphaRef = " + sum + "; } }");
+    std::vector<double> values;
+    ASSERT_TRUE(FxEvaluate(desc.techniques[0].passes[0].assignments[0].value, nullptr, &values));
+    EXPECT_EQ(values, std::vector<double>{150});
+}
+
+TEST(FxParser, PassesOverDirect3D10PartsBesideDirect3D9Techniques) {
+    const std::string text =
+        "float4 g_color;\n"
+        "RasterizerState NoCull { CullMode = NONE; };\n"
+        "BlendState NoBlend { BlendEnable[0] = FALSE; };\n"
+        "float4 PS() : COLOR { return g_color; }\n"
+        "technique10 T10 < string Script = \"Pass=P;\"; > { pass P < string s = \"x\"; > {\n"
+        "    SetPixelShader(CompileShader(ps_4_0, PS())); SetRasterizerState(NoCull); } }\n"
+        "technique T9 { pass P { PixelShader = compile ps_2_0 PS(); VertexShader = asm { vs_1_1 mov oPos, v0 }; } }\n";
+    SFxEffectDesc desc = ParseOk(text);
+    ASSERT_EQ(desc.techniques.size(), 1u);
+    EXPECT_EQ(desc.techniques[0].name, "T9");
+    const auto& assignments = desc.techniques[0].passes[0].assignments;
+    ASSERT_EQ(assignments.size(), 2u);
+    EXPECT_EQ(assignments[1].kind, SFxAssignment::EKind::Asm);
+    EXPECT_EQ(desc.parameters.size(), 1u);
+    for (const char* gone : {"technique10", "RasterizerState", "BlendState", "CompileShader"}) {
+        EXPECT_EQ(desc.hlsl.find(gone), std::string::npos) << gone;
+    }
+    EXPECT_EQ(LineOf(desc.hlsl, "float4 PS()"), 4);
+    EXPECT_EQ(std::count(desc.hlsl.begin(), desc.hlsl.end(), '\n'), std::count(text.begin(), text.end(), '\n'));
 }
 
 }  // namespace

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <list>
 
 #include "Platform/Gfx/GfxDirect3D.h"
 #include "Platform/Gfx/GfxEffectPool.h"
@@ -149,6 +153,132 @@ TEST_F(GfxEffectStates, EndRestoresWhatBeginSaved) {
     effect->Release();
     before->Release();
     during->Release();
+}
+
+TEST_F(GfxEffectStates, TransformMaterialLightAndSamplerStatesSetAndRestore) {
+    std::string errors;
+    CGfxEffect* effect = Create(m_device, ReadFxFixture("pass_states.fx"), nullptr, &errors);
+    ASSERT_NE(effect, nullptr) << errors;
+    D3DXMATRIX world, view, projection, texMatrix, identity;
+    D3DXMatrixIdentity(&identity);
+    D3DXMatrixTranslation(&world, 1, 2, 3);
+    D3DXMatrixScaling(&view, 2, 2, 2);
+    D3DXMatrixRotationZ(&projection, 0.5f);
+    D3DXMatrixTranslation(&texMatrix, 0.5f, 0.25f, 0);
+    effect->SetMatrix("g_world", &world);
+    effect->SetMatrix("g_view", &view);
+    effect->SetMatrix("g_proj", &projection);
+    effect->SetMatrix("g_texMatrix", &texMatrix);
+    CGfxTexture* texture = MakeTexture(m_device, 1, 1, {0xffffffff});
+    effect->SetTexture("g_tex", texture);
+    D3DMATERIAL9 before{};
+    before.Power = 2;
+    m_device->SetMaterial(&before);
+    m_device->SetFVF(D3DFVF_XYZRHW);
+
+    UINT passes = 0;
+    ASSERT_EQ(effect->Begin(&passes, 0), S_OK);
+    ASSERT_EQ(effect->BeginPass(0), S_OK);
+    const struct {
+        D3DTRANSFORMSTATETYPE state;
+        const D3DXMATRIX* want;
+    } transforms[] = {{D3DTS_WORLD, &world}, {D3DTS_VIEW, &view}, {D3DTS_PROJECTION, &projection},
+                      {D3DTS_TEXTURE1, &texMatrix}};
+    for (const auto& t : transforms) {
+        D3DXMATRIX got;
+        m_device->GetTransform(t.state, &got);
+        EXPECT_EQ(std::memcmp(&got, t.want, sizeof got), 0) << t.state;
+    }
+    D3DMATERIAL9 material{};
+    m_device->GetMaterial(&material);
+    EXPECT_EQ(material.Diffuse.r, 1.0f);
+    EXPECT_EQ(material.Ambient.g, 0.5f);
+    EXPECT_EQ(material.Power, 8.0f);
+    D3DLIGHT9 light{};
+    BOOL enabled = FALSE;
+    ASSERT_EQ(m_device->GetLight(2, &light), S_OK);
+    m_device->GetLightEnable(2, &enabled);
+    EXPECT_TRUE(enabled);
+    EXPECT_EQ(light.Type, D3DLIGHT_POINT);
+    EXPECT_EQ(light.Diffuse.b, 0.25f);
+    EXPECT_EQ(light.Direction.y, -1.0f);
+    EXPECT_EQ(light.Range, 50.0f);
+    const struct {
+        DWORD state;
+        DWORD value;
+    } renderCases[] = {{185, 1}, {189, D3DCMP_ALWAYS}, {188, 7}, {D3DRS_ALPHAREF, 128}, {130, 3}, {190, 9}};
+    for (const auto& c : renderCases) EXPECT_EQ(Render(static_cast<D3DRENDERSTATETYPE>(c.state)), c.value) << c.state;
+    DWORD value = 0;
+    m_device->GetFVF(&value);
+    EXPECT_EQ(value, D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1);
+    m_device->GetSamplerState(3, D3DSAMP_ADDRESSU, &value);
+    EXPECT_EQ(value, DWORD(D3DTADDRESS_MIRROR));
+    CGfxBaseTexture* bound = nullptr;
+    m_device->GetTexture(3, &bound);
+    EXPECT_EQ(bound, texture);
+    if (bound) bound->Release();
+    // A swizzled parameter in a state value follows the parameter at CommitChanges.
+    const D3DXVECTOR4 ref(0, 64, 0, 0);
+    effect->SetVector("g_ref", &ref);
+    effect->CommitChanges();
+    EXPECT_EQ(Render(D3DRS_ALPHAREF), 64u);
+    effect->EndPass();
+    effect->End();
+
+    D3DXMATRIX got;
+    m_device->GetTransform(D3DTS_WORLD, &got);
+    EXPECT_EQ(std::memcmp(&got, &identity, sizeof got), 0);
+    m_device->GetMaterial(&material);
+    EXPECT_EQ(material.Power, 2.0f);
+    m_device->GetLightEnable(2, &enabled);
+    EXPECT_FALSE(enabled);
+    m_device->GetFVF(&value);
+    EXPECT_EQ(value, D3DFVF_XYZRHW);
+    m_device->GetSamplerState(3, D3DSAMP_ADDRESSU, &value);
+    EXPECT_EQ(value, DWORD(D3DTADDRESS_WRAP));
+    m_device->GetTexture(3, &bound);
+    EXPECT_EQ(bound, nullptr);
+    EXPECT_EQ(Render(static_cast<D3DRENDERSTATETYPE>(185)), 0u);
+    texture->Release();
+    effect->Release();
+}
+
+TEST_F(GfxEffectStates, MacrosAndIncludeFilesShapeTheEffect) {
+    // Include files from the fixture folder, as a caller's handler would give them.
+    class CFixtureInclude : public CGfxEffectInclude {
+    public:
+        HRESULT Open(D3DXINCLUDE_TYPE, const char* name, const void*, const void** data, UINT* bytes) override {
+            m_texts.push_back(ReadFxFixture(name));
+            if (m_texts.back().empty()) return E_FAIL;
+            *data = m_texts.back().data();
+            *bytes = static_cast<UINT>(m_texts.back().size());
+            return S_OK;
+        }
+        HRESULT Close(const void*) override { return S_OK; }
+
+    private:
+        std::list<std::string> m_texts;
+    } include;
+    const std::string text = ReadFxFixture("include_main.fx");
+    for (const char* quality : {"1", "2"}) {
+        SCOPED_TRACE(quality);
+        const D3DXMACRO defines[] = {{"QUALITY", quality}, {nullptr, nullptr}};
+        CGfxEffect* effect = nullptr;
+        std::string errors;
+        ASSERT_EQ(D3DXCreateEffect(m_device, text.data(), static_cast<UINT>(text.size()), defines, &include, 0, nullptr,
+                                   &effect, &errors),
+                  S_OK)
+            << errors;
+        D3DXPARAMETER_DESC desc{};
+        ASSERT_EQ(effect->GetParameterDesc("g_lights", &desc), S_OK);
+        EXPECT_EQ(desc.Elements, quality[0] == '1' ? 2u : 4u);
+        EXPECT_EQ(effect->ValidateTechnique("T"), S_OK);
+        effect->Release();
+    }
+    // Without the handler the include fails, on its line.
+    std::string errors;
+    EXPECT_EQ(Create(m_device, text, nullptr, &errors), nullptr);
+    EXPECT_NE(errors.find("(3): error:"), std::string::npos) << errors;
 }
 
 TEST_F(GfxEffectStates, ShaderPassSetsAndRestoresTheProgram) {
@@ -365,6 +495,20 @@ TEST_F(GfxEffectStates, CallsOutOfOrderAreRefused) {
     effect->Release();
 }
 
+TEST_F(GfxEffectStates, AssemblyShadersLeaveOnlyTheirTechniqueInvalid) {
+    std::string errors;
+    CGfxEffect* effect = Create(m_device,
+                                "float4 PS() : COLOR { return 1; }\n"
+                                "technique Asm { pass { PixelShader = asm { ps_1_1 mov r0, c0 }; } }\n"
+                                "technique Hlsl { pass { PixelShader = compile ps_2_0 PS(); } }\n",
+                                nullptr, &errors);
+    ASSERT_NE(effect, nullptr) << errors;
+    EXPECT_NE(errors.find("assembly shaders are not supported"), std::string::npos) << errors;
+    EXPECT_EQ(effect->ValidateTechnique("Asm"), E_FAIL);
+    EXPECT_EQ(effect->GetCurrentTechnique(), effect->GetTechniqueByName("Hlsl"));
+    effect->Release();
+}
+
 TEST_F(GfxEffectStates, FirstTechniqueThatCompilesIsChosen) {
     std::string errors;
     CGfxEffect* effect = Create(m_device, ReadFxFixture("two_techniques.fx"), nullptr, &errors);
@@ -400,6 +544,11 @@ TEST_F(GfxEffectStates, BadFilesFailCleanlyWithAMessage) {
         {"float4 P() : COLOR { return nope; }\ntechnique T { pass { PixelShader = compile ps_2_0 P(); } }",
          "'T' is not valid"},
         {"sampler s = sampler_state { Lighting = true; };", "unknown state 'Lighting'"},
+        {"float4 c; technique T { pass { Sampler[0] = (c); } }", "Sampler must name a sampler parameter"},
+        {"technique T { pass { LightType[0] = Sideways; } }", "unknown value 'Sideways' for 'LightType'"},
+        {"technique T { pass { TextureTransform[8] = 0; } }", "index of 'TextureTransform' out of range"},
+        {"technique T { pass { ZEnable = asm { ps_1_1 }; } }", "'ZEnable' cannot take a shader"},
+        {"#define A(x) x\nfloat a = A(;\n", "error"},
         {std::string("\x01\xff\x7f\0binary", 10), "error"},
     };
     for (const auto& c : cases) {
@@ -754,6 +903,178 @@ TEST_F(GfxEffectPixels, MissingStagesFollowTheDeviceTransformsAndStageZero) {
     texture->Release();
     pixelOnly->Release();
     vertexOnly->Release();
+}
+
+TEST_F(GfxEffectPixels, ShaderCodeOfTheTimeMeansWhatItMeantThere) {
+    const struct {
+        const char* fixture;
+        UINT x, y;
+        D3DCOLOR want;
+    } cases[] = {
+        {"hlsl_truncation.fx", 32, 32, 0xff804020},
+        {"hlsl_vpos.fx", 10, 20, 0xff000000},
+        {"hlsl_vpos.fx", 11, 20, 0xffff0000},
+        {"hlsl_vpos.fx", 10, 21, 0xff00ff00},
+        {"hlsl_modf_int.fx", 32, 32, 0xffbf8000},
+        {"hlsl_matrix_swizzle.fx", 32, 32, 0xff20609f},
+        {"hlsl_int_varyings.fx", 32, 32, 0xffbf4000},
+        {"hlsl_centroid.fx", 32, 32, 0xff804000},
+        {"hlsl_tex1d_sampler.fx", 32, 32, 0xff00ff00},
+    };
+    CGfxTexture* ramp = MakeTexture(s_device, 4, 1, {0xffff0000, 0xff00ff00, 0xff0000ff, 0xffffffff});
+    D3DXMATRIX counting;
+    for (int k = 0; k < 16; ++k) counting.m[k / 4][k % 4] = static_cast<float>(k) / 16.0f;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        std::string errors;
+        CGfxEffect* effect = Create(s_device, ReadFxFixture(c.fixture), nullptr, &errors);
+        ASSERT_NE(effect, nullptr) << errors;
+        effect->SetMatrix("g_m", &counting);
+        effect->SetTexture("g_ramp", ramp);
+        s_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xff000000, 1.0f, 0);
+        s_device->BeginScene();
+        UINT passes = 0;
+        ASSERT_EQ(effect->Begin(&passes, 0), S_OK);
+        effect->BeginPass(0);
+        DrawQuad(-1, 1, 1, -1);
+        effect->EndPass();
+        effect->End();
+        ExpectColor(ReadBack(), c.x, c.y, c.want);
+        effect->Release();
+    }
+    ramp->Release();
+}
+
+// Include files of the corpus, read from its folder.
+class CCorpusInclude : public CGfxEffectInclude {
+public:
+    HRESULT Open(D3DXINCLUDE_TYPE, const char* name, const void*, const void** data, UINT* bytes) override {
+        m_texts.push_back(ReadFxFixture((std::string("corpus/") + name).c_str()));
+        if (m_texts.back().empty()) return E_FAIL;
+        *data = m_texts.back().data();
+        *bytes = static_cast<UINT>(m_texts.back().size());
+        return S_OK;
+    }
+    HRESULT Close(const void*) override { return S_OK; }
+
+private:
+    std::list<std::string> m_texts;
+};
+
+// Gives every parameter something to work with: identity matrices (so that the quad lands on
+// the screen), and a texture of the right kind for every texture parameter.
+void FeedParameters(CGfxEffect* effect, CGfxTexture* flat, CGfxCubeTexture* cube) {
+    D3DXEFFECT_DESC desc{};
+    effect->GetDesc(&desc);
+    for (UINT i = 0; i < desc.Parameters; ++i) {
+        D3DXHANDLE handle = effect->GetParameter(nullptr, i);
+        D3DXPARAMETER_DESC param{};
+        effect->GetParameterDesc(handle, &param);
+        if (param.Class == D3DXPC_MATRIX_ROWS || param.Class == D3DXPC_MATRIX_COLUMNS) {
+            std::vector<float> identities;
+            for (UINT e = 0; e < std::max(1u, param.Elements); ++e) {
+                for (UINT r = 0; r < param.Rows; ++r) {
+                    for (UINT c = 0; c < param.Columns; ++c) identities.push_back(r == c ? 1.0f : 0.0f);
+                }
+            }
+            effect->SetFloatArray(handle, identities.data(), static_cast<UINT>(identities.size()));
+        } else if (param.Type == D3DXPT_TEXTURECUBE) {
+            effect->SetTexture(handle, cube);
+        } else if (param.Type == D3DXPT_TEXTURE || param.Type == D3DXPT_TEXTURE1D || param.Type == D3DXPT_TEXTURE2D) {
+            effect->SetTexture(handle, flat);
+        }
+    }
+}
+
+// The team's own corpus of Direct3D 9 effect files, written in the styles found in the wild
+// (fixed-function passes, shader models 1.1 to 3.0, lighting, skinning, post-processing,
+// shadows, macros and include files, fallback techniques, Direct3D 10 techniques beside
+// Direct3D 9 ones). Each file must create, have a valid technique, and every valid technique
+// must draw: all calls succeed and the quad changes pixels.
+TEST_F(GfxEffectPixels, CorpusCreatesValidatesAndDraws) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(QUELLRUN_SOURCE_DIR) +
+                                                                 "/tests/Platform/Gfx/fx/corpus")) {
+        if (entry.path().extension() == ".fx") names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    ASSERT_GE(names.size(), 40u);
+
+    std::vector<D3DCOLOR> texels(64);
+    for (size_t i = 0; i < texels.size(); ++i) texels[i] = 0xff000000 | static_cast<D3DCOLOR>(i * 0x030507);
+    CGfxTexture* flat = MakeTexture(s_device, 8, 8, texels);
+    CGfxCubeTexture* cube = nullptr;
+    ASSERT_EQ(s_device->CreateCubeTexture(4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &cube, nullptr), S_OK);
+    constexpr D3DCOLOR CLEAR = 0xff123456;
+    // Both windings, so that any cull mode leaves a quad.
+    const SVertex corners[4] = {
+        {-0.75f, 0.75f, 0.5f, 0, 0, -1, 0xffc08040, 0xff202020, 0, 0, 0, 0},
+        {0.75f, 0.75f, 0.5f, 0, 0, -1, 0xffc08040, 0xff202020, 1, 0, 1, 0},
+        {-0.75f, -0.75f, 0.5f, 0, 0, -1, 0xffc08040, 0xff202020, 0, 1, 0, 1},
+        {0.75f, -0.75f, 0.5f, 0, 0, -1, 0xffc08040, 0xff202020, 1, 1, 1, 1},
+    };
+    const SVertex quad[12] = {corners[0], corners[1], corners[2], corners[2], corners[1], corners[3],
+                              corners[0], corners[2], corners[1], corners[1], corners[2], corners[3]};
+
+    std::vector<std::string> failures;
+    std::vector<std::string> invalidTechniques;
+    for (const std::string& name : names) {
+        const std::string text = ReadFxFixture(("corpus/" + name).c_str());
+        CCorpusInclude include;
+        CGfxEffect* effect = nullptr;
+        std::string errors;
+        if (FAILED(D3DXCreateEffect(s_device, text.data(), static_cast<UINT>(text.size()), nullptr, &include, 0, nullptr,
+                                    &effect, &errors))) {
+            failures.push_back(name + ": not created: " + errors);
+            continue;
+        }
+        FeedParameters(effect, flat, cube);
+        D3DXEFFECT_DESC desc{};
+        effect->GetDesc(&desc);
+        std::string problem;
+        UINT valid = 0;
+        for (UINT t = 0; t < desc.Techniques && problem.empty(); ++t) {
+            D3DXHANDLE technique = effect->GetTechnique(t);
+            D3DXTECHNIQUE_DESC techniqueDesc{};
+            effect->GetTechniqueDesc(technique, &techniqueDesc);
+            const std::string techniqueName = techniqueDesc.Name ? techniqueDesc.Name : "";
+            if (effect->ValidateTechnique(technique) != S_OK) {
+                invalidTechniques.push_back(name + ": " + techniqueName);
+                continue;
+            }
+            ++valid;
+            effect->SetTechnique(technique);
+            s_device->SetFVF(0x2d2);
+            s_device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, CLEAR, 1.0f, 0);
+            s_device->BeginScene();
+            UINT passes = 0;
+            bool ok = effect->Begin(&passes, 0) == S_OK;
+            for (UINT p = 0; ok && p < passes; ++p) {
+                ok = effect->BeginPass(p) == S_OK &&
+                     s_device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 4, quad, sizeof(SVertex)) == S_OK &&
+                     effect->EndPass() == S_OK;
+            }
+            ok = effect->End() == S_OK && ok;
+            const auto pixels = ReadBack();
+            if (!ok) {
+                problem = "technique " + techniqueName + " failed to draw";
+            } else if (std::all_of(pixels.begin(), pixels.end(), [](D3DCOLOR c) { return c == CLEAR; })) {
+                problem = "technique " + techniqueName + " drew nothing";
+            }
+        }
+        if (problem.empty() && valid == 0) problem = "no valid technique: " + errors;
+        if (!problem.empty()) failures.push_back(name + ": " + problem);
+        effect->Release();
+    }
+    cube->Release();
+    flat->Release();
+
+    const double share = 100.0 * static_cast<double>(names.size() - failures.size()) / static_cast<double>(names.size());
+    std::printf("corpus: %zu of %zu effect files create, validate and draw (%.1f %%)\n", names.size() - failures.size(),
+                names.size(), share);
+    for (const std::string& failure : failures) std::printf("  failed: %s\n", failure.c_str());
+    for (const std::string& technique : invalidTechniques) std::printf("  technique not valid: %s\n", technique.c_str());
+    EXPECT_GE(share, 95.0);
 }
 
 }  // namespace

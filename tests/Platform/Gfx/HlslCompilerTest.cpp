@@ -171,6 +171,21 @@ TEST(HlslCompiler, FailuresComeBackWithMessages) {
         {"float4 P() : COLOR { return float4(0, 0, 0, 1) }", "P", "ps_2_0", "ERROR"},
         {"float4 V(float4 p : POSITION, float4 b : BLENDWEIGHT3X) : POSITION { return p + b; }", "V", "vs_2_0",
          "unsupported semantic"},
+        // glslang crashes on noise(), an intrinsic only texture shaders had: refused first.
+        {"float4 P(float2 t : TEXCOORD0) : COLOR { return noise(t); }", "P", "ps_2_0", "(1): error: intrinsic 'noise'"},
+        // ... and on isfinite of a matrix: that call finds no overload instead.
+        {"float4x4 M; float4 P() : COLOR { return (float4)isfinite(M); }", "P", "ps_3_0", "isfinite"},
+        // ... and on some malformed array sizes.
+        {"static const float2 t[1: x] = { float2(1, 1) };\nfloat4 P() : COLOR { return t[0].xyxy; }", "P", "ps_3_0",
+         "(1): error: array size or index expected"},
+        {"float4 P() : COLOR { const float2 t[1 x] = { float2(1, 1) }; return 1; }", "P", "ps_3_0",
+         "array size or index expected"},
+        {"float4 P(float3 n[l : NORMAL) : COLOR { return 1; }", "P", "ps_3_0", "array size or index expected"},
+        // ... and on an entry point parameter without a name.
+        {"float4 P(float4, float4 c : COLOR0) : COLOR { return c; }", "P", "ps_3_0", "a parameter of 'P' has no name"},
+        // ... and on mul of a one-component vector or 1x1 matrix with a matrix: these compile as scalars.
+        {"float4x4 M; float1x1 k; float4 P(float1 a : TEXCOORD0) : COLOR { return mul(a, M)[0] + mul(k, M)[1] + m; }",
+         "P", "ps_3_0", "'m'"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.expected);
@@ -197,6 +212,41 @@ TEST(HlslCompiler, OnlyFunctionsTheEntryReachesMustCompile) {
     EXPECT_NE(messages.find(":2:"), std::string::npos) << "line numbers stay: " << messages;
 }
 
+TEST(HlslCompiler, ConstArraySizesOfEveryShapeStillCompile) {
+    const char* const source =
+        "static const int N = 4;\n"
+        "float4 g_table[8];\n"
+        "struct S { int count; float4 items[2]; };\n"
+        "float4 P(float4 c : COLOR0) : COLOR {\n"
+        "    S s = (S)0;\n"
+        "    const float4 a[N] = { c, c, c, c };\n"
+        "    const float4 b[(N << 1) >= 8 ? 2 : 1] = { c, c };\n"
+        "    const float4 d[] = { c };\n"
+        "    const float4 e = g_table[(int)c.x + s.items[0].y * 2];\n"
+        "    const float4 f = g_table[min(N, 3) - -1];\n"
+        "    int i = 0;\n"
+        "    float4 g = g_table[i++] + g_table[i-- + 1] + g_table[(int)(c.y * 2)][1];\n"
+        "    [unroll(2)] for (int k = 0; k < 2; k++) g += a[k];\n"
+        "    return a[0] + b[1] + d[0] + e + f + g;\n"
+        "}\n";
+    std::string messages;
+    EXPECT_NE(CHlslCompiler::Compile(SHlslRequest{source, "P", "ps_3_0", {}}, &messages), nullptr) << messages;
+}
+
+TEST(HlslCompiler, RewritesForGlslangKeepOverloadsAndLineNumbers) {
+    // Overloads are the compiler's to choose; helpers put in front must not shift the lines.
+    const char* const source =
+        "float Pick(float x) { return x; }\n"
+        "float Pick(float2 x) { return x.y; }\n"
+        "float4 P(float4 c : COLOR0) : COLOR {\n"
+        "    int whole; float part = modf(c.x, whole) * isfinite(c.y);\n"
+        "    return Pick(c.xy) + Pick(c.x) + part + whole + tex1D_missing; }\n";
+    std::string messages;
+    EXPECT_EQ(CHlslCompiler::Compile(SHlslRequest{source, "P", "ps_2_0", {}}, &messages), nullptr);
+    EXPECT_NE(messages.find(":5:"), std::string::npos) << messages;
+    EXPECT_EQ(messages.find("Pick"), std::string::npos) << messages;
+}
+
 TEST(HlslCompiler, CompilesEachDistinctRequestOnce) {
     const char* const source = "float4 g_c; float4 P() : COLOR { return g_c; }";
     const uint64_t before = CHlslCompiler::GetCompileCount();
@@ -212,6 +262,12 @@ TEST(HlslCompiler, CompilesEachDistinctRequestOnce) {
     CHlslCompiler::Compile(SHlslRequest{source, "Missing", "ps_2_0", {}}, &messages);
     EXPECT_EQ(CHlslCompiler::GetCompileCount(), before + 3);
     EXPECT_FALSE(messages.empty());
+    // An emptied cache compiles again, and what it handed out stays usable.
+    CHlslCompiler::ClearCache();
+    auto third = CHlslCompiler::Compile(SHlslRequest{source, "P", "ps_2_0", {}}, &messages);
+    EXPECT_EQ(CHlslCompiler::GetCompileCount(), before + 4);
+    ASSERT_TRUE(first && third);
+    EXPECT_EQ(first->glsl, third->glsl);
 }
 
 }  // namespace

@@ -1,0 +1,8 @@
+technique T
+{
+    pass P0
+    {
+        ZEnable = false;
+        WobbleFactor = 3;
+    }
+}
