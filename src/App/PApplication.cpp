@@ -23,6 +23,7 @@
 #include "Render/PAnimationCache.h"
 #include "Render/PMaterialLibrary.h"
 #include "Render/PParticlesManager.h"
+#include "Render/PRenderObjectLibrary.h"
 #include "Script/PLuaScript.h"
 #include "Script/PScriptManager.h"
 #include "Sound/NAudio.h"
@@ -83,7 +84,7 @@ void CPApplication::Run(void* instance, int showCommand) {
     new CPTaskKernel;
     new CPScriptManager;
     new CPMaterialLibrary;
-    // Render-object library: comes with the render objects.
+    new CPRenderObjectLibrary;
     new CNAudio;
     new CPAnimationCache;
     new CPGameData;
@@ -126,13 +127,17 @@ void CPApplication::Run(void* instance, int showCommand) {
     ShutDownWindow();
 }
 
+std::string ReadExitUrl(const void* text, std::size_t size) {
+    CPTextReader reader(text, size);
+    NextLineFirstField(reader);
+    return "http://" + NextLineFirstField(reader);
+}
+
 void CPApplication::ReadLinksFile() {
     CPInputFile file("data\\links.txt", true);
     file.Load();   // a missing file reads as no lines
-    CPTextReader reader(file.GetData(), file.GetSize());
-    NextLineFirstField(reader);   // the first line's field is not used
     g_webViewUrl = DEFAULT_WEB_VIEW_URL;
-    g_exitUrl = "http://" + NextLineFirstField(reader);
+    g_exitUrl = ReadExitUrl(file.GetData(), file.GetSize());
 }
 
 void CPApplication::ShowLoading(int percent) {
@@ -217,7 +222,7 @@ void CPApplication::ShutDownTasks() {
         m_input->SaveActions(ACTIONS_FILE);
     g_settings->SaveConfig(CONFIG_FILE);
 
-    // Render-object library: comes with the render objects.
+    delete g_renderObjectLibrary;
     delete CPGameData::GetInstance();
     delete g_animationCache;
     CollectGarbage();

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -18,6 +19,11 @@ class CPWeaponsSystem;
 // The address opened at exit: "http://" followed by the first field of the links file's second
 // line ("http://" alone without one).
 extern std::string g_exitUrl;
+
+// The exit address that the links file's text (already unscrambled) gives: "http://" followed by
+// the first blank-separated field of the second line the text reader yields; "http://" alone
+// when there is no second line. The first line's field is read and not used.
+std::string ReadExitUrl(const void* text, std::size_t size);
 
 // What tests put in place of parts of the platform; an empty member keeps the real part.
 struct SPApplicationSeams {

@@ -27,6 +27,7 @@
 #include "Platform/Window/SysWindow.h"
 #include "Render/PAnimationCache.h"
 #include "Render/PMaterialLibrary.h"
+#include "Render/PRenderObjectLibrary.h"
 #include "Render/RenderTestSupport.h"
 #include "Script/PScriptManager.h"
 #include "Sound/NAudio.h"
@@ -101,6 +102,7 @@ protected:
         delete g_fontManager;
         delete g_scriptManager;
         delete CPGameData::GetInstance();
+        delete g_renderObjectLibrary;
         delete g_animationCache;
         delete g_audio;
         delete g_materialLibrary;
@@ -186,6 +188,7 @@ TEST_F(PApplicationTest, StartsRunsTheMainLoopAndShutsDown) {
     for (const void* singleton : {static_cast<const void*>(g_settings), static_cast<const void*>(g_taskKernel),
                                   static_cast<const void*>(g_scriptManager), static_cast<const void*>(g_materialLibrary),
                                   static_cast<const void*>(g_audio), static_cast<const void*>(g_animationCache),
+                                  static_cast<const void*>(g_renderObjectLibrary),
                                   static_cast<const void*>(CPGameData::GetInstance()),
                                   static_cast<const void*>(g_fontManager)})
         EXPECT_EQ(singleton, nullptr);

@@ -19,6 +19,7 @@
 #include "Platform/System/RecordingShellOpener.h"
 #include "Render/PAnimationCache.h"
 #include "Render/PMaterialLibrary.h"
+#include "Render/PRenderObjectLibrary.h"
 #include "Script/PScriptManager.h"
 #include "Sound/NAudio.h"
 #include "Support/TempDir.h"
@@ -49,6 +50,7 @@ protected:
         // The launcher's Exit leaves the singletons to the end of the process.
         delete g_scriptManager;
         delete CPGameData::GetInstance();
+        delete g_renderObjectLibrary;
         delete g_animationCache;
         delete g_audio;
         delete g_materialLibrary;
