@@ -163,6 +163,12 @@ void CPGameObject::SetRotation(const D3DXQUATERNION& orientation) {
         m_physicData->SetRotation(orientation);
 }
 
+void CPGameObject::SetParentWorldMatrix(const D3DXMATRIX& parentWorld) {
+    m_isWorldChanged = false;
+    m_parentWorld = parentWorld;
+    m_isDirty = true;
+}
+
 void CPGameObject::UpdateTransforms() {
     if (!m_isDirty)
         return;
@@ -183,9 +189,7 @@ void CPGameObject::UpdateTransforms() {
     m_collisionBox.SetFromBoxes(m_collisionBoxes);
 
     for (const CPRef<CPGameObject>& child : m_children) {
-        child->m_isWorldChanged = false;
-        child->m_parentWorld = m_world;
-        child->m_isDirty = true;
+        child->SetParentWorldMatrix(m_world);
         child->UpdateTransforms();
         m_collisionBox.Merge(child->m_collisionBox);
         m_visibilityBox.Merge(child->m_visibilityBox);

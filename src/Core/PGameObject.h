@@ -127,6 +127,9 @@ public:
     bool IsDirty() const { return m_isDirty; }
     const D3DXMATRIX& GetLocalMatrix() const { return m_local; }
     const D3DXMATRIX& GetParentWorldMatrix() const { return m_parentWorld; }
+    // Takes the matrix as the one a parent hands down and marks the object for the next
+    // UpdateTransforms, exactly as a parent's update flags each child (world changed cleared).
+    void SetParentWorldMatrix(const D3DXMATRIX& parentWorld);
     const D3DXMATRIX& GetWorldMatrix() const { return m_world; }
     // Places the object directly, for owners that compute the world matrix themselves; raises
     // world changed. The next UpdateTransforms recomputes it from the transforms.

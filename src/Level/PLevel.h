@@ -6,10 +6,12 @@
 #include "Level/PSpline.h"
 #include "Platform/Math/D3DXTypes.h"
 
+class CPPlayerCar;
 struct CPLevelFileData;
 
 // The race level: one instance at a time, created by the level scripts and deleted by them.
-// What exists so far: the source points of the level file and the track splines.
+// What exists so far: the source points of the level file, the track splines, the player's car
+// and whether the race has an outcome.
 //
 // A plain singleton: the constructor makes it the instance, the destructor clears it. Every
 // user tests GetInstance for null, because most of the time no level exists.
@@ -28,6 +30,13 @@ public:
     const std::unordered_map<std::string, D3DXVECTOR3>& GetSourcePoints() const { return m_sourcePoints; }
     // Files a source point; a later one of the same key replaces the earlier position.
     void SetSourcePoint(const std::string& key, const D3DXVECTOR3& position) { m_sourcePoints[key] = position; }
+
+    // The car the cameras follow (the player's), not counted; null without a player.
+    CPPlayerCar* GetPlayerCar() const { return m_playerCar; }
+    void SetPlayerCar(CPPlayerCar* car) { m_playerCar = car; }
+    // Set once the race has an outcome; a locked car's wheels stop braking then.
+    bool IsRaceDecided() const { return m_isRaceDecided; }
+    void SetRaceDecided(bool isDecided) { m_isRaceDecided = isDecided; }
 
     // Builds every spline of the file in order and files it by its name: "path" or any name
     // beginning with "path" becomes the path spline (the last such one wins), exactly "c_path"
@@ -55,4 +64,6 @@ private:
     CPRef<CPSpline> m_rightSpline;
     CPRef<CPSpline> m_currentPathSpline;
     std::unordered_map<std::string, D3DXVECTOR3> m_sourcePoints;
+    CPPlayerCar* m_playerCar = nullptr;
+    bool m_isRaceDecided = false;
 };

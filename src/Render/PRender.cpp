@@ -394,6 +394,7 @@ void CPRender::Update() {
         if (m_renderBlock)
             m_renderBlock->Clear();
         m_lightCount = 0;
+        m_queuedObjectCount = 0;
         m_frame->ForgetDebugLists();
         return;
     }
@@ -431,6 +432,7 @@ void CPRender::Update() {
     m_device->Present(nullptr, nullptr, nullptr, nullptr);
     if (m_renderBlock)
         m_renderBlock->Clear();
+    m_queuedObjectCount = 0;
 }
 
 void CPRender::SetLayerCamera(int key, const CPRef<CPBaseCamera>& camera) {

@@ -180,6 +180,11 @@ public:
     // Draws and triangles of the last frame (nothing displays them).
     int GetDrawCallCount() const;
     int GetTriangleCount() const;
+    // The objects the scene producers (quadtree leaves, the level's branches) queued for this
+    // frame; counted from the end of one frame to the end of the next (nothing displays it).
+    void AddQueuedObjects(int count) { m_queuedObjectCount += count; }
+    void SetQueuedObjectCount(int count) { m_queuedObjectCount = count; }
+    int GetQueuedObjectCount() const { return m_queuedObjectCount; }
 
     // ---- Post effects ------------------------------------------------------------------------
     // Bloom and motion blur; the frame runs them at its post-effect points.
@@ -243,6 +248,7 @@ private:
     std::unique_ptr<CPRenderFrame> m_frame;
     std::function<void()> m_sceneHook;
 
+    int m_queuedObjectCount = 0;
     int m_motionBlur = 0;
     float m_motionBlurAmount = 0.0f;
     int m_tuningSelector = 0;

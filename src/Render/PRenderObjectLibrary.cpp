@@ -18,6 +18,7 @@
 #include "Render/PMaterial.h"
 #include "Render/PMaterialLibrary.h"
 #include "Render/PPartAnimation.h"
+#include "Render/PParticleSystemObject.h"
 #include "Render/PRender.h"
 #include "Render/PRenderObject.h"
 #include "Render/PSprite.h"
@@ -387,7 +388,18 @@ void CPRenderObjectLibrary::BuildLevelOfDetail(const CPRef<CPGameObject>& root, 
     root->AddLevelOfDetail(object, std::atoi(f[1].c_str()));
 }
 
-void CPRenderObjectLibrary::BuildParticleSystem(const CPRef<CPGameObject>&, const std::string&) {}
+void CPRenderObjectLibrary::BuildParticleSystem(const CPRef<CPGameObject>& root, const std::string& entry) {
+    AddParticleSystemEntry(root, entry);
+}
+
+CPRef<CPGameObject> CPRenderObjectLibrary::CreateParticleSystemObject(const std::vector<std::string>& emitterNames,
+                                                                      float interval) {
+    return MakeParticleSystemObject("psystem", emitterNames, interval);
+}
+
+CPRef<CPGameObject> CPRenderObjectLibrary::CreateParticleSystemFromParams(const std::string& params) {
+    return MakeParticleSystemFromParams(params);
+}
 
 // ---- Material blocks
 

@@ -48,6 +48,14 @@ public:
     // is not activated.
     CPRef<CPGameObject> LoadRenderObject(const std::string& name, int layerBase, bool alternate);
 
+    // A new particle-system object named "psystem" over the emitter names with the emission
+    // interval (see MakeParticleSystemObject); not placed and not activated: the shot that asks
+    // makes it one of its children.
+    CPRef<CPGameObject> CreateParticleSystemObject(const std::vector<std::string>& emitterNames, float interval);
+    // A particle-system object from a parameter line "name, x, y, z, interval, emitter names...",
+    // placed and activated at priority 200 (see MakeParticleSystemFromParams).
+    CPRef<CPGameObject> CreateParticleSystemFromParams(const std::string& params);
+
     // The diffuse colour every vertex read from a geometry or animation file gets (A8R8G8B8).
     // White until the level loader sets it.
     D3DCOLOR GetVertexColour() const { return m_vertexColour; }
@@ -101,7 +109,8 @@ private:
                              const SPRdfDescription& description, int layerBase);
     void BuildLight(const CPRef<CPGameObject>& root, const std::string& entry);
     void BuildLevelOfDetail(const CPRef<CPGameObject>& root, const std::string& entry, int layerBase);
-    // The hook of the "psystem" entries, which the particle systems fill in; nothing yet.
+    // A "psystem" entry: a particle-system object under the root or one of its direct children
+    // (see AddParticleSystemEntry).
     void BuildParticleSystem(const CPRef<CPGameObject>& root, const std::string& entry);
     bool ReadGeometryRecords(CPInputFile& file, CPGameObject& object);
     bool SkipAnimatedNode(CPInputFile& file, int depth);

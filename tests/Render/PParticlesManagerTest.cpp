@@ -6,6 +6,11 @@
 #include <vector>
 
 #include "Core/PObject.h"
+#include "FrameTestSupport.h"
+#include "ParticleTestSupport.h"
+#include "Platform/System/Rand.h"
+#include "Render/PBillboardList.h"
+#include "Render/PIVBlock.h"
 #include "Render/PParticleSystem.h"
 #include "RenderTestSupport.h"
 
@@ -42,6 +47,13 @@ TEST(PParticlesManager, StartReadsTheTablesAndMakesTheFlameSystems) {
         EXPECT_FLOAT_EQ(flame->GetDamage(), 2.5f);
         EXPECT_FLOAT_EQ(manager->CloneFlame(1)->GetEmitInterval(), 0.05f);
         EXPECT_FALSE(manager->CloneFlame(2));
+        EXPECT_FALSE(manager->CloneFlame(-1));
+
+        // One type per line; spots are billboard lists.
+        ASSERT_NE(manager->FindType("fire"), nullptr);
+        EXPECT_EQ(dynamic_cast<CPBillboardList*>(manager->FindType("fire")), nullptr);
+        EXPECT_EQ(manager->FindType("fire")->GetType().columns, 4);
+        EXPECT_NE(dynamic_cast<CPBillboardList*>(manager->FindType("scorch")), nullptr);
 
         // A second start reads nothing again.
         EXPECT_FALSE(manager->Start());
@@ -58,9 +70,111 @@ TEST(PParticlesManager, AMissingTableFailsTheStartAndKeepsWhatWasRead) {
         EXPECT_FALSE(manager->Start());
         EXPECT_FALSE(manager->IsRunning());
         EXPECT_NE(manager->GetTables().FindSystem("burn"), nullptr);
+        EXPECT_NE(manager->FindType("smoke"), nullptr);
         EXPECT_EQ(manager->GetFlameCount(), 0);
     }
     CollectGarbage();
+}
+
+TEST(PParticlesManager, UpdateQueuesTheLiveTypesInOrderAndDropsTheEmptyOnes) {
+    CFrameTestBed bed;
+    ASSERT_TRUE(bed.IsStarted());
+    // Three types of one material (one block shows the queueing order) and a spot type.
+    bed.Folder().Put("Data/particles.dat",
+                     "a none.tga simple.fx 1 1 0 0 3\nb none.tga simple.fx 1 1 0 0 3\nc none.tga simple.fx 1 1 0 0 3\n");
+    bed.Folder().Put("Data/spots.dat", "s none.tga simple.fx 1 1 0 0 0\n");
+    bed.Folder().Put("Data/particlesystems.dat", "");
+    bed.Folder().Put("Data/flames.dat", "");
+    CFrameDelta dt(0.1f);
+    {
+        CPRef<CPParticlesManager> manager = new CPParticlesManager();
+        ASSERT_TRUE(manager->Start());
+        CPParticleRenderObject* a = manager->FindType("a");
+        CPParticleRenderObject* b = manager->FindType("b");
+        CPParticleRenderObject* c = manager->FindType("c");
+        CPMaterial* material = a->GetMaterial().Get();
+        ASSERT_NE(material, nullptr);
+        EXPECT_EQ(material->GetLayerKey(), 25);
+        EXPECT_EQ(manager->FindType("s")->GetMaterial()->GetLayerKey(), 20);
+        auto live = [&] {
+            std::vector<CPParticleRenderObject*> types;
+            for (const auto& type : manager->GetLiveTypes())
+                types.push_back(type.Get());
+            return types;
+        };
+        auto queued = [&] {
+            std::vector<CPRenderable*> drawables;
+            if (CPIVBlock* block = bed.Block()->FindQueued(material))
+                for (const auto& drawable : block->GetDrawables())
+                    drawables.push_back(drawable.Get());
+            bed.Block()->Clear();
+            return drawables;
+        };
+
+        manager->Emit(*Request("b", D3DXVECTOR3(0, 0, 0), 10.0f));
+        // a lives 0.05 s; at its half life it emits c, which is not live yet.
+        auto shortLived = Request("a", D3DXVECTOR3(0, 0, 0), 0.05f);
+        shortLived->next = Request("c", D3DXVECTOR3(0, 0, 0), 10.0f);
+        manager->Emit(*shortLived);
+        manager->Emit(*Request("b", D3DXVECTOR3(1, 0, 0), 10.0f));
+        EXPECT_EQ(live(), (std::vector<CPParticleRenderObject*>{b, a}));
+
+        manager->Update();
+        EXPECT_EQ(queued(), (std::vector<CPRenderable*>{b, a}));
+
+        // Past its half life a fires its next stage and, past its life, dies in the same step:
+        // c became live during the walk and was appended, advanced and queued in that update.
+        manager->Update();
+        EXPECT_EQ(live(), (std::vector<CPParticleRenderObject*>{b, c}));
+        EXPECT_EQ(queued(), (std::vector<CPRenderable*>{b, c}));
+        ASSERT_EQ(c->GetParticles().size(), 1u);
+        EXPECT_FLOAT_EQ(c->GetParticles()[0].age, 0.1f);
+
+        // Emitting into a again appends it at the end.
+        manager->Emit(*Request("a", D3DXVECTOR3(0, 0, 0), 10.0f));
+        EXPECT_EQ(live(), (std::vector<CPParticleRenderObject*>{b, c, a}));
+
+        // The frame writes and draws the three types' quads together: 4 particles, 8 triangles.
+        manager->Update();
+        bed.Device()->ClearRecord();
+        bed.Render()->Update();
+        const auto draws = bed.IndexedDraws();
+        ASSERT_EQ(draws.size(), 1u);
+        EXPECT_EQ(draws[0].numVertices, 16u);
+        EXPECT_EQ(draws[0].primitiveCount, 8u);
+
+        manager->Reset();
+        EXPECT_TRUE(manager->GetLiveTypes().empty());
+        EXPECT_FALSE(b->HasParticles());
+        manager->Update();
+        EXPECT_EQ(bed.Block()->GetQueuedCount(), 0u);
+    }
+    CollectGarbage();
+}
+
+TEST(PParticlesManager, DebrisTakesRandomWholeDegreesAndUnknownTypesAreDropped) {
+    CTestParticles particles;
+    CPParticleRenderObject* debris = particles.AddType("derbis");
+    CPParticleRenderObject* spark = particles.AddType("spark");
+    QrSrand(11);
+    const int first = QrRand(), second = QrRand(), third = QrRand();
+
+    QrSrand(11);
+    particles.Manager().Emit(*Request("derbis", D3DXVECTOR3(0, 0, 0), 1.0f));
+    particles.Manager().Emit(*Request("spark", D3DXVECTOR3(0, 0, 0), 1.0f));
+    particles.Manager().Emit(*Request("derbis", D3DXVECTOR3(0, 0, 0), 1.0f));
+    auto unknown = Request("smoke", D3DXVECTOR3(0, 0, 0), 1.0f);
+    unknown->next = Request("spark", D3DXVECTOR3(0, 0, 0), 1.0f);
+    particles.Manager().Emit(*unknown);
+    // Only debris draws: the sequence goes on with the third number.
+    EXPECT_EQ(QrRand(), third);
+
+    ASSERT_EQ(debris->GetParticles().size(), 2u);
+    EXPECT_FLOAT_EQ(debris->GetParticles()[0].rotation, static_cast<float>(first % 360) * 0.017453292f);
+    EXPECT_FLOAT_EQ(debris->GetParticles()[1].rotation, static_cast<float>(second % 360) * 0.017453292f);
+    ASSERT_EQ(spark->GetParticles().size(), 1u);
+    EXPECT_EQ(spark->GetParticles()[0].rotation, 0.0f);
+    EXPECT_EQ(particles.Manager().GetLiveTypes().size(), 2u);
 }
 
 }  // namespace

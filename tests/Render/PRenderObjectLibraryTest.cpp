@@ -11,11 +11,13 @@
 #include <vector>
 
 #include "Core/PGameObject.h"
+#include "Core/PSettings.h"
 #include "Platform/Math/D3DXMath.h"
 #include "Render/PAnimatedObject.h"
 #include "Render/PAnimation.h"
 #include "Render/PLight.h"
 #include "Render/PPartAnimation.h"
+#include "Render/PParticleSystem.h"
 #include "Render/PRenderObject.h"
 #include "Render/PSprite.h"
 #include "Render/PVertexModifier.h"
@@ -676,6 +678,45 @@ end
     EXPECT_EQ(root->GetOwnBox().GetHalfSize(), D3DXVECTOR3(1, 3, 2));
     EXPECT_EQ(root->GetOwnBox().GetOffset()._43, 1 + 4 * 0.5f);
     EXPECT_EQ(root->GetCollisionBoxes().size(), 1u);
+}
+
+TEST_F(PRenderObjectLibraryTest, ParticleSystemEntriesJoinMeshModeTrees) {
+    m_bed.PutMesh("crate.bin", CRATE);
+    // Values are lower-cased; the parent is the root or a direct child; with `weather` at 0 the
+    // snow entries are skipped. Only mesh mode reads the entries.
+    const struct {
+        int weather;
+        const char* text;
+        std::vector<std::string> names;
+    } cases[] = {
+        {1, "g=crate.bin\npsystem=Smoke,CRATE,1,2,3,0.1,Burn\npsystem=steam,lid,0,0,1,0.2\npsystem=x,nobody,0,0,0,1",
+         {"crate", "lid", "steam", "smoke"}},
+        {0, "g=crate.bin\npsystem=snow2,crate,0,0,0,1\npsystem=rain,crate,0,0,0,1", {"crate", "lid", "rain"}},
+        {1, "g=crate.bin\npsystem=snow2,crate,0,0,0,1", {"crate", "lid", "snow2"}},
+        {1, "g=empty\npsystem=smoke,empty,0,0,0,1", {"empty"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        g_weather = c.weather;
+        m_bed.Put("Data/Meshes/d.rdf", c.text);
+        EXPECT_EQ(TreeNames(m_bed.Load("d.rdf")), c.names);
+    }
+    g_weather = 1;
+
+    m_bed.Put("Data/Meshes/d.rdf", "g=crate.bin\npsystem=Smoke,crate,1,2,3,0.1,Burn");
+    ObjectRef smoke = m_bed.Load("d.rdf")->GetChild("smoke");
+    ASSERT_TRUE(smoke);
+    EXPECT_EQ(smoke->GetPosition(), D3DXVECTOR3(1, 2, 3));
+    auto* system = dynamic_cast<CPParticleSystem*>(smoke->GetRepresentation());
+    ASSERT_NE(system, nullptr);
+    EXPECT_EQ(system->GetNames(), std::vector<std::string>{"burn"});
+    EXPECT_FALSE(system->IsRunning());
+
+    CPRenderObjectLibrary* library = &m_bed.Library();
+    ObjectRef shot = library->CreateParticleSystemObject({"trail"}, 0.02f);
+    EXPECT_EQ(shot->GetName(), "psystem");
+    EXPECT_FLOAT_EQ(dynamic_cast<CPParticleSystem*>(shot->GetRepresentation())->GetEmitInterval(), 0.02f);
+    EXPECT_EQ(library->CreateParticleSystemFromParams("fire,4,5,6,0.1,burn")->GetPosition(), D3DXVECTOR3(4, 5, 6));
 }
 
 TEST_F(PRenderObjectLibraryTest, SpritesAndLightsFindTheirParents) {

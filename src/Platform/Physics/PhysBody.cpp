@@ -110,6 +110,29 @@ CPhysController* CPhysBody::AddController(CPControllerCallback* callback, int pe
     return m_controllers.back().get();
 }
 
+bool CPhysBody::RemoveSensor(CPhysSensor* sensor) {
+    for (auto it = m_sensors.begin(); it != m_sensors.end(); ++it) {
+        if (it->get() == sensor) {
+            m_sensors.erase(it);
+            --m_simulator->m_sensorCount;
+            BoundsChanged();
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CPhysBody::RemoveController(CPhysController* controller) {
+    for (auto it = m_controllers.begin(); it != m_controllers.end(); ++it) {
+        if (it->get() == controller) {
+            m_controllers.erase(it);
+            --m_simulator->m_controllerCount;
+            return true;
+        }
+    }
+    return false;
+}
+
 CPhysController* CPhysBody::GetController(int index) const {
     return index >= 0 && index < GetControllerCount() ? m_controllers[size_t(index)].get() : nullptr;
 }
@@ -149,13 +172,16 @@ D3DXVECTOR3 CPhysBody::ApplyInverseInertia(const D3DXVECTOR3& v) const {
 }
 
 void CPhysBody::SetPosition(const D3DXVECTOR3& position) {
-    if (!PhysIsFinite(position))
+    // The game writes every driven body's own pose back to it each frame: no change, no work.
+    if (!PhysIsFinite(position) || position == m_position)
         return;
     m_position = position;
     m_poseChanged = true;
 }
 
 void CPhysBody::SetRotation(const D3DXQUATERNION& rotation) {
+    if (rotation == m_rotation)
+        return;
     if (PhysNormalizeRotation(rotation, &m_rotation))
         m_poseChanged = true;
 }

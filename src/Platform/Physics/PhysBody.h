@@ -61,6 +61,10 @@ public:
     int GetSensorCount() const { return int(m_sensors.size()); }
     CPhysSensor* GetSensor(int index) const;
     CPhysController* AddController(CPControllerCallback* callback, int period);
+    // Take a sensor or controller of this body out (freed at once; others keep their order).
+    // For owners that go away before the body; false when it is not this body's.
+    bool RemoveSensor(CPhysSensor* sensor);
+    bool RemoveController(CPhysController* controller);
     int GetControllerCount() const { return int(m_controllers.size()); }
     CPhysController* GetController(int index) const;
 
@@ -113,7 +117,8 @@ public:
     // rigid body, w += I^-1 ((point - position) x J). Nothing for bodies that do not move.
     void ApplyImpulse(const D3DXVECTOR3& impulse, const D3DXVECTOR3& worldPoint);
 
-    // The terrain triangles of the last query for this body, checked and copied.
+    // The terrain triangles of the last query for this body that come near its box, checked
+    // and copied.
     struct STerrainTriangle {
         D3DXVECTOR3 corners[3];
         int index = -1;       // in the query's triangle array
@@ -138,10 +143,22 @@ protected:
     bool m_massChanged = true;
     bool m_activeChanged = true;
     int m_shapeVersion = 0;       // raised by every geometry change
-    int m_terrainVersion = 0;     // raised by every terrain answer
+    int m_terrainVersion = 0;     // raised by every terrain answer that differs from the last
     D3DXVECTOR3 m_terrainMin;     // box of m_terrain (meaningless while it is empty)
     D3DXVECTOR3 m_terrainMax;
     std::vector<STerrainTriangle> m_terrain;
+    // What the last full pass over an answer saw: the answer itself and the box it kept
+    // triangles around. An identical answer for a box still well inside that one keeps them.
+    struct STerrainAnswer {
+        std::vector<int32_t> candidates;
+        const SPhysTriangle* triangles = nullptr;
+        int triangleCount = 0;
+        const D3DXVECTOR3* vertices = nullptr;
+        int vertexCount = 0;
+        int terrainGeneration = -1;
+        D3DXVECTOR3 keptMin;
+        D3DXVECTOR3 keptMax;
+    } m_lastAnswer;
 
     // Freed inside the current step: out of the simulation, deleted when the step ends.
     bool IsFreePending() const { return m_freePending; }

@@ -13,13 +13,12 @@
 #include <cmath>
 #include <cstdlib>
 
-#include <BulletCollision/CollisionShapes/btConcaveShape.h>
 #include <BulletCollision/CollisionShapes/btEmptyShape.h>
-#include <BulletCollision/CollisionShapes/btTriangleCallback.h>
 #include <LinearMath/btAlignedAllocator.h>
 #include <btBulletDynamicsCommon.h>
 
 #include "Platform/Physics/PhysBody.h"
+#include "Platform/Physics/PhysBulletTerrain.h"
 #include "Platform/Physics/PhysMath.h"
 
 namespace {
@@ -76,61 +75,6 @@ D3DXQUATERNION ToDx(const btQuaternion& q) {
 
 class CBulletSimulator;
 
-// The triangles one body collides with in this step, in world space. Triangles go to Bullet
-// with the material as part number and the query's triangle index as triangle index, so that
-// contact points kept from an earlier step still name the right triangle.
-//
-// Its type is one no Bullet code treats specially, so every algorithm takes the generic
-// concave path through processAllTriangles. (The custom concave type will not do: Bullet 3
-// takes it for its signed-distance-field shape in the convex-concave algorithm.)
-class CTerrainShape : public btConcaveShape {
-public:
-    CTerrainShape() { m_shapeType = FAST_CONCAVE_MESH_PROXYTYPE; }
-
-    void SetTriangles(const std::vector<CPhysBody::STerrainTriangle>* triangles, const btVector3& min,
-                      const btVector3& max) {
-        m_triangles = triangles;
-        m_min = min;
-        m_max = max;
-    }
-
-    void processAllTriangles(btTriangleCallback* callback, const btVector3& aabbMin,
-                             const btVector3& aabbMax) const override {
-        if (!m_triangles)
-            return;
-        for (const CPhysBody::STerrainTriangle& triangle : *m_triangles) {
-            btVector3 corners[3] = {ToBt(triangle.corners[0]), ToBt(triangle.corners[1]), ToBt(triangle.corners[2])};
-            btVector3 min = corners[0], max = corners[0];
-            min.setMin(corners[1]), min.setMin(corners[2]);
-            max.setMax(corners[1]), max.setMax(corners[2]);
-            if (TestAabbAgainstAabb2(min, max, aabbMin, aabbMax))
-                callback->processTriangle(corners, triangle.material, triangle.index);
-        }
-    }
-
-    // The object sits at the identity: the box is the triangles' own.
-    void getAabb(const btTransform& transform, btVector3& aabbMin, btVector3& aabbMax) const override {
-        (void)transform;
-        const btVector3 margin(getMargin(), getMargin(), getMargin());
-        aabbMin = m_min - margin;
-        aabbMax = m_max + margin;
-    }
-
-    void calculateLocalInertia(btScalar mass, btVector3& inertia) const override {
-        (void)mass;
-        inertia.setZero();
-    }
-    void setLocalScaling(const btVector3& scaling) override { (void)scaling; }
-    const btVector3& getLocalScaling() const override { return m_scaling; }
-    const char* getName() const override { return "QuellrunTerrain"; }
-
-private:
-    const std::vector<CPhysBody::STerrainTriangle>* m_triangles = nullptr;
-    btVector3 m_min = btVector3(0, 0, 0);
-    btVector3 m_max = btVector3(0, 0, 0);
-    btVector3 m_scaling = btVector3(1, 1, 1);
-};
-
 // Our body with its Bullet objects.
 class CBulletBody : public CPhysBody {
 public:
@@ -161,7 +105,7 @@ private:
     std::unique_ptr<btCompoundShape> m_compound;
     std::vector<std::unique_ptr<btCollisionShape>> m_children;
     std::unique_ptr<btRigidBody> m_rigid;
-    CTerrainShape m_terrainShape;
+    CPhysTerrainShape m_terrainShape;
     std::unique_ptr<btCollisionObject> m_terrainObject;   // rigid bodies and particles only
     bool m_inWorld = false;
     int m_builtShapeVersion = -1;
@@ -530,6 +474,8 @@ private:
 
     CCollisionRules m_rules;
     COverlapFilter m_filter;
+    CPhysBoxTerrainAlgorithm::CreateFunc m_boxTerrain;
+    CPhysBoxTerrainAlgorithm::CreateFunc m_terrainBox;
     std::unique_ptr<btDefaultCollisionConfiguration> m_configuration;
     std::unique_ptr<CDispatcher> m_dispatcher;
     std::unique_ptr<btDbvtBroadphase> m_broadphase;
@@ -567,6 +513,10 @@ CBulletSimulator::CBulletSimulator(const SPhysSizes& sizes, const D3DXVECTOR3& g
     info.m_defaultMaxCollisionAlgorithmPoolSize = std::max(4096, sizes.overlappedPairs * 2);
     m_configuration = std::make_unique<btDefaultCollisionConfiguration>(info);
     m_dispatcher = std::make_unique<CDispatcher>(m_configuration.get(), &m_rules);
+    // Boxes meet the terrain through our own contacts, the costliest pair by far otherwise.
+    m_terrainBox.m_swapped = true;
+    m_dispatcher->registerCollisionCreateFunc(BOX_SHAPE_PROXYTYPE, CPhysTerrainShape::SHAPE_TYPE, &m_boxTerrain);
+    m_dispatcher->registerCollisionCreateFunc(CPhysTerrainShape::SHAPE_TYPE, BOX_SHAPE_PROXYTYPE, &m_terrainBox);
     m_broadphase = std::make_unique<btDbvtBroadphase>();
     m_broadphase->getOverlappingPairCache()->setOverlapFilterCallback(&m_filter);
     // Room for four contact points per pair.

@@ -225,48 +225,113 @@ bool CPhysSimulator::Advance(float seconds) {
     return true;
 }
 
+namespace {
+
+bool IsSameTriangle(const CPhysBody::STerrainTriangle& a, const CPhysBody::STerrainTriangle& b) {
+    return a.index == b.index && a.material == b.material && a.corners[0] == b.corners[0] &&
+           a.corners[1] == b.corners[1] && a.corners[2] == b.corners[2];
+}
+
+}
+
 void CPhysSimulator::QueryTerrain(CPhysBody* body) {
+    std::vector<CPhysBody::STerrainTriangle>& kept = body->m_terrain;
     // Room for a typical answer from the first query on, so that steps do not allocate; a
     // larger answer grows it once.
-    if (body->m_terrain.capacity() == 0)
-        body->m_terrain.reserve(256);
-    body->m_terrain.clear();
-    ++body->m_terrainVersion;
-    if (!m_terrainQuery)
-        return;
+    if (kept.capacity() == 0)
+        kept.reserve(256);
     D3DXVECTOR3 min, max;
     body->GetBounds(&min, &max);
     SPhysTerrainCandidates answer;
-    m_terrainQuery(min, max, body, &answer);
-    if (!answer.candidates || !answer.triangles || !answer.vertices)
+    if (m_terrainQuery)
+        m_terrainQuery(min, max, body, &answer);
+
+    const bool hasAnswer = answer.candidates && answer.triangles && answer.vertices;
+    CPhysBody::STerrainAnswer& last = body->m_lastAnswer;
+    const float half = TERRAIN_REACH * 0.5f;
+    if (hasAnswer && answer.triangles == last.triangles && answer.triangleCount == last.triangleCount &&
+        answer.vertices == last.vertices && answer.vertexCount == last.vertexCount &&
+        last.terrainGeneration == m_terrainGeneration && answer.candidateCount == int(last.candidates.size()) &&
+        min.x - half >= last.keptMin.x && min.y - half >= last.keptMin.y && min.z - half >= last.keptMin.z &&
+        max.x + half <= last.keptMax.x && max.y + half <= last.keptMax.y && max.z + half <= last.keptMax.z &&
+        std::equal(last.candidates.begin(), last.candidates.end(), answer.candidates))
         return;
 
-    for (int k = 0; k < answer.candidateCount; ++k) {
+    // Only triangles near the body's box are kept: the others cannot touch the body or its
+    // sensors in this step. The same triangles as before leave the body's terrain as it was.
+    const D3DXVECTOR3 reach(TERRAIN_REACH, TERRAIN_REACH, TERRAIN_REACH);
+    const D3DXVECTOR3 low = min - reach, high = max + reach;
+    last.candidates.clear();
+    last.terrainGeneration = -1;
+    if (hasAnswer && answer.candidateCount > 0) {
+        if (last.candidates.capacity() == 0)
+            last.candidates.reserve(1000);
+        last.candidates.assign(answer.candidates, answer.candidates + answer.candidateCount);
+        last.triangles = answer.triangles;
+        last.triangleCount = answer.triangleCount;
+        last.vertices = answer.vertices;
+        last.vertexCount = answer.vertexCount;
+        last.terrainGeneration = m_terrainGeneration;
+        last.keptMin = low;
+        last.keptMax = high;
+    }
+    size_t count = 0;
+    bool isSame = true;
+    D3DXVECTOR3 terrainMin, terrainMax;
+    for (int k = 0; hasAnswer && k < answer.candidateCount; ++k) {
         const int32_t index = answer.candidates[k];
         if (index < 0 || index >= answer.triangleCount)
             continue;
         const SPhysTriangle& triangle = answer.triangles[index];
-        CPhysBody::STerrainTriangle copy;
-        bool usable = true;
-        for (int corner = 0; corner < 3 && usable; ++corner) {
-            const int32_t vertex = triangle.indices[corner];
-            usable = vertex >= 0 && vertex < answer.vertexCount && PhysIsFinite(answer.vertices[vertex]);
-            if (usable)
-                copy.corners[corner] = answer.vertices[vertex];
-        }
-        if (!usable)
+        const int32_t* corner = triangle.indices;
+        if (corner[0] < 0 || corner[0] >= answer.vertexCount || corner[1] < 0 || corner[1] >= answer.vertexCount ||
+            corner[2] < 0 || corner[2] >= answer.vertexCount)
             continue;
+        const D3DXVECTOR3& a = answer.vertices[corner[0]];
+        const D3DXVECTOR3& b = answer.vertices[corner[1]];
+        const D3DXVECTOR3& c = answer.vertices[corner[2]];
+        const D3DXVECTOR3 triangleMin(std::min(a.x, std::min(b.x, c.x)), std::min(a.y, std::min(b.y, c.y)),
+                                      std::min(a.z, std::min(b.z, c.z)));
+        const D3DXVECTOR3 triangleMax(std::max(a.x, std::max(b.x, c.x)), std::max(a.y, std::max(b.y, c.y)),
+                                      std::max(a.z, std::max(b.z, c.z)));
+        // Most candidates end here; the rest are checked further.
+        if (triangleMax.x < low.x || triangleMin.x > high.x || triangleMax.y < low.y || triangleMin.y > high.y ||
+            triangleMax.z < low.z || triangleMin.z > high.z)
+            continue;
+        if (!PhysIsFinite(a) || !PhysIsFinite(b) || !PhysIsFinite(c))
+            continue;
+        CPhysBody::STerrainTriangle copy;
+        copy.corners[0] = a;
+        copy.corners[1] = b;
+        copy.corners[2] = c;
         copy.index = index;
         copy.material = triangle.materialIndex;
-        D3DXVECTOR3& min = body->m_terrainMin;
-        D3DXVECTOR3& max = body->m_terrainMax;
-        if (body->m_terrain.empty())
-            min = max = copy.corners[0];
-        for (const D3DXVECTOR3& corner : copy.corners) {
-            min = {std::min(min.x, corner.x), std::min(min.y, corner.y), std::min(min.z, corner.z)};
-            max = {std::max(max.x, corner.x), std::max(max.y, corner.y), std::max(max.z, corner.z)};
+        if (count == 0) {
+            terrainMin = triangleMin;
+            terrainMax = triangleMax;
+        } else {
+            terrainMin = {std::min(terrainMin.x, triangleMin.x), std::min(terrainMin.y, triangleMin.y),
+                          std::min(terrainMin.z, triangleMin.z)};
+            terrainMax = {std::max(terrainMax.x, triangleMax.x), std::max(terrainMax.y, triangleMax.y),
+                          std::max(terrainMax.z, triangleMax.z)};
         }
-        body->m_terrain.push_back(copy);
+        if (count < kept.size()) {
+            isSame = isSame && IsSameTriangle(kept[count], copy);
+            kept[count] = copy;
+        } else {
+            isSame = false;
+            kept.push_back(copy);
+        }
+        ++count;
+    }
+    if (count != kept.size()) {
+        isSame = false;
+        kept.resize(count);
+    }
+    if (!isSame) {
+        ++body->m_terrainVersion;
+        body->m_terrainMin = terrainMin;
+        body->m_terrainMax = terrainMax;
     }
 }
 
@@ -283,6 +348,11 @@ void CPhysSimulator::RunControllers(float seconds) {
                 controller->GetCallback()->OnPhysicsStep(controller, seconds);
         }
     }
+}
+
+void CPhysSimulator::SetTerrainQuery(PhysTerrainQuery query) {
+    m_terrainQuery = std::move(query);
+    TerrainChanged();
 }
 
 void CPhysSimulator::SetContactHandler(PhysContactHandler handler) {

@@ -13,7 +13,11 @@ class CPhysBody;
 // real one) and CPhysRecordingSimulator (a fake for tests, which moves nothing).
 //
 // One step (Advance):
-// 1. The terrain query runs for every active rigid body and particle, in creation order.
+// 1. The terrain query runs for every active rigid body and particle, in creation order; the
+//    body keeps the answered triangles that come within TERRAIN_REACH of its box. (An answer
+//    identical to the body's last, while the box stays within half that reach of where it
+//    was, keeps the triangles taken from the last: they are still every triangle within half
+//    the reach.)
 // 2. Every line sensor of those bodies is cast (see CPhysSensor).
 // 3. Their controllers run (see CPhysController), in creation order.
 // 4. The bodies move for the step's time under gravity, their own and their controllers'
@@ -57,7 +61,11 @@ public:
 
     // An empty function removes the handler or the query (no terrain at all).
     void SetContactHandler(PhysContactHandler handler);
-    void SetTerrainQuery(PhysTerrainQuery query) { m_terrainQuery = std::move(query); }
+    void SetTerrainQuery(PhysTerrainQuery query);
+    // The triangles or vertices behind the query's answers changed in place: a body whose next
+    // answer looks the same as its last (same arrays, same candidates) must not keep what it
+    // took from the last. Setting a query does the same.
+    void TerrainChanged() { ++m_terrainGeneration; }
 
     // A new active body at the origin, or null when the simulator has no room for one more of
     // its kind (SPhysSizes).
@@ -85,6 +93,9 @@ public:
     bool IsInsideStep() const { return m_insideStep; }
 
 protected:
+    // How far past a body's box the terrain query's triangles are kept for it.
+    static constexpr float TERRAIN_REACH = 0.5f;
+
     CPhysSimulator(const SPhysSizes& sizes, const D3DXVECTOR3& gravity);
 
     // Back-end hooks, called in this order within a step; the defaults do nothing.
@@ -140,6 +151,7 @@ private:
     int m_sensorCount = 0;
     int m_controllerCount = 0;
     int m_stepCount = 0;
+    int m_terrainGeneration = 0;
     bool m_insideStep = false;
     bool m_freesPending = false;
     bool m_handlerReplaced = false;

@@ -90,8 +90,9 @@ struct SPhysTerrainCandidates {
 };
 
 // Asked before each step for each active rigid body (particles included) with the body's world
-// box (CPhysBody::GetBounds); the body then collides with exactly the triangles answered, and
-// its line sensors see exactly those. Leaving the answer empty means no terrain under the body.
+// box (CPhysBody::GetBounds); the body then collides with the triangles answered, and its line
+// sensors see those, and no others (the simulator drops those too far from the box to matter;
+// see CPhysSimulator). Leaving the answer empty means no terrain under the body.
 using PhysTerrainQuery = std::function<void(const D3DXVECTOR3& boundsMin, const D3DXVECTOR3& boundsMax,
                                             CPhysBody* body, SPhysTerrainCandidates* out)>;
 

@@ -201,6 +201,19 @@ TEST(PhysBody, PartsNeedRoomAndARigidBody) {
     EXPECT_NE(next->AddGeometry(), nullptr);
     EXPECT_NE(next->AddSensor(), nullptr);
     EXPECT_NE(next->AddController(nullptr, 0), nullptr);
+
+    // Taking a sensor or controller out gives its room back; another body's is refused.
+    CPhysSensor* sensor = next->GetSensor(0);
+    CPhysController* controller = next->GetController(0);
+    EXPECT_FALSE(animated->RemoveSensor(sensor));
+    EXPECT_FALSE(animated->RemoveController(controller));
+    EXPECT_TRUE(next->RemoveSensor(sensor));
+    EXPECT_TRUE(next->RemoveController(controller));
+    EXPECT_EQ(next->GetSensorCount(), 0);
+    EXPECT_EQ(next->GetControllerCount(), 0);
+    EXPECT_EQ(simulator.GetSensorCount(), 0);
+    EXPECT_NE(next->AddSensor(), nullptr);
+    EXPECT_NE(next->AddController(nullptr, 0), nullptr);
 }
 
 }

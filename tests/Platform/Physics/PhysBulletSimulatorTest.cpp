@@ -35,13 +35,55 @@ TEST(PhysBulletSimulator, BoxComesToRestOnTwoTriangleTerrain) {
     StepFor(world.simulator.get(), 240);
 
     // Sizes are full sizes along x, y, z: the box lies on its 3 x 2 face. It lands across the
-    // edge the two triangles share, whose contacts may nudge it sideways a little.
+    // edge the two triangles share, which does not push it aside.
     EXPECT_NEAR(box->GetPosition().z, 0.5f, 0.01f);
-    EXPECT_NEAR(box->GetPosition().x, 0.3f, 0.1f);
-    EXPECT_NEAR(box->GetPosition().y, -0.2f, 0.1f);
+    EXPECT_NEAR(box->GetPosition().x, 0.3f, 0.001f);
+    EXPECT_NEAR(box->GetPosition().y, -0.2f, 0.001f);
     ExpectNear(box->GetVelocity(), {0.0f, 0.0f, 0.0f}, 0.02f);
     ExpectNear(box->GetRotation(), {0.0f, 0.0f, 0.0f, 1.0f}, 1e-3f);
     EXPECT_GT(world.terrain.queries, 200);
+}
+
+TEST(PhysBulletSimulator, BoxesSlideOverTriangleSeamsWithoutBeingTurnedAside) {
+    SWorld world;
+    // A flat road of 1-unit quads, each cut along a diagonal; the ground has no friction.
+    STestTerrain& road = world.terrain;
+    road.vertices.clear(), road.triangles.clear(), road.candidates.clear();
+    for (int j = 0; j <= 20; ++j)
+        for (int i = 0; i <= 20; ++i)
+            road.vertices.push_back({float(i) - 10.0f, float(j) - 10.0f, 0.0f});
+    for (int j = 0; j < 20; ++j) {
+        for (int i = 0; i < 20; ++i) {
+            const int a = j * 21 + i, b = a + 1, c = a + 21, d = c + 1;
+            SPhysTriangle first, second;
+            first.indices[0] = a, first.indices[1] = b, first.indices[2] = d;
+            second.indices[0] = a, second.indices[1] = d, second.indices[2] = c;
+            road.triangles.push_back(first);
+            road.triangles.push_back(second);
+        }
+    }
+    for (int t = 0; t < int(road.triangles.size()); ++t)
+        road.candidates.push_back(t);
+
+    CPhysBody* box = AddBox(world.simulator.get(), {1.0f, 1.0f, 0.5f}, 1.0f, {-6.0f, 0.3f, 0.25f});
+    StepFor(world.simulator.get(), 30);
+    box->SetVelocity({4.0f, 0.0f, 0.0f});
+    StepFor(world.simulator.get(), 120);
+    EXPECT_NEAR(box->GetPosition().x, -6.0f + 8.0f, 0.05f);
+    EXPECT_NEAR(box->GetPosition().y, 0.3f, 0.001f) << "no seam pushed it aside";
+    EXPECT_NEAR(box->GetPosition().z, 0.25f, 0.01f);
+    ExpectNear(box->GetRotation(), {0.0f, 0.0f, 0.0f, 1.0f}, 1e-3f);
+
+    // Put somewhere else, turned, it lands there: the contacts it kept while lying still are
+    // made anew once it has moved.
+    box->SetVelocity({0.0f, 0.0f, 0.0f});
+    StepFor(world.simulator.get(), 60);
+    box->SetPosition({-3.0f, -4.0f, 0.3f});
+    box->SetRotation(AxisRotation({0.0f, 0.0f, 1.0f}, 0.6f));
+    StepFor(world.simulator.get(), 120);
+    EXPECT_NEAR(box->GetPosition().z, 0.25f, 0.01f);
+    EXPECT_NEAR(box->GetPosition().x, -3.0f, 0.001f);
+    ExpectNear(box->GetVelocity(), {0.0f, 0.0f, 0.0f}, 0.01f);
 }
 
 TEST(PhysBulletSimulator, CylinderAxisIsLocalY) {

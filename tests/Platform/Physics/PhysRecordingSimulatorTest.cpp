@@ -158,6 +158,40 @@ TEST(PhysRecordingSimulator, TerrainAnswersAreCheckedBeforeUse) {
     EXPECT_EQ(body->GetTerrainTriangleCount(), 0);
 }
 
+TEST(PhysRecordingSimulator, BodiesKeepTheAnsweredTrianglesNearThem) {
+    CPhysRecordingSimulator simulator;
+    // Two small triangles 10 apart; the query offers both to every body.
+    STestTerrain terrain;
+    terrain.vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {10, 0, 0}, {11, 0, 0}, {10, 1, 0}};
+    terrain.triangles.resize(2);
+    for (int k = 0; k < 3; ++k) {
+        terrain.triangles[0].indices[k] = k;
+        terrain.triangles[1].indices[k] = k + 3;
+    }
+    terrain.candidates = {0, 1};
+    simulator.SetTerrainQuery(terrain.Query());
+    CPhysBody* body = simulator.CreateRigidBody();
+    body->AddGeometry()->SetBoxSize({1, 1, 1});
+    body->SetPosition({0.5f, 0.5f, 0.5f});
+    simulator.Advance(STEP);
+    ASSERT_EQ(body->GetTerrainTriangleCount(), 1);
+    EXPECT_EQ(body->GetTerrainTriangle(0).index, 0);
+
+    // The same answer for a body gone elsewhere is looked at again.
+    body->SetPosition({10.5f, 0.5f, 0.5f});
+    simulator.Advance(STEP);
+    ASSERT_EQ(body->GetTerrainTriangleCount(), 1);
+    EXPECT_EQ(body->GetTerrainTriangle(0).index, 1);
+
+    // Vertices changed in place go unseen until the simulator is told.
+    terrain.vertices[4].z = 0.25f;
+    simulator.Advance(STEP);
+    EXPECT_EQ(body->GetTerrainTriangle(0).corners[1].z, 0.0f);
+    simulator.TerrainChanged();
+    simulator.Advance(STEP);
+    EXPECT_EQ(body->GetTerrainTriangle(0).corners[1].z, 0.25f);
+}
+
 TEST(PhysRecordingSimulator, ContactsNeedTheCallbackResponse) {
     CPhysRecordingSimulator simulator;
     CPhysBody* a = simulator.CreateRigidBody();

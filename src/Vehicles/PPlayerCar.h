@@ -1,0 +1,98 @@
+#pragma once
+#include <string>
+
+#include "Core/PGameObject.h"
+#include "Platform/Math/D3DXTypes.h"
+
+class CPCar;
+
+// The game object of one car of a race: the player's car and every computer car alike. The
+// level loader copies the car's model into it, gives it a physics body and a vehicle (CPCar,
+// through CPPhysics::CreateVehicle) and places it; the player's scripts and the computer drivers
+// drive it only through the control operations here, which hold the controls until the car's
+// update hands them to the vehicle.
+//
+// A locked car ignores steering, throttle, brake and nitro, and its vehicle's wheels brake. The
+// throttle cut only forces the throttle to 0 and leaves the rest working.
+class CPPlayerCar : public CPGameObject {
+public:
+    // Side bits (SetCarKind).
+    static constexpr int KIND_DAY = 1;       // a faction
+    static constexpr int KIND_NIGHT = 2;     // the other faction
+    static constexpr int KIND_TRAFFIC = 4;   // default engine sounds, no bonuses
+    static constexpr int KIND_PLAYER = 8;    // the player's own car
+    static constexpr int WEAPON_SLOTS = 3;
+
+    // Named "PLAYER"; health 100 of 100, full ammunition, weapon slot 0, no side bits.
+    CPPlayerCar();
+    ~CPPlayerCar() override;
+    int GetSize() const override { return sizeof(*this); }
+
+    // The vehicle, or null before CPPhysics::CreateVehicle.
+    CPCar* GetCar() const;
+
+    void SetCarKind(int bits) { m_carKind = bits; }
+    int GetCarKind() const { return m_carKind; }
+    void SetModelName(const std::string& name) { m_modelName = name; }
+    const std::string& GetModelName() const { return m_modelName; }
+
+    // --- Controls
+    // Ignored while locked; the throttle cut stores throttle 0.
+    void SetControls(float throttle, float steering);
+    // Ignored while locked. In the slow state only the parts "lflarerear" and "rflarerear" show
+    // the brake; otherwise the vehicle's stop lights.
+    void SetBrake(bool isOn);
+    // Locking also zeroes the vehicle's drive at once (keeping the car's own controls) and makes
+    // its wheels brake; unlocking lets them drive again.
+    void SetLocked(bool isLocked);
+    bool IsLocked() const { return m_isLocked; }
+    // The vehicle's nitro (0 while locked) and its nitro time (0 with nitro, else 1).
+    void SetNitro(float amount);
+    // Sets the throttle cut (the arguments are not used); the throttle becomes 0 unless locked.
+    void CutThrottle(float unused1, float unused2);
+    bool IsThrottleCut() const { return m_isThrottleCut; }
+    void SetThrottleCut(bool isCut) { m_isThrottleCut = isCut; }
+    float GetThrottle() const { return m_throttle; }
+    float GetSteering() const { return m_steering; }
+    // Applies the impulse at the world point to the car's rigid body, when it has one.
+    void ApplyImpulse(const D3DXVECTOR3& point, const D3DXVECTOR3& impulse);
+    // The vehicle's velocity; zero without a vehicle.
+    D3DXVECTOR3 GetVelocity() const;
+    // The volume of the engine and nitro sounds of a car that has them.
+    void SetEngineVolume(float volume);
+
+    // --- Health
+    // Takes damage from a source (null for none). False when this call brought the health to
+    // 0. The damage rules are not in yet: nothing changes and the result is true. Virtual so
+    // that a stand-in can take the calls where the rules do not matter.
+    virtual bool Damage(float amount, CPGameObject* source);
+    float GetHealth() const { return m_health; }
+    void SetHealth(float health) { m_health = health; }
+    float GetMaxHealth() const { return m_maxHealth; }
+    void SetMaxHealth(float health) { m_maxHealth = health; }
+    // Set by the crash; the car is out of the race until it respawns.
+    bool IsDead() const { return m_isDead; }
+    void SetDead(bool isDead) { m_isDead = isDead; }
+    // The slow bonus: the brake then shows only on the rear flares.
+    bool IsSlow() const { return m_isSlow; }
+    void SetSlow(bool isSlow) { m_isSlow = isSlow; }
+
+    // --- Weapons
+    int GetWeaponIndex() const { return m_weaponIndex; }
+    // 0 to 1 per weapon slot.
+    float GetAmmunition(int slot) const { return m_ammunition[slot]; }
+
+private:
+    float m_steering = 0.0f;
+    float m_throttle = 0.0f;
+    int m_weaponIndex = 0;
+    float m_ammunition[WEAPON_SLOTS] = {1.0f, 1.0f, 1.0f};
+    float m_health = 100.0f;
+    float m_maxHealth = 100.0f;
+    bool m_isLocked = false;
+    bool m_isThrottleCut = false;
+    std::string m_modelName;
+    int m_carKind = 0;
+    bool m_isSlow = false;
+    bool m_isDead = false;
+};
