@@ -24,11 +24,16 @@
 #include "Render/PMaterialLibrary.h"
 #include "Render/PParticlesManager.h"
 #include "Render/PRenderObjectLibrary.h"
+#include "Script/PEngineScriptFunctions.h"
 #include "Script/PLuaScript.h"
+#include "Script/PScriptFunctions.h"
 #include "Script/PScriptManager.h"
 #include "Sound/NAudio.h"
 #include "Sound/PMusic.h"
 #include "Sound/PSoundCache.h"
+#include "ScriptApi/PGameScriptFunctions.h"
+#include "Vehicles/PCar.h"
+#include "Vehicles/PPhysics.h"
 #include "Weapons/PWeaponsSystem.h"
 
 std::string g_exitUrl;
@@ -89,6 +94,9 @@ void CPApplication::Run(void* instance, int showCommand) {
     new CPAnimationCache;
     new CPGameData;
 
+    // Every script state registers these tables when the list compiles its scripts.
+    SetScriptFunctionTable(ScriptFunctionTable::ENGINE, g_engineScriptFunctions);
+    SetScriptFunctionTable(ScriptFunctionTable::GAME, g_gameScriptFunctions);
     g_scriptManager->LoadList();
     g_settings->LoadConfig(CONFIG_FILE);
     CPGameData::GetInstance()->LoadStrings();
@@ -164,6 +172,11 @@ bool CPApplication::LoadAndRun() {
     m_particles = new CPParticlesManager;
     m_particles->SetPriority(PARTICLES_PRIORITY);
     g_taskKernel->AddTask(m_particles);
+    // The cars' wheel dust goes to the particles manager while there is one.
+    CPCar::SetParticleEmitter([](const CPParticleEmission& request) {
+        if (CPParticlesManager* particles = CPParticlesManager::GetInstance())
+            particles->Emit(request);
+    });
 
     ShowLoading(40);
     m_weapons = new CPWeaponsSystem;
@@ -173,7 +186,7 @@ bool CPApplication::LoadAndRun() {
     // Same priority as the music task, added after it: music, then input, in every frame.
     m_input = new CNInput(INPUT_PRIORITY, m_seams.inputSystem);
     m_aiTask = new AI_Task;
-    // Physics manager: comes with the physics.
+    m_physics = new CPPhysics;
 
     // The screens take the input task's broadcasts from its first frame on.
     InstallInterfaceInputReceiver();
@@ -227,6 +240,7 @@ void CPApplication::ShutDownTasks() {
     delete g_animationCache;
     CollectGarbage();
 
+    m_physics = nullptr;
     m_aiTask = nullptr;
     m_input = nullptr;
     m_weapons = nullptr;

@@ -14,6 +14,7 @@ class CPGlobalTimer;
 class CPLuaScript;
 class CPMusic;
 class CPParticlesManager;
+class CPPhysics;
 class CPWeaponsSystem;
 
 // The address opened at exit: "http://" followed by the first field of the links file's second
@@ -117,6 +118,7 @@ private:
     CPRef<CPWeaponsSystem> m_weapons;
     CPRef<CNInput> m_input;
     CPRef<AI_Task> m_aiTask;
+    CPRef<CPPhysics> m_physics;
 };
 
 extern CPApplication* g_app;

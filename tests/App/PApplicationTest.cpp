@@ -31,6 +31,7 @@
 #include "Render/RenderTestSupport.h"
 #include "Script/PScriptManager.h"
 #include "Sound/NAudio.h"
+#include "Vehicles/PPhysics.h"
 #include "Support/TempDir.h"
 
 namespace {
@@ -137,6 +138,8 @@ protected:
             for (const CPRef<CPTask>& task : g_taskKernel->GetActiveTasks())
                 m_tasks.push_back(task->GetClassName() + " " + std::to_string(task->GetPriority()));
             m_hadFonts = g_fontManager != nullptr;
+            if (CPPhysics* physics = CPPhysics::GetInstance())
+                m_physicsPriority = physics->GetPriority();
         };
         CDialogRecorder launcher;
         if (m_beforeLauncherEnds)
@@ -154,6 +157,7 @@ protected:
     CPRef<CFrameLimit> m_limit;
     std::vector<std::string> m_tasks;
     bool m_hadFonts = false;
+    int m_physicsPriority = 0;
     std::function<void()> m_beforeLauncherEnds;
 };
 
@@ -172,6 +176,8 @@ TEST_F(PApplicationTest, StartsRunsTheMainLoopAndShutsDown) {
                                                  "CPWeaponsSystem 390", "CFrameLimit 5000", "CPParticlesManager 9000",
                                                  "CPRender 10000"}));
     EXPECT_TRUE(m_hadFonts);
+    // The physics manager is made and held for the level start, not added.
+    EXPECT_EQ(m_physicsPriority, 5000);
     ASSERT_NE(m_window, nullptr);
     int width = 0;
     int height = 0;
@@ -192,6 +198,17 @@ TEST_F(PApplicationTest, StartsRunsTheMainLoopAndShutsDown) {
                                   static_cast<const void*>(CPGameData::GetInstance()),
                                   static_cast<const void*>(g_fontManager)})
         EXPECT_EQ(singleton, nullptr);
+}
+
+// The scripts are compiled with the engine's and the game's functions: "main" makes a screen
+// (a game function) and ends the game (an engine function) in its first slice.
+TEST_F(PApplicationTest, TheScriptsReachTheEngineAndGameFunctions) {
+    m_root.Write("Data/Scripts/main.lua",
+                 "if CreateInterface(\"none\", 0) then KillAllTasks() end\nwhile true do Update() end\n");
+    RunStarted({}, 1000);
+    ASSERT_TRUE(m_limit);
+    EXPECT_LT(m_limit->Frames(), 2);
+    EXPECT_EQ(m_root.Read("config.cfg"), m_config);
 }
 
 // A renderer that cannot start skips the loading and the main loop and saves nothing.

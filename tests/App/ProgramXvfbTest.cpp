@@ -43,7 +43,7 @@ constexpr std::uint32_t LAUNCHER_PAGE = 0x183050;
 constexpr std::uint32_t PANEL = 0xE08020;
 constexpr std::uint32_t BUTTON = 0x40A040;
 constexpr int PANEL_LEFT = 262, PANEL_TOP = 184, PANEL_WIDTH = 500, PANEL_HEIGHT = 400;
-constexpr int BUTTON_X = 470, BUTTON_Y = 520;   // inside the button, clear of its label
+constexpr int BUTTON_X = 470, BUTTON_Y = 500;   // inside the button, left of its label
 constexpr const char* EXIT_ADDRESS = "http://quellrun.invalid/thanks-for-playing";
 
 std::string ReadFile(const std::string& path) {
