@@ -196,6 +196,12 @@ TEST(ProgramXvfb, ThePlayerStartsTheSampleSeesItsScreenAndLeaves) {
     CXvfb server;
     ASSERT_TRUE(server.Start(temp.Host("fb")));
     CFrameBuffer screen(temp.Host("fb/Xvfb_screen0"));
+    // The server takes clients before the game is started (a display that cannot be opened
+    // ends the launcher at once).
+    const std::string xdotool = "DISPLAY=" + server.Display() + " timeout 60 xdotool ";
+    ASSERT_TRUE(WaitFor(std::chrono::seconds(20), [&] {
+        return !xvfbtest::Output(xdotool + "getdisplaygeometry 2>/dev/null").empty();
+    })) << "display " << server.Display() << " does not answer";
 
     // The game's environment: everything of ours, and a tag to find what it starts.
     const std::string tag = "QR_PROGRAM_TEST=" + std::to_string(getpid()) + "-" + std::to_string(Clock::now().time_since_epoch().count());
@@ -240,10 +246,9 @@ TEST(ProgramXvfb, ThePlayerStartsTheSampleSeesItsScreenAndLeaves) {
                 xvfbtest::WaitOrKill(pid, std::chrono::milliseconds(0));
         }
     } reaper{game};
-    const auto report = [&] { return "game output:\n" + ReadFile(output) + "\ngame log:\n" + ReadFile(temp.Host("game.log")); };
+    const auto report = [&] { return "display " + server.Display() + ", game output:\n" + ReadFile(output) + "\ngame log:\n" + ReadFile(temp.Host("game.log")); };
 
     // The launcher, with the sample's page in its web view.
-    const std::string xdotool = "DISPLAY=" + server.Display() + " timeout 60 xdotool ";
     xvfbtest::SGeometry dialog;
     ASSERT_NE(FindWindow(xdotool, 665, std::chrono::seconds(60), &dialog), "") << "no launcher\n" << report();
     const auto [frameX, frameY] = xvfbtest::ControlCentre(IDC_WEB_VIEW_FRAME);
