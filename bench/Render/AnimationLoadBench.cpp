@@ -17,6 +17,7 @@
 #include "Render/PAnimation.h"
 #include "Render/PAnimationCache.h"
 #include "mesh/MeshWriter.h"
+#include "RenderBenchSupport.h"
 
 namespace {
 
@@ -54,10 +55,6 @@ std::string WriteFixture() {
     return path;
 }
 
-double SecondsSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 void BM_LoadAnimation(benchmark::State& state) {
     static const std::string path = WriteFixture();
     CPAnimationCache cache;
@@ -71,10 +68,10 @@ void BM_LoadAnimation(benchmark::State& state) {
             state.SkipWithError("cannot load the fixture");
             break;
         }
-        fileSeconds += SecondsSince(start);
+        fileSeconds += TimeSince<>(start);
         start = std::chrono::steady_clock::now();
         CPRef<CPAnimation> animation = cache.GetAnimation("flag&flag.bin", file, 0xffffffff);
-        animationSeconds += SecondsSince(start);
+        animationSeconds += TimeSince<>(start);
         if (!animation || animation->GetFrameCount() != FRAMES) {
             state.SkipWithError("the fixture did not load");
             break;

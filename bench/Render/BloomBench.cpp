@@ -24,6 +24,7 @@
 #include "Render/PRender.h"
 #include "Render/PRenderBlock.h"
 #include "Render/PRenderObject.h"
+#include "RenderBenchSupport.h"
 
 namespace {
 
@@ -86,12 +87,7 @@ public:
             m_probe->Release();
         if (m_probeCopy)
             m_probeCopy->Release();
-        if (m_render)
-            m_render->Stop();
-        m_render = nullptr;
-        CollectGarbage();
-        m_library.reset();
-        CollectGarbage();
+        StopRender(m_render, m_library);
         if (m_window)
             GfxDestroyWindow(m_window);
         SetPathRoot("");
@@ -118,10 +114,6 @@ private:
     bool m_isReady = false;
 };
 
-double MillisecondsSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
 void BM_BloomAndBlur1024x768(benchmark::State& state) {
     CScene scene;
     if (!scene.IsReady()) {
@@ -136,10 +128,10 @@ void BM_BloomAndBlur1024x768(benchmark::State& state) {
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
         scene.Frame(false);
-        baseMs += MillisecondsSince(start);
+        baseMs += TimeSince<std::milli>(start);
         start = std::chrono::steady_clock::now();
         scene.Frame(true);
-        postMs += MillisecondsSince(start);
+        postMs += TimeSince<std::milli>(start);
     }
     const double frames = static_cast<double>(state.iterations());
     state.counters["frame_ms"] = baseMs / frames;

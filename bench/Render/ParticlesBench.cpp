@@ -30,33 +30,13 @@
 #include "Render/PRender.h"
 #include "Render/PRenderBlock.h"
 #include "Render/PRenderObject.h"
+#include "RenderBenchSupport.h"
 
 namespace {
 
 constexpr int TYPE_COUNT = 10;
 constexpr int SYSTEM_COUNT = 200;
 constexpr float FRAME_SECONDS = 0.05f;
-
-// Makes recording devices; accepts everything.
-class CRecordingAdapter final : public CPDisplayAdapter {
-public:
-    UINT GetAdapterModeCount(UINT, D3DFORMAT) override { return 0; }
-    HRESULT EnumAdapterModes(UINT, D3DFORMAT, UINT, D3DDISPLAYMODE*) override { return D3DERR_INVALIDCALL; }
-    HRESULT GetDeviceCaps(UINT, D3DDEVTYPE, D3DCAPS9* caps) override {
-        *caps = D3DCAPS9{};
-        caps->DevCaps = D3DDEVCAPS_HWTRANSFORMANDLIGHT;
-        return D3D_OK;
-    }
-    HRESULT CheckDeviceType(UINT, D3DDEVTYPE, D3DFORMAT, D3DFORMAT, BOOL) override { return D3D_OK; }
-    HRESULT CheckDeviceMultiSampleType(UINT, D3DDEVTYPE, D3DFORMAT, BOOL, D3DMULTISAMPLE_TYPE, DWORD*) override {
-        return D3DERR_NOTAVAILABLE;
-    }
-    HRESULT CreateDevice(UINT, D3DDEVTYPE, HWND, DWORD, D3DPRESENT_PARAMETERS* params,
-                         IDirect3DDevice9** device) override {
-        *device = new CGfxRecordingDevice(*params);
-        return D3D_OK;
-    }
-};
 
 class CScene {
 public:
@@ -65,19 +45,10 @@ public:
         g_screenHeight = 768;
         SetPathRoot(std::string(QUELLRUN_SOURCE_DIR) + "/data");
         m_library = std::make_unique<CPMaterialLibrary>();
-        m_render = new CPRender([] { return std::unique_ptr<CPDisplayAdapter>(new CRecordingAdapter()); });
+        m_render = NewRecordingRender();
         if (!m_render->Start())
             return;
-        m_camera = new CPPerspectiveCamera();
-        m_camera->SetEye(D3DXVECTOR3(-60, 0, 20));
-        m_camera->SetLookAt(D3DXVECTOR3(0, 0, 0));
-        m_camera->SetUp(D3DXVECTOR3(0, 0, 1));
-        m_camera->SetFieldOfView(1.0471976f);
-        m_camera->SetNear(1.0f);
-        m_camera->SetFar(1000.0f);
-        m_camera->SetViewDirty();
-        m_camera->SetProjectionDirty();
-        m_camera->Update();
+        m_camera = NewGroundCamera(D3DXVECTOR3(-60, 0, 20), D3DXVECTOR3(0, 0, 0));
         g_camera = m_camera.Get();
 
         m_particles = new CPParticlesManager();
@@ -130,12 +101,7 @@ public:
         m_owners.clear();
         m_meshes.clear();
         m_particles = nullptr;
-        if (m_render)
-            m_render->Stop();
-        m_render = nullptr;
-        CollectGarbage();
-        m_library.reset();
-        CollectGarbage();
+        StopRender(m_render, m_library);
         SetPathRoot("");
     }
 
@@ -170,10 +136,6 @@ private:
     bool m_isReady = false;
 };
 
-double MillisecondsSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
 void BM_Particles20000(benchmark::State& state) {
     QrSrand(1);
     g_deltaTime = FRAME_SECONDS;
@@ -189,10 +151,10 @@ void BM_Particles20000(benchmark::State& state) {
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
         scene.ParticleFrame();
-        particleMs += MillisecondsSince(start);
+        particleMs += TimeSince<std::milli>(start);
         start = std::chrono::steady_clock::now();
         scene.BaselineFrame();
-        baseMs += MillisecondsSince(start);
+        baseMs += TimeSince<std::milli>(start);
     }
     const double frames = static_cast<double>(state.iterations());
     state.counters["particles"] = scene.LiveParticles();

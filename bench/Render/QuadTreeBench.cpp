@@ -24,32 +24,13 @@
 #include "Render/PRender.h"
 #include "Render/PRenderBlock.h"
 #include "Render/PRenderObject.h"
+#include "RenderBenchSupport.h"
 
 namespace {
 
 constexpr int OBJECT_COUNT = 10000;
 constexpr int MATERIAL_COUNT = 20;
 constexpr float HALF_SIDE = 1000.0f;
-
-class CRecordingAdapter final : public CPDisplayAdapter {
-public:
-    UINT GetAdapterModeCount(UINT, D3DFORMAT) override { return 0; }
-    HRESULT EnumAdapterModes(UINT, D3DFORMAT, UINT, D3DDISPLAYMODE*) override { return D3DERR_INVALIDCALL; }
-    HRESULT GetDeviceCaps(UINT, D3DDEVTYPE, D3DCAPS9* caps) override {
-        *caps = D3DCAPS9{};
-        caps->DevCaps = D3DDEVCAPS_HWTRANSFORMANDLIGHT;
-        return D3D_OK;
-    }
-    HRESULT CheckDeviceType(UINT, D3DDEVTYPE, D3DFORMAT, D3DFORMAT, BOOL) override { return D3D_OK; }
-    HRESULT CheckDeviceMultiSampleType(UINT, D3DDEVTYPE, D3DFORMAT, BOOL, D3DMULTISAMPLE_TYPE, DWORD*) override {
-        return D3DERR_NOTAVAILABLE;
-    }
-    HRESULT CreateDevice(UINT, D3DDEVTYPE, HWND, DWORD, D3DPRESENT_PARAMETERS* params,
-                         IDirect3DDevice9** device) override {
-        *device = new CGfxRecordingDevice(*params);
-        return D3D_OK;
-    }
-};
 
 class CScene {
 public:
@@ -60,7 +41,7 @@ public:
         g_distance = 200;
         SetPathRoot(std::string(QUELLRUN_SOURCE_DIR) + "/data");
         m_library = std::make_unique<CPMaterialLibrary>();
-        m_render = new CPRender([] { return std::unique_ptr<CPDisplayAdapter>(new CRecordingAdapter()); });
+        m_render = NewRecordingRender();
         if (!m_render->Start())
             return;
         m_block = m_render->GetRenderBlock();
@@ -94,28 +75,14 @@ public:
         m_root->SetBounds(D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(HALF_SIDE, HALF_SIDE, 100));
         m_root->Build(objects, 0);
 
-        m_camera = new CPPerspectiveCamera();
-        m_camera->SetEye(D3DXVECTOR3(10, 20, 4));
-        m_camera->SetLookAt(D3DXVECTOR3(110, 40, 2));
-        m_camera->SetUp(D3DXVECTOR3(0, 0, 1));
-        m_camera->SetFieldOfView(1.0471976f);
-        m_camera->SetNear(1.0f);
-        m_camera->SetFar(1000.0f);
-        m_camera->SetViewDirty();
-        m_camera->SetProjectionDirty();
-        m_camera->Update();
+        m_camera = NewGroundCamera(D3DXVECTOR3(10, 20, 4), D3DXVECTOR3(110, 40, 2));
         m_isReady = true;
     }
     ~CScene() {
         m_root.reset();
         m_objects.clear();
         m_block = nullptr;
-        if (m_render)
-            m_render->Stop();
-        m_render = nullptr;
-        CollectGarbage();
-        m_library.reset();
-        CollectGarbage();
+        StopRender(m_render, m_library);
         g_quadlevels = 0;
         SetPathRoot("");
     }
@@ -149,10 +116,6 @@ private:
     bool m_isReady = false;
 };
 
-double MicrosecondsSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
-}
-
 void BM_QueueVisible10000(benchmark::State& state) {
     CScene scene;
     if (!scene.IsReady()) {
@@ -165,10 +128,10 @@ void BM_QueueVisible10000(benchmark::State& state) {
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
         scene.Tree();
-        treeUs += MicrosecondsSince(start);
+        treeUs += TimeSince<std::micro>(start);
         start = std::chrono::steady_clock::now();
         scene.BruteForce();
-        bruteUs += MicrosecondsSince(start);
+        bruteUs += TimeSince<std::micro>(start);
     }
     scene.Tree();
     const double calls = static_cast<double>(state.iterations());

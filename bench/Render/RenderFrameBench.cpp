@@ -21,33 +21,12 @@
 #include "Render/PRender.h"
 #include "Render/PRenderBlock.h"
 #include "Render/PRenderObject.h"
+#include "RenderBenchSupport.h"
 
 namespace {
 
 constexpr int OBJECTS = 5000;
 constexpr int MATERIALS = 20;
-
-// Makes recording devices; accepts everything.
-class CRecordingAdapter final : public CPDisplayAdapter {
-public:
-    UINT GetAdapterModeCount(UINT, D3DFORMAT) override { return 0; }
-    HRESULT EnumAdapterModes(UINT, D3DFORMAT, UINT, D3DDISPLAYMODE*) override { return D3DERR_INVALIDCALL; }
-    HRESULT GetDeviceCaps(UINT, D3DDEVTYPE, D3DCAPS9* caps) override {
-        *caps = D3DCAPS9{};
-        caps->DevCaps = D3DDEVCAPS_HWTRANSFORMANDLIGHT;
-        caps->MaxAnisotropy = 16;
-        return D3D_OK;
-    }
-    HRESULT CheckDeviceType(UINT, D3DDEVTYPE, D3DFORMAT, D3DFORMAT, BOOL) override { return D3D_OK; }
-    HRESULT CheckDeviceMultiSampleType(UINT, D3DDEVTYPE, D3DFORMAT, BOOL, D3DMULTISAMPLE_TYPE, DWORD*) override {
-        return D3DERR_NOTAVAILABLE;
-    }
-    HRESULT CreateDevice(UINT, D3DDEVTYPE, HWND, DWORD, D3DPRESENT_PARAMETERS* params,
-                         IDirect3DDevice9** device) override {
-        *device = new CGfxRecordingDevice(*params);
-        return D3D_OK;
-    }
-};
 
 // The renderer, its frame, the materials and the scene; torn down in shut-down order.
 class CScene {
@@ -63,7 +42,7 @@ public:
             m_kernel.SetMainWindow(m_window);
         }
         m_library = std::make_unique<CPMaterialLibrary>();
-        m_render = isRecording ? new CPRender([] { return std::unique_ptr<CPDisplayAdapter>(new CRecordingAdapter()); })
+        m_render = isRecording ? NewRecordingRender()
                                : new CPRender();
         m_isReady = (isRecording || m_window) && m_render->Start();
         if (!m_isReady)
@@ -93,12 +72,7 @@ public:
     }
     ~CScene() {
         m_objects.clear();
-        if (m_render)
-            m_render->Stop();
-        m_render = nullptr;
-        CollectGarbage();
-        m_library.reset();
-        CollectGarbage();
+        StopRender(m_render, m_library);
         if (m_window)
             GfxDestroyWindow(m_window);
         SetPathRoot("");

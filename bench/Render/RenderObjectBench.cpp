@@ -29,6 +29,7 @@
 #include "Render/PRenderObjectLibrary.h"
 #include "Render/PSprite.h"
 #include "mesh/MeshWriter.h"
+#include "RenderBenchSupport.h"
 
 namespace {
 
@@ -39,10 +40,6 @@ constexpr int ANIMATED_OBJECTS = 500;
 constexpr int ANIMATED_VERTICES = 400;
 constexpr int ANIMATED_INDICES = 600;
 constexpr int SPRITES = 2000;
-
-double SecondsSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 // The data folder of the run, the path root of every data file.
 const std::string& Folder() {
@@ -107,10 +104,10 @@ void BM_LoadMeshFile(benchmark::State& state) {
             state.SkipWithError("cannot load the fixture");
             break;
         }
-        fileSeconds += SecondsSince(start);
+        fileSeconds += TimeSince<>(start);
         start = std::chrono::steady_clock::now();
         CPRef<CPGameObject> root = library.LoadRenderObject("big.rdf", 0, false);
-        loadSeconds += SecondsSince(start);
+        loadSeconds += TimeSince<>(start);
         if (!root || root->GetChildren().size() != MESH_NODES) {
             state.SkipWithError("the fixture did not load");
             break;
@@ -179,7 +176,7 @@ void BM_FillAnimatedObjects(benchmark::State& state) {
             vertexAt += static_cast<size_t>(vertexCount);
             indexAt += static_cast<size_t>(indexCount);
         }
-        fillSeconds += SecondsSince(start);
+        fillSeconds += TimeSince<>(start);
         benchmark::DoNotOptimize(vertices.data());
         start = std::chrono::steady_clock::now();
         for (int i = 0; i < ANIMATED_OBJECTS; ++i) {
@@ -188,7 +185,7 @@ void BM_FillAnimatedObjects(benchmark::State& state) {
             std::memcpy(&indices[static_cast<size_t>(i) * ANIMATED_INDICES], source.indices.data(),
                         ANIMATED_INDICES * sizeof(uint16_t));
         }
-        copySeconds += SecondsSince(start);
+        copySeconds += TimeSince<>(start);
         benchmark::DoNotOptimize(vertices.data());
     }
     g_totalTime = 0.0;
@@ -248,7 +245,7 @@ void BM_FillSprites(benchmark::State& state) {
             vertexAt += static_cast<size_t>(vertexCount);
             indexAt += static_cast<size_t>(indexCount);
         }
-        fillSeconds += SecondsSince(start);
+        fillSeconds += TimeSince<>(start);
         drawn = static_cast<int>(vertexAt / 4);
         benchmark::DoNotOptimize(vertices.data());
         start = std::chrono::steady_clock::now();
@@ -256,7 +253,7 @@ void BM_FillSprites(benchmark::State& state) {
             std::memcpy(&vertices[static_cast<size_t>(i) * 4], quad.data(), 4 * sizeof(CPVertex));
             std::memcpy(&indices[static_cast<size_t>(i) * 6], quadIndices, sizeof quadIndices);
         }
-        copySeconds += SecondsSince(start);
+        copySeconds += TimeSince<>(start);
         benchmark::DoNotOptimize(vertices.data());
     }
     g_camera = nullptr;

@@ -93,6 +93,36 @@ bool ReadNameField(CPInputFile& file, std::string* name) {
     return true;
 }
 
+// The start of a geometry node: its name, after an id when the layout has one. False (with the
+// reason logged) when nested too deep, cut short, or the name has no end.
+bool ReadNodeStart(CPInputFile& file, std::int64_t nodeBytes, bool hasId, int depth, std::string* name) {
+    if (depth >= CPRenderObjectLibrary::MAX_NODE_DEPTH)
+        return Fail(file, "nodes nested too deep");
+    if (!Need(file, nodeBytes))
+        return Fail(file, "node cut short");
+    if (hasId)
+        file.ReadInt();
+    if (!ReadNameField(file, name))
+        return Fail(file, "node name without an end");
+    return true;
+}
+
+// A node's children: their count (each at least childBytes), then each read by readChild and
+// added to parent. False when the count does not fit or a child is malformed.
+template <typename ReadChild>
+bool ReadChildNodes(CPInputFile& file, std::int64_t childBytes, CPGameObject& parent, ReadChild readChild) {
+    std::int32_t count = 0;
+    if (!ReadCount(file, childBytes, 0, &count))
+        return Fail(file, "child count beyond the data");
+    for (std::int32_t i = 0; i < count; ++i) {
+        CPRef<CPGameObject> child = readChild();
+        if (!child)
+            return false;
+        parent.AddChild(child);
+    }
+    return true;
+}
+
 // A stored string of at most 260 bytes, lower-cased; false for a longer, negative or cut one.
 bool ReadBoundedString(CPInputFile& file, std::string* text) {
     const std::int32_t length = file.ReadInt();
@@ -664,20 +694,9 @@ CPRef<CPGameObject> CPRenderObjectLibrary::ReadMeshFile(CPInputFile& file, const
 
 CPRef<CPGameObject> CPRenderObjectLibrary::ReadMeshNode(CPInputFile& file, const SPRdfDescription& description,
                                                         int layerBase, int depth) {
-    if (depth >= MAX_NODE_DEPTH) {
-        Fail(file, "nodes nested too deep");
-        return nullptr;
-    }
     std::string name;
-    if (!Need(file, PLAIN_NODE_BYTES)) {
-        Fail(file, "node cut short");
+    if (!ReadNodeStart(file, PLAIN_NODE_BYTES, true, depth, &name))
         return nullptr;
-    }
-    file.ReadInt();
-    if (!ReadNameField(file, &name)) {
-        Fail(file, "node name without an end");
-        return nullptr;
-    }
     CPRef<CPGameObject> object = new CPGameObject(name);
     CPRef<CPRenderObject> mesh = new CPRenderObject(object.Get());
     object->SetRepresentation(CPGameObject::REPRESENTATION_RENDER_OBJECT, mesh);
@@ -705,36 +724,18 @@ CPRef<CPGameObject> CPRenderObjectLibrary::ReadMeshNode(CPInputFile& file, const
         object->AddCollisionBox(CPBoundingBox(D3DXVECTOR3(record[0], record[1], record[2]),
                                               D3DXVECTOR3(record[4], record[5], record[6])));
     }
-    if (!ReadCount(file, PLAIN_NODE_BYTES, 0, &count)) {
-        Fail(file, "child count beyond the data");
+    if (!ReadChildNodes(file, PLAIN_NODE_BYTES, *object,
+                        [&] { return ReadMeshNode(file, description, layerBase, depth + 1); }))
         return nullptr;
-    }
-    for (std::int32_t i = 0; i < count; ++i) {
-        CPRef<CPGameObject> child = ReadMeshNode(file, description, layerBase, depth + 1);
-        if (!child)
-            return nullptr;
-        object->AddChild(child);
-    }
     ApplyNodeSection(object, description, layerBase);
     return object;
 }
 
 CPRef<CPGameObject> CPRenderObjectLibrary::ReadPhysicsMeshNode(CPInputFile& file, const SPRdfDescription& description,
                                                                int layerBase, int depth) {
-    if (depth >= MAX_NODE_DEPTH) {
-        Fail(file, "nodes nested too deep");
-        return nullptr;
-    }
-    if (!Need(file, PHYSICS_NODE_BYTES)) {
-        Fail(file, "node cut short");
-        return nullptr;
-    }
     std::string name;
-    file.ReadInt();
-    if (!ReadNameField(file, &name)) {
-        Fail(file, "node name without an end");
+    if (!ReadNodeStart(file, PHYSICS_NODE_BYTES, true, depth, &name))
         return nullptr;
-    }
     float placement[7];
     float body[13];
     ReadFloats(file, placement, 7);
@@ -771,16 +772,9 @@ CPRef<CPGameObject> CPRenderObjectLibrary::ReadPhysicsMeshNode(CPInputFile& file
     }
     if (!ReadGeometryRecords(file, *object))
         return nullptr;
-    if (!ReadCount(file, PHYSICS_NODE_BYTES, 0, &count)) {
-        Fail(file, "child count beyond the data");
+    if (!ReadChildNodes(file, PHYSICS_NODE_BYTES, *object,
+                        [&] { return ReadPhysicsMeshNode(file, description, layerBase, depth + 1); }))
         return nullptr;
-    }
-    for (std::int32_t i = 0; i < count; ++i) {
-        CPRef<CPGameObject> child = ReadPhysicsMeshNode(file, description, layerBase, depth + 1);
-        if (!child)
-            return nullptr;
-        object->AddChild(child);
-    }
     ApplyNodeSection(object, description, layerBase);
     return object;
 }
@@ -814,19 +808,9 @@ bool CPRenderObjectLibrary::ReadGeometryRecords(CPInputFile& file, CPGameObject&
 CPRef<CPGameObject> CPRenderObjectLibrary::ReadAnimatedNode(CPInputFile& file, const SPRdfDescription& description,
                                                             int layerBase, const std::string& animationName,
                                                             int depth) {
-    if (depth >= MAX_NODE_DEPTH) {
-        Fail(file, "nodes nested too deep");
-        return nullptr;
-    }
-    if (!Need(file, ANIMATED_NODE_BYTES)) {
-        Fail(file, "node cut short");
-        return nullptr;
-    }
     std::string name;
-    if (!ReadNameField(file, &name)) {
-        Fail(file, "node name without an end");
+    if (!ReadNodeStart(file, ANIMATED_NODE_BYTES, false, depth, &name))
         return nullptr;
-    }
     SkipBytes(file, 28);
     float body[13];
     float box[13];
@@ -843,15 +827,7 @@ CPRef<CPGameObject> CPRenderObjectLibrary::ReadAnimatedNode(CPInputFile& file, c
     object->SetRepresentation(CPGameObject::REPRESENTATION_ANIMATED_OBJECT, animated);
 
     // The animation reports its own faults; the file cannot be followed past one.
-    const std::string animationKey = name + "&" + m_currentFileName;
-    CPRef<CPAnimation> animation;
-    if (CPAnimationCache* cache = CPAnimationCache::GetInstance()) {
-        animation = cache->GetAnimation(animationKey, file, m_vertexColour);
-    } else {
-        CPRef<CPAnimation> made = new CPAnimation(animationKey);
-        if (made->Load(file, m_vertexColour))
-            animation = made;
-    }
+    CPRef<CPAnimation> animation = ReadNodeAnimation(file, name);
     if (!animation)
         return nullptr;
     animated->AddAnimation(animationName, animation);
@@ -860,43 +836,34 @@ CPRef<CPGameObject> CPRenderObjectLibrary::ReadAnimatedNode(CPInputFile& file, c
     else
         object->CopyBoundingBox(animation->GetBoundingBox());
 
-    if (!ReadGeometryRecords(file, *object))
+    if (!ReadGeometryRecords(file, *object) ||
+        !ReadChildNodes(file, ANIMATED_NODE_BYTES, *object,
+                        [&] { return ReadAnimatedNode(file, description, layerBase, animationName, depth + 1); }))
         return nullptr;
-    std::int32_t count = 0;
-    if (!ReadCount(file, ANIMATED_NODE_BYTES, 0, &count)) {
-        Fail(file, "child count beyond the data");
-        return nullptr;
-    }
-    for (std::int32_t i = 0; i < count; ++i) {
-        CPRef<CPGameObject> child = ReadAnimatedNode(file, description, layerBase, animationName, depth + 1);
-        if (!child)
-            return nullptr;
-        object->AddChild(child);
-    }
     ApplyNodeSection(object, description, layerBase);
     return object;
 }
 
+CPRef<CPAnimation> CPRenderObjectLibrary::ReadNodeAnimation(CPInputFile& file, const std::string& nodeName) {
+    const std::string animationKey = nodeName + "&" + m_currentFileName;
+    if (CPAnimationCache* cache = CPAnimationCache::GetInstance())
+        return cache->GetAnimation(animationKey, file, m_vertexColour);
+    CPRef<CPAnimation> made = new CPAnimation(animationKey);
+    if (!made->Load(file, m_vertexColour))
+        return nullptr;
+    return made;
+}
+
 bool CPRenderObjectLibrary::ReadNodeAnimations(const CPRef<CPGameObject>& object, CPInputFile& file,
                                                const std::string& animationName, int depth) {
-    if (!object)
-        return SkipAnimatedNode(file, depth);
     if (depth >= MAX_NODE_DEPTH)
         return Fail(file, "nodes nested too deep");
     if (!Need(file, ANIMATED_SKIPPED_BYTES + 16))
         return Fail(file, "node cut short");
     SkipBytes(file, ANIMATED_SKIPPED_BYTES);
-    auto* animated = dynamic_cast<CPAnimatedObject*>(object->GetRepresentation());
+    auto* animated = object ? dynamic_cast<CPAnimatedObject*>(object->GetRepresentation()) : nullptr;
     if (animated) {
-        const std::string animationKey = object->GetName() + "&" + m_currentFileName;
-        CPRef<CPAnimation> animation;
-        if (CPAnimationCache* cache = CPAnimationCache::GetInstance()) {
-            animation = cache->GetAnimation(animationKey, file, m_vertexColour);
-        } else {
-            CPRef<CPAnimation> made = new CPAnimation(animationKey);
-            if (made->Load(file, m_vertexColour))
-                animation = made;
-        }
+        CPRef<CPAnimation> animation = ReadNodeAnimation(file, object->GetName());
         if (!animation)
             return false;
         animated->AddAnimation(animationName, animation);
@@ -914,31 +881,8 @@ bool CPRenderObjectLibrary::ReadNodeAnimations(const CPRef<CPGameObject>& object
         if (!ReadNameField(file, &childName))
             return Fail(file, "node name without an end");
         // A child the tree does not have is read past, so the reading stays aligned.
-        if (!ReadNodeAnimations(object->GetChild(childName), file, animationName, depth + 1))
-            return false;
-    }
-    return true;
-}
-
-bool CPRenderObjectLibrary::SkipAnimatedNode(CPInputFile& file, int depth) {
-    if (depth >= MAX_NODE_DEPTH)
-        return Fail(file, "nodes nested too deep");
-    if (!Need(file, ANIMATED_SKIPPED_BYTES + 16))
-        return Fail(file, "node cut short");
-    SkipBytes(file, ANIMATED_SKIPPED_BYTES);
-    if (!CPAnimation::Skip(file))
-        return false;
-    std::int32_t count = 0;
-    if (!Need(file, 8) || !ReadCount(file, GEOMETRY_RECORD_BYTES, 4, &count))
-        return Fail(file, "geometry count beyond the data");
-    SkipBytes(file, static_cast<std::int64_t>(count) * GEOMETRY_RECORD_BYTES);
-    if (!ReadCount(file, NAME_FIELD_BYTES + ANIMATED_SKIPPED_BYTES + 16, 0, &count))
-        return Fail(file, "child count beyond the data");
-    for (std::int32_t i = 0; i < count; ++i) {
-        std::string childName;
-        if (!ReadNameField(file, &childName))
-            return Fail(file, "node name without an end");
-        if (!SkipAnimatedNode(file, depth + 1))
+        const CPRef<CPGameObject> child = object ? object->GetChild(childName) : CPRef<CPGameObject>();
+        if (!ReadNodeAnimations(child, file, animationName, depth + 1))
             return false;
     }
     return true;

@@ -7,6 +7,7 @@
 #include "Platform/Math/D3DXTypes.h"
 #include "Render/PRdfDescription.h"
 
+class CPAnimation;
 class CPGameObject;
 class CPInputFile;
 class CPPartAnimation;
@@ -88,7 +89,8 @@ public:
     CPRef<CPGameObject> ReadAnimatedNode(CPInputFile& file, const SPRdfDescription& description, int layerBase,
                                          const std::string& animationName, int depth = 0);
     // Adds the vertex animations of a later animated file to the tree, node by node; a node
-    // whose name matches no child is read past. False when the file is malformed.
+    // whose name matches no child (or a null object) is read past. False when the file is
+    // malformed.
     bool ReadNodeAnimations(const CPRef<CPGameObject>& object, CPInputFile& file, const std::string& animationName,
                             int depth = 0);
 
@@ -113,7 +115,9 @@ private:
     // (see AddParticleSystemEntry).
     void BuildParticleSystem(const CPRef<CPGameObject>& root, const std::string& entry);
     bool ReadGeometryRecords(CPInputFile& file, CPGameObject& object);
-    bool SkipAnimatedNode(CPInputFile& file, int depth);
+    // The vertex animation of the node at the file's position, through the animation cache when
+    // there is one; null when malformed (the animation reports why).
+    CPRef<CPAnimation> ReadNodeAnimation(CPInputFile& file, const std::string& nodeName);
     void ApplyNodeSection(const CPRef<CPGameObject>& object, const SPRdfDescription& description, int layerBase);
 
     D3DCOLOR m_vertexColour = 0xffffffff;

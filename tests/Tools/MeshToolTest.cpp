@@ -3,33 +3,17 @@
 
 #include <cstdio>
 #include <string>
-#include <sys/wait.h>
 
 #include "Support/MeshFixtures.h"
 #include "Support/TempDir.h"
+#include "Support/ToolRun.h"
 
 namespace {
 
-struct SRun {
-    int exitCode;
-    std::string output;
-    std::string errors;
-};
+using SRun = SToolRun;
 
-// Runs qrmesh with the arguments (no quoting needed: the temporary paths hold no blanks).
 SRun RunTool(const CTempDir& temp, const std::string& arguments) {
-    const std::string command = std::string(QRMESH_PATH) + " " + arguments + " 2>" + temp.Host("stderr.txt");
-    SRun run{-1, "", ""};
-    std::FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return run;
-    char buffer[256];
-    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-        run.output.append(buffer, got);
-    const int status = pclose(pipe);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.errors = temp.Read("stderr.txt");
-    return run;
+    return RunToolCommand(QRMESH_PATH, temp, arguments);
 }
 
 const char* const SOURCE = R"(format physics

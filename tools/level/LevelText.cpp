@@ -6,22 +6,11 @@
 #include <cstring>
 
 #include "Core/PTokenizer.h"
+#include "common/ToolText.h"
 
 namespace leveltext {
 
-namespace {
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-}
+using tooltext::HexDigit;
 
 std::string FormatFloat(float value) {
     if (std::isnan(value)) {

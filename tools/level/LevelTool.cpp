@@ -11,25 +11,20 @@
 
 #include "Level/PLevelFile.h"
 #include "Platform/System/AtomicFile.h"
+#include "common/ToolText.h"
 #include "level/LevelSourceReader.h"
 #include "level/LevelSourceWriter.h"
 #include "level/LevelWriter.h"
 
 namespace {
 
+using tooltext::ReadWhole;
+
 int Usage() {
     std::fprintf(stderr,
                  "usage: qrlevel build <source> <output>\n"
                  "       qrlevel dump <file>\n");
     return 2;
-}
-
-bool ReadWhole(const std::string& path, std::string* bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    bytes->assign(std::istreambuf_iterator<char>(in), {});
-    return !in.bad();
 }
 
 int Build(const std::string& sourcePath, const std::string& outputPath) {

@@ -7,7 +7,11 @@
 #include <map>
 #include <vector>
 
+#include "common/ToolText.h"
+
 namespace {
+
+using tooltext::HexDigit;
 
 constexpr std::size_t MAX_MESH_VERTICES = 65536;   // 16-bit indices
 
@@ -49,16 +53,6 @@ bool ParseColour(const std::string& token, std::uint32_t* value) {
         first += 2;
     auto [end, error] = std::from_chars(first, last, *value, 16);
     return error == std::errc() && end == last && first != last;
-}
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 // The matrix of a unit quaternion in the row-vector convention: rows are the rotated axes.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Platform/System/AtomicFile.h"
+#include "common/ToolText.h"
 #include "mesh/MeshReader.h"
 #include "mesh/MeshSourceReader.h"
 #include "mesh/MeshSourceWriter.h"
@@ -18,19 +19,13 @@
 
 namespace {
 
+using tooltext::ReadWhole;
+
 int Usage() {
     std::fprintf(stderr,
                  "usage: qrmesh build <source> <output>\n"
                  "       qrmesh dump <file> [plain|physics|animated|parts]\n");
     return 2;
-}
-
-bool ReadWhole(const std::string& path, std::string* bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    bytes->assign(std::istreambuf_iterator<char>(in), {});
-    return !in.bad();
 }
 
 bool EndsWithP3d(const std::string& path) {
