@@ -17,6 +17,7 @@
 #include "Core/PPackWriter.h"
 #include "Core/PScrambler.h"
 #include "Platform/System/AtomicFile.h"
+#include "common/ToolText.h"
 
 namespace {
 
@@ -100,23 +101,10 @@ int Extract(const std::string& path, const std::string& key, const std::string& 
     return 0;
 }
 
-bool ReadWholeFile(const std::string& path, std::vector<BYTE>& bytes) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
-        return false;
-    char buffer[65536];
-    std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof(buffer), file)) > 0)
-        bytes.insert(bytes.end(), buffer, buffer + got);
-    const bool isRead = !std::ferror(file);
-    std::fclose(file);
-    return isRead;
-}
-
 // The whole file through the scrambler, either way, written in one piece.
 int Scramble(const std::string& in, const std::string& out, bool isScrambling) {
-    std::vector<BYTE> bytes;
-    if (!ReadWholeFile(in, bytes)) {
+    std::string bytes;
+    if (!tooltext::ReadWhole(in, &bytes)) {
         std::fprintf(stderr, "qrpack: %s: cannot read\n", in.c_str());
         return 1;
     }
