@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchClock.h"
 #include "Platform/Gfx/GfxDirect3D.h"
 #include "Platform/Gfx/GfxEffect.h"
 #include "Platform/Gfx/GfxEffectPool.h"
@@ -62,10 +63,6 @@ technique Material {
 )";
 }
 
-double MillisecondsSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
 // Creates one effect per source, releasing them at the end; the time in milliseconds.
 double CreateAll(CGfxDevice* device, CGfxEffectPool* pool, const std::vector<std::string>& sources, int* failures) {
     std::vector<CGfxEffect*> effects;
@@ -80,7 +77,7 @@ double CreateAll(CGfxDevice* device, CGfxEffectPool* pool, const std::vector<std
         }
         effects.push_back(effect);
     }
-    const double elapsed = MillisecondsSince(start);
+    const double elapsed = TimeSince<std::milli>(start);
     for (CGfxEffect* effect : effects) {
         if (effect) effect->Release();
     }
@@ -130,7 +127,7 @@ double CreateCorpus(CGfxDevice* device, const std::vector<std::string>& texts, b
         }
         effects.push_back(effect);
     }
-    const double elapsed = MillisecondsSince(start);
+    const double elapsed = TimeSince<std::milli>(start);
     for (CGfxEffect* effect : effects) {
         if (effect) effect->Release();
     }

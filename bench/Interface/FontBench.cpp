@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <string>
 
+#include "BenchClock.h"
 #include "Core/PGameObject.h"
 #include "Core/PObject.h"
 #include "Interface/PFontManager.h"
@@ -35,21 +36,6 @@ CPRef<CPGameObject> TextObject() {
     CPRef<CPRenderObject> mesh = new CPRenderObject(object.Get());
     object->SetRepresentation(CPGameObject::REPRESENTATION_RENDER_OBJECT, CPRef<CPObject>(mesh.Get()));
     return object;
-}
-
-// Microseconds per call of body, over enough calls to take about 50 ms.
-template <class Body>
-double MicrosecondsPerCall(Body body) {
-    int calls = 0;
-    const auto start = std::chrono::steady_clock::now();
-    double elapsed = 0.0;
-    while (elapsed < 50000.0) {
-        for (int i = 0; i < 100; ++i)
-            body();
-        calls += 100;
-        elapsed = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
-    }
-    return elapsed / calls;
 }
 
 void BM_BuildText1000Glyphs(benchmark::State& state) {

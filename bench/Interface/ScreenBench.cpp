@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <string>
 
+#include "BenchClock.h"
 #include "Core/PObject.h"
 #include "Core/PSettings.h"
 #include "Interface/PInterface.h"
@@ -35,20 +36,6 @@ std::string ScreenText() {
     }
     text.append("window\ncursor 0,0,8,8,0,0,8,8\n");
     return text;
-}
-
-template <class Body>
-double MicrosecondsPerCall(Body body) {
-    int calls = 0;
-    const auto start = std::chrono::steady_clock::now();
-    double elapsed = 0.0;
-    while (elapsed < 50000.0) {
-        for (int i = 0; i < 100; ++i)
-            body();
-        calls += 100;
-        elapsed = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
-    }
-    return elapsed / calls;
 }
 
 void BM_RebuildQuadsAndMouseMove100Controls(benchmark::State& state) {

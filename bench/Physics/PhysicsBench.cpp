@@ -19,34 +19,10 @@
 #include <new>
 #include <vector>
 
+#include "AllocationCount.h"
 #include "Platform/Physics/PControllerCallback.h"
 #include "Platform/Physics/PhysBody.h"
 #include "Platform/Physics/PhysSimulator.h"
-
-namespace {
-
-std::atomic<uint64_t> g_newCount{0};
-
-}
-
-// Counting replacements of the global allocation functions. GCC sees the free below meet
-// pointers from new after inlining and warns; here they come from the malloc above.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(size_t size) {
-    g_newCount.fetch_add(1, std::memory_order_relaxed);
-    if (void* block = std::malloc(size ? size : 1))
-        return block;
-    throw std::bad_alloc();
-}
-
-void operator delete(void* block) noexcept {
-    std::free(block);
-}
-
-void operator delete(void* block, size_t) noexcept {
-    std::free(block);
-}
 
 namespace {
 
@@ -219,11 +195,11 @@ void RunFrames(benchmark::State& state, bool isDense, int cars) {
     // Allocations over 120 more frames, counted outside the library's loop (which allocates).
     constexpr int FRAMES = 120;
     const uint64_t libraryBefore = CPhysSimulator::GetLibraryAllocationCount();
-    const uint64_t newBefore = g_newCount.load();
+    const uint64_t newBefore = NewCount();
     for (int i = 0; i < 2 * FRAMES; ++i)
         scene.simulator->Advance(STEP);
     const uint64_t libraryAllocations = CPhysSimulator::GetLibraryAllocationCount() - libraryBefore;
-    const uint64_t newAllocations = g_newCount.load() - newBefore;
+    const uint64_t newAllocations = NewCount() - newBefore;
     state.counters["libraryAllocsPerFrame"] = double(libraryAllocations) / FRAMES;
     state.counters["newPerFrame"] = double(newAllocations) / FRAMES;
     state.counters["triangles"] = scene.terrain.TriangleCount();

@@ -1,8 +1,9 @@
 #pragma once
 // What the renderer benchmarks share: a display adapter that makes recording devices, the
 // renderer's shut-down in the order the engine uses, a ground camera, and a clock.
-#include <chrono>
 #include <memory>
+
+#include "BenchClock.h"
 
 #include "Core/PObject.h"
 #include "Platform/Gfx/GfxRecordingDevice.h"
@@ -62,10 +63,4 @@ inline CPRef<CPPerspectiveCamera> NewGroundCamera(const D3DXVECTOR3& eye, const 
     camera->SetProjectionDirty();
     camera->Update();
     return camera;
-}
-
-// Time since start, in Unit (std::milli, std::micro, or seconds by default).
-template <typename Unit = std::ratio<1>>
-double TimeSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double, Unit>(std::chrono::steady_clock::now() - start).count();
 }

@@ -16,6 +16,16 @@ CPTokenizer::CPTokenizer(const std::string& text, const std::string& separator, 
     TrimString(m_text);
 }
 
+std::vector<std::string> CPTokenizer::Split(const std::string& text, const std::string& separator,
+                                            bool isQuoting) {
+    std::vector<std::string> fields;
+    CPTokenizer tokenizer(text, separator, isQuoting);
+    std::string field;
+    while (tokenizer.NextToken(field))
+        fields.push_back(field);
+    return fields;
+}
+
 bool CPTokenizer::NextToken(std::string& token) {
     token.clear();
     if (m_position >= m_text.size())

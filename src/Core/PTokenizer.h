@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <string>
+#include <vector>
 
 // Splits one text into fields at a separator of one or more characters. The text is trimmed
 // first, so blanks at its ends never make empty fields; each field is trimmed too, except a
@@ -19,6 +20,9 @@ public:
 
     // The next field into token; false when the text is used up.
     bool NextToken(std::string& token);
+
+    // Every field of the text, in order.
+    static std::vector<std::string> Split(const std::string& text, const std::string& separator, bool isQuoting);
 
     // The text as one field that a quoting tokenizer gives back unchanged, also when it stands
     // in a line of a file that CPTextReader reads: quoted, inner double quotes doubled, when it

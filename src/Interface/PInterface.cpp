@@ -38,32 +38,9 @@ constexpr const char* SMOOTH_EFFECT = "interface2.fx";
 constexpr int MAX_QUEUED_LIGHTS = 30;
 constexpr float LIGHT_RANGE = 10000.0f;
 
-std::vector<std::string> SplitFields(const std::string& text, const char* separator) {
-    std::vector<std::string> fields;
-    CPTokenizer tokenizer(text, separator, true);
-    std::string field;
-    while (tokenizer.NextToken(field))
-        fields.push_back(field);
-    return fields;
-}
-
-float FieldAsFloat(const std::vector<std::string>& fields, size_t index) {
-    return index < fields.size() ? static_cast<float>(std::atof(fields[index].c_str())) : 0.0f;
-}
-
 const std::string& Field(const std::vector<std::string>& fields, size_t index) {
     static const std::string empty;
     return index < fields.size() ? fields[index] : empty;
-}
-
-// A definition line: the name, one space, the comma-separated values. Only the first two
-// space-separated fields count.
-void ReadDefinition(CPTextReader& reader, std::string& name, std::vector<std::string>& values) {
-    std::string line;
-    reader.ReadLine(line);
-    const std::vector<std::string> parts = SplitFields(line, " ");
-    name = Field(parts, 0);
-    values = parts.size() > 1 ? SplitFields(parts[1], ",") : std::vector<std::string>();
 }
 
 // A child whose mesh carries glyph quads in screen pixels (it stays at the origin).
@@ -171,7 +148,7 @@ void CPInterface::ParseHeader(CPTextReader& reader, std::string& texture, float&
     }
 
     reader.ReadLine(line);
-    const std::vector<std::string> textureFields = SplitFields(line, ",");
+    const std::vector<std::string> textureFields = CPTokenizer::Split(line, ",", true);
     texture = Field(textureFields, 0);
     textureWidth = FieldAsFloat(textureFields, 1);
     textureHeight = FieldAsFloat(textureFields, 2);
@@ -180,7 +157,7 @@ void CPInterface::ParseHeader(CPTextReader& reader, std::string& texture, float&
                    static_cast<double>(textureWidth), static_cast<double>(textureHeight));
 
     reader.ReadLine(line);
-    const std::vector<std::string> lightFields = SplitFields(line, ",");
+    const std::vector<std::string> lightFields = CPTokenizer::Split(line, ",", true);
     m_hasLight = Field(lightFields, 1) == "on";
     if (m_hasLight) {
         m_light = D3DLIGHT9{};

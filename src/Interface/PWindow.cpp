@@ -16,25 +16,24 @@ namespace {
 // Interface vertices carry only positions and texture coordinates; the rest gets fixed values.
 constexpr D3DCOLOR QUAD_COLOUR = 0xFFFFFFFF;
 
-std::vector<std::string> SplitFields(const std::string& text, const char* separator) {
-    std::vector<std::string> fields;
-    CPTokenizer tokenizer(text, separator, true);
-    std::string field;
-    while (tokenizer.NextToken(field))
-        fields.push_back(field);
-    return fields;
-}
-
-float FieldAsFloat(const std::vector<std::string>& fields, size_t index) {
-    return index < fields.size() ? static_cast<float>(std::atof(fields[index].c_str())) : 0.0f;
-}
-
 // A texel count as a texture coordinate; a texture of size 0 would give infinities or NaN.
 float ToTextureCoordinate(float texels, float textureSize) {
     return textureSize != 0.0f ? texels / textureSize : 0.0f;
 }
 
 }  // namespace
+
+float FieldAsFloat(const std::vector<std::string>& fields, size_t index) {
+    return index < fields.size() ? static_cast<float>(std::atof(fields[index].c_str())) : 0.0f;
+}
+
+void ReadDefinition(CPTextReader& reader, std::string& name, std::vector<std::string>& values) {
+    std::string line;
+    reader.ReadLine(line);
+    const std::vector<std::string> parts = CPTokenizer::Split(line, " ", true);
+    name = parts.empty() ? std::string() : parts[0];
+    values = parts.size() > 1 ? CPTokenizer::Split(parts[1], ",", true) : std::vector<std::string>();
+}
 
 void ApplyAnchor(float& x, float& y, const std::string& anchor) {
     // The halves are whole pixels, as the screen sizes are.
@@ -90,12 +89,8 @@ bool CPWindow::SetGeometry(const std::string& name, float textureWidth, float te
 }
 
 bool CPWindow::Parse(CPTextReader& reader, float textureWidth, float textureHeight) {
-    std::string line;
-    reader.ReadLine(line);
-    // Only the first two space-separated fields count: the name and the value list.
-    const std::vector<std::string> parts = SplitFields(line, " ");
-    m_name = parts.empty() ? std::string() : parts[0];
-    const std::vector<std::string> values = parts.size() > 1 ? SplitFields(parts[1], ",") : std::vector<std::string>();
+    std::vector<std::string> values;
+    ReadDefinition(reader, m_name, values);
 
     m_x = FieldAsFloat(values, 0) - 0.5f;
     m_y = FieldAsFloat(values, 1) - 0.5f;

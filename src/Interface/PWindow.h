@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "Core/PObject.h"
 #include "Render/PVertex.h"
@@ -13,6 +14,13 @@ class CPTextReader;
 // "center", "lu" (left, up), "ld", "ru", "rd", "cd" (centre, down), "cu", compared exactly. Any
 // other word leaves the position where it is.
 void ApplyAnchor(float& x, float& y, const std::string& anchor);
+
+// A definition line of a .int file: the name, one space, the comma-separated values. Only the
+// first two space-separated fields count.
+void ReadDefinition(CPTextReader& reader, std::string& name, std::vector<std::string>& values);
+
+// A field as a number; 0 past the end.
+float FieldAsFloat(const std::vector<std::string>& fields, size_t index);
 
 // A textured rectangle of an interface screen: one quad of four vertices relative to its own
 // top-left corner, placed at (x, y) in screen pixels when the screen's quads are rebuilt.

@@ -13,15 +13,6 @@ namespace {
 // The priority a parameter line's object is activated at.
 constexpr int PARAMS_PRIORITY = 200;
 
-std::vector<std::string> SplitFields(const std::string& text) {
-    std::vector<std::string> fields;
-    CPTokenizer tokenizer(text, ",", true);
-    std::string field;
-    while (tokenizer.NextToken(field))
-        fields.push_back(field);
-    return fields;
-}
-
 const std::string& Field(const std::vector<std::string>& fields, size_t i) {
     static const std::string empty;
     return i < fields.size() ? fields[i] : empty;
@@ -55,7 +46,7 @@ CPRef<CPGameObject> MakeParticleSystemObject(const std::string& name, const std:
 bool AddParticleSystemEntry(const CPRef<CPGameObject>& root, const std::string& entry) {
     if (!root)
         return false;
-    const std::vector<std::string> fields = SplitFields(entry);
+    const std::vector<std::string> fields = CPTokenizer::Split(entry, ",", true);
     const std::string& name = Field(fields, 0);
     if (g_weather == 0 && IsSnow(name))
         return false;
@@ -75,7 +66,7 @@ bool AddParticleSystemEntry(const CPRef<CPGameObject>& root, const std::string& 
 }
 
 CPRef<CPGameObject> MakeParticleSystemFromParams(const std::string& params) {
-    const std::vector<std::string> fields = SplitFields(params);
+    const std::vector<std::string> fields = CPTokenizer::Split(params, ",", true);
     CPRef<CPGameObject> object = MakeParticleSystemObject(Field(fields, 0), FieldsFrom(fields, 5), Number(fields, 4));
     object->SetPosition(D3DXVECTOR3(Number(fields, 1), Number(fields, 2), Number(fields, 3)));
     object->Activate(PARAMS_PRIORITY);

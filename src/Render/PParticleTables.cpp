@@ -22,12 +22,7 @@ constexpr int SPOT_LAYER_BASE = 20;
 // The fields of one line; a field past the end reads as empty.
 class CFields {
 public:
-    CFields(const std::string& line, const char* separator) {
-        CPTokenizer tokenizer(line, separator, true);
-        std::string field;
-        while (tokenizer.NextToken(field))
-            m_fields.push_back(field);
-    }
+    CFields(const std::string& line, const char* separator) : m_fields(CPTokenizer::Split(line, separator, true)) {}
     const std::string& Text(std::size_t i) const { return i < m_fields.size() ? m_fields[i] : m_empty; }
     int Int(std::size_t i) const { return std::atoi(Text(i).c_str()); }
     float Float(std::size_t i) const { return static_cast<float>(std::atof(Text(i).c_str())); }

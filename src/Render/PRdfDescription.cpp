@@ -19,11 +19,7 @@ void SplitKeyLine(const std::string& line, std::string* key, std::string* value)
 
 std::vector<std::string> SPRdfDescription::SplitFields(const std::string& value, size_t minimumCount,
                                                        const char* separator) {
-    std::vector<std::string> fields;
-    CPTokenizer tokenizer(value, separator, true);
-    std::string field;
-    while (tokenizer.NextToken(field))
-        fields.push_back(field);
+    std::vector<std::string> fields = CPTokenizer::Split(value, separator, true);
     if (fields.size() < minimumCount)
         fields.resize(minimumCount);
     return fields;

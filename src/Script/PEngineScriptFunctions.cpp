@@ -204,11 +204,8 @@ int ScriptSetCollision(lua_State* state) {
 // the stack. Kept apart so that its containers are gone before the caller raises the error.
 int PushSplitFields(lua_State* state, const char* text, std::size_t textLength, const char* separator,
                     std::size_t separatorLength) {
-    CPTokenizer tokenizer(std::string(text, textLength), std::string(separator, separatorLength), true);
-    std::vector<std::string> fields;
-    std::string field;
-    while (tokenizer.NextToken(field))
-        fields.push_back(field);
+    const std::vector<std::string> fields =
+        CPTokenizer::Split(std::string(text, textLength), std::string(separator, separatorLength), true);
     if (!ScriptReserveResults(state, fields.size()))
         return -1;
     for (const std::string& each : fields)

@@ -95,12 +95,7 @@ CPRef<CPLuaScript> CPScriptManager::GetScript(const std::string& name) const {
 }
 
 std::vector<std::string> CPScriptManager::SplitParams(const std::string& params) {
-    std::vector<std::string> fields;
-    CPTokenizer tokenizer(params, ",", true);
-    std::string field;
-    while (tokenizer.NextToken(field))
-        fields.push_back(field);
-    return fields;
+    return CPTokenizer::Split(params, ",", true);
 }
 
 void CPScriptManager::Deliver(CPLuaScript* script, const CPScriptMessage& message) {
