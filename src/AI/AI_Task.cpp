@@ -1,21 +1,21 @@
 #include "AI/AI_Task.h"
 
-AI_Task* AI_Task::s_instance = nullptr;
+AI_Task* g_aiTask = nullptr;
 
 AI_Task::AI_Task() {
     for (int i = 0; i < MAIN_DRIVER_COUNT; ++i) {
         m_mainDrivers.push_back(CPRef<AI_Vehicle>(new AI_Vehicle()));
         m_extraDrivers.push_back(CPRef<AI_Vehicle>(new AI_Vehicle()));
     }
-    s_instance = this;
+    g_aiTask = this;
 }
 
 AI_Task::~AI_Task() {
-    if (s_instance == this)
-        s_instance = nullptr;
+    if (g_aiTask == this)
+        g_aiTask = nullptr;
 }
 
-AI_Task* AI_Task::GetInstance() { return s_instance; }
+AI_Task* AI_Task::GetInstance() { return g_aiTask; }
 
 void AI_Task::ClearDrivers() {
     m_mainDrivers.clear();

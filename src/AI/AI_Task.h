@@ -9,12 +9,13 @@
 class CPLine;
 
 // The task of the computer drivers: one AI_Vehicle per computer car, five in the main list and
-// the cars beyond the fifth in the extra list. The level fills the lists at each load, gives
-// each driver its route, adds the task at priority 100 when the race starts and empties and
-// stops it when the race stops.
+// the cars beyond the fifth in the extra list. The application creates it at start-up and holds
+// it without adding it; the level fills the lists at each load, gives each driver its route,
+// adds the task at priority 100 when the race starts and empties and stops it when the race
+// stops.
 //
-// One instance: the constructor stores it, the destructor clears it; GetInstance is null
-// before and after. The driving itself (Update stepping the drivers) comes with the computer
+// One instance: the constructor stores it in g_aiTask, the destructor clears it; GetInstance is
+// null before and after. The driving itself (Update stepping the drivers) comes with the computer
 // drivers; until then a frame does nothing.
 class AI_Task : public CPTask {
 public:
@@ -50,11 +51,11 @@ public:
     void SetSecondGroup(bool isSecondGroup) { m_isSecondGroup = isSecondGroup; }
 
 private:
-    static AI_Task* s_instance;
-
     std::vector<CPRef<AI_Vehicle>> m_mainDrivers;
     std::vector<CPRef<AI_Vehicle>> m_extraDrivers;
     int m_turnIndex = 0;
     bool m_isSecondGroup = false;
     int m_extraDriverCount = 5;
 };
+
+extern AI_Task* g_aiTask;
