@@ -3,33 +3,21 @@
 
 #include <cstdio>
 #include <string>
-#include <sys/wait.h>
 
 #include "Core/PInputFile.h"
 #include "Core/PPackArchive.h"
 #include "Platform/System/PathResolver.h"
 #include "Support/TempDir.h"
+#include "Support/ToolRun.h"
 
 namespace {
 
-struct SRun {
-    int exitCode;
-    std::string output;
-};
+using SRun = SToolRun;
 
 // Runs qrpack with the arguments (no quoting needed: the temporary paths hold no blanks).
 SRun RunTool(const std::string& arguments) {
-    std::string command = std::string(QRPACK_PATH) + " " + arguments + " 2>/dev/null";
-    SRun run{-1, ""};
-    std::FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return run;
-    char buffer[256];
-    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-        run.output.append(buffer, got);
-    int status = pclose(pipe);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+    static const CTempDir errors("quellrun-packtool");
+    return RunToolCommand(QRPACK_PATH, errors, arguments);
 }
 
 class PackToolTest : public ::testing::Test {
