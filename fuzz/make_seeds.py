@@ -228,3 +228,23 @@ write("LuaChunkFuzz", "functions.lua",
       "repeat local x = 1.5e3 until x > 0\n")
 write("LuaChunkFuzz", "syntax-error.lua", "Record('$') Update( while")
 write("LuaChunkFuzz", "precompiled-header.lua", b"\x1bLua\x51\x00\x01\x04\x08\x04\x08\x00")
+
+# Music: the formats the stream decodes through libsndfile, small enough for a quick search.
+write("MusicStreamFuzz", "mono16.wav", riff(chunk(b"fmt ", fmt(1, 1, 22050, 16)) + chunk(b"data", bytes(range(200)))))
+write("MusicStreamFuzz", "six-channel.wav", riff(chunk(b"fmt ", fmt(1, 6, 44100, 16)) + chunk(b"data", bytes(240))))
+write("MusicStreamFuzz", "float.wav", riff(chunk(b"fmt ", fmt(3, 2, 48000, 32)) +
+                                            chunk(b"data", struct.pack("<8f", 0.5, -0.5, 1.5, -2.0, 0, 0, 0.25, 1.0))))
+
+
+def aiff(channels, frames, bits, rate_extended, samples):
+    comm = struct.pack(">hIh", channels, frames, bits) + rate_extended
+    body = b"AIFF" + b"COMM" + struct.pack(">I", len(comm)) + comm
+    ssnd = struct.pack(">II", 0, 0) + samples
+    body += b"SSND" + struct.pack(">I", len(ssnd)) + ssnd
+    return b"FORM" + struct.pack(">I", len(body)) + body
+
+
+# 22050 Hz as an 80-bit extended float.
+write("MusicStreamFuzz", "stereo.aiff", aiff(2, 8, 16, bytes.fromhex("400DAC44000000000000"), bytes(range(32))))
+# Sun/NeXT: header size, data size, 16-bit linear, 8000 Hz, one channel.
+write("MusicStreamFuzz", "mono.au", b".snd" + struct.pack(">IIIII", 24, 16, 3, 8000, 1) + bytes(range(16)))

@@ -120,3 +120,7 @@ LRESULT MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     }
     return DefWindowProcA(window, message, wParam, lParam);
 }
+
+bool IsMainWindowClosing() {
+    return s_isClosing;
+}

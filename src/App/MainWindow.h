@@ -41,3 +41,8 @@ HRESULT CreateMainWindow(void* instance, int showCommand, HWND* window, bool isW
 // Everything but WM_CLOSE, WM_DESTROY and WM_SETCURSOR then goes to DefWindowProcA. Before the
 // frame timer, task kernel, renderer or script manager exist, their parts are skipped.
 LRESULT MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// True once the current main window has handled a close or destroy request: the quit message is
+// then waiting or seen. A request handled before any task existed flagged nothing, so the
+// start-up asks this just before the main loop and flags the tasks itself.
+bool IsMainWindowClosing();

@@ -26,6 +26,7 @@
 #include "Core/PSettings.h"
 #include "Platform/Dialog/DialogBox.h"
 #include "Support/TempDir.h"
+#include "App/XvfbTestSupport.h"
 
 // Last: Xlib defines macros (None, Bool, Status) that clash with other headers.
 #include <X11/Xlib.h>
@@ -33,104 +34,17 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using xvfbtest::Clock;
+using xvfbtest::ControlCentre;
+using xvfbtest::CXvfb;
+using xvfbtest::IsOnPath;
+using xvfbtest::Output;
+using xvfbtest::WaitOrKill;
 
-constexpr int SCREEN_WIDTH = 1280;
-constexpr int SCREEN_HEIGHT = 1024;
+constexpr int SCREEN_WIDTH = CXvfb::SCREEN_WIDTH;
+constexpr int SCREEN_HEIGHT = CXvfb::SCREEN_HEIGHT;
 // The test page's background, looked for inside the web view's frame.
 constexpr unsigned long PAGE_RED = 0x20, PAGE_GREEN = 0xA0, PAGE_BLUE = 0x40;
-
-bool IsOnPath(const std::string& program) {
-    const char* path = std::getenv("PATH");
-    std::string folders = path ? path : "";
-    std::size_t start = 0;
-    while (start <= folders.size()) {
-        const std::size_t end = std::min(folders.find(':', start), folders.size());
-        const std::string candidate = folders.substr(start, end - start) + "/" + program;
-        if (access(candidate.c_str(), X_OK) == 0)
-            return true;
-        start = end + 1;
-    }
-    return false;
-}
-
-std::string Output(const std::string& command) {
-    std::string text;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (std::fgets(buffer, sizeof(buffer), pipe))
-            text += buffer;
-        pclose(pipe);
-    }
-    return text;
-}
-
-// Waits for the process to end, up to the deadline; kills it (by its id) after that.
-int WaitOrKill(pid_t pid, std::chrono::seconds limit) {
-    const auto deadline = Clock::now() + limit;
-    int status = 0;
-    while (waitpid(pid, &status, WNOHANG) == 0) {
-        if (Clock::now() > deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// An X server for this test only, on a display number it picks itself.
-class CXvfb {
-public:
-    ~CXvfb() {
-        if (m_pid > 0) {
-            kill(m_pid, SIGTERM);
-            WaitOrKill(m_pid, std::chrono::seconds(10));
-        }
-    }
-
-    bool Start() {
-        int fds[2];
-        if (pipe(fds) != 0)
-            return false;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
-        const std::string screen = std::to_string(SCREEN_WIDTH) + "x" + std::to_string(SCREEN_HEIGHT) + "x24";
-        std::vector<std::string> args = {"Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp"};
-        std::vector<char*> argv;
-        for (std::string& arg : args)
-            argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        const int spawned = posix_spawnp(&m_pid, "Xvfb", &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        if (spawned != 0) {
-            m_pid = 0;
-            close(fds[0]);
-            return false;
-        }
-        // Xvfb writes its display number once it accepts clients.
-        std::string number;
-        pollfd ready{fds[0], POLLIN, 0};
-        while (poll(&ready, 1, 20000) > 0) {
-            char c = 0;
-            if (read(fds[0], &c, 1) != 1 || c == '\n')
-                break;
-            number += c;
-        }
-        close(fds[0]);
-        m_display = ":" + number;
-        return !number.empty();
-    }
-
-    const std::string& Display() const { return m_display; }
-
-private:
-    pid_t m_pid = 0;
-    std::string m_display;
-};
 
 // One pixel of the X screen as 0xRRGGBB; 0 when it cannot be read.
 unsigned long ScreenPixel(Display* display, int x, int y) {
@@ -145,18 +59,6 @@ unsigned long ScreenPixel(Display* display, int x, int y) {
 bool IsPageColour(unsigned long pixel) {
     auto near = [](unsigned long value, unsigned long want) { return value + 8 >= want && value <= want + 8; };
     return near((pixel >> 16) & 0xFF, PAGE_RED) && near((pixel >> 8) & 0xFF, PAGE_GREEN) && near(pixel & 0xFF, PAGE_BLUE);
-}
-
-// The centre of a control of the launcher, in pixels from the dialog's corner.
-std::pair<int, int> ControlCentre(int id) {
-    for (const SDialogItem& item : GetLauncherTemplate().items) {
-        if (item.id != id)
-            continue;
-        RECT rect = {item.x, item.y, item.x + item.width, item.y + item.height};
-        MapDialogRect(&rect);
-        return {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
-    }
-    return {0, 0};
 }
 
 bool WaitForFile(const std::string& path, std::chrono::seconds limit) {
@@ -210,13 +112,7 @@ TEST(LauncherDialogXvfb, ClickingStartInWindowedModeStartsTheGame) {
     const auto start = Clock::now();
     const std::string window = Output(xdotool + "search --sync --onlyvisible --name '^Quellrun$' | head -n 1");
     const std::string geometry = Output(xdotool + "getwindowgeometry " + window);
-    int left = -1, top = -1, width = 0, height = 0;
-    const std::size_t position = geometry.find("Position: ");
-    const std::size_t size = geometry.find("Geometry: ");
-    if (position != std::string::npos && size != std::string::npos) {
-        std::sscanf(geometry.c_str() + position, "Position: %d,%d", &left, &top);
-        std::sscanf(geometry.c_str() + size, "Geometry: %dx%d", &width, &height);
-    }
+    const auto [left, top, width, height] = xvfbtest::ParseGeometry(geometry);
     // The template's 443 x 331 dialog units, centred on the screen.
     EXPECT_EQ(width, 665) << geometry;
     EXPECT_EQ(height, 538) << geometry;

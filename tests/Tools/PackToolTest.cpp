@@ -82,12 +82,34 @@ TEST_F(PackToolTest, RootNameAndFailures) {
         {"missing folder", "build " + m_temp.Host("nowhere") + " " + m_temp.Host("x.dat"), 1},
         {"not a pack", "list " + m_temp.Host("junk.dat"), 1},
         {"missing key", "extract " + m_temp.Host("named.dat") + " other\\none.txt " + m_temp.Host("x.txt"), 1},
+        {"nothing to scramble", "scramble " + m_temp.Host("nowhere.txt") + " " + m_temp.Host("x.txt"), 1},
+        {"scramble without an output", "scramble " + m_temp.Host("junk.dat"), 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(RunTool(c.arguments).exitCode, c.want);
     }
     EXPECT_EQ(m_temp.Read("x.txt"), "");
+}
+
+// A loose file scrambled by the tool reads back plain through the game's scrambled reading (as
+// the links file is read), and unscrambling gives the bytes back.
+TEST_F(PackToolTest, ScramblesALooseFileTheGameReads) {
+    std::string text = "Quellrun\nexample.invalid/quellrun\n";
+    text += std::string(3000, 'x');   // longer than one turn of the key
+    m_temp.Write("links.txt", text);
+    m_temp.MakeFolder("game/data");
+    ASSERT_EQ(RunTool("scramble " + m_temp.Host("links.txt") + " " + m_temp.Host("game/data/links.txt")).exitCode, 0);
+    EXPECT_NE(m_temp.Read("game/data/links.txt"), text);
+    EXPECT_EQ(m_temp.Read("game/data/links.txt").size(), text.size());
+
+    SetPathRoot(m_temp.Host("game"));
+    CPInputFile links("data\\links.txt", true);
+    ASSERT_EQ(links.Load(), S_OK);
+    EXPECT_EQ(std::string(links.GetText(), links.GetSize()), text);
+
+    ASSERT_EQ(RunTool("unscramble " + m_temp.Host("game/data/links.txt") + " " + m_temp.Host("back.txt")).exitCode, 0);
+    EXPECT_EQ(m_temp.Read("back.txt"), text);
 }
 
 }

@@ -3,6 +3,9 @@
 //                                                 entry is named after the folder unless given
 //   qrpack list <pack>                            prints each key and its size
 //   qrpack extract <pack> <key> <outfile>         writes one file's plain bytes
+//   qrpack scramble <infile> <outfile>            writes the file scrambled, as the game stores
+//                                                 its links file loose
+//   qrpack unscramble <infile> <outfile>          the reverse
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -12,7 +15,9 @@
 
 #include "Core/PPackArchive.h"
 #include "Core/PPackWriter.h"
+#include "Core/PScrambler.h"
 #include "Platform/System/AtomicFile.h"
+#include "common/ToolText.h"
 
 namespace {
 
@@ -20,7 +25,9 @@ int Usage() {
     std::fprintf(stderr,
                  "usage: qrpack build <folder> <out.dat> [root name]\n"
                  "       qrpack list <pack>\n"
-                 "       qrpack extract <pack> <key> <outfile>\n");
+                 "       qrpack extract <pack> <key> <outfile>\n"
+                 "       qrpack scramble <infile> <outfile>\n"
+                 "       qrpack unscramble <infile> <outfile>\n");
     return 2;
 }
 
@@ -94,6 +101,24 @@ int Extract(const std::string& path, const std::string& key, const std::string& 
     return 0;
 }
 
+// The whole file through the scrambler, either way, written in one piece.
+int Scramble(const std::string& in, const std::string& out, bool isScrambling) {
+    std::string bytes;
+    if (!tooltext::ReadWhole(in, &bytes)) {
+        std::fprintf(stderr, "qrpack: %s: cannot read\n", in.c_str());
+        return 1;
+    }
+    if (isScrambling)
+        ScrambleBuffer(bytes.data(), bytes.size());
+    else
+        UnscrambleBuffer(bytes.data(), bytes.size());
+    if (!WriteFileAtomic(out, bytes.data(), bytes.size())) {
+        std::fprintf(stderr, "qrpack: %s: cannot write\n", out.c_str());
+        return 1;
+    }
+    return 0;
+}
+
 }
 
 int main(int argc, char** argv) {
@@ -104,5 +129,7 @@ int main(int argc, char** argv) {
         return List(args[1]);
     if (args.size() == 4 && args[0] == "extract")
         return Extract(args[1], args[2], args[3]);
+    if (args.size() == 3 && (args[0] == "scramble" || args[0] == "unscramble"))
+        return Scramble(args[1], args[2], args[0] == "scramble");
     return Usage();
 }

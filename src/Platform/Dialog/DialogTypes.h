@@ -15,13 +15,6 @@ using LONG_PTR = std::intptr_t;
 // choose the focus), FALSE to leave it to the system.
 using DLGPROC = INT_PTR (*)(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
-struct RECT {
-    LONG left;
-    LONG top;
-    LONG right;
-    LONG bottom;
-};
-
 // lParam: the initialisation value given to DialogBoxIndirectParamA.
 constexpr UINT WM_INITDIALOG = 0x0110;
 // wParam: the control id in the low word, the notification code in the high word; lParam: the

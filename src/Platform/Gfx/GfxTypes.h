@@ -167,13 +167,6 @@ struct D3DCAPS9 {
 };
 
 // ---- Records ------------------------------------------------------------------------------
-struct RECT {
-    LONG left;
-    LONG top;
-    LONG right;
-    LONG bottom;
-};
-
 struct D3DRECT {
     LONG x1;
     LONG y1;

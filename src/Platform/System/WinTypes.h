@@ -13,6 +13,14 @@ using BOOL = int;
 using FLOAT = float;
 using HRESULT = std::int32_t;
 
+// A rectangle in pixels, shared by the graphics and the dialog layers.
+struct RECT {
+    LONG left;
+    LONG top;
+    LONG right;
+    LONG bottom;
+};
+
 constexpr BOOL TRUE = 1;
 constexpr BOOL FALSE = 0;
 

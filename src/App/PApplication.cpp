@@ -1,0 +1,260 @@
+#include "App/PApplication.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "AI/AI_Task.h"
+#include "App/DisplayModes.h"
+#include "App/LauncherDialog.h"
+#include "App/MainWindow.h"
+#include "App/PWebHost.h"
+#include "Core/PGlobalTimer.h"
+#include "Core/PInputFile.h"
+#include "Core/PLog.h"
+#include "Core/PPackArchive.h"
+#include "Core/PSettings.h"
+#include "Core/PTaskKernel.h"
+#include "Core/PTextReader.h"
+#include "Core/PTokenizer.h"
+#include "Interface/PFontManager.h"
+#include "Interface/PInterfaceInputReceiver.h"
+#include "Level/PGameData.h"
+#include "Platform/System/PathResolver.h"
+#include "Render/PAnimationCache.h"
+#include "Render/PMaterialLibrary.h"
+#include "Render/PParticlesManager.h"
+#include "Render/PRenderObjectLibrary.h"
+#include "Script/PEngineScriptFunctions.h"
+#include "Script/PLuaScript.h"
+#include "Script/PScriptFunctions.h"
+#include "Script/PScriptManager.h"
+#include "Sound/NAudio.h"
+#include "Sound/PMusic.h"
+#include "Sound/PSoundCache.h"
+#include "ScriptApi/PGameScriptFunctions.h"
+#include "Vehicles/PCar.h"
+#include "Vehicles/PPhysics.h"
+#include "Weapons/PWeaponsSystem.h"
+
+std::string g_exitUrl;
+CPApplication* g_app = nullptr;
+
+namespace {
+
+const char* const CAPTION = "Quellrun";
+const char* const ACTIONS_FILE = "Actions.cfg";
+const char* const CONFIG_FILE = "config.cfg";
+
+constexpr int RENDER_PRIORITY = 10000;
+constexpr int TIMER_PRIORITY = 10;
+constexpr int MAIN_SCRIPT_PRIORITY = 20;
+constexpr int PARTICLES_PRIORITY = 9000;
+constexpr int WEAPONS_PRIORITY = 390;
+constexpr int INPUT_PRIORITY = 12;
+
+// A file of that name lies on disk (any letter case) and is no folder.
+bool IsLooseFile(const std::string& path) {
+    std::error_code error;
+    const std::string hostPath = ResolveReadPath(path);
+    return std::filesystem::exists(hostPath, error) && !std::filesystem::is_directory(hostPath, error);
+}
+
+// The first field of the reader's next line, or "" when no line is left.
+std::string NextLineFirstField(CPTextReader& reader) {
+    std::string line;
+    std::string field;
+    if (reader.ReadLine(line))
+        CPTokenizer(line, " ", true).NextToken(field);
+    return field;
+}
+
+}
+
+CPApplication::CPApplication() {
+    g_app = this;
+}
+
+CPApplication::~CPApplication() {
+    if (g_app == this)
+        g_app = nullptr;
+}
+
+void CPApplication::Run(void* instance, int showCommand) {
+    m_loadingSteps.clear();
+    m_isActionsFileUnreadable = false;
+    MountPacks();
+    GetLog();
+
+    new CPSettings;
+    new CPTaskKernel;
+    new CPScriptManager;
+    new CPMaterialLibrary;
+    new CPRenderObjectLibrary;
+    new CNAudio;
+    new CPAnimationCache;
+    new CPGameData;
+
+    // Every script state registers these tables when the list compiles its scripts.
+    SetScriptFunctionTable(ScriptFunctionTable::ENGINE, g_engineScriptFunctions);
+    SetScriptFunctionTable(ScriptFunctionTable::GAME, g_gameScriptFunctions);
+    g_scriptManager->LoadList();
+    g_settings->LoadConfig(CONFIG_FILE);
+    CPGameData::GetInstance()->LoadStrings();
+    ReadLinksFile();
+
+    EnumDisplayModes(instance);
+    // The launcher closes its web view and releases its host itself before it returns.
+    if (RunLauncher() != LAUNCHER_START)
+        return;
+
+    HWND window = nullptr;
+    // A window that cannot be made leaves the renderer without one: its start fails below.
+    CreateMainWindow(instance, showCommand, &window, g_fullScreen == 0, g_screenWidth, g_screenHeight, CAPTION);
+
+    m_music = new CPMusic;
+    m_music->SetPriority(MUSIC_TASK_PRIORITY);
+    g_taskKernel->AddTask(m_music);
+
+    g_audio->Init(window);
+    const D3DXVECTOR3 origin(0.0f, 0.0f, 0.0f);
+    g_audio->SetListenerPosition(origin, origin);
+    g_audio->SetListenerOrientation(D3DXVECTOR3(0.0f, 0.0f, 1.0f), D3DXVECTOR3(0.0f, -1.0f, 0.0f));
+
+    g_taskKernel->SetMainWindow(window);
+    g_taskKernel->SetInstance(instance);
+    // Without the pump the main loop never sees the quit message.
+    g_taskKernel->SetMessagePump(&m_pump);
+
+    m_renderer = m_seams.renderAdapter ? new CPRender(m_seams.renderAdapter) : new CPRender;
+    m_renderer->SetPriority(RENDER_PRIORITY);
+    if (g_taskKernel->AddTask(m_renderer)) {
+        if (LoadAndRun())
+            ShutDownAfterMainLoop();
+        ShutDownTasks();
+    }
+    ShutDownWindow();
+}
+
+std::string ReadExitUrl(const void* text, std::size_t size) {
+    CPTextReader reader(text, size);
+    NextLineFirstField(reader);
+    return "http://" + NextLineFirstField(reader);
+}
+
+void CPApplication::ReadLinksFile() {
+    CPInputFile file("data\\links.txt", true);
+    file.Load();   // a missing file reads as no lines
+    g_webViewUrl = DEFAULT_WEB_VIEW_URL;
+    g_exitUrl = ReadExitUrl(file.GetData(), file.GetSize());
+}
+
+void CPApplication::ShowLoading(int percent) {
+    m_loadingSteps.push_back(percent);
+    m_renderer->DrawLoadingScreen(percent);
+}
+
+bool CPApplication::LoadAndRun() {
+    // The results of these additions do not matter: a task that cannot start is left out and
+    // the game runs without it.
+    ShowLoading(10);
+    m_timer = new CPGlobalTimer;
+    m_timer->SetPriority(TIMER_PRIORITY);
+    g_taskKernel->AddTask(m_timer);
+
+    ShowLoading(20);
+    m_mainScript = g_scriptManager->GetScript("main");
+    if (m_mainScript) {
+        m_mainScript->SetPriority(MAIN_SCRIPT_PRIORITY);
+        g_taskKernel->AddTask(m_mainScript);
+    }
+
+    ShowLoading(30);
+    m_particles = new CPParticlesManager;
+    m_particles->SetPriority(PARTICLES_PRIORITY);
+    g_taskKernel->AddTask(m_particles);
+    // The cars' wheel dust goes to the particles manager while there is one.
+    CPCar::SetParticleEmitter([](const CPParticleEmission& request) {
+        if (CPParticlesManager* particles = CPParticlesManager::GetInstance())
+            particles->Emit(request);
+    });
+
+    ShowLoading(40);
+    m_weapons = new CPWeaponsSystem;
+    m_weapons->SetPriority(WEAPONS_PRIORITY);
+    g_taskKernel->AddTask(m_weapons);
+
+    // Same priority as the music task, added after it: music, then input, in every frame.
+    m_input = new CNInput(INPUT_PRIORITY, m_seams.inputSystem);
+    m_aiTask = new AI_Task;
+    m_physics = new CPPhysics;
+
+    // The screens take the input task's broadcasts from its first frame on.
+    InstallInterfaceInputReceiver();
+    if (!g_taskKernel->AddTask(m_input)) {
+        m_isActionsFileUnreadable = IsLooseFile(ACTIONS_FILE) && FAILED(CPInputFile(ACTIONS_FILE).Load());
+        return false;
+    }
+
+    ShowLoading(50);
+    new CPFontManager;
+    g_fontManager->LoadFonts();
+
+    ShowLoading(60);
+    g_taskKernel->AddAfterLoopHook([] {
+        if (g_materialLibrary)
+            g_materialLibrary->ClearAllRenderables();
+    });
+    if (m_seams.beforeMainLoop)
+        m_seams.beforeMainLoop();
+    // A close handled before any task existed flagged nothing, and the quit it posted keeps the
+    // pump from ever seeing the close again: flag the tasks now, so the first walk ends them all.
+    if (IsMainWindowClosing())
+        g_taskKernel->KillAllTasks();
+    g_taskKernel->Execute();
+    return true;
+}
+
+void CPApplication::ShutDownAfterMainLoop() {
+    // Fonts go before the scripts: the scripts' last slice runs without fonts.
+    delete g_fontManager;
+    delete g_scriptManager;
+    if (g_audio)
+        g_audio->ClearSounds();
+    if (g_soundCache)
+        g_soundCache->StopAll();
+    CollectGarbage();
+}
+
+void CPApplication::ShutDownTasks() {
+    // Written also when the input task did not start: a missing file becomes an empty one, so
+    // the next launch starts. A file that is there but could not be read keeps the player's
+    // keys instead of being replaced by the empty bindings.
+    if (m_isActionsFileUnreadable)
+        LogWarning("App", "%s is there but could not be read: left as it is, not written", ACTIONS_FILE);
+    else
+        m_input->SaveActions(ACTIONS_FILE);
+    g_settings->SaveConfig(CONFIG_FILE);
+
+    delete g_renderObjectLibrary;
+    delete CPGameData::GetInstance();
+    delete g_animationCache;
+    CollectGarbage();
+
+    m_physics = nullptr;
+    m_aiTask = nullptr;
+    m_input = nullptr;
+    m_weapons = nullptr;
+    m_particles = nullptr;
+    m_mainScript = nullptr;
+    m_timer = nullptr;
+    UninstallInterfaceInputReceiver();
+}
+
+void CPApplication::ShutDownWindow() {
+    delete g_materialLibrary;
+    delete g_taskKernel;
+    delete g_settings;
+    delete g_audio;
+    m_renderer = nullptr;
+    m_music = nullptr;
+}

@@ -1,0 +1,124 @@
+#pragma once
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "App/PWindowMessagePump.h"
+#include "Core/PRef.h"
+#include "Input/NInput.h"
+#include "Render/PRender.h"
+
+class AI_Task;
+class CPGlobalTimer;
+class CPLuaScript;
+class CPMusic;
+class CPParticlesManager;
+class CPPhysics;
+class CPWeaponsSystem;
+
+// The address opened at exit: "http://" followed by the first field of the links file's second
+// line ("http://" alone without one).
+extern std::string g_exitUrl;
+
+// The exit address that the links file's text (already unscrambled) gives: "http://" followed by
+// the first blank-separated field of the second line the text reader yields; "http://" alone
+// when there is no second line. The first line's field is read and not used.
+std::string ReadExitUrl(const void* text, std::size_t size);
+
+// What tests put in place of parts of the platform; an empty member keeps the real part.
+struct SPApplicationSeams {
+    // The renderer's graphics adapter (a recording device, or none for a renderer that cannot
+    // start).
+    CPRender::AdapterFactory renderAdapter;
+    // The input task's devices (fakes, or a failure).
+    CNInput::InputSystemFactory inputSystem;
+    // Runs once the loading has finished, just before the main loop, with every start-up task
+    // in the kernel.
+    std::function<void()> beforeMainLoop;
+};
+
+// The whole run of the program between the entry point's set-up and its exit launches: it
+// creates the engine's singletons, reads the settings, the strings and the links file, runs the
+// launcher, opens the main window, adds the start-up tasks while the loading screen shows
+// progress, runs the main loop and takes everything down again in the reverse order.
+//
+// Start-up, in this order (each step relies on the ones before it):
+//  1. the pack archives are mounted, the diagnostic log made;
+//  2. the singletons: CPSettings, CPTaskKernel, CPScriptManager, CPMaterialLibrary,
+//     CPRenderObjectLibrary, CNAudio, CPAnimationCache, CPGameData;
+//  3. the engine's and the game's script function tables, then the script list;
+//  4. config.cfg, the strings file, the links file "data\links.txt" (scrambled);
+//  5. the display modes and the launcher. Anything but a start leaves at once: no window,
+//     nothing saved, the singletons left to the end of the process;
+//  6. the main window "Quellrun" (windowed unless the setting fullScreen), its message queue as
+//     the kernel's pump; the music task (12); the audio system with the listener at the origin,
+//     facing (0, 0, 1), top (0, -1, 0);
+//  7. the renderer (10000); when it cannot start, the loading and the main loop are skipped;
+//  8. the loading screen at 10, the frame timer (10); 20, the script "main" (20) when listed;
+//     30, the particles manager (9000); 40, the weapons system (390); the input task (12, after
+//     the music), with the interface's input receiver installed first; AI_Task and CPPhysics
+//     made and held, not added; when the input task cannot start (no readable Actions.cfg, a
+//     device failure) the fonts and the main loop are skipped;
+//  9. 50, the fonts; 60, the main loop.
+// Shut-down, in three nested cases, each also running the ones after it:
+//  1. after the main loop: the font manager, then the script manager (the scripts' last slice
+//     runs without fonts); the sound table emptied, the sound cache stopped; a collection;
+//  2. once the renderer was added: Actions.cfg from the input task's bindings and config.cfg
+//     written; CPRenderObjectLibrary, CPGameData and CPAnimationCache deleted; a collection; the
+//     held tasks released;
+//  3. once the window was made: CPMaterialLibrary, CPTaskKernel, CPSettings and CNAudio deleted,
+//     the renderer and the music released.
+//
+// Departures from the plain sequence, each for a fault:
+// - Actions.cfg is not written when a file of that name exists on disk but could not be read:
+//   writing the empty bindings would wipe the player's keys (a diagnostic line says so). A
+//   missing file is written empty, which lets the next launch start.
+// - A close or quit handled while the window was shown, before any task existed, flagged no
+//   task, and the pending quit stops the message pump: such a run flags every task just before
+//   the main loop, which then ends after one walk and shuts down as usual.
+//
+// A singleton: the constructor stores it in g_app, the destructor clears it.
+class CPApplication {
+public:
+    CPApplication();
+    virtual ~CPApplication();
+    CPApplication(const CPApplication&) = delete;
+    CPApplication& operator=(const CPApplication&) = delete;
+
+    // Set before Run.
+    void SetSeams(SPApplicationSeams seams) { m_seams = std::move(seams); }
+
+    // The instance handle is handed to the window and the kernel; the show command to the window.
+    void Run(void* instance, int showCommand);
+
+    // The loading screen's percentages in the order they were shown by the last Run.
+    const std::vector<int>& GetLoadingSteps() const { return m_loadingSteps; }
+
+private:
+    void ReadLinksFile();
+    void ShowLoading(int percent);
+    // Steps 8 and 9 of the start-up; false when the input task was not added.
+    bool LoadAndRun();
+    void ShutDownAfterMainLoop();
+    void ShutDownTasks();
+    void ShutDownWindow();
+
+    SPApplicationSeams m_seams;
+    CPWindowMessagePump m_pump;
+    std::vector<int> m_loadingSteps;
+    // Whether the input task found an Actions.cfg on disk that it could not read.
+    bool m_isActionsFileUnreadable = false;
+
+    CPRef<CPMusic> m_music;
+    CPRef<CPRender> m_renderer;
+    CPRef<CPGlobalTimer> m_timer;
+    CPRef<CPLuaScript> m_mainScript;
+    CPRef<CPParticlesManager> m_particles;
+    CPRef<CPWeaponsSystem> m_weapons;
+    CPRef<CNInput> m_input;
+    CPRef<AI_Task> m_aiTask;
+    CPRef<CPPhysics> m_physics;
+};
+
+extern CPApplication* g_app;

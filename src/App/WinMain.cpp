@@ -1,0 +1,48 @@
+#include "App/WinMain.h"
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+#include <thread>
+
+#include "App/MainWindow.h"
+#include "App/PApplication.h"
+#include "Platform/System/PathResolver.h"
+#include "Platform/System/ShellOpener.h"
+#include "Platform/Window/WindowTypes.h"
+
+namespace {
+
+// A file (not a folder) that opens for reading.
+bool CanRead(const char* path) {
+    const std::string hostPath = ResolveReadPath(path);
+    std::error_code error;
+    if (std::filesystem::is_directory(hostPath, error))
+        return false;
+    std::FILE* file = std::fopen(hostPath.c_str(), "rb");
+    if (!file)
+        return false;
+    std::fclose(file);
+    return true;
+}
+
+}
+
+int WinMain(void* instance, void*, char*, int showCommand) {
+    CPApplication* application = new CPApplication;
+    application->Run(instance, showCommand);
+    delete application;
+    g_exiting = true;
+    PerformExitLaunches();
+    return 0;
+}
+
+void PerformExitLaunches() {
+    if (CanRead("play.url"))
+        ShellExecuteA(nullptr, "open", "play.url", "", "", SW_SHOWNORMAL);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (CanRead("fscommand\\tovrix.exe"))
+        ShellExecuteA(nullptr, "open", "tovrix.exe", nullptr, ".\\fscommand", SW_SHOWNORMAL);
+    ShellExecuteA(nullptr, "open", g_exitUrl.c_str(), "", "", SW_SHOWNORMAL);
+}

@@ -1,0 +1,321 @@
+#include "App/PApplication.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include "App/LauncherDialog.h"
+#include "App/MainWindow.h"
+#include "App/PWebHost.h"
+#include "Core/PPackArchive.h"
+#include "Core/PScrambler.h"
+#include "Core/PSettings.h"
+#include "Core/PTaskKernel.h"
+#include "Interface/PFontManager.h"
+#include "Level/PGameData.h"
+#include "Platform/Dialog/DialogRecorder.h"
+#include "Platform/Input/InputSystem.h"
+#include "Platform/System/PathResolver.h"
+#include "Platform/Window/SysWindow.h"
+#include "Render/PAnimationCache.h"
+#include "Render/PMaterialLibrary.h"
+#include "Render/PRenderObjectLibrary.h"
+#include "Render/RenderTestSupport.h"
+#include "Script/PScriptManager.h"
+#include "Sound/NAudio.h"
+#include "Vehicles/PPhysics.h"
+#include "Support/TempDir.h"
+
+namespace {
+
+// Key bindings and settings as the game writes them, so a run must give back the same bytes.
+constexpr char ACTIONS[] = "accelerate;Accelerate;Up;false\r\nfire;Fire;LCtrl;false\r\npad;Pad button;3;true\r\n";
+
+std::string CanonicalConfig() {
+    CPSettings settings;
+    g_screenWidth = 800;
+    g_screenHeight = 600;
+    g_psystems = 10;
+    g_bloom = 0;
+    const CTempDir folder("quellrun-config");
+    settings.SaveConfig(folder.Host("config.cfg"));
+    return folder.Read("config.cfg");
+}
+
+std::string Scrambled(std::string text) {
+    ScrambleBuffer(text.data(), text.size());
+    return text;
+}
+
+// Ends the main loop after a number of frames, as a script's KillAllTasks would, and counts the
+// frames it saw.
+class CFrameLimit : public CPTask {
+public:
+    explicit CFrameLimit(int limit) : m_limit(limit) {}
+    void Update() override {
+        if (++m_frames == m_limit)
+            g_taskKernel->KillAllTasks();
+    }
+    int GetCategory() const override { return TASK_CATEGORY_SYSTEM; }
+    int GetSize() const override { return sizeof(*this); }
+    std::string GetClassName() const override { return "CFrameLimit"; }
+
+    int Frames() const { return m_frames; }
+
+private:
+    int m_limit;
+    int m_frames = 0;
+};
+
+// An input system that cannot start, as when DirectInput cannot be set up.
+HRESULT FailingInput(std::unique_ptr<CInputSystem>&) {
+    return E_FAIL;
+}
+
+class PApplicationTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetPathRoot(m_root.Path());
+        m_root.Write("Data/Scripts/list.dat", "main t_system action_listener\n");
+        m_root.Write("Data/Scripts/main.lua", "while true do Update() end\n");
+        for (const char* table : {"Data/particles.dat", "Data/spots.dat", "Data/particlesystems.dat", "Data/flames.dat"})
+            m_root.Write(table, "");
+        m_root.Write("Data/links.txt", Scrambled("Quellrun\nexit.invalid/thanks more\n"));
+        m_root.Write("Actions.cfg", ACTIONS);
+        m_config = CanonicalConfig();
+        m_root.Write("config.cfg", m_config);
+        g_webViewUrl = "";
+        g_exitUrl = "";
+    }
+
+    void TearDown() override {
+        if (!m_window && m_log && m_log->createCalls > 0)
+            m_window = m_log->params.hDeviceWindow;
+        // What the process would take with it: the singletons a run leaves behind.
+        delete g_fontManager;
+        delete g_scriptManager;
+        delete CPGameData::GetInstance();
+        delete g_renderObjectLibrary;
+        delete g_animationCache;
+        delete g_audio;
+        delete g_materialLibrary;
+        delete g_taskKernel;
+        delete g_settings;
+        CollectGarbage();
+        if (m_window)
+            DestroySysWindow(m_window);
+        UnmountPacks();
+        SetPathRoot("");
+        SRenderSettingsGuard::Defaults();
+        g_appActive = true;
+    }
+
+    // A renderer over a recording device; createResult fails its start.
+    CPRender::AdapterFactory RecordingAdapter(HRESULT createResult = D3D_OK) {
+        STestAdapterConfig config;
+        config.createResult = createResult;
+        m_log = std::make_shared<STestAdapterLog>();
+        return [config, log = m_log] { return std::unique_ptr<CPDisplayAdapter>(NewTestAdapter(config, log)); };
+    }
+
+    // Starts in a window and ends the main loop after frameLimit frames; the task order seen
+    // before the loop is kept.
+    void RunStarted(SPApplicationSeams seams, int frameLimit = 3) {
+        if (!seams.renderAdapter)
+            seams.renderAdapter = RecordingAdapter();
+        seams.beforeMainLoop = [this, frameLimit] {
+            m_window = reinterpret_cast<HWND>(g_taskKernel->GetMainWindow());
+            m_limit = new CFrameLimit(frameLimit);
+            g_taskKernel->AddTask(m_limit);
+            for (const CPRef<CPTask>& task : g_taskKernel->GetActiveTasks())
+                m_tasks.push_back(task->GetClassName() + " " + std::to_string(task->GetPriority()));
+            m_hadFonts = g_fontManager != nullptr;
+            if (CPPhysics* physics = CPPhysics::GetInstance())
+                m_physicsPriority = physics->GetPriority();
+        };
+        CDialogRecorder launcher;
+        if (m_beforeLauncherEnds)
+            launcher.AddStep([this](HWND) { m_beforeLauncherEnds(); });
+        launcher.Click(IDC_START_WINDOWED);
+        m_app.SetSeams(std::move(seams));
+        m_app.Run(nullptr, SW_SHOWNORMAL);
+    }
+
+    CTempDir m_root{"quellrun-app"};
+    std::string m_config;
+    CPApplication m_app;
+    std::shared_ptr<STestAdapterLog> m_log;
+    HWND m_window = nullptr;
+    CPRef<CFrameLimit> m_limit;
+    std::vector<std::string> m_tasks;
+    bool m_hadFonts = false;
+    int m_physicsPriority = 0;
+    std::function<void()> m_beforeLauncherEnds;
+};
+
+// The whole way through: the singletons, the launcher's start, the window, the loading screen,
+// the tasks in their order, a few frames, and a shut-down that writes back exactly what was read
+// and takes every singleton down.
+TEST_F(PApplicationTest, StartsRunsTheMainLoopAndShutsDown) {
+    g_fullScreen = 1;
+    RunStarted({});
+    ASSERT_TRUE(m_limit);
+    EXPECT_EQ(m_limit->Frames(), 3);
+    EXPECT_EQ(g_fullScreen, 0);
+    EXPECT_EQ(m_app.GetLoadingSteps(), (std::vector<int>{10, 20, 30, 40, 50, 60}));
+    // Music and input share priority 12 and run in the order they were added.
+    EXPECT_EQ(m_tasks, (std::vector<std::string>{"CPGlobalTimer 10", "CPMusic 12", "CNInput 12", "CPLuaScript-main 20",
+                                                 "CPWeaponsSystem 390", "CFrameLimit 5000", "CPParticlesManager 9000",
+                                                 "CPRender 10000"}));
+    EXPECT_TRUE(m_hadFonts);
+    // The physics manager is made and held for the level start, not added.
+    EXPECT_EQ(m_physicsPriority, 5000);
+    ASSERT_NE(m_window, nullptr);
+    int width = 0;
+    int height = 0;
+    ASSERT_TRUE(GetClientSize(m_window, &width, &height));
+    EXPECT_EQ(width, 800);
+    EXPECT_EQ(height, 600);
+
+    EXPECT_EQ(g_exitUrl, "http://exit.invalid/thanks");
+    EXPECT_EQ(g_webViewUrl, DEFAULT_WEB_VIEW_URL);
+    EXPECT_EQ(m_root.Read("config.cfg"), m_config);
+    EXPECT_EQ(m_root.Read("Actions.cfg"), ACTIONS);
+    EXPECT_EQ(m_root.Names(), (std::vector<std::string>{"Actions.cfg", "Data", "config.cfg"}));
+
+    for (const void* singleton : {static_cast<const void*>(g_settings), static_cast<const void*>(g_taskKernel),
+                                  static_cast<const void*>(g_scriptManager), static_cast<const void*>(g_materialLibrary),
+                                  static_cast<const void*>(g_audio), static_cast<const void*>(g_animationCache),
+                                  static_cast<const void*>(g_renderObjectLibrary),
+                                  static_cast<const void*>(CPGameData::GetInstance()),
+                                  static_cast<const void*>(g_fontManager)})
+        EXPECT_EQ(singleton, nullptr);
+}
+
+// The scripts are compiled with the engine's and the game's functions: "main" makes a screen
+// (a game function) and ends the game (an engine function) in its first slice.
+TEST_F(PApplicationTest, TheScriptsReachTheEngineAndGameFunctions) {
+    m_root.Write("Data/Scripts/main.lua",
+                 "if CreateInterface(\"none\", 0) then KillAllTasks() end\nwhile true do Update() end\n");
+    RunStarted({}, 1000);
+    ASSERT_TRUE(m_limit);
+    EXPECT_LT(m_limit->Frames(), 2);
+    EXPECT_EQ(m_root.Read("config.cfg"), m_config);
+}
+
+// A renderer that cannot start skips the loading and the main loop and saves nothing.
+TEST_F(PApplicationTest, ARendererThatCannotStartWritesNothing) {
+    m_root.Write("Actions.cfg", "fire;Fire;LCtrl;false\n");
+    m_root.Write("config.cfg", "screenWidth = 1024\n");
+    RunStarted({RecordingAdapter(D3DERR_NOTAVAILABLE)});
+    EXPECT_FALSE(m_limit);
+    EXPECT_TRUE(m_app.GetLoadingSteps().empty());
+    EXPECT_EQ(m_root.Read("Actions.cfg"), "fire;Fire;LCtrl;false\n");
+    EXPECT_EQ(m_root.Read("config.cfg"), "screenWidth = 1024\n");
+    // Case 3: the window's part is taken down; the scripts were never run, their manager stays.
+    EXPECT_EQ(g_taskKernel, nullptr);
+    EXPECT_EQ(g_settings, nullptr);
+    EXPECT_NE(g_scriptManager, nullptr);
+}
+
+// Without key bindings the input task cannot start: the loading stops at 40, there is no main
+// loop, and the shut-down writes config.cfg and an empty Actions.cfg, which lets the next launch
+// start. An input task that fails for its devices writes back the bindings it read.
+TEST_F(PApplicationTest, AnInputTaskThatCannotStartEndsAfterTheLoading) {
+    std::filesystem::remove(m_root.Host("Actions.cfg"));
+    RunStarted({});
+    EXPECT_FALSE(m_limit);
+    EXPECT_EQ(m_app.GetLoadingSteps(), (std::vector<int>{10, 20, 30, 40}));
+    EXPECT_EQ(m_root.Read("config.cfg"), m_config);
+    ASSERT_TRUE(std::filesystem::exists(m_root.Host("Actions.cfg")));
+    EXPECT_EQ(m_root.Read("Actions.cfg"), "");
+    TearDown();
+    SetUp();
+
+    RunStarted({nullptr, FailingInput});
+    EXPECT_EQ(m_app.GetLoadingSteps(), (std::vector<int>{10, 20, 30, 40}));
+    EXPECT_EQ(m_root.Read("Actions.cfg"), ACTIONS);
+}
+
+// An Actions.cfg that is there but cannot be read (here: too large to load) is not replaced by
+// the empty bindings; config.cfg is still written.
+TEST_F(PApplicationTest, AnUnreadableActionsFileIsLeftAsItWas) {
+    const std::string path = m_root.Host("Actions.cfg");
+    const std::uintmax_t size = 3ull << 30;   // sparse: takes no room on disk
+    std::filesystem::resize_file(path, size);
+    RunStarted({});
+    EXPECT_EQ(m_app.GetLoadingSteps(), (std::vector<int>{10, 20, 30, 40}));
+    EXPECT_EQ(std::filesystem::file_size(path), size);
+    char head[sizeof(ACTIONS)] = {};
+    const int file = open(path.c_str(), O_RDONLY);
+    ASSERT_GE(file, 0);
+    EXPECT_EQ(read(file, head, sizeof(ACTIONS) - 1), static_cast<ssize_t>(sizeof(ACTIONS) - 1));
+    close(file);
+    EXPECT_STREQ(head, ACTIONS);
+    EXPECT_EQ(m_root.Read("config.cfg"), m_config);
+}
+
+// A quit that reached the window while it was being shown, before any task existed (here the
+// window system's quit, as an interrupt gives it), flagged nothing. The main loop still ends
+// after one walk that runs no task, and the shut-down writes the files as usual.
+TEST_F(PApplicationTest, AQuitBeforeAnyTaskEndsTheMainLoopAfterOneWalk) {
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0);
+    m_beforeLauncherEnds = [] {
+        SDL_Event quit{};
+        quit.type = SDL_QUIT;
+        SDL_PushEvent(&quit);
+    };
+    // Far more frames than the test needs: reaching them means the loop would never have ended.
+    RunStarted({}, 1000);
+    SDL_QuitSubSystem(SDL_INIT_EVENTS);
+    ASSERT_TRUE(m_limit);
+    EXPECT_EQ(m_limit->Frames(), 0);
+    EXPECT_TRUE(IsMainWindowClosing());
+    EXPECT_EQ(m_root.Read("config.cfg"), m_config);
+    EXPECT_EQ(m_root.Read("Actions.cfg"), ACTIONS);
+}
+
+// The links file is stored scrambled; the first field of its second line (as the text reader
+// yields lines) becomes the exit address. The launcher's Exit leaves at once: no window, nothing
+// written.
+TEST_F(PApplicationTest, TheLinksFileGivesTheExitAddress) {
+    const struct {
+        const char* name;
+        const char* text;   // null: no file
+        const char* want;
+    } cases[] = {
+        {"two lines", "Quellrun\nexample.invalid/page extra\n", "http://example.invalid/page"},
+        {"comments and blank lines hold no place", "// links\n\nQuellrun\n\n  quellrun.invalid  \n", "http://quellrun.invalid"},
+        {"quoted field", "a\n\"quoted field\" b\n", "http://quoted field"},
+        {"one line", "Quellrun\n", "http://"},
+        {"empty file", "", "http://"},
+        {"no file", nullptr, "http://"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.text)
+            m_root.Write("Data/links.txt", Scrambled(c.text));
+        else
+            std::filesystem::remove(m_root.Host("Data/links.txt"));
+        CDialogRecorder launcher;
+        launcher.Click(IDC_EXIT);
+        m_app.Run(nullptr, SW_SHOWNORMAL);
+        EXPECT_EQ(g_exitUrl, c.want);
+        EXPECT_EQ(g_webViewUrl, DEFAULT_WEB_VIEW_URL);
+        EXPECT_EQ(m_root.Read("config.cfg"), m_config);
+        EXPECT_EQ(m_root.Read("Actions.cfg"), ACTIONS);
+        EXPECT_EQ(g_taskKernel->GetMainWindow(), nullptr);
+        TearDown();
+        SetUp();
+    }
+}
+
+}
