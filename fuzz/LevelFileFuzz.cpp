@@ -1,5 +1,6 @@
 // A level file through the game's reader, then everything the level builds from the records
-// without models: the layout of the names under every load mode, the splines and their queries.
+// without models: the layout of the names under every load mode, the splines and their queries;
+// then the level's whole load, start and stop from the file, with plain objects for models.
 // What the reader accepts must dump into a source that builds a file reading back to the same
 // dump.
 #include <cstddef>
@@ -7,7 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "AI/AI_Task.h"
+#include "Core/PGameObject.h"
 #include "Core/PObject.h"
+#include "FuzzSupport.h"
+#include "Level/PGameData.h"
 #include "Level/PLevel.h"
 #include "Level/PLevelFile.h"
 #include "Level/PLevelLayout.h"
@@ -53,6 +58,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         level.BuildSplines(file);
         QuerySpline(level.GetPathSpline().Get());
         QuerySpline(level.GetCPathSpline().Get());
+    }
+    CollectGarbage();
+
+    fuzzsupport::WriteInput("Data/Levels/level3.lvl", data, size);
+    {
+        CPGameData gameData;
+        gameData.SetPlayerName("uaz");
+        gameData.SetTransportCount(2);
+        CPRef<AI_Task> drivers = new AI_Task();
+        CPLevel::SetModelLoader([](const std::string& file, int, bool) {
+            CPRef<CPGameObject> object = new CPGameObject(file);
+            object->AddChild(CPRef<CPGameObject>(new CPGameObject("light")));
+            return object;
+        });
+        for (bool isNoPlayer : {false, true}) {
+            CPLevel level;
+            level.SetNoPlayer(isNoPlayer);
+            if (!level.Load("level3", false, false))
+                fuzzsupport::Violated("a file the reader accepts loads");
+            level.Start();
+            CPGameObjectSet found;
+            level.CollectObjectsInRange(D3DXVECTOR3(0.0f, 0.0f, 0.0f), 50.0f, found);
+            level.Stop();
+        }
+        CPLevel::SetModelLoader(nullptr);
+        drivers = nullptr;
     }
     CollectGarbage();
 

@@ -8,6 +8,13 @@
 //   with the allocator's defaults, which hand the freed records back to the system after every
 //   iteration so that each one pays for fresh pages (costly on virtual machines), and with a warm
 //   heap (glibc's trimming and mapping thresholds raised), which measures the reading itself.
+// - BM_TreeInsertBuild: 5,000 static objects (a 24-vertex mesh each, spread over the level)
+//   inserted into a new root branch and split into the tree. Baseline: collecting the same
+//   objects' trees into a list, the walk Insert begins with.
+// - BM_CullVisit: the view walk over that tree from a chase camera in the middle of the level
+//   (90 degrees, far 200). Baseline: testing every object's box against the frustum.
+//   The renderer has no device here, so the walk ends at the leaves' counts: filling the render
+//   block is the renderer's cost, measured with it.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -21,11 +28,20 @@
 
 #include "Core/PInputFile.h"
 #include "Core/PObject.h"
+#include "BenchClock.h"
+#include "Core/PGameObject.h"
+#include "Core/PSettings.h"
+#include "Level/PLevelBranch.h"
 #include "Level/PLevelFile.h"
 #include "Level/PLevelLayout.h"
 #include "Level/PSpline.h"
 #include "Platform/System/AtomicFile.h"
 #include "Platform/System/PathResolver.h"
+#include "Platform/System/Rand.h"
+#include "Render/PDisplayAdapter.h"
+#include "Render/PPerspectiveCamera.h"
+#include "Render/PRender.h"
+#include "Render/PRenderObject.h"
 #include "level/LevelWriter.h"
 
 namespace {
@@ -34,10 +50,6 @@ constexpr float PI = 3.141592654f;
 constexpr float RING_LENGTH = 3000.0f;
 constexpr int RING_POINTS = 96;
 constexpr int OBJECT_RECORDS = 5000;
-
-double SecondsSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 D3DXVECTOR3 OnCircle(float radius, float angle) {
     return D3DXVECTOR3(radius * std::cos(angle), radius * std::sin(angle), 0.0f);
@@ -83,7 +95,7 @@ void BM_ClosestPoint(benchmark::State& state) {
             side = range;
             benchmark::DoNotOptimize(spline->GetClosestPoint(car, side, 0, node));
         }
-        walkSeconds += SecondsSince(start);
+        walkSeconds += TimeSince(start);
 
         start = std::chrono::steady_clock::now();
         CPLine* nearest = nullptr;
@@ -99,7 +111,7 @@ void BM_ClosestPoint(benchmark::State& state) {
             }
             benchmark::DoNotOptimize(nearest);
         }
-        scanSeconds += SecondsSince(start);
+        scanSeconds += TimeSince(start);
         queries += 64;
         mismatches += node != nearest;
     }
@@ -158,7 +170,7 @@ void BM_ReadLevelFile(benchmark::State& state) {
             state.SkipWithError("cannot load the fixture");
             break;
         }
-        fileSeconds += SecondsSince(start);
+        fileSeconds += TimeSince(start);
 
         start = std::chrono::steady_clock::now();
         CPLevelFileData file;
@@ -166,12 +178,12 @@ void BM_ReadLevelFile(benchmark::State& state) {
             state.SkipWithError("the fixture did not read");
             break;
         }
-        readSeconds += SecondsSince(start);
+        readSeconds += TimeSince(start);
 
         start = std::chrono::steady_clock::now();
         const CPLevelLayout layout = CPLevelLayout::Make(file, {});
         benchmark::DoNotOptimize(layout.objects.data());
-        layoutSeconds += SecondsSince(start);
+        layoutSeconds += TimeSince(start);
         ++files;
     }
     SetPathRoot("");
@@ -181,6 +193,97 @@ void BM_ReadLevelFile(benchmark::State& state) {
     state.counters["layout_ms"] = layoutSeconds * 1e3 / static_cast<double>(files);
 }
 BENCHMARK(BM_ReadLevelFile)->ArgName("warm_heap")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+constexpr int TREE_OBJECTS = 5000;
+
+// Static objects 2 x 2 x 4 at random places over the 3 km level, each with its own mesh.
+std::vector<CPRef<CPGameObject>> StaticObjects() {
+    QrSrand(7);
+    std::vector<CPRef<CPGameObject>> objects;
+    for (int i = 0; i < TREE_OBJECTS; ++i) {
+        CPRef<CPGameObject> object = new CPGameObject("house");
+        CPRef<CPRenderObject> mesh = new CPRenderObject(object.Get());
+        mesh->GetVertices().resize(24);
+        mesh->GetIndices().resize(36);
+        object->SetRepresentation(CPGameObject::REPRESENTATION_RENDER_OBJECT, CPRef<CPObject>(mesh));
+        object->GetOwnBox().SetHalfSize(D3DXVECTOR3(1.0f, 1.0f, 2.0f));
+        object->SetPosition(D3DXVECTOR3(static_cast<float>(QrRand() % 3000) - 1500.0f,
+                                        static_cast<float>(QrRand() % 3000) - 1500.0f, 0.0f));
+        object->UpdateTransforms();
+        objects.push_back(object);
+    }
+    return objects;
+}
+
+void BM_TreeInsertBuild(benchmark::State& state) {
+    const std::vector<CPRef<CPGameObject>> objects = StaticObjects();
+    double treeSeconds = 0.0;
+    double baselineSeconds = 0.0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        std::vector<CPRef<CPGameObject>> collected;
+        for (const CPRef<CPGameObject>& object : objects)
+            object->CollectObjects(collected);
+        benchmark::DoNotOptimize(collected.data());
+        baselineSeconds += TimeSince(start);
+
+        start = std::chrono::steady_clock::now();
+        CPRef<CPLevelBranch> root = new CPLevelBranch();
+        root->Insert(objects);
+        root->Build(0);
+        benchmark::DoNotOptimize(root.Get());
+        treeSeconds += TimeSince(start);
+        root = nullptr;
+        collected.clear();
+        CollectGarbage();
+    }
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["insert_build_ms"] = treeSeconds * 1e3 / runs;
+    state.counters["vs_collect"] = treeSeconds / baselineSeconds;
+}
+BENCHMARK(BM_TreeInsertBuild)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+void BM_CullVisit(benchmark::State& state) {
+    const std::vector<CPRef<CPGameObject>> objects = StaticObjects();
+    CPRef<CPRender> render = new CPRender([] { return std::unique_ptr<CPDisplayAdapter>(); });
+    CPRef<CPLevelBranch> root = new CPLevelBranch();
+    root->Insert(objects);
+    root->Build(0);
+    CPPerspectiveCamera camera;
+    camera.SetEye(D3DXVECTOR3(0.0f, 0.0f, 3.0f));
+    camera.SetLookAt(D3DXVECTOR3(0.0f, -1.0f, 3.0f));
+    camera.SetUp(D3DXVECTOR3(0.0f, 0.0f, 1.0f));
+    camera.SetFieldOfView(1.5707964f);
+    camera.SetNear(1.0f);
+    camera.SetFar(200.0f);
+    camera.SetViewDirty();
+    camera.SetProjectionDirty();
+    camera.Update();
+    double walkSeconds = 0.0;
+    double scanSeconds = 0.0;
+    int seen = 0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        render->SetQueuedObjectCount(0);
+        root->CullVisit(camera, 0);
+        walkSeconds += TimeSince(start);
+
+        start = std::chrono::steady_clock::now();
+        seen = 0;
+        for (const CPRef<CPGameObject>& object : objects) {
+            const CPAxisBox& box = object->GetVisibilityBox();
+            seen += camera.IsBoxInFrustum(box.min, box.max) ? 1 : 0;
+        }
+        benchmark::DoNotOptimize(seen);
+        scanSeconds += TimeSince(start);
+    }
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["walk_ms"] = walkSeconds * 1e3 / runs;
+    state.counters["vs_scan"] = walkSeconds / scanSeconds;
+    state.counters["queued"] = render->GetQueuedObjectCount();
+    state.counters["in_frustum"] = seen;
+}
+BENCHMARK(BM_CullVisit)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
 }
 

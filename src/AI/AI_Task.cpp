@@ -3,6 +3,10 @@
 AI_Task* g_aiTask = nullptr;
 
 AI_Task::AI_Task() {
+    for (int i = 0; i < MAIN_DRIVER_COUNT; ++i) {
+        m_mainDrivers.push_back(CPRef<AI_Vehicle>(new AI_Vehicle()));
+        m_extraDrivers.push_back(CPRef<AI_Vehicle>(new AI_Vehicle()));
+    }
     g_aiTask = this;
 }
 
@@ -11,6 +15,22 @@ AI_Task::~AI_Task() {
         g_aiTask = nullptr;
 }
 
-AI_Task* AI_Task::GetInstance() {
-    return g_aiTask;
+AI_Task* AI_Task::GetInstance() { return g_aiTask; }
+
+void AI_Task::ClearDrivers() {
+    m_mainDrivers.clear();
+    m_extraDrivers.clear();
+}
+
+AI_Vehicle* AI_Task::GetDriver(int index) const {
+    if (index < 0)
+        return nullptr;
+    const std::vector<CPRef<AI_Vehicle>>& list = index < MAIN_DRIVER_COUNT ? m_mainDrivers : m_extraDrivers;
+    const std::size_t at = static_cast<std::size_t>(index < MAIN_DRIVER_COUNT ? index : index - MAIN_DRIVER_COUNT);
+    return at < list.size() ? list[at].Get() : nullptr;
+}
+
+void AI_Task::SetRoutes(int index, int route, CPLine* node) {
+    if (AI_Vehicle* driver = GetDriver(index))
+        driver->SetRoutes(route, node);
 }

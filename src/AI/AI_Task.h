@@ -1,28 +1,61 @@
 #pragma once
 #include <string>
+#include <vector>
 
+#include "AI/AI_Vehicle.h"
+#include "Core/PRef.h"
 #include "Core/PTask.h"
 
-// The task that drives the computer cars. The application creates it at start-up and holds it
-// without adding it; the level's start adds it at priority 100, the level's stop stops it.
+class CPLine;
+
+// The task of the computer drivers: one AI_Vehicle per computer car, five in the main list and
+// the cars beyond the fifth in the extra list. The application creates it at start-up and holds
+// it without adding it; the level fills the lists at each load, gives each driver its route,
+// adds the task at priority 100 when the race starts and empties and stops it when the race
+// stops.
 //
-// So far it drives nothing: its frame has no cars to advance. The cars and their driving come
-// with the opponents themselves.
-//
-// A singleton: the constructor stores it for GetInstance, the destructor clears it.
+// One instance: the constructor stores it in g_aiTask, the destructor clears it; GetInstance is
+// null before and after. The driving itself (Update stepping the drivers) comes with the computer
+// drivers; until then a frame does nothing.
 class AI_Task : public CPTask {
 public:
+    static constexpr int MAIN_DRIVER_COUNT = 5;
+
+    // Priority 5000; five main and five extra drivers; extra driver count 5.
     AI_Task();
     ~AI_Task() override;
     AI_Task(const AI_Task&) = delete;
     AI_Task& operator=(const AI_Task&) = delete;
-
-    static AI_Task* GetInstance();
-
     int GetSize() const override { return sizeof(*this); }
     std::string GetClassName() const override { return "AI_Task"; }
     int GetCategory() const override { return TASK_CATEGORY_LEVEL; }
     void Update() override {}
+
+    static AI_Task* GetInstance();
+
+    // Empties both lists, releasing the drivers.
+    void ClearDrivers();
+    void AddMainDriver(const CPRef<AI_Vehicle>& driver) { m_mainDrivers.push_back(driver); }
+    void AddExtraDriver(const CPRef<AI_Vehicle>& driver) { m_extraDrivers.push_back(driver); }
+    const std::vector<CPRef<AI_Vehicle>>& GetMainDrivers() const { return m_mainDrivers; }
+    const std::vector<CPRef<AI_Vehicle>>& GetExtraDrivers() const { return m_extraDrivers; }
+    // Driver i of the main list when i < 5, else driver i - 5 of the extra list; null when the
+    // list has no such driver.
+    AI_Vehicle* GetDriver(int index) const;
+    // AI_Vehicle::SetRoutes on driver index; nothing when there is no such driver.
+    void SetRoutes(int index, int route, CPLine* node);
+
+    int GetExtraDriverCount() const { return m_extraDriverCount; }
+    void SetExtraDriverCount(int count) { m_extraDriverCount = count; }
+    bool IsSecondGroup() const { return m_isSecondGroup; }
+    void SetSecondGroup(bool isSecondGroup) { m_isSecondGroup = isSecondGroup; }
+
+private:
+    std::vector<CPRef<AI_Vehicle>> m_mainDrivers;
+    std::vector<CPRef<AI_Vehicle>> m_extraDrivers;
+    int m_turnIndex = 0;
+    bool m_isSecondGroup = false;
+    int m_extraDriverCount = 5;
 };
 
 extern AI_Task* g_aiTask;

@@ -150,12 +150,7 @@ CPRef<CPRenderObject> CPFontManager::BuildText(const CPRef<CPGameObject>& object
         quad[3].v = glyph.bottom;
         uint16_t* index = &indices[static_cast<size_t>(k) * 6];
         const auto base = static_cast<uint16_t>(k * 4);
-        index[0] = base;
-        index[1] = static_cast<uint16_t>(base + 1);
-        index[2] = static_cast<uint16_t>(base + 2);
-        index[3] = base;
-        index[4] = static_cast<uint16_t>(base + 2);
-        index[5] = static_cast<uint16_t>(base + 3);
+        PutQuadIndices(index, base);
         ++k;
         penX += advance - PEN_OVERLAP;
     }

@@ -1,20 +1,385 @@
 #include "Level/PLevel.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include <tinyxml.h>
+
+#include "AI/AI_Task.h"
+#include "Core/PGameObject.h"
+#include "Core/PGlobalTimer.h"
+#include "Core/PLog.h"
+#include "Core/PSettings.h"
+#include "Core/PTaskKernel.h"
+#include "Level/PCinemaCamera.h"
+#include "Level/PGameData.h"
+#include "Level/PLevelBranch.h"
 #include "Level/PLevelFile.h"
 #include "Level/PLevelLayout.h"
+#include "Platform/Math/D3DXMath.h"
+#include "Platform/Physics/PhysBody.h"
+#include "Platform/System/Clock.h"
+#include "Platform/System/Rand.h"
+#include "Render/PAnimatedObject.h"
+#include "Render/PMaterial.h"
+#include "Render/PMaterialLibrary.h"
+#include "Render/PParticlesManager.h"
+#include "Render/PPerspectiveCamera.h"
+#include "Render/PQuadTreeNode.h"
+#include "Render/PRender.h"
+#include "Render/PRenderBlock.h"
+#include "Render/PRenderObject.h"
+#include "Render/PRenderObjectLibrary.h"
+#include "Script/PScriptManager.h"
+#include "Sound/NAudio.h"
+#include "Sound/NSound.h"
+#include "Vehicles/PCar.h"
+#include "Vehicles/PPhysicData.h"
+#include "Vehicles/PPhysics.h"
+#include "Vehicles/PPlayerCar.h"
 
 CPLevel* CPLevel::s_instance = nullptr;
 
-CPLevel::CPLevel() {
+namespace {
+
+constexpr int OBJECT_LAYER = 20;
+constexpr int OBJECT_PRIORITY = 200;
+constexpr int LAND_LAYER = 17;
+constexpr int ROAD_LAYER = 19;
+constexpr int SHADOW_LAYER = 16;
+constexpr int SKY_LAYER = 120;
+constexpr int AI_PRIORITY = 100;
+constexpr int PHYSICS_PRIORITY = 400;
+constexpr int UPDATER_PRIORITY = 500;
+constexpr float DEGREES_TO_RADIANS = 0.017453292f;
+constexpr float HALF_PI = 1.5707964f;
+constexpr float LAND_HEIGHT = -0.6f;
+
+CPLevel::ModelLoader& ModelLoaderHook() {
+    static CPLevel::ModelLoader loader;
+    return loader;
+}
+
+CPLevel::Clock& ClockHook() {
+    static CPLevel::Clock clock;
+    return clock;
+}
+
+DWORD Now() { return ClockHook() ? ClockHook()() : timeGetTime(); }
+
+void Send(const char* script, const char* command, const std::string& params) {
+    if (CPScriptManager* scripts = CPScriptManager::GetInstance())
+        scripts->SendCommandByName(script, command, params);
+}
+
+// Every descendant's static flag, and the object's own, set as SetFlagRecursive sets one.
+void SetStaticTree(CPGameObject& object) {
+    object.SetFlagRecursive(true);
+    for (const CPRef<CPGameObject>& child : object.GetChildren())
+        if (child)
+            SetStaticTree(*child);
+}
+
+// The first mesh of the tree: the object's own, else its children's in order.
+CPRenderObject* FindMesh(const CPGameObject& object) {
+    if (object.GetRepresentationKind() == CPGameObject::REPRESENTATION_RENDER_OBJECT)
+        if (auto* mesh = dynamic_cast<CPRenderObject*>(object.GetRepresentation()))
+            return mesh;
+    for (const CPRef<CPGameObject>& child : object.GetChildren())
+        if (child)
+            if (CPRenderObject* mesh = FindMesh(*child))
+                return mesh;
+    return nullptr;
+}
+
+// The drawable of a mesh or animated representation draws from its own buffers or not.
+void SetMeshStatic(CPGameObject& object, bool isStatic) {
+    const int kind = object.GetRepresentationKind();
+    if (kind == CPGameObject::REPRESENTATION_RENDER_OBJECT || kind == CPGameObject::REPRESENTATION_ANIMATED_OBJECT)
+        if (auto* drawable = dynamic_cast<CPRenderable*>(object.GetRepresentation()))
+            drawable->SetStatic(isStatic);
+}
+
+// The parts a car model hides by its name.
+void HideCarParts(const CPRef<CPGameObject>& model, const std::string& carName) {
+    if (!model)
+        return;
+    std::vector<const char*> parts;
+    if (carName == "uaz")
+        parts = {"light"};
+    else if (carName == "volswagen_toureg")
+        parts = {"halo", "halo_blend"};
+    for (const char* part : parts)
+        if (CPRef<CPGameObject> found = model->FindObject(part))
+            found->SetVisible(false);
+}
+
+int CarKindOf(const std::string& carName) {
+    if (carName == "zil_130_" || carName == "uaz" || carName == "gaz_3110_main")
+        return CPPlayerCar::KIND_DAY;
+    if (carName == "audi_tt" || carName == "bmw" || carName == "volswagen_toureg")
+        return CPPlayerCar::KIND_NIGHT;
+    return 0;
+}
+
+// The attribute when present and numeric.
+bool ReadAttribute(const TiXmlElement* element, const char* name, float* out) {
+    double value = 0.0;
+    if (!element || element->QueryDoubleAttribute(name, &value) != TIXML_SUCCESS)
+        return false;
+    *out = static_cast<float>(value);
+    return true;
+}
+
+D3DXMATRIX ShadowMatrix(const D3DLIGHT9& light, float planeD) {
+    const D3DXVECTOR4 direction(light.Direction.x, light.Direction.y, light.Direction.z, 0.0f);
+    const D3DXPLANE plane(0.0f, 0.0f, -1.0f, planeD);
+    D3DXMATRIX shadow;
+    D3DXMatrixShadow(&shadow, &direction, &plane);
+    return shadow;
+}
+
+}  // namespace
+
+// Transforms the vertices of every mesh of the tree by the matrix.
+void TransformObjectTree(CPGameObject& object, const D3DXMATRIX& matrix) {
+    if (object.GetRepresentationKind() == CPGameObject::REPRESENTATION_RENDER_OBJECT)
+        if (auto* mesh = dynamic_cast<CPRenderObject*>(object.GetRepresentation()))
+            mesh->Transform(matrix);
+    for (const CPRef<CPGameObject>& child : object.GetChildren())
+        if (child)
+            TransformObjectTree(*child, matrix);
+}
+
+CPLevel::CPLevel() : m_realTimeStamp(static_cast<float>(Now())) {
+    m_currentNumbered = m_numberedObjects.end();
     s_instance = this;
 }
 
 CPLevel::~CPLevel() {
-    s_instance = nullptr;
+    if (m_isLoaded && !m_isStopped)
+        Stop();
+    if (CPRender* render = CPRender::GetInstance())
+        if (m_camera && render->GetLevelCamera() == m_camera->GetSecondCamera().Get())
+            render->SetLevelCamera(nullptr);
+    m_quadTree.reset();
+    if (s_instance == this)
+        s_instance = nullptr;
 }
 
-CPLevel* CPLevel::GetInstance() {
-    return s_instance;
+CPLevel* CPLevel::GetInstance() { return s_instance; }
+
+CPRef<CPPlayerCar> CPLevel::GetPlayerCarRef() const { return m_playerCar; }
+
+CPRef<CPLevelBranch> CPLevel::GetBranchTree() const { return m_branchTree; }
+
+void CPLevel::SetModelLoader(ModelLoader loader) { ModelLoaderHook() = std::move(loader); }
+
+void CPLevel::SetClock(Clock clock) { ClockHook() = std::move(clock); }
+
+CPRef<CPGameObject> CPLevel::LoadModel(const std::string& file, int layerKey, bool isMaterialFlag) const {
+    if (ModelLoaderHook())
+        return ModelLoaderHook()(file, layerKey, isMaterialFlag);
+    if (CPRenderObjectLibrary* library = CPRenderObjectLibrary::GetInstance())
+        return library->LoadRenderObject(file, layerKey, isMaterialFlag);
+    return nullptr;
+}
+
+// ---- Load, first half: drivers, constants, the file and its objects -----------------------
+
+bool CPLevel::Load(const std::string& name, bool isSingleRace, bool isTimeMode) {
+    m_isLoaded = true;
+    m_isSingleRace = isSingleRace;
+    m_isTimeMode = isTimeMode;
+    m_playerCarPointer = nullptr;
+    m_checkpointCounter = 0;
+    m_accumulator = 0;
+    m_playerUpdateAccumulator = 0.0f;
+    m_currentGoal = -1;
+    m_isCrashSequence = false;
+
+    CPGameData* gameData = CPGameData::GetInstance();
+    m_extraCarCount = gameData ? gameData->GetTransportCount() : 0;
+    if (AI_Task* drivers = AI_Task::GetInstance()) {
+        drivers->SetExtraDriverCount(m_extraCarCount);
+        if (m_extraCarCount == 0)
+            drivers->SetSecondGroup(false);
+        drivers->ClearDrivers();
+        for (int i = 0; i < AI_Task::MAIN_DRIVER_COUNT; ++i)
+            drivers->AddMainDriver(CPRef<AI_Vehicle>(new AI_Vehicle()));
+        for (int i = 0; i < m_extraCarCount; ++i)
+            drivers->AddExtraDriver(CPRef<AI_Vehicle>(new AI_Vehicle()));
+    }
+    QrSrand(Now());
+
+    m_levelNumber = CPLevelLayout::GetLevelNumber(name);
+    const CPLevelLayout::LevelConstants constants = CPLevelLayout::GetLevelConstants(m_levelNumber);
+    m_medalThresholds = constants.medalThresholds;
+    m_eliminationInterval = constants.eliminationInterval;
+    m_eliminationTimer = m_eliminationInterval;
+
+    // A level outside 1 to 18 has no record (the table starts at level 1).
+    if (isTimeMode && gameData)
+        if (const CPLevelRecord* record = gameData->GetLevelRecord(m_levelNumber))
+            if (!record->carName.empty())
+                m_recordCarModel = LoadModel(record->carName + "_.rdf", OBJECT_LAYER, false);
+
+    CPRender* render = CPRender::GetInstance();
+    if (render)
+        render->CreateSky(m_levelNumber);
+
+    m_isDemo = g_rolling != 0;
+    QrSrand(Now());
+
+    std::vector<CPRef<CPGameObject>> movable;
+    std::unique_ptr<CPLevelLayout> layout;
+    if (!LoadFile(name, &movable, &layout)) {
+        RunEndSteps(false, nullptr);
+        return false;
+    }
+    SetUpAfterFile(name, *layout, movable);
+    RunEndSteps(true, layout.get());
+    return true;
+}
+
+bool CPLevel::LoadFile(const std::string& name, std::vector<CPRef<CPGameObject>>* movable,
+                       std::unique_ptr<CPLevelLayout>* layout) {
+    // The whole file is read and checked before anything is placed.
+    CPLevelFileData file;
+    if (!CPLevelFile::Load(name, &file))
+        return false;
+
+    m_sourcePoints.clear();
+    if (CPRenderObjectLibrary* library = CPRenderObjectLibrary::GetInstance())
+        library->SetVertexColour(0xffffffff);
+    m_camera = new CPCamera();
+    if (CPRender* render = CPRender::GetInstance())
+        render->SetLevelCamera(m_camera->GetSecondCamera());
+
+    SetLevelLight();
+    m_extentX = EXTENT;
+    m_extentY = EXTENT;
+    // The light block of the file changes nothing: the light is set again.
+    SetLevelLight();
+    m_ambientColour = 0x7f7f7f;
+    if (CPRender* render = CPRender::GetInstance()) {
+        render->SetAmbient(D3DCOLOR_XRGB(127, 127, 127), 0.5f, 0.5f, 0.5f);
+        render->SetDefaultStates();
+    }
+    g_shadowMatrix = ShadowMatrix(m_light, 0.5f);
+
+    m_gridColumns = static_cast<int>(m_extentX * CELL_SCALE);
+    m_gridRows = static_cast<int>(m_extentY * CELL_SCALE);
+    const std::size_t cellCount = static_cast<std::size_t>(m_gridColumns) * static_cast<std::size_t>(m_gridRows);
+    m_cells = std::make_unique<std::vector<std::list<CPRef<CPGameObject>>>>(cellCount);
+    m_cellCounters = std::make_unique<std::vector<int>>(cellCount, 0);
+
+    *layout = std::make_unique<CPLevelLayout>(CPLevelLayout::Make(file, {m_isTimeMode, m_isNoPlayer}));
+    PlaceObjects(file, **layout, movable);
+    m_sourcePoints = (*layout)->sourcePoints;
+    BuildSplines(file);
+    return true;
+}
+
+void CPLevel::SetLevelLight() {
+    m_light.Type = D3DLIGHT_DIRECTIONAL;
+    m_light.Diffuse = {0.99609375f, 0.99609375f, 0.99609375f, 0.0f};
+    m_light.Specular = m_light.Diffuse;
+    m_light.Ambient = {0.0f, 0.0f, 0.0f, 0.0f};
+    m_light.Direction = {0.0f, 0.0f, -1.0f};
+    m_light.Range = 10000.0f;
+}
+
+void CPLevel::PlaceObjects(const CPLevelFileData& file, const CPLevelLayout& layout,
+                           std::vector<CPRef<CPGameObject>>* movable) {
+    // Level objects and numbered objects in file order.
+    std::size_t object = 0, numbered = 0;
+    while (object < layout.objects.size() || numbered < layout.numbered.size()) {
+        const bool isObjectNext = numbered == layout.numbered.size() ||
+                                  (object < layout.objects.size() &&
+                                   layout.objects[object].record < layout.numbered[numbered].record);
+        if (isObjectNext) {
+            PlaceObject(file, object++, layout, movable);
+            continue;
+        }
+        const CPLevelLayout::NumberedPlacement& entry = layout.numbered[numbered++];
+        CPRef<CPGameObject> model = LoadModel(entry.modelFile, OBJECT_LAYER, false);
+        if (!model)
+            continue;
+        model->SetVisible(false);
+        model->SetPosition(entry.position);
+        model->SetRotation(entry.rotation);
+        model->UpdateTransforms();
+        m_numberedObjects.emplace(entry.key, NumberedObject{entry.digits, model});
+    }
+}
+
+void CPLevel::PlaceObject(const CPLevelFileData&, std::size_t index, const CPLevelLayout& layout,
+                          std::vector<CPRef<CPGameObject>>* movable) {
+    const CPLevelLayout::Placement& placement = layout.objects[index];
+    CPRef<CPGameObject> object = LoadModel(placement.modelFile, OBJECT_LAYER, false);
+    if (!object)
+        return;
+    object->SetSecondPassRecursive(false);
+    const CPRef<CPPhysicData> physics = object->GetPhysicData();
+    if (!physics) {
+        D3DXMATRIX scaling;
+        D3DXMatrixScaling(&scaling, placement.scale.x, placement.scale.y, placement.scale.z);
+        TransformObjectTree(*object, scaling);
+        object->SetPosition(placement.position);
+        object->SetRotation(placement.rotation);
+        object->UpdateTransforms();
+        SetStaticTree(*object);
+        m_staticObjects.push_back(object);
+    } else {
+        object->SetPosition(placement.position);
+        object->SetRotation(placement.rotation);
+        object->UpdateTransforms();
+        SetStaticTree(*object);
+        if (object->GetRepresentationKind() == CPGameObject::REPRESENTATION_ANIMATED_OBJECT) {
+            SPAnimationRequest request;
+            request.name = "idle";
+            // One draw per statement: the phase first, then the speed.
+            request.startOffset = static_cast<float>(QrRand()) / 32767.0f;
+            request.speed = static_cast<float>(QrRand()) / 32767.0f * 0.4f + 1.0f - 0.2f;
+            object->StartAnimation(request, true);
+        }
+        if (physics->GetMass() > 0.0f)
+            movable->push_back(object);
+        else
+            m_staticObjects.push_back(object);
+    }
+    object->Activate(OBJECT_PRIORITY);
+
+    switch (placement.kind) {
+    case CPLevelLayout::EObjectKind::ARROW: m_arrows.push_back(object); break;
+    case CPLevelLayout::EObjectKind::CHECKPOINT:
+        object->SetVisible(false);
+        m_checkpoints.push_back({object, placement.checkpointValue});
+        break;
+    case CPLevelLayout::EObjectKind::FINISH: m_finish = object; break;
+    case CPLevelLayout::EObjectKind::HIT: m_hitObjects.push_back(object); break;
+    case CPLevelLayout::EObjectKind::PLAIN: break;
+    }
+    m_currentCheckpoint = -1;
+    m_checkpointTimeLeft = 0.0f;
+    m_checkpointCounter = 0;
+}
+
+void CPLevel::LoadNumberedObject(const std::string& baseName, float x, float y, float z, float qx, float qy,
+                                 float qz, float qw) {
+    std::string digits, modelName;
+    int key = 0;
+    CPLevelLayout::ParseNumberedName(baseName, &digits, &key, &modelName);
+    CPRef<CPGameObject> model = LoadModel(modelName + ".rdf", OBJECT_LAYER, false);
+    if (!model)
+        return;
+    model->SetVisible(false);
+    model->SetPosition(D3DXVECTOR3(x, y, z));
+    model->SetRotation(D3DXQUATERNION(-qx, -qy, -qz, qw));
+    model->UpdateTransforms();
+    m_numberedObjects.emplace(key, NumberedObject{digits, model});
 }
 
 void CPLevel::BuildSplines(const CPLevelFileData& file) {
@@ -34,7 +399,538 @@ void CPLevel::BuildSplines(const CPLevelFileData& file) {
     m_currentPathSpline = m_pathSpline;
 }
 
+// ---- Load, second half: model, tree, land, terrain, cars, cameras ------------------------
+
+void CPLevel::SetUpAfterFile(const std::string& name, const CPLevelLayout& layout,
+                             const std::vector<CPRef<CPGameObject>>& movable) {
+    m_levelModel = LoadModel(name + ".rdf", 0, false);
+    if (g_quadlevels != 0)
+        m_quadTree = std::make_unique<CPQuadTreeNode>();
+    else
+        m_branchTree = new CPLevelBranch();
+    if (g_plane != 0.0f)
+        MakeLand(name);
+    MakeRoadPhysics();
+    if (g_physics)
+        g_physics->CreateSimulator();
+    BuildTree();
+    if (CPGameData* gameData = CPGameData::GetInstance())
+        SetPlayerCarName(gameData->GetPlayerName());
+    MakeComputerCars(layout);
+    m_recordCarName = m_playerCarName;
+    if (!m_isNoPlayer)
+        MakePlayerCar(layout, movable);
+}
+
+void CPLevel::MakeLand(const std::string& name) {
+    m_land = LoadModel("land.rdf", LAND_LAYER, false);
+    if (!m_land)
+        return;
+    CPRenderObject* mesh = FindMesh(*m_land);
+    if (mesh)
+        if (CPMaterialLibrary* materials = CPMaterialLibrary::GetInstance())
+            mesh->SetMaterial(materials->GetMaterial(LAND_LAYER, "terrain2.fx",
+                                                     {name + "\\color.dds", name + "\\detail1.dds"}));
+    m_land->SetVisible(true);
+    m_land->SetScript(nullptr);
+    SetStaticTree(*m_land);
+    if (!mesh)
+        return;
+    const float w = m_extentX, h = m_extentY;
+    const D3DXVECTOR3 corners[4] = {{-w / 2, -h / 2, LAND_HEIGHT}, {w / 2, -h / 2, LAND_HEIGHT},
+                                    {w / 2, h / 2, LAND_HEIGHT}, {-w / 2, h / 2, LAND_HEIGHT}};
+    const float uv[4][4] = {{0, 0, 0, 0}, {1, 0, 0.2f * w, 0}, {1, 1, 0.2f * w, 0.2f * h}, {0, 1, 0, 0.2f * h}};
+    std::vector<CPVertex>& vertices = mesh->GetVertices();
+    vertices.assign(4, CPVertex());
+    for (int i = 0; i < 4; ++i) {
+        vertices[i].position = corners[i];
+        vertices[i].normal = D3DXVECTOR3(0.0f, 0.0f, 1.0f);
+        vertices[i].diffuse = 0xffffffff;
+        vertices[i].specular = 0;
+        vertices[i].u = uv[i][0];
+        vertices[i].v = uv[i][1];
+        vertices[i].u2 = uv[i][2];
+        vertices[i].v2 = uv[i][3];
+    }
+    mesh->GetIndices() = {0, 1, 2, 0, 2, 3};
+    if (g_physics)
+        g_physics->AddTerrainMesh(CPRef<CPRenderObject>(mesh));
+}
+
+void CPLevel::MakeRoadPhysics() {
+    char file[64];
+    std::snprintf(file, sizeof(file), "road_phys%d.rdf", m_levelNumber);
+    m_roadPhysics = LoadModel(file, ROAD_LAYER, false);
+    if (!m_roadPhysics)
+        return;
+    m_roadPhysics->SetSecondPassRecursive(false);
+    if (!m_roadPhysics->GetPhysicData()) {
+        D3DXMATRIX unit;
+        D3DXMatrixScaling(&unit, 1.0f, 1.0f, 1.0f);
+        TransformObjectTree(*m_roadPhysics, unit);
+        m_roadPhysics->SetPosition(D3DXVECTOR3(0.0f, 0.0f, 0.0f));
+        m_roadPhysics->SetRotation(D3DXQUATERNION(0.0f, 0.0f, 0.0f, 1.0f));
+        m_roadPhysics->UpdateTransforms();
+        m_roadPhysics->SetVisible(true);
+        m_roadPhysics->SetScript(nullptr);
+        SetStaticTree(*m_roadPhysics);
+    }
+    if (g_physics)
+        g_physics->BuildTerrainGrid(CPRef<CPRenderObject>(FindMesh(*m_roadPhysics)));
+}
+
+void CPLevel::BuildTree() {
+    CPRender* render = CPRender::GetInstance();
+    CPRef<CPRenderBlock> staticBlock;
+    if (g_static != 0 && render) {
+        staticBlock = render->GetStaticBlock();
+        if (staticBlock)
+            staticBlock->BeginStaticFill();
+    }
+    if (m_quadTree) {
+        const float s = 0.5f * std::max(m_extentX, m_extentY);
+        m_quadTree->SetBounds(D3DXVECTOR3(0.0f, 0.0f, 0.0f), D3DXVECTOR3(s, s, 100.0f));
+        std::vector<CPGameObject*> objects;
+        objects.reserve(m_staticObjects.size());
+        for (const CPRef<CPGameObject>& object : m_staticObjects)
+            objects.push_back(object.Get());
+        m_quadTree->Build(objects, 0);
+    } else if (m_branchTree) {
+        m_branchTree->Insert(m_staticObjects);
+        m_branchTree->Build(0);
+        if (m_camera)
+            m_camera->SetLevelTree(m_branchTree);
+    }
+    if (staticBlock)
+        staticBlock->EndStaticFill();
+}
+
+void CPLevel::MakeComputerCars(const CPLevelLayout& layout) {
+    const int n = std::min(8, m_levelNumber / 5 + 5);
+    bool isFree[8] = {true, true, true, true, true, true, true, true};
+    CPLine* firstNode = m_pathSpline ? m_pathSpline->GetFirstNode() : nullptr;
+    for (std::size_t i = 0; i < layout.enemyStarts.size() && i < MAX_COMPUTER_CARS; ++i) {
+        std::string carName;
+        if (m_isSingleRace) {
+            carName = m_playerCarName;
+        } else {
+            int drawn = 0;
+            do {
+                drawn = QrRand() % n;
+            } while (!isFree[drawn]);
+            isFree[drawn] = false;
+            carName = COMPUTER_CAR_NAMES[static_cast<std::size_t>(drawn)];
+        }
+        char fileBuffer[512];
+        std::snprintf(fileBuffer, sizeof(fileBuffer), "%s_enemy%d.rdf", carName.c_str(), static_cast<int>(i) + 1);
+        const std::string modelFile = fileBuffer;
+        m_carModelFiles.push_back(modelFile);
+
+        CPRef<CPGameObject> model = LoadModel(modelFile, OBJECT_LAYER, true);
+        HideCarParts(model, carName);
+        CPRef<CPPlayerCar> car = new CPPlayerCar();
+        if (model)
+            car->CopyFrom(model);
+        car->SetModelName(modelFile);
+        car->SetCarKind(CarKindOf(carName));
+        const CPLevelLayout::CarStart& start = layout.enemyStarts[i];
+        car->SetPosition(start.position + D3DXVECTOR3(0.0f, 0.0f, 2.0f));
+        car->SetRotation(start.rotation);
+        car->UpdateTransforms();
+        car->Activate(OBJECT_PRIORITY);
+        if (g_physics) {
+            g_physics->ActivateObject(car);
+            g_physics->AddObject(car, 1, 6);
+            g_physics->CreateVehicle(car, false);
+        }
+        SetMeshStatic(*car, false);
+        m_computerCars.push_back(car);
+        ReadComputerCarCamera(model ? model->GetDescription() : car->GetDescription());
+        // Without a path spline there is no node to start the driver on.
+        if (firstNode)
+            if (AI_Task* drivers = AI_Task::GetInstance())
+                drivers->SetRoutes(static_cast<int>(i), 0, firstNode);
+    }
+}
+
+void CPLevel::MakePlayerCar(const CPLevelLayout& layout, const std::vector<CPRef<CPGameObject>>& movable) {
+    CPRef<CPGameObject> model = LoadModel(m_playerCarName + (m_isDemo ? "_enemy.rdf" : ".rdf"), OBJECT_LAYER, true);
+    HideCarParts(model, m_playerCarName);
+    m_playerCar = new CPPlayerCar();
+    if (model)
+        m_playerCar->CopyFrom(model);
+    m_playerCar->SetModelName(m_playerCarName);
+    m_playerCar->Activate(OBJECT_PRIORITY);
+    m_playerCar->SetPosition(layout.playerStart.position + D3DXVECTOR3(0.0f, 0.0f, 6.0f));
+    m_playerCar->SetRotation(layout.playerStart.rotation);
+    m_playerCar->UpdateTransforms();
+    SetMeshStatic(*m_playerCar, false);
+    if (m_isDemo) {
+        m_carModelFiles.push_back(m_playerCarName);
+        m_computerCars.push_back(m_playerCar);
+    }
+
+    if (m_camera)
+        m_camera->SetAngle(-HALF_PI);
+    ReadPlayerCamera(model ? model->GetDescription() : m_playerCar->GetDescription());
+
+    D3DXMATRIX rotation;
+    D3DXMatrixRotationQuaternion(&rotation, &m_playerCar->GetOrientation());
+    const D3DXVECTOR3 back(0.0f, -1.0f, 0.0f);
+    D3DXVECTOR3 forward;
+    D3DXVec3TransformNormal(&forward, &back, &rotation);
+    float heading = std::acos(std::clamp(forward.x, -1.0f, 1.0f));
+    if (forward.y < 0.0f)
+        heading = -heading;
+    if (m_camera)
+        m_camera->SetHeading(heading);
+
+    if (g_physics) {
+        g_physics->ActivateObject(m_playerCar);
+        g_physics->AddObject(m_playerCar, 1, 1);
+        g_physics->CreateVehicle(m_playerCar, true);
+    }
+    SetCameraMode(0);
+    if (m_camera)
+        m_camera->SetDistance(m_cameraDistance);
+    m_sleepingObjects.assign(movable.begin(), movable.end());
+}
+
+void CPLevel::ReadPlayerCamera(const TiXmlDocument& description) {
+    const TiXmlElement* camera = description.FirstChildElement("camera");
+    ReadAttribute(camera, "distance", &m_cameraSetup.cameraDistance);
+    ReadAttribute(camera, "height", &m_cameraSetup.cameraHeight);
+    if (ReadAttribute(camera, "angle", &m_cameraAngle) && m_camera)
+        m_camera->SetAngle(m_cameraAngle * DEGREES_TO_RADIANS);
+    ReadAttribute(camera, "angle_div", &m_cameraSetup.cameraAngleDiv);
+    ReadAttribute(camera, "distance_div", &m_cameraSetup.cameraDistanceDiv);
+    ReadAttribute(camera, "blur", &m_cameraSetup.cameraBlur);
+    ReadAttribute(camera, "fov", &m_fieldsOfView[0]);
+
+    const TiXmlElement* camera2 = description.FirstChildElement("camera2");
+    ReadAttribute(camera2, "distance", &m_cameraSetup.camera2Distance);
+    ReadAttribute(camera2, "height", &m_cameraSetup.camera2Height);
+    if (ReadAttribute(camera2, "angle", &m_camera2Angle) && m_camera)
+        m_camera->SetAngle(m_camera2Angle * DEGREES_TO_RADIANS);
+    ReadAttribute(camera2, "angle_div", &m_cameraSetup.camera2AngleDiv);
+    ReadAttribute(camera2, "distance_div", &m_cameraSetup.camera2DistanceDiv);
+    ReadAttribute(camera2, "blur", &m_cameraSetup.camera2Blur);
+    ReadAttribute(camera2, "fov", &m_fieldsOfView[1]);
+
+    const TiXmlElement* camera3 = description.FirstChildElement("camera3");
+    ReadAttribute(camera3, "distance", &m_cameraSetup.camera3Distance);
+    ReadAttribute(camera3, "height", &m_cameraSetup.camera3Height);
+    ReadAttribute(camera3, "blur", &m_cameraSetup.camera3Blur);
+}
+
+void CPLevel::ReadComputerCarCamera(const TiXmlDocument& description) {
+    const TiXmlElement* camera = description.FirstChildElement("camera");
+    ReadAttribute(camera, "distance", &m_cameraSetup.camera2Distance);
+    ReadAttribute(camera, "height", &m_cameraSetup.camera2Height);
+    ReadAttribute(camera, "angle", &m_camera2Angle);
+    std::array<int, 2> limits = {0, 0};
+    float value = 0.0f;
+    // Truncated; values beyond int range are held at its ends.
+    if (ReadAttribute(camera, "min", &value) && std::isfinite(value))
+        limits[0] = static_cast<int>(std::clamp(value, -2147483520.0f, 2147483520.0f));
+    if (ReadAttribute(camera, "max", &value) && std::isfinite(value))
+        limits[1] = static_cast<int>(std::clamp(value, -2147483520.0f, 2147483520.0f));
+    m_driverLimits.push_back(limits);
+}
+
+void CPLevel::RunEndSteps(bool isFileRead, const CPLevelLayout* layout) {
+    if (isFileRead && !m_isNoPlayer && m_playerCar) {
+        m_playerCarPointer = m_playerCar.Get();
+        CPGameData* gameData = CPGameData::GetInstance();
+        if (gameData) {
+            m_playerCar->SetCarKind(gameData->GetPlayerType());
+            CPRoundTimes& rounds = gameData->GetRoundTimes();
+            rounds.roundCounter = 1;
+            if (rounds.roundTimes.empty())
+                rounds.roundTimes.push_back(0.0f);
+            rounds.roundTimes[0] = 0.0f;
+        }
+        m_playerLine = m_pathSpline ? m_pathSpline->GetFirstNode() : nullptr;
+        m_startLine = layout->leftPost - layout->rightPost;
+        m_startLineCentre = (layout->leftPost + layout->rightPost) * 0.5f;
+    }
+    if (isFileRead) {
+        auto terrainHeight = [](float x, float y) {
+            return g_physics ? g_physics->GetTerrainHeight(D3DXVECTOR3(x, y, 0.0f)) : 0.0f;
+        };
+        if (m_pathSpline)
+            m_pathSpline->FitToTerrain(terrainHeight);
+        if (m_centrePathSpline) {
+            m_centrePathSpline->FitToTerrain(terrainHeight);
+            m_centrePathSpline->GetPointAtDistance(0.0f, m_startPoint, m_startDirection);
+            m_startPoint += D3DXVECTOR3(0.0f, 0.0f, 4.0f);
+        }
+    }
+    m_cinemaCamera = std::make_unique<CPCinemaCamera>();
+    if (CPRender* render = CPRender::GetInstance()) {
+        render->SetBlurAmount(0.0f);
+        render->SetBlurAlpha(255);
+        render->PrewarmSky();
+    }
+}
+
+// ---- Start, Stop, Update --------------------------------------------------------------------
+
+void CPLevel::Start() {
+    m_accumulator = 0;
+    m_placeToFinish = 0;
+    m_isRaceDecided = false;
+    m_finisherSlots = {-1, -1, -1};
+    m_playerUpdateAccumulator = 0.0f;
+    g_deltaTime = 0.0f;
+
+    AI_Task* drivers = AI_Task::GetInstance();
+    if (drivers)
+        drivers->SetPriority(AI_PRIORITY);
+    if (g_physics)
+        g_physics->SetPriority(PHYSICS_PRIORITY);
+    if (g_taskKernel && g_physics)
+        g_taskKernel->AddTask(CPRef<CPTask>(g_physics));
+
+    if (m_camera) {
+        m_camera->ApplyMainCamera(SHADOW_LAYER);
+        m_camera->ApplySecondCamera(SKY_LAYER);
+    }
+    if (CPRender* render = CPRender::GetInstance()) {
+        D3DXMATRIX identity;
+        D3DXMatrixIdentity(&identity);
+        render->SetLayerWorld(identity, LAND_LAYER);
+        render->SetLayerWorld(ShadowMatrix(m_light, 0.0f), SHADOW_LAYER);
+    }
+
+    m_updater = new CPObjUpdater(this, &CPLevel::Update);
+    m_updater->SetPriority(UPDATER_PRIORITY);
+    if (g_taskKernel) {
+        g_taskKernel->AddTask(CPRef<CPTask>(m_updater));
+        if (drivers)
+            g_taskKernel->AddTask(CPRef<CPTask>(drivers));
+    }
+
+    m_isStopped = false;
+    if (!m_isNoPlayer && m_playerCar)
+        m_playerCar->Activate(OBJECT_PRIORITY);
+    if (m_levelModel)
+        m_levelModel->Activate(OBJECT_PRIORITY);
+
+    m_levelTime = 600.0f;
+    m_currentNumbered = m_numberedObjects.begin();
+
+    CPGameData* gameData = CPGameData::GetInstance();
+    char money[64];
+    std::snprintf(money, sizeof(money), "%.2f", gameData ? gameData->GetMoney() : 0.0f);
+    Send("gamemenu", "set_money", money);
+    Send("gamemenu", "init_game_interface", "");
+
+    // A failed load made no player car: the race steps that follow need it.
+    if (m_isNoPlayer || !m_playerCar)
+        return;
+    if (gameData) {
+        CPRoundTimes& rounds = gameData->GetRoundTimes();
+        const std::size_t round = static_cast<std::size_t>(std::max(rounds.roundCounter, 1));
+        if (rounds.roundTimes.size() < round)
+            rounds.roundTimes.resize(round, 0.0f);
+        rounds.roundTimes[round - 1] = 0.0f;
+        for (const char* key : {"0", "1", "2", "3", "4"}) {
+            CPRoundTimes& car = gameData->GetCarRoundTimes(key);
+            for (std::size_t i = 0; i < 5 && i < car.roundTimes.size(); ++i)
+                car.roundTimes[i] = gameData->GetRoundTime();
+        }
+    }
+    if (m_cinemaCamera) {
+        m_cinemaCamera->ClearShots();
+        m_cinemaCamera->Reset();
+        CPCinemaShot shot;
+        shot.duration = 2.0f;
+        shot.targetCar = m_playerCar.Get();
+        shot.eyeOffset = D3DXVECTOR3(0.0f, -9.0f, 6.0f);
+        shot.pivot = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
+        shot.up = D3DXVECTOR3(0.0f, 0.0f, 1.0f);
+        shot.spinRate = 1.3f;
+        shot.fieldOfView = 70.0f;
+        shot.caption = "controls";
+        m_cinemaCamera->AddShot(shot);
+        m_cinemaCamera->Start();
+    }
+}
+
+void CPLevel::Stop() {
+    g_timeScale = 1.0f;
+    if (m_cinemaCamera) {
+        m_cinemaCamera->ClearShots();
+        m_cinemaCamera->Reset();
+        m_cinemaCamera.reset();
+    }
+    ClearEventFlag();
+    if (m_camera) {
+        m_camera->ReleaseRenderCamera(SHADOW_LAYER);
+        m_camera->ReleaseRenderCamera(SKY_LAYER);
+    }
+    if (m_levelModel)
+        m_levelModel->Deactivate();
+    m_isRaceRunning = false;
+    for (const CPRef<CPGameObject>& object : m_awakeObjects)
+        object->Deactivate();
+    m_awakeObjects.clear();
+    for (const CPRef<CPPlayerCar>& car : m_computerCars)
+        car->Deactivate();
+    m_computerCars.clear();
+    if (!m_isNoPlayer && m_playerCar)
+        m_playerCar->Deactivate();
+    if (AI_Task* drivers = AI_Task::GetInstance()) {
+        drivers->ClearDrivers();
+        drivers->Stop();
+    }
+    if (g_physics)
+        g_physics->Stop();
+    if (m_branchTree)
+        m_branchTree->StopObjects();
+    if (m_updater)
+        m_updater->Stop();
+    for (const CPRef<CPTask>& task : m_furtherTasks)
+        if (task)
+            task->Stop();
+    m_isStopped = true;
+    m_cells.reset();
+    m_cellCounters.reset();
+    if (CPParticlesManager* particles = CPParticlesManager::GetInstance())
+        particles->Reset();
+    if (CPGameData* gameData = CPGameData::GetInstance())
+        gameData->SetLevelStarted(false);
+    if (!m_isNoPlayer) {
+        if (CNAudio* audio = CNAudio::GetInstance())
+            audio->StopTableSounds();
+        for (CNSound* sound : g_liveSounds)
+            sound->Stop();
+    }
+    if (CPRender* render = CPRender::GetInstance()) {
+        render->ReleaseStaticMeshes();
+        if (CPRef<CPRenderBlock> block = render->GetRenderBlock()) {
+            block->Clear();
+            block->ReleaseBlocks();
+        }
+        render->EvictManagedResources();
+    }
+}
+
+void CPLevel::Update() {
+    if (!m_camera)
+        return;
+    const CPRef<CPPerspectiveCamera> view = m_camera->GetRenderCamera();
+    if (!view)
+        return;
+    if (m_quadTree)
+        m_quadTree->QueueVisible(*view);
+    else if (m_branchTree)
+        m_branchTree->CullVisit(*view, 0);
+}
+
+// ---- Cars -----------------------------------------------------------------------------------
+
 float CPLevel::GetPlayerCarSpeed() const {
-    // No player car exists yet.
-    return 0.0f;
+    if (!m_playerCarPointer)
+        return 0.0f;
+    const CPCar* vehicle = m_playerCarPointer->GetCar();
+    if (!vehicle || !(vehicle->GetSpeed() > 0.0f))
+        return 0.0f;
+    const D3DXVECTOR3 velocity = m_playerCarPointer->GetVelocity();
+    return D3DXVec3Length(&velocity);
+}
+
+void CPLevel::SpawnExtraCars() {
+    if (AI_Task* drivers = AI_Task::GetInstance())
+        drivers->SetSecondGroup(drivers->GetExtraDriverCount() != 0);
+    m_isExtraCarsOn = true;
+    for (std::size_t i = MAX_COMPUTER_CARS; i < m_computerCars.size(); ++i) {
+        CPPlayerCar& car = *m_computerCars[i];
+        car.SetVisible(true);
+        car.SetCollisionEnabled(true);
+        const CPRef<CPPhysicData> physics = car.GetPhysicData();
+        CPhysBody* body = physics ? physics->GetRigidBody() : nullptr;
+        if (body) {
+            const D3DXVECTOR3 zero(0.0f, 0.0f, 0.0f);
+            body->SetForce(zero);
+            body->SetTorque(zero);
+            body->SetAngularMomentum(zero);
+            body->SetVelocity(zero);
+        }
+        car.SetPosition(D3DXVECTOR3(car.GetPosition().x, car.GetPosition().y, 3.0f));
+        car.UpdateTransforms();
+        if (body)
+            body->SetActive(true);
+    }
+}
+
+// ---- Cameras and light ----------------------------------------------------------------------
+
+void CPLevel::SetCameraMode(int mode) {
+    m_cameraMode = mode;
+    if (mode < 0 || mode > 2)
+        return;
+    m_playerCarPointer = m_playerCar.Get();
+    if (mode == 1) {
+        m_cameraDistance = m_cameraSetup.camera2Distance;
+        m_cameraHeight = m_cameraSetup.camera2Height;
+    } else {
+        m_cameraDistance = m_cameraSetup.cameraDistance;
+        m_cameraHeight = m_cameraSetup.cameraHeight;
+    }
+    if (m_camera)
+        m_camera->SetLookAtMode(mode == 2);
+    if (m_playerCarPointer)
+        m_playerCarPointer->SetEngineVolume(g_soundVolume * (mode == 0 ? 0.3f : mode == 1 ? 0.35f : 0.4f));
+}
+
+void CPLevel::QueueLight() {
+    if (CPRender* render = CPRender::GetInstance())
+        render->QueueLight(m_light);
+}
+
+// ---- Queries --------------------------------------------------------------------------------
+
+void CPLevel::CollectObjectsInRange(const D3DXVECTOR3& centre, float radius, CPGameObjectSet& out) const {
+    if (g_quadlevels == 0 && m_branchTree)
+        m_branchTree->SphereVisit(centre, radius, out);
+    if (m_playerCar) {
+        const D3DXVECTOR3& car = m_playerCar->GetPosition();
+        if (m_playerCar->GetVisibilityBox().IntersectsSphere(centre, radius))
+            out.insert(CPRef<CPGameObject>(m_playerCar));
+        if (std::fabs(car.x - centre.x) < radius + 20.0f && std::fabs(car.y - centre.y) < radius + 20.0f)
+            for (const CPRef<CPGameObject>& object : m_awakeObjects)
+                if (object->GetVisibilityBox().IntersectsSphere(centre, radius))
+                    out.insert(object);
+        // Stop frees the cells.
+        if (m_cells && m_gridColumns > 0 && m_gridRows > 0) {
+            auto cellOf = [](float extent, float at, int count) {
+                const float cell = (extent * 0.5f + at) * CELL_SCALE;
+                if (!(cell > 0.0f))
+                    return 0;
+                return cell >= static_cast<float>(count - 1) ? count - 1 : static_cast<int>(cell);
+            };
+            const int column0 = cellOf(m_extentX, car.x - 20.0f, m_gridColumns);
+            const int column1 = cellOf(m_extentX, car.x + 20.0f, m_gridColumns);
+            const int row0 = cellOf(m_extentY, car.y - 20.0f, m_gridRows);
+            const int row1 = cellOf(m_extentY, car.y + 20.0f, m_gridRows);
+            for (int column = column0; column <= column1; ++column)
+                for (int row = row0; row <= row1; ++row)
+                    for (const CPRef<CPGameObject>& object : (*m_cells)[static_cast<std::size_t>(column * m_gridRows + row)])
+                        if (object->GetVisibilityBox().IntersectsSphere(centre, radius))
+                            out.insert(object);
+        }
+    }
+    for (const CPRef<CPGameObject>& object : m_thirdObjects)
+        if (object->GetVisibilityBox().IntersectsSphere(centre, radius))
+            out.insert(object);
+}
+
+void CPLevel::CollectObjectsBetweenLines(const float lineA[3], const float lineB[3], CPGameObjectSet& out) const {
+    for (const CPRef<CPGameObject>& object : m_thirdObjects) {
+        const D3DXVECTOR3& p = object->GetPosition();
+        if (lineA[0] * p.x + lineA[1] * p.y + lineA[2] > 0.0f && lineB[0] * p.x + lineB[1] * p.y + lineB[2] < 0.0f)
+            out.insert(object);
+    }
 }

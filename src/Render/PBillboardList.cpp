@@ -115,11 +115,6 @@ void CPBillboardList::FillVertices(CPVertex* vertices, uint16_t* indices, uint16
         }
         const uint16_t b = static_cast<uint16_t>(baseVertex + 4 * i);
         uint16_t* x = indices + 6 * i;
-        x[0] = b;
-        x[1] = static_cast<uint16_t>(b + 1);
-        x[2] = static_cast<uint16_t>(b + 2);
-        x[3] = b;
-        x[4] = static_cast<uint16_t>(b + 2);
-        x[5] = static_cast<uint16_t>(b + 3);
+        PutQuadIndices(x, b);
     }
 }

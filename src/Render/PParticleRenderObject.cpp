@@ -202,12 +202,7 @@ void CPParticleRenderObject::FillVertices(CPVertex* vertices, uint16_t* indices,
             PutVertex(v + 1, a + w, colour, 1.0f, 0.0f);
             PutVertex(v + 2, bt + w, colour, 1.0f, 1.0f);
             PutVertex(v + 3, bt - w, colour, 0.0f, 1.0f);
-            x[0] = b;
-            x[1] = static_cast<uint16_t>(b + 1);
-            x[2] = static_cast<uint16_t>(b + 2);
-            x[3] = b;
-            x[4] = static_cast<uint16_t>(b + 2);
-            x[5] = static_cast<uint16_t>(b + 3);
+            PutQuadIndices(x, b);
         } else {
             // The camera's right and up axes, turned about the view axis by the particle's own
             // rotation: RotationZ(rotation) x B.
@@ -233,12 +228,7 @@ void CPParticleRenderObject::FillVertices(CPVertex* vertices, uint16_t* indices,
             PutVertex(v + 1, p.position + rs - us, colour, u1, v0);
             PutVertex(v + 2, p.position + rs + us, colour, u1, v1);
             PutVertex(v + 3, p.position - rs + us, colour, u0, v1);
-            x[0] = b;
-            x[1] = static_cast<uint16_t>(b + 2);
-            x[2] = static_cast<uint16_t>(b + 1);
-            x[3] = b;
-            x[4] = static_cast<uint16_t>(b + 3);
-            x[5] = static_cast<uint16_t>(b + 2);
+            PutQuadIndices(x, b, true);
         }
         if (isMoving)
             p.previousPosition = p.position;

@@ -70,13 +70,13 @@ bool CPPerspectiveCamera::Update() {
 }
 
 bool CPPerspectiveCamera::IsBoxInFrustum(const D3DXVECTOR3& min, const D3DXVECTOR3& max) const {
+    // Only the corner furthest along each plane's normal needs testing: every term of the
+    // plane's dot product grows with its coordinate, so no other corner can come out above it.
     for (const D3DXPLANE& plane : m_planes) {
-        bool isAnyInside = false;
-        for (int i = 0; i < 8 && !isAnyInside; ++i) {
-            const D3DXVECTOR3 corner((i & 1) ? max.x : min.x, (i & 2) ? max.y : min.y, (i & 4) ? max.z : min.z);
-            isAnyInside = D3DXPlaneDotCoord(&plane, &corner) > 0.0f;
-        }
-        if (!isAnyInside)
+        const D3DXVECTOR3 corner(plane.a > 0.0f ? max.x : min.x, plane.b > 0.0f ? max.y : min.y,
+                                 plane.c > 0.0f ? max.z : min.z);
+        // D3DXPlaneDotCoord, spelled out so that it is inlined.
+        if (!(plane.a * corner.x + plane.b * corner.y + plane.c * corner.z + plane.d > 0.0f))
             return false;
     }
     return true;

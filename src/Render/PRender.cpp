@@ -57,6 +57,8 @@ CPRender::~CPRender() {
     m_layers.clear();
     m_shadowMaterial = nullptr;
     m_renderBlock = nullptr;
+    m_staticBlock = nullptr;
+    m_levelCamera = nullptr;
     // The post effects' resources go before the device they were made on.
     m_bloom.Release();
     ReleaseDevice();
@@ -351,6 +353,7 @@ void CPRender::ResetDevice() {
 
 void CPRender::Stop() {
     m_bloom.Release();
+    m_staticBlock = nullptr;
     ReleaseDevice();
     CPTask::Stop();
 }
@@ -384,6 +387,15 @@ void CPRender::EvictManagedResources() {
 
 CPRef<CPRenderBlock> CPRender::GetRenderBlock() const { return m_renderBlock; }
 
+CPRef<CPRenderBlock> CPRender::GetStaticBlock() {
+    if (!m_staticBlock && m_device) {
+        CPRef<CPRenderBlock> block = new CPRenderBlock();
+        if (block->CreateBuffers(true, 1, 0, 0))
+            m_staticBlock = block;
+    }
+    return m_staticBlock;
+}
+
 void CPRender::Update() {
     if (!m_device)
         return;
@@ -405,11 +417,14 @@ void CPRender::Update() {
     if (m_isMultisampled)
         m_device->SetRenderState(D3DRS_MULTISAMPLEANTIALIAS, TRUE);
 
-    if (m_sky) {
+    // The sky belongs to a level: only while one has handed in its camera.
+    if (m_sky && m_levelCamera) {
         D3DXMATRIX identity;
         D3DXMatrixIdentity(&identity);
         m_device->SetRenderState(D3DRS_FOGENABLE, FALSE);
         m_device->SetTransform(D3DTS_WORLD, &identity);
+        m_device->SetTransform(D3DTS_VIEW, &m_levelCamera->GetRotationView());
+        m_device->SetTransform(D3DTS_PROJECTION, &m_levelCamera->GetSkyProjection());
         m_sky->Render(g_deltaTime);
         m_device->SetRenderState(D3DRS_FOGENABLE, TRUE);
     }
@@ -527,6 +542,8 @@ void CPRender::CreateSky(int number) {
     sky->Load(name);
     SetSky(sky);
 }
+
+void CPRender::SetLevelCamera(const CPRef<CPBaseCamera>& camera) { m_levelCamera = camera; }
 
 void CPRender::PrewarmSky() {
     if (!m_sky)

@@ -141,6 +141,12 @@ public:
     // Runs the sky's update and drawing 10 times with a step of 0.01 s, then sets its start
     // flags to 1 and 0; nothing without a sky.
     void PrewarmSky();
+    // The camera the sky is drawn through: the level hands in its chase camera's second render
+    // camera when it loads and takes it back when it goes. The frame draws the sky only while
+    // one is set (a level exists), with its rotation-only view and its sky projection; between
+    // races, and after a load that made no camera, the sky is not drawn.
+    void SetLevelCamera(const CPRef<CPBaseCamera>& camera);
+    CPBaseCamera* GetLevelCamera() const { return m_levelCamera.Get(); }
     // The frame's drawing (render layers, post effects, fade), made with the renderer and owned
     // by it. Update runs, in this order: the render block hands its queued blocks to their
     // materials; the device check (a lost device empties the queue, the light queue and the
@@ -174,6 +180,11 @@ public:
                                 int vertexCount, int indexCount);
     // Releases every static mesh; drawables still naming one must be gone first.
     void ReleaseStaticMeshes();
+    // The static render block: a block of one non-dynamic buffer pair into which the level
+    // writes its static geometry once while it loads (CPRenderBlock::BeginStaticFill,
+    // FillObjectTree, EndStaticFill). Made on first use; null without a device or when its
+    // buffers cannot be made.
+    CPRef<CPRenderBlock> GetStaticBlock();
     // Screen position of a camera-centred direction under the sky view-projection of the last
     // frame (60 degrees, aspect 4/3).
     D3DXVECTOR3 ProjectSkyPoint(const D3DXVECTOR3& point) const;
@@ -197,10 +208,14 @@ public:
     void SetRadialBlurStrength(float strength) { m_radialBlurGrid.SetStrength(strength); }
 
     // ---- Values the script functions keep here --------------------------------------------
-    // The motion-blur switch and amount; nothing in the renderer reads them.
+    // The motion-blur switch, amount and alpha; nothing in the renderer reads them.
     void SetMotionBlur(int isOn, float amount) { m_motionBlur = isOn; m_motionBlurAmount = amount; }
+    // The amount, and the switch on exactly when the amount is not 0.
+    void SetBlurAmount(float amount) { SetMotionBlur(amount != 0.0f ? 1 : 0, amount); }
+    void SetBlurAlpha(BYTE alpha) { m_motionBlurAlpha = alpha; }
     int GetMotionBlur() const { return m_motionBlur; }
     float GetMotionBlurAmount() const { return m_motionBlurAmount; }
+    BYTE GetMotionBlurAlpha() const { return m_motionBlurAlpha; }
     // The vehicle parameter 0..18 chosen on the tuning panel.
     int GetTuningSelector() const { return m_tuningSelector; }
     void SetTuningSelector(int index) { m_tuningSelector = index; }
@@ -230,6 +245,7 @@ private:
     std::vector<SPVideoMode> m_videoModes;
 
     CPRef<CPRenderBlock> m_renderBlock;
+    CPRef<CPRenderBlock> m_staticBlock;
     std::map<int, CPRenderLayer> m_layers;
 
     CPRef<CPMaterial> m_shadowMaterial;
@@ -245,12 +261,14 @@ private:
     D3DCOLOR m_fogColour = 0;
 
     CPSkyBase* m_sky = nullptr;
+    CPRef<CPBaseCamera> m_levelCamera;
     std::unique_ptr<CPRenderFrame> m_frame;
     std::function<void()> m_sceneHook;
 
     int m_queuedObjectCount = 0;
     int m_motionBlur = 0;
     float m_motionBlurAmount = 0.0f;
+    BYTE m_motionBlurAlpha = 0;
     int m_tuningSelector = 0;
 
     CPBloom m_bloom;

@@ -111,6 +111,13 @@ void CPRenderBlock::FillObjectTree(const CPRef<CPGameObject>& object) {
         FillObjectTree(levels[i].object);
 }
 
+bool CPRenderBlock::BeginStaticFill() { return m_ring && m_ring->Lock(0, 0, true); }
+
+void CPRenderBlock::EndStaticFill() {
+    if (m_ring)
+        m_ring->Unlock(true);
+}
+
 void CPRenderBlock::Prepare() {
     m_preparedFrame = g_frameCount;
     auto& prepared = PreparedBlocks();

@@ -46,6 +46,11 @@ public:
     void AddParticleObject(const CPRef<CPRenderable>& drawable);
     // Registers the static geometry of a visible tree with the ring (its pair must be locked).
     void FillObjectTree(const CPRef<CPGameObject>& object);
+    // Lock and unlock the ring's current pair around FillObjectTree calls, as the level does
+    // once with the renderer's static block while it loads. Begin is false, with nothing
+    // locked, without a ring or when the lock fails; End does nothing when nothing is locked.
+    bool BeginStaticFill();
+    void EndStaticFill();
 
     // Registers the block for this frame's fill and hands each queued block to its material.
     void Prepare();

@@ -104,6 +104,15 @@ CPRef<CNSound> CNAudio::GetSound(const std::string& name) const {
     return it == m_sounds.end() ? nullptr : it->second;
 }
 
+void CNAudio::StopTableSounds() {
+    for (auto& entry : m_sounds) {
+        if (!entry.second)
+            continue;
+        entry.second->Stop();
+        entry.second->Rewind();
+    }
+}
+
 CPRef<CNSound> CNAudio::LoadSound(const std::string& fileName, int is3D, bool isNewInstance) {
     if (!m_loader)
         return nullptr;

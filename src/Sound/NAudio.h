@@ -70,6 +70,8 @@ public:
     // Empties the sound table, releasing its sounds (the application does this after the main
     // loop).
     void ClearSounds() { m_sounds.clear(); }
+    // Stops every sound of the table and rewinds it (the level's stop).
+    void StopTableSounds();
 
 private:
     void ReadSoundTable();

@@ -15,6 +15,7 @@
 #include "App/LauncherDialog.h"
 #include "App/MainWindow.h"
 #include "App/PWebHost.h"
+#include "AppTestSupport.h"
 #include "Core/PPackArchive.h"
 #include "Core/PScrambler.h"
 #include "Core/PSettings.h"
@@ -100,15 +101,7 @@ protected:
         if (!m_window && m_log && m_log->createCalls > 0)
             m_window = m_log->params.hDeviceWindow;
         // What the process would take with it: the singletons a run leaves behind.
-        delete g_fontManager;
-        delete g_scriptManager;
-        delete CPGameData::GetInstance();
-        delete g_renderObjectLibrary;
-        delete g_animationCache;
-        delete g_audio;
-        delete g_materialLibrary;
-        delete g_taskKernel;
-        delete g_settings;
+        apptest::DeleteRunSingletons();
         CollectGarbage();
         if (m_window)
             DestroySysWindow(m_window);

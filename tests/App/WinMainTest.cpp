@@ -9,6 +9,7 @@
 #include "App/LauncherDialog.h"
 #include "App/MainWindow.h"
 #include "App/PApplication.h"
+#include "AppTestSupport.h"
 #include "Core/PPackArchive.h"
 #include "Core/PScrambler.h"
 #include "Core/PSettings.h"
@@ -48,14 +49,7 @@ protected:
     }
     void TearDown() override {
         // The launcher's Exit leaves the singletons to the end of the process.
-        delete g_scriptManager;
-        delete CPGameData::GetInstance();
-        delete g_renderObjectLibrary;
-        delete g_animationCache;
-        delete g_audio;
-        delete g_materialLibrary;
-        delete g_taskKernel;
-        delete g_settings;
+        apptest::DeleteRunSingletons();
         UnmountPacks();
         SetPathRoot("");
         g_exiting = false;

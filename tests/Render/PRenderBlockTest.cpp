@@ -107,3 +107,27 @@ TEST_F(PRenderBlockTest, FillObjectTreeRegistersVisibleStaticMeshesOnce) {
     EXPECT_EQ(ring->GetUsedIndices(), 3u + 9u);
     ring->Unlock();
 }
+
+TEST_F(PRenderBlockTest, StaticBlockTakesGeometryOnlyBetweenBeginAndEnd) {
+    CPRef<CPRenderBlock> block = m_bed.Render()->GetStaticBlock();
+    ASSERT_TRUE(block);
+    EXPECT_NE(block.Get(), m_bed.Block().Get());
+    EXPECT_EQ(m_bed.Render()->GetStaticBlock().Get(), block.Get());   // made once
+    EXPECT_EQ(block->GetPairCount(), 1);
+    const auto material = m_bed.Material(20);
+    auto root = m_bed.Object(material, 3, 6);
+
+    block->FillObjectTree(root);   // not begun: the ring is not locked, nothing is written
+    EXPECT_EQ(block->GetRing()->GetUsedVertices(), 0u);
+    ASSERT_TRUE(block->BeginStaticFill());
+    EXPECT_FALSE(block->BeginStaticFill());   // already locked
+    block->FillObjectTree(root);
+    block->EndStaticFill();
+    EXPECT_FALSE(block->GetRing()->IsLocked());
+    EXPECT_EQ(block->GetRing()->GetUsedVertices(), 3u);
+    EXPECT_EQ(block->GetRing()->GetUsedIndices(), 6u);
+    block->EndStaticFill();   // nothing locked: nothing happens
+
+    m_bed.Render()->Stop();   // the block goes with the device
+    EXPECT_FALSE(m_bed.Render()->GetStaticBlock());
+}

@@ -268,6 +268,7 @@ TEST_F(PRenderFrameTest, SharedParametersAreSetBeforeTheSkyDraws) {
     g_camera = camera.Get();
     const auto shared = m_bed.Material(20, "simple.fx,shared");
     m_bed.Render()->SetSky(new CTurningSky());
+    m_bed.Render()->SetLevelCamera(camera);
 
     // The first frame passes on the light kept before its sky turned it, the next frame the
     // turned one.
@@ -281,6 +282,7 @@ TEST_F(PRenderFrameTest, SharedParametersAreSetBeforeTheSkyDraws) {
         EXPECT_EQ(seen, light);
     }
     m_bed.Render()->SetSky(nullptr);
+    m_bed.Render()->SetLevelCamera(nullptr);
 }
 
 TEST_F(PRenderFrameTest, PostEffectsRunBeforeTheirLayerKeys) {

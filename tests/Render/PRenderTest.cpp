@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -397,7 +398,11 @@ TEST_F(PRenderTest, StopReleasesEverythingOnceAndMayBeCalledTwice) {
 class CTestSky : public CPSkyBase {
 public:
     explicit CTestSky(std::vector<float>* steps) : m_steps(steps) {}
-    void Render(float timeStep) override { m_steps->push_back(timeStep); }
+    void Render(float timeStep) override {
+        m_steps->push_back(timeStep);
+        if (m_onRender)
+            m_onRender();
+    }
     bool Load(const std::string& fileName) override {
         m_loaded = fileName;
         return true;
@@ -408,6 +413,7 @@ public:
     }
 
     std::string m_loaded;
+    std::function<void()> m_onRender;
     int m_firstFlag = -1;
     int m_secondFlag = -1;
 
@@ -440,11 +446,34 @@ TEST_F(PRenderTest, CreateSkyLoadsTheNumberedSkyAndPrewarmRunsItTenSteps) {
     m_render->SetSky(nullptr);
 }
 
+// A level camera with chosen sky matrices.
+class CSkyCamera : public CPBaseCamera {
+public:
+    CSkyCamera(const D3DXMATRIX& rotationView, const D3DXMATRIX& skyProjection) {
+        m_rotationView = rotationView;
+        m_skyProjection = skyProjection;
+    }
+};
+
 TEST_F(PRenderTest, FrameClearsDrawsTheSkyAndHooksAndPresents) {
     ASSERT_TRUE(Make()->Start());
     EXPECT_EQ(CPSkyBase::s_device, Device());
     std::vector<float> steps;
     m_render->SetSky(new CTestSky(&steps));
+    // The sky is the level's: no level camera, no sky pass.
+    m_render->Update();
+    EXPECT_TRUE(steps.empty());
+
+    D3DXMATRIX rotationView, skyProjection;
+    D3DXMatrixRotationZ(&rotationView, 0.5f);
+    D3DXMatrixPerspectiveFovLH(&skyProjection, 1.0f, 1.5f, 1.0f, 1000.0f);
+    m_render->SetLevelCamera(new CSkyCamera(rotationView, skyProjection));
+    D3DXMATRIX viewSeen, projectionSeen;
+    auto* sky = static_cast<CTestSky*>(m_render->GetSky());
+    sky->m_onRender = [&] {
+        Device()->GetTransform(D3DTS_VIEW, &viewSeen);
+        Device()->GetTransform(D3DTS_PROJECTION, &projectionSeen);
+    };
     int hookCalls = 0;
     m_render->SetSceneHook([&] { ++hookCalls; });
     Device()->ClearRecord();
@@ -453,6 +482,8 @@ TEST_F(PRenderTest, FrameClearsDrawsTheSkyAndHooksAndPresents) {
 
     m_render->Update();
     EXPECT_EQ(steps, std::vector<float>{0.25f});
+    EXPECT_EQ(std::memcmp(&viewSeen, &rotationView, sizeof(D3DXMATRIX)), 0);
+    EXPECT_EQ(std::memcmp(&projectionSeen, &skyProjection, sizeof(D3DXMATRIX)), 0);
     EXPECT_EQ(hookCalls, 1);
     EXPECT_EQ(Device()->GetPresentCount(), presents + 1);
     const auto clears = Device()->FindCalls("Clear");

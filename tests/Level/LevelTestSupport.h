@@ -1,0 +1,156 @@
+#pragma once
+// A level load without the render-object library: tool-made level files in a temporary data
+// folder, a model loader that records each request and makes plain objects (or what a test asks
+// for), a fixed clock, the game data, the computer drivers' task, a task kernel, the physics
+// manager over the recording simulator and the scripts the level talks to.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "AI/AI_Task.h"
+#include "Core/PGameObject.h"
+#include "Core/PGlobalTimer.h"
+#include "Core/PObject.h"
+#include "Core/PSettings.h"
+#include "Core/PTaskKernel.h"
+#include "Level/PGameData.h"
+#include "Level/PLevel.h"
+#include "Platform/System/PathResolver.h"
+#include "Script/PLuaScript.h"
+#include "Script/PScriptManager.h"
+#include "Script/PScriptMessage.h"
+#include "Support/LevelFixtures.h"
+#include "Support/TempDir.h"
+#include "Vehicles/VehicleTestSupport.h"
+
+namespace leveltest {
+
+struct ModelRequest {
+    std::string file;
+    int layerKey = 0;
+    bool isMaterialFlag = false;
+};
+
+class LevelFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetPathRoot(m_temp.Path());
+        m_temp.Write("Data/Scripts/list.dat", "gamemenu t_menu\ngame_interface t_level\nstripes t_level\n");
+        for (const char* name : {"gamemenu", "game_interface", "stripes"})
+            m_temp.Write(std::string("Data/Scripts/") + name + ".lua", "while true do Update() end\n");
+        m_scripts = new CPScriptManager();
+        ASSERT_TRUE(m_scripts->LoadList());
+        for (const char* name : {"gamemenu", "game_interface", "stripes"})
+            m_scripts->GetScript(name)->Start();
+
+        m_kernel = std::make_unique<CPTaskKernel>();
+        m_gameData = std::make_unique<CPGameData>();
+        m_drivers = new AI_Task();
+        m_physics = new CPPhysics();
+        m_physics->SetSimulatorFactory([] { return std::unique_ptr<CPhysSimulator>(new CPhysRecordingSimulator()); });
+
+        CPLevel::SetClock([this] { return m_clock; });
+        CPLevel::SetModelLoader([this](const std::string& file, int layerKey, bool isMaterialFlag) {
+            m_requests.push_back({file, layerKey, isMaterialFlag});
+            auto made = m_models.find(file);
+            if (made != m_models.end())
+                return made->second();
+            if (m_isLibraryEmpty)
+                return CPRef<CPGameObject>();
+            return CPRef<CPGameObject>(new CPGameObject(file));
+        });
+    }
+
+    void TearDown() override {
+        m_level.reset();
+        CPLevel::SetClock(nullptr);
+        CPLevel::SetModelLoader(nullptr);
+        m_drivers = nullptr;
+        m_kernel.reset();
+        delete m_physics;
+        m_gameData.reset();
+        delete m_scripts;
+        CollectGarbage();
+        SetPathRoot("");
+        g_quadlevels = m_savedQuadLevels;
+        g_plane = m_savedPlane;
+        g_rolling = m_savedRolling;
+        g_weightDiv = m_savedWeightDiv;
+    }
+
+    void WriteLevel(const std::string& name, const std::string& source) {
+        m_temp.Write("Data/Levels/" + name + ".lvl", levelfixtures::Bytes(source));
+    }
+    void WriteLevelBytes(const std::string& name, const std::string& bytes) {
+        m_temp.Write("Data/Levels/" + name + ".lvl", bytes);
+    }
+
+    // A new level loaded from the file of that name.
+    bool Load(const std::string& name, bool isSingleRace = false, bool isTimeMode = false, bool isNoPlayer = false) {
+        m_level.reset();
+        m_level = std::make_unique<CPLevel>();
+        m_level->SetNoPlayer(isNoPlayer);
+        return m_level->Load(name, isSingleRace, isTimeMode);
+    }
+
+    // Car models: a four-wheeled car of that mass with the description text.
+    void CarModel(const std::string& file, const std::string& description = std::string(),
+                  std::vector<std::string> parts = {}) {
+        m_models[file] = [description, parts] {
+            CPRef<CPPlayerCar> car = vehicletest::Car(58.0f, description);
+            for (const std::string& part : parts)
+                car->AddChild(CPRef<CPGameObject>(new CPGameObject(part)));
+            return CPRef<CPGameObject>(car);
+        };
+    }
+
+    std::vector<std::string> RequestedFiles() const {
+        std::vector<std::string> files;
+        for (const ModelRequest& request : m_requests)
+            files.push_back(request.file);
+        return files;
+    }
+    const ModelRequest* FindRequest(const std::string& file) const {
+        for (const ModelRequest& request : m_requests)
+            if (request.file == file)
+                return &request;
+        return nullptr;
+    }
+
+    // The commands queued for a script since the last call, "command param param".
+    std::vector<std::string> Sent(const std::string& script) {
+        std::vector<std::string> sent;
+        CPRef<CPLuaScript> target = m_scripts->GetScript(script);
+        while (target->SetNextCommand()) {
+            std::string line = target->GetCurrentMessage()->command;
+            for (const std::string& param : target->GetCurrentMessage()->params)
+                line.append(" ").append(param);
+            sent.push_back(line);
+        }
+        return sent;
+    }
+
+    CTempDir m_temp{"quellrun-level"};
+    CPScriptManager* m_scripts = nullptr;
+    std::unique_ptr<CPTaskKernel> m_kernel;
+    std::unique_ptr<CPGameData> m_gameData;
+    CPRef<AI_Task> m_drivers;
+    CPPhysics* m_physics = nullptr;
+    std::unique_ptr<CPLevel> m_level;
+    DWORD m_clock = 1000;
+    bool m_isLibraryEmpty = false;
+    std::vector<ModelRequest> m_requests;
+    std::map<std::string, std::function<CPRef<CPGameObject>()>> m_models;
+
+private:
+    int m_savedQuadLevels = g_quadlevels;
+    float m_savedPlane = g_plane;
+    int m_savedRolling = g_rolling;
+    int m_savedWeightDiv = g_weightDiv;
+};
+
+}  // namespace leveltest
