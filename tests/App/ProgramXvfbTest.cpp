@@ -275,29 +275,28 @@ TEST(ProgramXvfb, ThePlayerStartsTheSampleSeesItsScreenAndLeaves) {
     const int centreX = panel.left + PANEL_WIDTH / 2;
     const int centreY = panel.top + 40;   // above the title's text
 
-    // Enter, held over several frames (input is polled), dims the picture.
+    // Enter, held until the picture changes (input is polled once a frame), dims the picture.
     xvfbtest::SGeometry mainWindow;
     const std::string window = FindWindow(xdotool, 1024, std::chrono::seconds(10), &mainWindow);
     EXPECT_EQ(mainWindow.left, originX);
     EXPECT_EQ(mainWindow.top, originY);
     xvfbtest::Output(xdotool + "windowfocus " + window);
     xvfbtest::Output(xdotool + "keydown Return");
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    xvfbtest::Output(xdotool + "keyup Return");
     std::uint32_t dimmed = 0;
     EXPECT_TRUE(WaitFor(std::chrono::seconds(20), [&] {
         dimmed = screen.Read() ? screen.Pixel(centreX, centreY) : PANEL;
         return !IsNear(dimmed, PANEL, 40);
     })) << report();
+    xvfbtest::Output(xdotool + "keyup Return");
     EXPECT_LT((dimmed >> 16) & 0xFF, (PANEL >> 16) & 0xFF) << std::hex << dimmed;
 
-    // Escape ends the game, which exits with 0.
+    // Escape, held until the game has gone (a loaded machine may take longer over a frame than
+    // a quick tap lasts), ends the game, which exits with 0.
     const auto escaped = Clock::now();
     xvfbtest::Output(xdotool + "keydown Escape");
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    xvfbtest::Output(xdotool + "keyup Escape");
     const int exitCode = xvfbtest::WaitOrKill(game, std::chrono::seconds(60));
     const double escapeToEnd = Seconds(Clock::now() - escaped);
+    xvfbtest::Output(xdotool + "keyup Escape");
     game = 0;
     EXPECT_EQ(exitCode, 0) << report();
 
