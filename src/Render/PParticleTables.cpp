@@ -143,8 +143,8 @@ void CPParticleTables::ReadTypes(const char* text, std::size_t size, bool isSpot
             LogWarning("Render", "%s: a line without a type name skipped", file);
             continue;
         }
-        type.textureSpec = fields.Text(1);
-        type.effectSpec = fields.Text(2);
+        type.textureName = fields.Text(1);
+        type.effectName = fields.Text(2);
         type.columns = AtlasSide(fields.Int(3), file, type.name, "columns");
         type.rows = AtlasSide(fields.Int(4), file, type.name, "rows");
         type.keptValue = fields.Int(5);

@@ -19,8 +19,8 @@ struct SPColourKey {
 // One particle type: a line of Data\particles.dat, or of Data\spots.dat for ground spots.
 struct SPParticleTypeDesc {
     std::string name;
-    std::string textureSpec;
-    std::string effectSpec;
+    std::string textureName;
+    std::string effectName;
     // The texture atlas, cells numbered row by row; 1 x 1 is no atlas. Both at least 1.
     int columns = 1;
     int rows = 1;
@@ -65,7 +65,7 @@ struct SPFlameDesc {
 // fields beyond the last listed are ignored. A later line with the same name replaces the
 // earlier entry; particles.dat and spots.dat share one name space.
 //
-//   particles.dat, spots.dat (space-separated): name, texture spec, effect spec, atlas columns,
+//   particles.dat, spots.dat (space-separated): name, texture name, effect file, atlas columns,
 //     atlas rows, a kept int, a kept flag, layer offset, and optionally colour keys: items
 //     separated by ",", each alpha:red:green:blue:size.
 //   particlesystems.dat (space-separated): name, type name, lifetime, start size, growth,

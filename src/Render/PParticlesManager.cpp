@@ -62,7 +62,7 @@ void CPParticlesManager::MakeTypes() {
             desc.isSpot ? CPRef<CPParticleRenderObject>(new CPBillboardList()) : new CPParticleRenderObject();
         type->SetType(desc);
         if (library)
-            type->SetMaterial(library->GetMaterial(desc.layerKey, desc.effectSpec, {desc.textureSpec}));
+            type->SetMaterial(library->GetMaterial(desc.layerKey, desc.effectName, {desc.textureName}));
         AddType(name, type);
     }
 }

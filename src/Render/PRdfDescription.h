@@ -9,7 +9,7 @@ using SPMaterialBlock = std::unordered_map<std::string, std::string>;
 // A render-object description (.rdf) as read from its text, before any object is built.
 //
 // The first line the text reader delivers is the geometry line: split at "=" like a key line,
-// its second field is the geometry specification, kept in its own letter case. Every later
+// its second field names the geometry (file and mode), kept in its own letter case. Every later
 // line is a section line ("[name]", which opens or continues the section of that lower-cased
 // name) or a key line split at "=" with double-quote grouping. Key and value are lower-cased.
 // The keys "sprite", "light", "lod" and "psystem" collect entries in file order;

@@ -228,7 +228,7 @@ CPRef<CPGameObject> CPRenderObjectLibrary::Load(const std::string& name, int lay
         m_areShadowTexturesOn = true;
     }
 
-    // "anim" and "empty" are compared in the specification's own letter case.
+    // "anim" and "empty" are compared in the geometry line's own letter case.
     CPRef<CPGameObject> root;
     const std::vector<std::string> modeFields = SPRdfDescription::SplitFields(description.geometry, 1, ";");
     if (modeFields[0] == "anim")
@@ -513,8 +513,8 @@ void CPRenderObjectLibrary::ReadMaterialBlock(const CPRef<CPGameObject>& object,
     }
 
     if ((value = FindValue(block, "vertexeffect"))) {
-        for (const std::string& spec : SPRdfDescription::SplitFields(*value, 0, ";")) {
-            const std::vector<std::string> parts = SPRdfDescription::SplitFields(spec, 2, " ");
+        for (const std::string& entry : SPRdfDescription::SplitFields(*value, 0, ";")) {
+            const std::vector<std::string> parts = SPRdfDescription::SplitFields(entry, 2, " ");
             CPVertexModifier* modifier =
                 CreateVertexModifier(parts[0], SPRdfDescription::SplitFields(parts[1], 0));
             if (!modifier)
@@ -557,8 +557,8 @@ void CPRenderObjectLibrary::ReadMaterialBlock(const CPRef<CPGameObject>& object,
     if ((value = FindValue(block, "animation"))) {
         std::vector<CPRef<CPGameObject>> objects;
         o.CollectObjects(objects);
-        for (const std::string& spec : SPRdfDescription::SplitFields(*value, 0, ";")) {
-            const std::vector<std::string> parts = SPRdfDescription::SplitFields(spec, 2);
+        for (const std::string& entry : SPRdfDescription::SplitFields(*value, 0, ";")) {
+            const std::vector<std::string> parts = SPRdfDescription::SplitFields(entry, 2);
             std::unordered_map<std::string, CPRef<CPPartAnimation>> tracks;
             LoadPartAnimations(parts[1], tracks);
             for (const CPRef<CPGameObject>& target : objects) {

@@ -28,8 +28,8 @@ TEST(PParticleTables, TypeLinesGiveTexturesEffectsAtlasLayerAndKeys) {
 
     const SPParticleTypeDesc* smoke = tables.FindType("smoke");
     ASSERT_NE(smoke, nullptr);
-    EXPECT_EQ(smoke->textureSpec, "smoke.tga");
-    EXPECT_EQ(smoke->effectSpec, "particle.fx");
+    EXPECT_EQ(smoke->textureName, "smoke.tga");
+    EXPECT_EQ(smoke->effectName, "particle.fx");
     EXPECT_FALSE(smoke->HasAtlas());
     EXPECT_TRUE(smoke->colourKeys.empty());
     EXPECT_EQ(smoke->layerKey, 22);
@@ -42,7 +42,7 @@ TEST(PParticleTables, TypeLinesGiveTexturesEffectsAtlasLayerAndKeys) {
 
     const SPParticleTypeDesc* fire = tables.FindType("fire");
     ASSERT_NE(fire, nullptr);
-    EXPECT_EQ(fire->textureSpec, "fire.tga,nomip");
+    EXPECT_EQ(fire->textureName, "fire.tga,nomip");
     EXPECT_TRUE(fire->HasAtlas());
     EXPECT_EQ(fire->GetCellCount(), 8);
     EXPECT_EQ(fire->GetCellCorner(5), D3DXVECTOR2(0.25f, 0.5f));
@@ -110,7 +110,7 @@ TEST(PParticleTables, MalformedTypeLinesReadSafely) {
 TEST(PParticleTables, ALaterLineReplacesAnEarlierOneAcrossBothTypeFiles) {
     CPParticleTables tables;
     ReadTypes(tables, "dust first.tga a.fx 1 1 0 0 0\ndust second.tga a.fx 1 1 0 0 0\n");
-    EXPECT_EQ(tables.FindType("dust")->textureSpec, "second.tga");
+    EXPECT_EQ(tables.FindType("dust")->textureName, "second.tga");
     ReadTypes(tables, "dust spot.tga a.fx 1 1 0 0 2\n", true);
     EXPECT_EQ(tables.GetTypes().size(), 1u);
     EXPECT_TRUE(tables.FindType("dust")->isSpot);

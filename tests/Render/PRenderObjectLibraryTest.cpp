@@ -430,7 +430,7 @@ track nobody
     ASSERT_EQ(lid->GetAnimations().size(), 2u);
     const CPRef<CPPartAnimation> open = lid->GetAnimations().at("open");
     const CPRef<CPPartAnimation> shut = lid->GetAnimations().at("shut");
-    EXPECT_NE(open.Get(), shut.Get()) << "each spec reads the file anew";
+    EXPECT_NE(open.Get(), shut.Get()) << "each entry reads the file anew";
     EXPECT_EQ(open->GetTarget(), lid.Get());
     ASSERT_EQ(open->GetKeys().size(), 3u) << "the second track of a name replaces the first";
     EXPECT_EQ(open->GetKeys()[0]._41, 7.0f);
