@@ -49,22 +49,10 @@ public:
         if (!m_render->Start() || !m_render->GetBloom().GetBlurEffect() || !m_render->GetBloom().GetBloomEffect())
             return;
         for (int key : {20, 120}) {
-            CPRef<CPGameObject> object = new CPGameObject("quad");
-            CPRef<CPRenderObject> mesh = new CPRenderObject(object.Get());
             const float x = key == 20 ? -0.8f : 0.2f;
             const D3DXVECTOR3 corners[4] = {{x, -0.6f, 0.5f}, {x, 0.6f, 0.5f}, {x + 0.6f, -0.6f, 0.5f},
                                             {x + 0.6f, 0.6f, 0.5f}};
-            for (const auto& corner : corners) {
-                CPVertex v;
-                v.position = corner;
-                v.diffuse = 0xffe0e0ff;
-                mesh->GetVertices().push_back(v);
-            }
-            mesh->GetWorldVertices() = mesh->GetVertices();
-            mesh->GetIndices() = {0, 1, 2, 2, 1, 3};
-            mesh->SetMaterial(m_library->GetMaterial(key, "simple.fx", {}));
-            object->SetRepresentation(CPGameObject::REPRESENTATION_RENDER_OBJECT, CPRef<CPObject>(mesh.Get()));
-            m_objects.push_back(object);
+            m_objects.push_back(NewQuadObject(corners, 0xffe0e0ff, m_library->GetMaterial(key, "simple.fx", {})));
         }
         IDirect3DDevice9* device = m_render->GetDevice();
         device->CreateRenderTarget(1, 1, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, FALSE, &m_probe, nullptr);

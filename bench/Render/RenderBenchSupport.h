@@ -5,12 +5,14 @@
 
 #include "BenchClock.h"
 
+#include "Core/PGameObject.h"
 #include "Core/PObject.h"
 #include "Platform/Gfx/GfxRecordingDevice.h"
 #include "Render/PDisplayAdapter.h"
 #include "Render/PMaterialLibrary.h"
 #include "Render/PPerspectiveCamera.h"
 #include "Render/PRender.h"
+#include "Render/PRenderObject.h"
 
 // Makes recording devices; accepts everything.
 class CRecordingAdapter final : public CPDisplayAdapter {
@@ -63,4 +65,23 @@ inline CPRef<CPPerspectiveCamera> NewGroundCamera(const D3DXVECTOR3& eye, const 
     camera->SetProjectionDirty();
     camera->Update();
     return camera;
+}
+
+// A game object drawn as one quad of the four corners (in strip order: two triangles), in one
+// colour, with the material.
+inline CPRef<CPGameObject> NewQuadObject(const D3DXVECTOR3 (&corners)[4], D3DCOLOR diffuse,
+                                         const CPRef<CPMaterial>& material) {
+    CPRef<CPGameObject> object = new CPGameObject("quad");
+    CPRef<CPRenderObject> mesh = new CPRenderObject(object.Get());
+    for (const auto& corner : corners) {
+        CPVertex v;
+        v.position = corner;
+        v.diffuse = diffuse;
+        mesh->GetVertices().push_back(v);
+    }
+    mesh->GetWorldVertices() = mesh->GetVertices();
+    mesh->GetIndices() = {0, 1, 2, 2, 1, 3};
+    mesh->SetMaterial(material);
+    object->SetRepresentation(CPGameObject::REPRESENTATION_RENDER_OBJECT, CPRef<CPObject>(mesh.Get()));
+    return object;
 }

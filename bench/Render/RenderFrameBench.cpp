@@ -51,23 +51,11 @@ public:
         for (int m = 0; m < MATERIALS; ++m)
             materials.push_back(m_library->GetMaterial(20 + m, "simple.fx", {}));
         for (int i = 0; i < OBJECTS; ++i) {
-            CPRef<CPGameObject> object = new CPGameObject("quad");
-            CPRef<CPRenderObject> mesh = new CPRenderObject(object.Get());
             const float x = -1.0f + 2.0f * static_cast<float>(i % 100) / 100.0f;
             const float y = -1.0f + 2.0f * static_cast<float>(i / 100) / 50.0f;
             const float s = 0.015f;
             const D3DXVECTOR3 corners[4] = {{x, y, 0.5f}, {x, y + s, 0.5f}, {x + s, y, 0.5f}, {x + s, y + s, 0.5f}};
-            for (const auto& corner : corners) {
-                CPVertex v;
-                v.position = corner;
-                v.diffuse = 0xff8080ff;
-                mesh->GetVertices().push_back(v);
-            }
-            mesh->GetWorldVertices() = mesh->GetVertices();
-            mesh->GetIndices() = {0, 1, 2, 2, 1, 3};
-            mesh->SetMaterial(materials[i % MATERIALS]);
-            object->SetRepresentation(CPGameObject::REPRESENTATION_RENDER_OBJECT, CPRef<CPObject>(mesh.Get()));
-            m_objects.push_back(object);
+            m_objects.push_back(NewQuadObject(corners, 0xff8080ff, materials[i % MATERIALS]));
         }
     }
     ~CScene() {
