@@ -58,20 +58,15 @@ std::string ReadHostFile(const std::string& path) {
 class PFontManagerDeviceTest : public ::testing::TestWithParam<const char*> {
 protected:
     void SetUp() override {
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        g_screenWidth = WIDTH;
-        g_screenHeight = HEIGHT;
-        for (const char* name : {"simple.fx", "error.fx", "shad2.fx", "interface.fx", "interface2.fx"})
-            m_data.Put(std::string("Data/Effects/") + name, ReadEngineEffect(name));
+        PutEngineEffects(m_data, {"simple.fx", "error.fx", "shad2.fx", "interface.fx", "interface2.fx"});
         // The fonts exactly as the build made them.
         std::error_code error;
         std::filesystem::copy(std::string(QUELLRUN_BINARY_DIR) + "/data/Data", m_data.Path() + "/Data",
                               std::filesystem::copy_options::recursive | std::filesystem::copy_options::skip_existing,
                               error);
         ASSERT_FALSE(error) << error.message();
-        m_window = GfxCreateHiddenWindow(WIDTH, HEIGHT);
+        m_window = OpenTestWindow(m_kernel, WIDTH, HEIGHT);
         ASSERT_NE(m_window, nullptr);
-        m_kernel.SetMainWindow(m_window);
         m_render = new CPRender();
         m_library = std::make_unique<CPMaterialLibrary>();
         ASSERT_TRUE(m_render->Start());

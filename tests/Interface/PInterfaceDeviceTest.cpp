@@ -68,16 +68,11 @@ SCoverage ReadCoverage(const std::string& path) {
 class PInterfaceDeviceTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        g_screenWidth = WIDTH;
-        g_screenHeight = HEIGHT;
-        for (const char* name : {"simple.fx", "error.fx", "shad2.fx", "interface.fx", "interface2.fx"})
-            m_data.Put(std::string("Data/Effects/") + name, ReadEngineEffect(name));
+        PutEngineEffects(m_data, {"simple.fx", "error.fx", "shad2.fx", "interface.fx", "interface2.fx"});
         WriteSampleScreen(m_data.Path());
         ASSERT_TRUE(CopyBuildFonts(m_data.Path(), std::string(QUELLRUN_BINARY_DIR) + "/data"));
-        m_window = GfxCreateHiddenWindow(WIDTH, HEIGHT);
+        m_window = OpenTestWindow(m_kernel, WIDTH, HEIGHT);
         ASSERT_NE(m_window, nullptr);
-        m_kernel.SetMainWindow(m_window);
         m_render = new CPRender();
         m_library = std::make_unique<CPMaterialLibrary>();
         ASSERT_TRUE(m_render->Start());

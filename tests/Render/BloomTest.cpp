@@ -357,8 +357,7 @@ TEST(BloomOnTheDevice, ABrightSquareSpreadsAndBrightens) {
     SRenderSettingsGuard settings;
     CTempDataFolder data;
     PutBloomAssets(data);
-    for (const char* name : {"simple.fx", "error.fx", "shad2.fx"})
-        data.Put(std::string("Data/Effects/") + name, ReadEngineEffect(name));
+    PutEngineEffects(data);
     g_screenWidth = WIDTH;
     g_screenHeight = HEIGHT;
     g_bloom = 0;   // the frame's own points stay out of the way: the pass runs from the hook

@@ -21,8 +21,7 @@ public:
     explicit CFrameTestBed(bool fullScreen = false) {
         g_fullScreen = fullScreen ? 1 : 0;
         g_screenBPP = 32;
-        for (const char* name : {"simple.fx", "error.fx", "shad2.fx"})
-            m_folder.Put(std::string("Data/Effects/") + name, ReadEngineEffect(name));
+        PutEngineEffects(m_folder);
         m_library = std::make_unique<CPMaterialLibrary>();
         auto log = m_log;
         STestAdapterConfig config;

@@ -40,14 +40,9 @@ static_assert(sizeof(SVertex) == 48);
 class PRenderDeviceTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        g_screenWidth = WIDTH;
-        g_screenHeight = HEIGHT;
-        for (const char* name : {"simple.fx", "error.fx", "shad2.fx"})
-            m_data.Put(std::string("Data/Effects/") + name, ReadEngineEffect(name));
-        m_window = GfxCreateHiddenWindow(WIDTH, HEIGHT);
+        PutEngineEffects(m_data);
+        m_window = OpenTestWindow(m_kernel, WIDTH, HEIGHT);
         ASSERT_NE(m_window, nullptr);
-        m_kernel.SetMainWindow(m_window);
         m_render = new CPRender();
         m_library = std::make_unique<CPMaterialLibrary>();
         ASSERT_TRUE(m_render->Start());

@@ -407,15 +407,10 @@ constexpr int DEVICE_HEIGHT = 64;
 class PRenderFrameDeviceTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        g_screenWidth = DEVICE_WIDTH;
-        g_screenHeight = DEVICE_HEIGHT;
-        for (const char* name : {"simple.fx", "error.fx", "shad2.fx"})
-            m_data.Put(std::string("Data/Effects/") + name, ReadEngineEffect(name));
+        PutEngineEffects(m_data);
         m_data.Put("Data/Textures/white.tga", MakeTga(4, 4, 255, 255, 255));
-        m_window = GfxCreateHiddenWindow(DEVICE_WIDTH, DEVICE_HEIGHT);
+        m_window = OpenTestWindow(m_kernel, DEVICE_WIDTH, DEVICE_HEIGHT);
         ASSERT_NE(m_window, nullptr);
-        m_kernel.SetMainWindow(m_window);
         m_library = std::make_unique<CPMaterialLibrary>();
         m_render = new CPRender();
         ASSERT_TRUE(m_render->Start());

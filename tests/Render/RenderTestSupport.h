@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <initializer_list>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -10,6 +11,8 @@
 
 #include "Core/PObject.h"
 #include "Core/PSettings.h"
+#include "Core/PTaskKernel.h"
+#include "Platform/Gfx/GfxDirect3D.h"
 #include "Platform/Gfx/GfxRecordingDevice.h"
 #include "Platform/System/PathResolver.h"
 #include "Render/PDisplayAdapter.h"
@@ -228,3 +231,24 @@ private:
     CPRef<CPRender> m_render;
     std::unique_ptr<CPMaterialLibrary> m_library;
 };
+
+// The engine's effect files every renderer start loads.
+constexpr std::initializer_list<const char*> ENGINE_EFFECTS = {"simple.fx", "error.fx", "shad2.fx"};
+
+// Copies the engine's own effect files, by name, into the folder's Data\Effects.
+inline void PutEngineEffects(const CTempDataFolder& data, std::initializer_list<const char*> names = ENGINE_EFFECTS) {
+    for (const char* name : names)
+        data.Put(std::string("Data/Effects/") + name, ReadEngineEffect(name));
+}
+
+// A hidden window of width x height on SDL's offscreen driver, made the kernel's main window, with
+// the screen settings at its size; null when none could be made.
+inline HWND OpenTestWindow(CPTaskKernel& kernel, int width, int height) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    g_screenWidth = width;
+    g_screenHeight = height;
+    HWND window = GfxCreateHiddenWindow(width, height);
+    if (window)
+        kernel.SetMainWindow(window);
+    return window;
+}
