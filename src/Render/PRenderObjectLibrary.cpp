@@ -692,6 +692,19 @@ CPRef<CPGameObject> CPRenderObjectLibrary::ReadMeshFile(CPInputFile& file, const
     return root;
 }
 
+bool CPRenderObjectLibrary::ReadMeshData(CPInputFile& file, CPRenderObject& mesh) {
+    std::int32_t count = 0;
+    if (!ReadCount(file, VERTEX_BYTES, 12, &count) || !ReadVertices(file, count, &mesh.GetVertices()))
+        return Fail(file, "vertex count beyond the data");
+    for (CPVertex& vertex : mesh.GetVertices())
+        vertex.diffuse = m_vertexColour;
+    mesh.GetWorldVertices() = mesh.GetVertices();
+    const std::int32_t vertexCount = count;
+    if (!ReadCount(file, 2, 8, &count) || !ReadIndices(file, count, vertexCount, &mesh.GetIndices()))
+        return Fail(file, "index count beyond the data, or an index beyond the vertices");
+    return true;
+}
+
 CPRef<CPGameObject> CPRenderObjectLibrary::ReadMeshNode(CPInputFile& file, const SPRdfDescription& description,
                                                         int layerBase, int depth) {
     std::string name;
@@ -701,19 +714,9 @@ CPRef<CPGameObject> CPRenderObjectLibrary::ReadMeshNode(CPInputFile& file, const
     CPRef<CPRenderObject> mesh = new CPRenderObject(object.Get());
     object->SetRepresentation(CPGameObject::REPRESENTATION_RENDER_OBJECT, mesh);
 
+    if (!ReadMeshData(file, *mesh))
+        return nullptr;
     std::int32_t count = 0;
-    if (!ReadCount(file, VERTEX_BYTES, 12, &count) || !ReadVertices(file, count, &mesh->GetVertices())) {
-        Fail(file, "vertex count beyond the data");
-        return nullptr;
-    }
-    for (CPVertex& vertex : mesh->GetVertices())
-        vertex.diffuse = m_vertexColour;
-    mesh->GetWorldVertices() = mesh->GetVertices();
-    const std::int32_t vertexCount = count;
-    if (!ReadCount(file, 2, 8, &count) || !ReadIndices(file, count, vertexCount, &mesh->GetIndices())) {
-        Fail(file, "index count beyond the data, or an index beyond the vertices");
-        return nullptr;
-    }
     if (!ReadCount(file, BOX_RECORD_BYTES, 4, &count)) {
         Fail(file, "box count beyond the data");
         return nullptr;
@@ -749,27 +752,17 @@ CPRef<CPGameObject> CPRenderObjectLibrary::ReadPhysicsMeshNode(CPInputFile& file
     CPRef<CPRenderObject> mesh = new CPRenderObject(object.Get());
     object->SetRepresentation(CPGameObject::REPRESENTATION_RENDER_OBJECT, mesh);
 
-    std::int32_t count = 0;
-    if (!ReadCount(file, VERTEX_BYTES, 12, &count) || !ReadVertices(file, count, &mesh->GetVertices())) {
-        Fail(file, "vertex count beyond the data");
+    if (!ReadMeshData(file, *mesh))
         return nullptr;
-    }
     // The starting bounds are kept as they have always been (x and z start their maximum at
     // -500000, y at -5000000), so a mesh without vertices keeps an odd box.
     D3DXVECTOR3 minimum(5000000.0f, 5000000.0f, 5000000.0f);
     D3DXVECTOR3 maximum(-500000.0f, -5000000.0f, -500000.0f);
-    for (CPVertex& vertex : mesh->GetVertices()) {
-        vertex.diffuse = m_vertexColour;
+    for (const CPVertex& vertex : mesh->GetVertices()) {
         D3DXVec3Minimize(&minimum, &minimum, &vertex.position);
         D3DXVec3Maximize(&maximum, &maximum, &vertex.position);
     }
     object->CopyBoundingBox(CPBoundingBox((maximum + minimum) * 0.5f, (maximum - minimum) * 0.5f));
-    mesh->GetWorldVertices() = mesh->GetVertices();
-    const std::int32_t vertexCount = count;
-    if (!ReadCount(file, 2, 8, &count) || !ReadIndices(file, count, vertexCount, &mesh->GetIndices())) {
-        Fail(file, "index count beyond the data, or an index beyond the vertices");
-        return nullptr;
-    }
     if (!ReadGeometryRecords(file, *object))
         return nullptr;
     if (!ReadChildNodes(file, PHYSICS_NODE_BYTES, *object,

@@ -11,6 +11,7 @@ class CPAnimation;
 class CPGameObject;
 class CPInputFile;
 class CPPartAnimation;
+class CPRenderObject;
 
 // Reads render-object descriptions (.rdf files in "Data\Meshes") and builds from each a new
 // tree of game objects with their meshes, animated meshes, sprites, lights and material blocks.
@@ -114,6 +115,9 @@ private:
     // A "psystem" entry: a particle-system object under the root or one of its direct children
     // (see AddParticleSystemEntry).
     void BuildParticleSystem(const CPRef<CPGameObject>& root, const std::string& entry);
+    // A node's vertices (in the library's vertex colour) and its indices; false when either
+    // count does not fit the data or an index points past the vertices.
+    bool ReadMeshData(CPInputFile& file, CPRenderObject& mesh);
     bool ReadGeometryRecords(CPInputFile& file, CPGameObject& object);
     // The vertex animation of the node at the file's position, through the animation cache when
     // there is one; null when malformed (the animation reports why).
