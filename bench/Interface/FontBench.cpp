@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <string>
 
-#include "BenchClock.h"
+#include "BenchBaseline.h"
 #include "Core/PGameObject.h"
 #include "Core/PObject.h"
 #include "Interface/PFontManager.h"
@@ -77,11 +77,7 @@ void BM_BuildText1000Glyphs(benchmark::State& state) {
     for (auto _ : state)
         build();
 
-    const double buildUs = MicrosecondsPerCall(build);
-    const double baselineUs = MicrosecondsPerCall(baseline);
-    state.counters["us_per_call"] = buildUs;
-    state.counters["baseline_us"] = baselineUs;
-    state.counters["ratio_to_baseline"] = buildUs / baselineUs;
+    ReportAgainstBaseline(state, "us_per_call", build, baseline);
     object = nullptr;
     CollectGarbage();
 }

@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <string>
 
-#include "BenchClock.h"
+#include "BenchBaseline.h"
 #include "Core/PObject.h"
 #include "Core/PSettings.h"
 #include "Interface/PInterface.h"
@@ -77,11 +77,7 @@ void BM_RebuildQuadsAndMouseMove100Controls(benchmark::State& state) {
     for (auto _ : state)
         frame();
 
-    const double frameUs = MicrosecondsPerCall(frame);
-    const double baselineUs = MicrosecondsPerCall(baseline);
-    state.counters["us_per_frame"] = frameUs;
-    state.counters["baseline_us"] = baselineUs;
-    state.counters["ratio_to_baseline"] = frameUs / baselineUs;
+    ReportAgainstBaseline(state, "us_per_frame", frame, baseline);
     screen->Deactivate();
     screen = nullptr;
     mesh = nullptr;
