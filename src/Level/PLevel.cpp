@@ -10,6 +10,7 @@
 #include "Core/PGameObject.h"
 #include "Core/PGlobalTimer.h"
 #include "Core/PLog.h"
+#include "Core/PPhysicData.h"
 #include "Core/PSettings.h"
 #include "Core/PTaskKernel.h"
 #include "Level/PCinemaCamera.h"
@@ -21,6 +22,7 @@
 #include "Platform/Physics/PhysBody.h"
 #include "Platform/System/Clock.h"
 #include "Platform/System/Rand.h"
+#include "Render/Bloom.h"
 #include "Render/PAnimatedObject.h"
 #include "Render/PMaterial.h"
 #include "Render/PMaterialLibrary.h"
@@ -35,7 +37,6 @@
 #include "Sound/NAudio.h"
 #include "Sound/NSound.h"
 #include "Vehicles/PCar.h"
-#include "Vehicles/PPhysicData.h"
 #include "Vehicles/PPhysics.h"
 #include "Vehicles/PPlayerCar.h"
 
@@ -155,6 +156,8 @@ void TransformObjectTree(CPGameObject& object, const D3DXMATRIX& matrix) {
 CPLevel::CPLevel() : m_realTimeStamp(static_cast<float>(Now())) {
     m_currentNumbered = m_numberedObjects.end();
     s_instance = this;
+    CPRaceState::SetInstance(this);
+    CPBloom::SetSpeedProvider([this] { return GetPlayerCarSpeed(); });
 }
 
 CPLevel::~CPLevel() {
@@ -164,8 +167,11 @@ CPLevel::~CPLevel() {
         if (m_camera && render->GetLevelCamera() == m_camera->GetSecondCamera().Get())
             render->SetLevelCamera(nullptr);
     m_quadTree.reset();
-    if (s_instance == this)
+    if (s_instance == this) {
         s_instance = nullptr;
+        CPRaceState::SetInstance(nullptr);
+        CPBloom::SetSpeedProvider(nullptr);
+    }
 }
 
 CPLevel* CPLevel::GetInstance() { return s_instance; }

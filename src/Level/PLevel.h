@@ -12,6 +12,7 @@
 #include "Core/PTask.h"
 #include "Level/PCamera.h"
 #include "Level/PGameObjectSet.h"
+#include "Level/PRaceState.h"
 #include "Level/PSpline.h"
 #include "Platform/Gfx/GfxTypes.h"
 #include "Platform/Math/D3DXTypes.h"
@@ -52,13 +53,15 @@ private:
 // camera and the cinema camera, the directional light.
 //
 // A plain singleton: the constructor makes it the instance, the destructor clears it. Every
-// user tests GetInstance for null, because most of the time no level exists.
+// user tests GetInstance for null, because most of the time no level exists. It is also the
+// race state (CPRaceState) of the libraries below it, and motion blur's speed provider, for the
+// same lifetime; its accessors of the names CPRaceState lists implement that interface.
 //
 // What the level reaches from outside is reached through the singletons and each is optional:
 // the render-object library (through the model loader), the renderer, the physics manager,
 // the computer drivers' task, the game data, the script manager, the particles manager and the
 // sound system. Tests hand in a model loader and a clock.
-class CPLevel {
+class CPLevel : public CPRaceState {
 public:
     // The level's extent after a load, in world units on x and y.
     static constexpr float EXTENT = 3000.0f;

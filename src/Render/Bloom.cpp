@@ -1,12 +1,12 @@
 #include "Render/Bloom.h"
 
 #include <string>
+#include <utility>
 
 #include "Core/PGlobalTimer.h"
 #include "Core/PInputFile.h"
 #include "Core/PLog.h"
 #include "Core/PSettings.h"
-#include "Level/PLevel.h"
 #include "Platform/Gfx/GfxTextureLoader.h"
 #include "Render/PDxError.h"
 #include "Render/PRender.h"
@@ -41,7 +41,14 @@ void ReleaseOf(T*& resource) {
     resource = nullptr;
 }
 
+CPBloom::SpeedProvider& SpeedProviderHook() {
+    static CPBloom::SpeedProvider provider;
+    return provider;
+}
+
 }  // namespace
+
+void CPBloom::SetSpeedProvider(SpeedProvider provider) { SpeedProviderHook() = std::move(provider); }
 
 CPBloom::CPBloom() {
     SetQuad(m_fullQuad, m_rightEdge, m_bottomEdge);
@@ -258,8 +265,8 @@ HRESULT CPBloom::RenderMotionBlur() {
     m_device->SetRenderTarget(0, m_surfaceA);
 
     float target = 0.0f;
-    if (const CPLevel* level = CPLevel::GetInstance())
-        target = TargetSpeed(level->GetPlayerCarSpeed());
+    if (const SpeedProvider& speed = SpeedProviderHook())
+        target = TargetSpeed(speed());
     m_speedRatio = SmoothSpeedRatio(m_speedRatio, target, g_deltaTime);
 
     ID3DXEffect* blur = m_blur.effect;

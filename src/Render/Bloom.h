@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <vector>
 
 #include "Platform/Gfx/GfxDevice.h"
@@ -46,6 +47,11 @@ public:
 
     HRESULT RenderMotionBlur();
     HRESULT RenderBloom();
+
+    // The speed motion blur follows, in units per second: the player car's. The level stands
+    // above the renderer, so it installs the provider for its lifetime; without one it is 0.
+    using SpeedProvider = std::function<float()>;
+    static void SetSpeedProvider(SpeedProvider provider);
 
     // The smoothed motion-blur strength, 0 at construction.
     float GetSpeedRatio() const { return m_speedRatio; }
