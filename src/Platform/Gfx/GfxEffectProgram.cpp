@@ -213,11 +213,11 @@ bool CGfxEffectProgram::Build(CGfxDevice* device, const SFxEffectDesc& desc, con
         if (std::find(order.begin(), order.end(), name) == order.end()) order.push_back(name);
     }
     std::vector<std::pair<std::string, DWORD>> units;
-    std::vector<bool> isTaken(GFX_MAX_TEXTURE_STAGES, false);
+    std::vector<bool> isTaken(GFX_MAX_SAMPLERS, false);
     for (const std::string& name : order) {
         const SFxParameter* param = FindParameter(desc, name);
         const int reg = param ? param->samplerRegister : (name == "qrfx_Stage0" ? 0 : -1);
-        if (reg >= 0 && reg < static_cast<int>(GFX_MAX_TEXTURE_STAGES) && !isTaken[reg]) {
+        if (reg >= 0 && reg < static_cast<int>(GFX_MAX_SAMPLERS) && !isTaken[reg]) {
             isTaken[reg] = true;
             units.emplace_back(name, static_cast<DWORD>(reg));
         }
@@ -226,7 +226,7 @@ bool CGfxEffectProgram::Build(CGfxDevice* device, const SFxEffectDesc& desc, con
         if (std::any_of(units.begin(), units.end(), [&](const auto& unit) { return unit.first == name; })) continue;
         const auto free = std::find(isTaken.begin(), isTaken.end(), false);
         if (free == isTaken.end()) {
-            *messages += "error: a pass uses more than " + std::to_string(GFX_MAX_TEXTURE_STAGES) + " samplers\n";
+            *messages += "error: a pass uses more than " + std::to_string(GFX_MAX_SAMPLERS) + " samplers\n";
             return false;
         }
         *free = true;

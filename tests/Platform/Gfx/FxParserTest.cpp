@@ -173,9 +173,15 @@ TEST(FxParser, SyntaxErrorsNameTheLine) {
 }
 
 TEST(FxParser, EvaluatesConstantExpressions) {
-    const FxNameResolver resolve = [](const std::string& name, std::vector<double>* values) {
-        if (name != "k") return false;
-        *values = {2, 3};
+    // k is {2, 3}; rows is an array of two elements, {1, 2} and {3, 4}.
+    const FxNameResolver resolve = [](const std::string& name, int element, std::vector<double>* values) {
+        if (name == "k" && element < 0) {
+            *values = {2, 3};
+            return true;
+        }
+        if (name != "rows" || element > 1) return false;
+        if (element < 0) *values = {1, 2, 3, 4};
+        else *values = {2.0 * element + 1, 2.0 * element + 2};
         return true;
     };
     const struct {
@@ -203,6 +209,12 @@ TEST(FxParser, EvaluatesConstantExpressions) {
         {"5 / 0", true, {0}},
         {"unknown", false, {}},
         {"{1, 2} + {1, 2, 3}", false, {}},
+        {"<rows[1]>", true, {3, 4}},
+        {"rows[k.y - 2].y", true, {4}},
+        {"<rows[0]> * 2", true, {2, 4}},
+        {"rows[2]", false, {}},
+        {"rows[-1]", false, {}},
+        {"k[0]", false, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

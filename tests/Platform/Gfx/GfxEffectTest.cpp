@@ -243,6 +243,63 @@ TEST_F(GfxEffectStates, TransformMaterialLightAndSamplerStatesSetAndRestore) {
     effect->Release();
 }
 
+TEST_F(GfxEffectStates, TransformsFromConstantsParametersAndArrayElements) {
+    std::string errors;
+    CGfxEffect* effect = Create(m_device, ReadFxFixture("matrix_states.fx"), nullptr, &errors);
+    ASSERT_NE(effect, nullptr) << errors;
+    D3DXMATRIX identity, shift, detail, cameras[2];
+    D3DXMatrixIdentity(&identity);
+    D3DXMatrixTranslation(&shift, 0.5f, 0.25f, 0);
+    D3DXMatrixScaling(&detail, 2, 2, 1);
+    D3DXMatrixRotationZ(&cameras[0], 0.5f);
+    D3DXMatrixTranslation(&cameras[1], 3, 4, 5);
+    effect->SetFloatArray("Cameras", &cameras[0].m[0][0], 32);
+    CGfxTexture* texture = MakeTexture(m_device, 1, 1, {0xffffffff});
+    effect->SetTexture("g_detail", texture);
+    D3DXMATRIX before;
+    D3DXMatrixScaling(&before, 7, 7, 7);
+    for (D3DTRANSFORMSTATETYPE state : {D3DTS_WORLD, D3DTS_VIEW, D3DTS_TEXTURE0, D3DTS_PROJECTION}) {
+        m_device->SetTransform(state, &before);
+    }
+
+    UINT passes = 0;
+    ASSERT_EQ(effect->Begin(&passes, 0), S_OK);
+    ASSERT_EQ(effect->BeginPass(0), S_OK);
+    const struct {
+        D3DTRANSFORMSTATETYPE state;
+        const D3DXMATRIX* want;
+    } transforms[] = {{D3DTS_WORLD, &identity}, {D3DTS_VIEW, &shift}, {D3DTS_TEXTURE0, &detail},
+                      {D3DTS_PROJECTION, &cameras[1]}};
+    for (const auto& t : transforms) {
+        D3DXMATRIX got;
+        m_device->GetTransform(t.state, &got);
+        EXPECT_EQ(std::memcmp(&got, t.want, sizeof got), 0) << t.state;
+    }
+    effect->SetInt("Camera", 0);
+    effect->CommitChanges();
+    D3DXMATRIX got;
+    m_device->GetTransform(D3DTS_PROJECTION, &got);
+    EXPECT_EQ(std::memcmp(&got, &cameras[0], sizeof got), 0);
+    CGfxBaseTexture* bound = nullptr;
+    m_device->GetTexture(15, &bound);
+    EXPECT_EQ(bound, texture);
+    if (bound) bound->Release();
+    DWORD address = 0;
+    m_device->GetSamplerState(15, D3DSAMP_ADDRESSU, &address);
+    EXPECT_EQ(address, DWORD(D3DTADDRESS_CLAMP));
+    effect->EndPass();
+    effect->End();
+
+    m_device->GetTransform(D3DTS_PROJECTION, &got);
+    EXPECT_EQ(std::memcmp(&got, &before, sizeof got), 0);
+    m_device->GetTexture(15, &bound);
+    EXPECT_EQ(bound, nullptr);
+    m_device->GetSamplerState(15, D3DSAMP_ADDRESSU, &address);
+    EXPECT_EQ(address, DWORD(D3DTADDRESS_WRAP));
+    texture->Release();
+    effect->Release();
+}
+
 TEST_F(GfxEffectStates, MacrosAndIncludeFilesShapeTheEffect) {
     // Include files from the fixture folder, as a caller's handler would give them.
     class CFixtureInclude : public CGfxEffectInclude {
@@ -943,6 +1000,78 @@ TEST_F(GfxEffectPixels, ShaderCodeOfTheTimeMeansWhatItMeantThere) {
         effect->Release();
     }
     ramp->Release();
+}
+
+TEST_F(GfxEffectPixels, SixteenSamplersInOnePass) {
+    std::string errors;
+    CGfxEffect* effect = Create(s_device, ReadFxFixture("sixteen_samplers.fx"), nullptr, &errors);
+    ASSERT_NE(effect, nullptr) << errors;
+    std::vector<CGfxTexture*> textures;
+    for (DWORD k = 0; k < 16; ++k) {
+        textures.push_back(MakeTexture(s_device, 1, 1, {0xff000000 | (16 * k) << 16}));
+        char name[8];
+        std::snprintf(name, sizeof(name), "t%u", static_cast<unsigned>(k));
+        effect->SetTexture(name, textures.back());
+    }
+    UINT passes = 0;
+    ASSERT_EQ(effect->Begin(&passes, 0), S_OK);
+    effect->BeginPass(0);
+    DrawQuad(-1, 1, 1, -1);
+    CGfxBaseTexture* last = nullptr;
+    s_device->GetTexture(15, &last);
+    EXPECT_EQ(last, textures[15]);
+    if (last) last->Release();
+    effect->EndPass();
+    effect->End();
+    ExpectColor(ReadBack(), 32, 32, 0xff00ff00);
+    for (CGfxTexture* texture : textures) texture->Release();
+    effect->Release();
+}
+
+TEST_F(GfxEffectPixels, ShaderArraysFollowTheirIndexParameter) {
+    std::string errors;
+    CGfxEffect* effect = Create(s_device, ReadFxFixture("shader_choice.fx"), nullptr, &errors);
+    ASSERT_NE(effect, nullptr) << errors;
+    // Each index picks its own shader; one beyond the array reads the last.
+    const struct {
+        INT bones;
+        D3DCOLOR want;
+    } cases[] = {{0, 0xff400080}, {1, 0xff800080}, {3, 0xffff0080}, {9, 0xffff0080}};
+    UINT passes = 0;
+    ASSERT_EQ(effect->Begin(&passes, 0), S_OK);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bones);
+        effect->SetInt("CurNumBones", c.bones);
+        effect->BeginPass(0);
+        DrawQuad(-1, 1, 1, -1);
+        effect->EndPass();
+        ExpectColor(ReadBack(), 32, 32, c.want);
+        s_device->BeginScene();
+    }
+    // Within a pass, CommitChanges switches to the shader of the new index.
+    effect->SetInt("CurNumBones", 0);
+    effect->BeginPass(0);
+    DrawQuad(-1, 1, 0, -1);
+    effect->SetInt("CurNumBones", 2);
+    effect->CommitChanges();
+    DrawQuad(0, 1, 1, -1);
+    effect->EndPass();
+    effect->End();
+    auto pixels = ReadBack();
+    ExpectColor(pixels, 16, 32, 0xff400080);
+    ExpectColor(pixels, 48, 32, 0xffbf0080);
+
+    // 0 sets no shader: the fixed-function pipeline draws the vertex colour.
+    s_device->BeginScene();
+    ASSERT_EQ(effect->SetTechnique("NoShaders"), S_OK);
+    ASSERT_EQ(effect->Begin(&passes, 0), S_OK);
+    effect->BeginPass(0);
+    EXPECT_EQ(s_device->GetShaderProgram(), nullptr);
+    DrawQuad(-1, 1, 1, -1, 0xff00ff00);
+    effect->EndPass();
+    effect->End();
+    ExpectColor(ReadBack(), 32, 32, 0xff00ff00);
+    effect->Release();
 }
 
 // Include files of the corpus, read from its folder.
