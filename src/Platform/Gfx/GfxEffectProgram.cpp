@@ -31,7 +31,7 @@ std::string StandInVertex(const SHlslShader& pixel) {
     std::string outputs;
     std::string copies;
     for (size_t i = 0; i < pixel.inputs.size(); ++i) {
-        const SHlslStageInput& input = pixel.inputs[i];
+        const SHlslVarying& input = pixel.inputs[i];
         std::string source = "float4(0.0, 0.0, 0.0, 0.0)";
         if (input.semantic == "COLOR" || input.semantic == "COLOR0") source = "diffuse";
         if (input.semantic == "COLOR1") source = "specular";
@@ -138,7 +138,7 @@ CGfxShaderProgram* LinkProgram(CGfxDevice* device, const std::shared_ptr<const S
     entry.pixel = pixel;
     GfxShaderProgramDesc desc;
     desc.vertexSource = vertex->glsl;
-    desc.fragmentSource = pixel->glsl;
+    desc.fragmentSource = CHlslCompiler::ReadWhatVertexWrites(*vertex, *pixel);
     desc.uniformBlockSize = std::max(vertex->globalsSize, pixel->globalsSize);
     for (const SHlslBlockMember& member : BlockLayout(vertex, pixel)->globals) {
         if (const SDeviceGlobal* global = FindDeviceGlobal(member.name)) {

@@ -38,17 +38,19 @@ struct SHlslBlockMember {
     bool isInteger = false;    // int, uint or bool components (4 bytes each) instead of floats
 };
 
-// A pixel shader's input: what the vertex stage must write for it.
-struct SHlslStageInput {
+// A varying: a vertex shader's output or a pixel shader's input.
+struct SHlslVarying {
     std::string semantic;      // as declared, upper case ("TEXCOORD0", "COLOR1")
     uint32_t components = 4;   // 1 to 4
     bool isInteger = false;
+    uint32_t location = 0;     // as the conventions above give it
 };
 
 struct SHlslShader {
     EHlslStage stage = EHlslStage::Vertex;
     std::string glsl;
-    std::vector<SHlslStageInput> inputs;     // a pixel shader's varyings, by location order
+    std::vector<SHlslVarying> inputs;        // a pixel shader's varyings, by location order
+    std::vector<SHlslVarying> outputs;       // a vertex shader's varyings (its position aside)
     std::vector<SHlslBlockMember> globals;   // members of "_Global", in block order
     uint32_t globalsSize = 0;                // 0 when the shader has no global block
     std::vector<std::string> samplers;       // sampler uniforms the shader reads
@@ -80,4 +82,11 @@ public:
     // The GLSL version written, 330 by default (with GL_ARB_separate_shader_objects for
     // the explicit varying locations). Changing it empties the cache.
     static void SetGlslVersion(int version);
+
+    // The pixel shader's GLSL made to read what the vertex shader writes, as Direct3D 9 links
+    // its stages by semantic: an input the vertex shader writes with more components reads
+    // the leading ones, one it writes with fewer is padded (0 for y and z, 1 for w), one of
+    // the other kind (int, float) is converted, and one it does not write at all reads
+    // (0, 0, 0, 1). OpenGL refuses to link any of these as they stand.
+    static std::string ReadWhatVertexWrites(const SHlslShader& vertex, const SHlslShader& pixel);
 };

@@ -972,11 +972,15 @@ TEST_F(GfxEffectPixels, ShaderCodeOfTheTimeMeansWhatItMeantThere) {
         {"hlsl_vpos.fx", 10, 20, 0xff000000},
         {"hlsl_vpos.fx", 11, 20, 0xffff0000},
         {"hlsl_vpos.fx", 10, 21, 0xff00ff00},
+        {"hlsl_vpos_beside_position.fx", 10, 20, 0xff000000},
+        {"hlsl_vpos_beside_position.fx", 11, 20, 0xffff0000},
+        {"hlsl_vpos_beside_position.fx", 10, 21, 0xff00ff00},
         {"hlsl_modf_int.fx", 32, 32, 0xffbf8000},
         {"hlsl_matrix_swizzle.fx", 32, 32, 0xff20609f},
         {"hlsl_int_varyings.fx", 32, 32, 0xffbf4000},
         {"hlsl_centroid.fx", 32, 32, 0xff804000},
         {"hlsl_tex1d_sampler.fx", 32, 32, 0xff00ff00},
+        {"hlsl_wider_varyings.fx", 32, 32, 0xff408080},
     };
     CGfxTexture* ramp = MakeTexture(s_device, 4, 1, {0xffff0000, 0xff00ff00, 0xff0000ff, 0xffffffff});
     D3DXMATRIX counting;
