@@ -65,13 +65,19 @@ bool NumericType(std::string_view name, STypeInfo* info) {
             return true;
         }
     }
-    if (name == "matrix") {
+    // Direct3D 9's HLSL predefines DWORD, FLOAT, VECTOR and MATRIX as typedefs.
+    if (name == "DWORD" || name == "FLOAT") {
+        info->type = name == "DWORD" ? D3DXPT_INT : D3DXPT_FLOAT;
+        info->paramClass = D3DXPC_SCALAR;
+        return true;
+    }
+    if (name == "matrix" || name == "MATRIX") {
         info->type = D3DXPT_FLOAT;
         info->paramClass = D3DXPC_MATRIX_COLUMNS;
         info->rows = info->columns = 4;
         return true;
     }
-    if (name == "vector") {
+    if (name == "vector" || name == "VECTOR") {
         info->type = D3DXPT_FLOAT;
         info->paramClass = D3DXPC_VECTOR;
         info->columns = 4;

@@ -76,6 +76,9 @@ int VaryingLocation(std::string_view semantic) {
     SplitSemantic(semantic, &base, &index);
     if (base == "TEXCOORD" && index <= 7) return index;
     if (base == "COLOR" && index <= 1) return 8 + index;
+    // Shader model 3 stages may link through more of them.
+    if (base == "TEXCOORD" && index <= 15) return 16 + index - 8;
+    if (base == "COLOR" && index <= 3) return 24 + index - 2;
     if (base == "FOG") return 10;
     if (base == "NORMAL") return 11;
     if (base == "TANGENT") return 12;
@@ -101,6 +104,7 @@ struct SParam {
     std::string type;
     std::string name;
     int semanticToken = -1;   // token index of the semantic name
+    size_t defaultToken = 0;  // first token of the default value ("uniform int n = 2"), 0 for none
 };
 
 bool IsPunctToken(const SFxToken& token, char c) {
@@ -310,6 +314,7 @@ bool PrepareSource(const SHlslRequest& request, EHlslStage stage, std::string* o
                             param.semanticToken = static_cast<int>(k + 1);
                             break;
                         }
+                        if (IsPunctToken(t, '=') && k + 1 < j) param.defaultToken = k + 1;
                         if (IsPunctToken(t, '=') || IsPunctToken(t, '[')) break;
                         if (t.kind != EFxToken::Identifier) continue;
                         if (t.text == "out") { param.isOut = true; param.isIn = false; }
@@ -406,14 +411,33 @@ bool PrepareSource(const SHlslRequest& request, EHlslStage stage, std::string* o
         if (vposTypes.empty() && *vposComponents == 4) *vposComponents = 0;
     }
 
-    // Uniform arguments: drop those parameters and declare them as constants in the body.
-    if (!request.args.empty()) {
+    // Uniform arguments: drop those parameters and declare them as constants in the body. A
+    // numeric one the compile statement leaves out takes its default value, or 0: left a
+    // parameter, it would join one stage's global block only, and the stages' blocks must agree.
+    auto isNumeric = [](const std::string& type) {
+        for (const char* base : {"float", "half", "double", "int", "uint", "bool", "dword", "min1"}) {
+            if (type.compare(0, std::strlen(base), base) == 0) return true;
+        }
+        return false;
+    };
+    const bool foldsDefaults = std::any_of(params.begin(), params.end(), [&](const SParam& param) {
+        return param.isUniform && (param.defaultToken || isNumeric(param.type));
+    });
+    if (!request.args.empty() || foldsDefaults) {
         std::string kept;
         std::string constants;
         size_t arg = 0;
         for (const SParam& param : params) {
             if (param.isUniform && arg < request.args.size()) {
                 constants += " const " + param.type + " " + param.name + " = (" + request.args[arg++] + ");";
+                continue;
+            }
+            if (param.isUniform && (param.defaultToken || isNumeric(param.type))) {
+                const std::string value =
+                    param.defaultToken ? std::string(request.source, tokens[param.defaultToken].offset,
+                                                     tokens[param.endToken - 1].endOffset - tokens[param.defaultToken].offset)
+                                       : "0";
+                constants += " const " + param.type + " " + param.name + " = (" + param.type + ")(" + value + ");";
                 continue;
             }
             if (!kept.empty()) kept += ", ";
@@ -599,6 +623,7 @@ bool CrossCompile(const std::vector<unsigned>& spirv, EHlslStage stage, int glsl
         const char* glsl = nullptr;
         if (spvc_compiler_compile(compiler, &glsl) != SPVC_SUCCESS || !glsl) break;
         shader->glsl = glsl;
+        if (stage == EHlslStage::Pixel) CHlslCompatibility::UseFaceSign(&shader->glsl);
         ok = true;
     } while (false);
     if (!ok) *messages = crossErrors.empty() ? "error: SPIR-V to GLSL translation failed" : crossErrors;

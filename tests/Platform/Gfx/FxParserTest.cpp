@@ -49,6 +49,13 @@ TEST(FxParser, ParameterDeclarations) {
         {"const float K = 2; float g_m[K] = {K, -K};", D3DXPT_FLOAT, D3DXPC_SCALAR, 1, 1, 2, false, "", {2, -2}},
         {"float2 g_m[] = {1, 2, 3, 4, 5, 6};", D3DXPT_FLOAT, D3DXPC_VECTOR, 1, 2, 3, false, "", {1, 2, 3, 4, 5, 6}},
         {"float g_m[4096];", D3DXPT_FLOAT, D3DXPC_SCALAR, 1, 1, 4096, false, "", {}},
+        // Direct3D 9's predefined typedefs, and shader variables.
+        {"DWORD g_m = 15;", D3DXPT_INT, D3DXPC_SCALAR, 1, 1, 0, false, "", {15}},
+        {"VECTOR g_m;", D3DXPT_FLOAT, D3DXPC_VECTOR, 1, 4, 0, false, "", {}},
+        {"MATRIX g_m;", D3DXPT_FLOAT, D3DXPC_MATRIX_COLUMNS, 4, 4, 0, false, "", {}},
+        {"PixelShader g_m = compile ps_2_0 PS();", D3DXPT_PIXELSHADER, D3DXPC_OBJECT, 1, 1, 0, false, "", {}},
+        {"vertexshader g_m[] = { compile vs_2_0 VS(1), NULL, asm { vs_1_1 } };", D3DXPT_VERTEXSHADER, D3DXPC_OBJECT, 1,
+         1, 3, false, "", {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -162,6 +169,9 @@ TEST(FxParser, SyntaxErrorsNameTheLine) {
         {"float4 g;\n\ntechnique10 T { pass P { SetVertexShader(NULL); } }", "(3): error: 'technique10' is not a Direct3D 9"},
         {"technique T { pass P { ColorOp[999] = Modulate; } }", "bad index"},
         {"string s = \"open", "unterminated string"},
+        {"VertexShader v[3] = { compile vs_2_0 VS(), NULL };", "wrong number of shaders for 'v'"},
+        {"PixelShader p = 1;", "shader expected for 'p'"},
+        {"PixelShader p = { compile ps_2_0 PS() compile ps_2_0 PS() };", "',' expected"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

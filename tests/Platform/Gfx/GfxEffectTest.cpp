@@ -981,6 +981,9 @@ TEST_F(GfxEffectPixels, ShaderCodeOfTheTimeMeansWhatItMeantThere) {
         {"hlsl_centroid.fx", 32, 32, 0xff804000},
         {"hlsl_tex1d_sampler.fx", 32, 32, 0xff00ff00},
         {"hlsl_wider_varyings.fx", 32, 32, 0xff408080},
+        {"hlsl_vface.fx", 32, 32, 0xff00ff00},
+        {"hlsl_position_input.fx", 32, 32, 0xff4080bf},
+        {"hlsl_uniform_defaults.fx", 32, 32, 0xff4080bf},
     };
     CGfxTexture* ramp = MakeTexture(s_device, 4, 1, {0xffff0000, 0xff00ff00, 0xff0000ff, 0xffffffff});
     D3DXMATRIX counting;
