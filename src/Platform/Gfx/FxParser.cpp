@@ -496,7 +496,13 @@ private:
             }
             if (IsPunct('<') && !ParseAnnotations(&param.annotations)) return false;
             if (Accept('=') && !ParseInitializer(&param)) return false;
-            if (isUnsized && param.shaders.empty() && !SizeFromInitial(&param)) {
+            if (!param.shaders.empty()) {
+                // As many shaders as elements (one for a variable that is not an array).
+                if (isUnsized) param.elements = static_cast<UINT>(param.shaders.size());
+                if (param.shaders.size() != std::max<size_t>(1, param.elements)) {
+                    return Fail("wrong number of shaders for '%.*s'", param.name);
+                }
+            } else if (isUnsized && !SizeFromInitial(&param)) {
                 return Fail("bad array size for '%.*s'", param.name);
             }
             for (const SFxParameter& other : m_desc->parameters) {
@@ -551,10 +557,6 @@ private:
                 if (!isList) break;
                 if (!IsPunct('}') && !Expect(',')) return false;
             }
-            if (param->shaders.size() != std::max<size_t>(1, param->elements) && param->elements) {
-                return Fail("wrong number of shaders for '%.*s'", param->name);
-            }
-            param->elements = isList ? static_cast<UINT>(param->shaders.size()) : 0;
             return true;
         }
         if (param->type >= D3DXPT_SAMPLER && param->type <= D3DXPT_SAMPLERCUBE) {

@@ -367,6 +367,8 @@ bool ResolveAssignment(const SFxAssignment& assignment, const SGfxEffectData& da
     return true;
 }
 
+constexpr size_t MAX_PASS_PROGRAMS = 256;
+
 // Builds the shader programs of a pass that sets shaders (one for each pair of the shaders its
 // states may choose) and binds their samplers and global block members to the effect's
 // parameters; false with messages when one fails, as Direct3D compiles every shader of an
@@ -376,6 +378,11 @@ bool BuildPrograms(SGfxEffectData& data, SPassData& pass, std::string* messages)
     const std::vector<const SFxAssignment*> unset{nullptr};
     const auto& vertexChoices = pass.vertex.choices.empty() ? unset : pass.vertex.choices;
     const auto& pixelChoices = pass.pixel.choices.empty() ? unset : pass.pixel.choices;
+    // Two arrays multiply: a file must not make a pass build millions of programs.
+    if (vertexChoices.size() * pixelChoices.size() > MAX_PASS_PROGRAMS) {
+        *messages += "error: a pass chooses among more than " + std::to_string(MAX_PASS_PROGRAMS) + " shader pairs\n";
+        return false;
+    }
     for (const SFxAssignment* vertex : vertexChoices) {
         for (const SFxAssignment* pixel : pixelChoices) {
             SGfxEffectProgram built;

@@ -589,6 +589,17 @@ TEST_F(GfxEffectStates, FirstTechniqueThatCompilesIsChosen) {
 }
 
 TEST_F(GfxEffectStates, BadFilesFailCleanlyWithAMessage) {
+    // Shader arrays of 17 by 17 elements: more pairs than a pass may build programs for.
+    std::string manyPairs =
+        "float4 V(float4 p : POSITION) : POSITION { return p; }\nfloat4 P() : COLOR { return 1; }\n"
+        "VertexShader vs[17] = {";
+    std::string pixelShaders = "PixelShader ps[17] = {";
+    for (int i = 0; i < 17; ++i) {
+        manyPairs += std::string(i ? ", " : "") + "compile vs_2_0 V()";
+        pixelShaders += std::string(i ? ", " : "") + "compile ps_2_0 P()";
+    }
+    manyPairs += "};\n" + pixelShaders + "};\nint i;\n";
+    manyPairs += "technique T { pass { VertexShader = (vs[i]); PixelShader = (ps[i]); } }";
     const struct {
         std::string text;
         const char* expected;
@@ -605,6 +616,13 @@ TEST_F(GfxEffectStates, BadFilesFailCleanlyWithAMessage) {
         {"technique T { pass { LightType[0] = Sideways; } }", "unknown value 'Sideways' for 'LightType'"},
         {"technique T { pass { TextureTransform[8] = 0; } }", "index of 'TextureTransform' out of range"},
         {"technique T { pass { ZEnable = asm { ps_1_1 }; } }", "'ZEnable' cannot take a shader"},
+        {"float4 c; technique T { pass { VertexShader = (c); } }", "VertexShader must be a compile statement"},
+        {"PixelShader ps = compile ps_2_0 P(); technique T { pass { VertexShader = (ps); } }",
+         "missing function 'P'"},
+        {"float4 P() : COLOR { return 1; }\nPixelShader ps[2] = { compile ps_2_0 P(), NULL };\n"
+         "technique T { pass { PixelShader = (ps[nowhere]); } }",
+         "PixelShader must be a compile statement"},
+        {manyPairs, "more than 256 shader pairs"},
         {"#define A(x) x\nfloat a = A(;\n", "error"},
         {std::string("\x01\xff\x7f\0binary", 10), "error"},
     };

@@ -4,7 +4,7 @@
 struct VS_OUTPUT { float4 Pos : POSITION; };
 VS_OUTPUT PassVS(float4 pos : POSITION, uniform float scale = 1.0) { VS_OUTPUT o; o.Pos = pos * scale; return o; }
 
-float4 ColorPS(uniform float4 color = float4(0.25, 0.5, 0.75, 1.0), uniform int extra) : COLOR {
+float4 ColorPS(uniform int extra, uniform float4 color = float4(0.25, 0.5, 0.75, 1.0)) : COLOR {
     return color + extra;
 }
 
