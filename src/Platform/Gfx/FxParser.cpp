@@ -573,7 +573,7 @@ private:
         }
         if (param->type == D3DXPT_STRING) {
             if (Peek().kind != EFxToken::String) return Fail("string expected for '%.*s'", param->name);
-            param->initialText = std::string(Next().text);
+            param->initialText = ParseString();
             param->hasInitial = true;
             return true;
         }
@@ -581,7 +581,7 @@ private:
             // A texture's initial value (a file name or an expression) names nothing we can
             // load: skip it.
             if (Peek().kind == EFxToken::String) {
-                Next();
+                ParseString();
                 return true;
             }
             SFxExpr ignored;
@@ -596,6 +596,14 @@ private:
         return true;
     }
 
+    // A string, continued by the strings written right after it, as C joins them (editors'
+    // scripts spread one annotation over many lines that way).
+    std::string ParseString() {
+        std::string text(Next().text);
+        while (Peek().kind == EFxToken::String) text += Next().text;
+        return text;
+    }
+
     bool ParseAnnotations(std::vector<SFxAnnotation>* annotations) {
         Next();   // '<'
         while (!Accept('>')) {
@@ -608,7 +616,7 @@ private:
             if (!ExpectIdentifier(&annotation.name)) return false;
             if (!Expect('=')) return false;
             if (Peek().kind == EFxToken::String) {
-                annotation.text = std::string(Next().text);
+                annotation.text = ParseString();
             } else {
                 SFxExpr value;
                 if (!ParseExpr(&value)) return false;

@@ -75,8 +75,13 @@ TEST(FxParser, ParameterDeclarations) {
 }
 
 TEST(FxParser, KeepsAnnotationsAndSeveralDeclarators) {
-    SFxEffectDesc desc = ParseOk("float a = 1, b < int n = 3; string s = \"x\"; > = 2;\n");
-    ASSERT_EQ(desc.parameters.size(), 2u);
+    SFxEffectDesc desc = ParseOk(
+        "float a = 1, b < int n = 3; string s = \"x\"; > = 2;\n"
+        "string c < string Script = \"Clear=Color;\"\n    \"Pass=p0;\"; > = \"one\" \"two\";\n");
+    ASSERT_EQ(desc.parameters.size(), 3u);
+    ASSERT_EQ(desc.parameters[2].annotations.size(), 1u);
+    EXPECT_EQ(desc.parameters[2].annotations[0].text, "Clear=Color;Pass=p0;");
+    EXPECT_EQ(desc.parameters[2].initialText, "onetwo");
     EXPECT_EQ(desc.parameters[1].name, "b");
     EXPECT_EQ(desc.parameters[1].initial, std::vector<double>{2});
     ASSERT_EQ(desc.parameters[1].annotations.size(), 2u);
