@@ -255,7 +255,7 @@ private:
             } else if (token.text == "technique10" || token.text == "technique11") {
                 if (!laterTechnique) laterTechnique = &token;
                 if (!SkipBlock()) return false;
-            } else if (IsD3D10StateObject(token.text)) {
+            } else if (IsD3D10StateObject(token.text) || IsD3D10ShaderVariable()) {
                 if (!SkipBlock()) return false;
             } else if (token.text == "struct") {
                 Next();
@@ -280,6 +280,18 @@ private:
     static bool IsD3D10StateObject(std::string_view type) {
         return type == "BlendState" || type == "DepthStencilState" || type == "RasterizerState" ||
                type == "SamplerState" || type == "SamplerComparisonState";
+    }
+
+    // A shader variable of Direct3D 10 at the current token: a geometry shader, or one made by
+    // CompileShader or ConstructGSWithSO.
+    bool IsD3D10ShaderVariable() const {
+        const std::string_view type = Peek().text;
+        if (EqualsNoCase(type, "GeometryShader")) return true;
+        if (!EqualsNoCase(type, "VertexShader") && !EqualsNoCase(type, "PixelShader")) return false;
+        for (size_t ahead = 1; Peek(ahead).kind != EFxToken::End && !IsPunct(';', ahead); ++ahead) {
+            if (Peek(ahead).text == "CompileShader" || Peek(ahead).text == "ConstructGSWithSO") return true;
+        }
+        return false;
     }
 
     // Passes over a declaration that Direct3D 9 effects ignore, up to its closing brace (and a
@@ -393,7 +405,9 @@ private:
                 }
                 const size_t count = perElement * std::max<size_t>(1, constant.elements);
                 // A single value fills every component, as HLSL initialises a vector from a scalar.
-                if (constant.values.size() == 1 && !constant.elements) constant.values.assign(count, constant.values[0]);
+                if (constant.values.size() == 1 && !constant.elements) {
+                    constant.values.assign(count, constant.values[0]);
+                }
                 if (constant.values.size() != count) break;
                 m_desc->constants.push_back(std::move(constant));
                 if (Accept(',')) continue;

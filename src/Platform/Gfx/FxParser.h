@@ -124,7 +124,8 @@ public:
     // names and values is checked later, by the effect that uses them.
     //
     // Direct3D 10 parts are passed over as Direct3D 9's effect compiler does: technique10 and
-    // technique11 blocks, and BlendState, DepthStencilState, RasterizerState and SamplerState
-    // objects. A file whose only techniques are such blocks is refused.
+    // technique11 blocks, BlendState, DepthStencilState, RasterizerState and SamplerState
+    // objects, and shader variables made by CompileShader. A file whose only techniques are
+    // such blocks is refused.
     static bool Parse(std::string_view text, SFxEffectDesc* desc, std::string* error);
 };

@@ -164,7 +164,8 @@ std::string MarkStringizing(std::string_view text) {
                 out.append(line.substr(k, j - k));
                 k = j;
             } else if (c == '/' && k + 1 < line.size() && (line[k + 1] == '/' || line[k + 1] == '*')) {
-                const size_t stop = line[k + 1] == '/' ? line.size() : std::min(line.find("*/", k + 2), line.size() - 2) + 2;
+                const size_t stop =
+                    line[k + 1] == '/' ? line.size() : std::min(line.find("*/", k + 2), line.size() - 2) + 2;
                 out.append(line.substr(k, stop - k));
                 k = stop;
             } else if (c == '#' && k + 1 < line.size() && line[k + 1] == '#') {

@@ -25,9 +25,10 @@
 //   stand for.
 class CHlslCompatibility {
 public:
-    // The source with scalar arguments cut, matrix swizzles spelled out, centroid suffixes
-    // dropped, predefined typedefs spelled out and modf and tex1D calls through our helpers (placed in front, followed by
-    // "#line 1"). Lines keep their numbers, so messages still point at the effect's lines.
+    // The source with scalar arguments cut, matrix swizzles and predefined typedefs spelled
+    // out, centroid suffixes dropped and modf and tex1D calls through our helpers (placed in
+    // front, followed by "#line 1"). Lines keep their numbers, so messages still point at the
+    // effect's lines.
     static std::string Rewrite(const std::string& source);
 
     // False with a message when the source holds what the compiler cannot take (see above).

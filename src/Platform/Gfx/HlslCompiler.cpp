@@ -415,7 +415,8 @@ bool PrepareSource(const SHlslRequest& request, EHlslStage stage, std::string* o
     // numeric one the compile statement leaves out takes its default value, or 0: left a
     // parameter, it would join one stage's global block only, and the stages' blocks must agree.
     auto isNumeric = [](const std::string& type) {
-        for (const char* base : {"float", "half", "double", "int", "uint", "bool", "dword", "min1"}) {
+        for (const char* base :
+             {"float", "half", "double", "int", "uint", "bool", "dword", "min1", "matrix", "vector"}) {
             if (type.compare(0, std::strlen(base), base) == 0) return true;
         }
         return false;
@@ -433,10 +434,9 @@ bool PrepareSource(const SHlslRequest& request, EHlslStage stage, std::string* o
                 continue;
             }
             if (param.isUniform && (param.defaultToken || isNumeric(param.type))) {
+                const size_t from = param.defaultToken ? tokens[param.defaultToken].offset : 0;
                 const std::string value =
-                    param.defaultToken ? std::string(request.source, tokens[param.defaultToken].offset,
-                                                     tokens[param.endToken - 1].endOffset - tokens[param.defaultToken].offset)
-                                       : "0";
+                    param.defaultToken ? request.source.substr(from, tokens[param.endToken - 1].endOffset - from) : "0";
                 constants += " const " + param.type + " " + param.name + " = (" + param.type + ")(" + value + ");";
                 continue;
             }
@@ -743,19 +743,24 @@ std::string CHlslCompiler::ReadWhatVertexWrites(const SHlslShader& vertex, const
     std::string assignments;
     for (const SHlslVarying& input : pixel.inputs) {
         const auto written = std::find_if(vertex.outputs.begin(), vertex.outputs.end(),
-                                          [&](const SHlslVarying& output) { return output.location == input.location; });
+                                          [&](const SHlslVarying& out) { return out.location == input.location; });
         if (written != vertex.outputs.end() && written->components == input.components &&
             written->isInteger == input.isInteger) {
             continue;
         }
-        // The declaration as SPIRV-Cross writes it: "layout(location = N) [flat ]in <type> <name>;".
+        // The declaration as SPIRV-Cross writes it: "layout(location = N) [flat ]in <type> <name>;"
+        // (an output may have the same location).
         const std::string layout = "layout(location = " + std::to_string(input.location) + ")";
         size_t at = glsl.find("\n" + layout);
+        size_t end = std::string::npos;
+        size_t inWord = std::string::npos;
+        for (; at != std::string::npos; at = glsl.find("\n" + layout, at + 1)) {
+            end = glsl.find(';', at);
+            inWord = glsl.find(" in ", at);
+            if (end != std::string::npos && inWord != std::string::npos && inWord < end) break;
+        }
         if (at == std::string::npos) continue;
         ++at;
-        const size_t end = glsl.find(';', at);
-        const size_t inWord = glsl.find(" in ", at);
-        if (end == std::string::npos || inWord == std::string::npos || inWord > end) continue;
         const size_t typeAt = inWord + 4;
         const size_t nameAt = glsl.find(' ', typeAt);
         if (nameAt == std::string::npos || nameAt > end) continue;

@@ -13,8 +13,9 @@
 //   COLOR1 3, TEXCOORD0 4, TEXCOORD1 5 (TEXCOORD2..7 6..11, TANGENT 12, BINORMAL 13,
 //   BLENDWEIGHT 14, BLENDINDICES 15).
 // - Varyings have locations by semantic, so the stages meet by semantic (ReadWhatVertexWrites
-//   mends inputs the vertex shader writes otherwise or not at all): TEXCOORD0..7 0..7, COLOR0/1 8/9, FOG 10, NORMAL 11, TANGENT
-//   12, BINORMAL 13, POSITION0/1 14/15, TEXCOORD8..15 16..23, COLOR2/3 24/25.
+//   mends inputs the vertex shader writes otherwise or not at all): TEXCOORD0..7 0..7,
+//   COLOR0/1 8/9, FOG 10, NORMAL 11, TANGENT 12, BINORMAL 13, POSITION0/1 14/15,
+//   TEXCOORD8..15 16..23, COLOR2/3 24/25.
 // - The global parameters are the members of one std140 uniform block "_Global"; matrices
 //   declared the default way are row_major there, so a row-vector matrix copied in its memory
 //   order gives mul(v, M). Samplers are plain sampler uniforms named as in the HLSL, with no

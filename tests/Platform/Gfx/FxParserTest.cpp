@@ -277,6 +277,7 @@ TEST(FxParser, PassesOverDirect3D10PartsBesideDirect3D9Techniques) {
         "RasterizerState NoCull { CullMode = NONE; };\n"
         "BlendState NoBlend { BlendEnable[0] = FALSE; };\n"
         "float4 PS() : COLOR { return g_color; }\n"
+        "PixelShader ps10 = CompileShader(ps_4_0, PS()); GeometryShader gs = NULL;\n"
         "technique10 T10 < string Script = \"Pass=P;\"; > { pass P < string s = \"x\"; > {\n"
         "    SetPixelShader(CompileShader(ps_4_0, PS())); SetRasterizerState(NoCull); } }\n"
         "technique T9 { pass P { PixelShader = compile ps_2_0 PS(); VertexShader = asm { vs_1_1 mov oPos, v0 }; } }\n";
@@ -287,7 +288,7 @@ TEST(FxParser, PassesOverDirect3D10PartsBesideDirect3D9Techniques) {
     ASSERT_EQ(assignments.size(), 2u);
     EXPECT_EQ(assignments[1].kind, SFxAssignment::EKind::Asm);
     EXPECT_EQ(desc.parameters.size(), 1u);
-    for (const char* gone : {"technique10", "RasterizerState", "BlendState", "CompileShader"}) {
+    for (const char* gone : {"technique10", "RasterizerState", "BlendState", "CompileShader", "GeometryShader"}) {
         EXPECT_EQ(desc.hlsl.find(gone), std::string::npos) << gone;
     }
     EXPECT_EQ(LineOf(desc.hlsl, "float4 PS()"), 4);
