@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "Core/PTaskKernel.h"
+#include "Platform/System/PathResolver.h"
 #include "DynamicSky/PSkyQuad.h"
 #include "Render/PPerspectiveCamera.h"
 #include "SkyTestSupport.h"
@@ -146,4 +147,33 @@ TEST_F(PSkyscapeDeviceTest, TheSunQuadDrawsItsTextureWhereItStands) {
     EXPECT_NE(At(WIDTH / 2, HEIGHT / 2) & 0xffffffu, At(2, 2) & 0xffffffu);
 }
 
+// The sample game's sky files, as the build assembles them: every sky number a level can have
+// draws a sky with its sun.
+TEST_F(PSkyscapeDeviceTest, TheSampleSkyShowsForEverySkyNumber) {
+    SetPathRoot(std::string(QUELLRUN_BINARY_DIR) + "/game");
+    for (int number : {0, 18}) {
+        SCOPED_TRACE(number);
+        m_render->CreateSky(number);
+        m_render->PrewarmSky();
+        ASSERT_NE(Sky(), nullptr);
+        ASSERT_TRUE(Sky()->IsUsable());
+        EXPECT_NE(Sky()->GetTexture(), nullptr);
+        EXPECT_NE(Sky()->GetFirstEffect(), nullptr);
+        EXPECT_NE(Sky()->GetVolumeCloud().GetTexture(), nullptr);
+        ASSERT_EQ(Sky()->GetSkyQuads().size(), 1u);
+        EXPECT_NE(Sky()->GetSkyQuads()[0]->GetTexture(), nullptr);
+        // The sun stands above the horizon and lights the level from above.
+        const D3DXVECTOR3 sun = Sky()->GetSkyQuads()[0]->GetPosition();
+        EXPECT_GT(sun.z, 0.0f);
+        EXPECT_LT(m_level->GetLight().Direction.z, 0.0f);
+
+        LookAt(sun);
+        m_render->Update();
+        ASSERT_EQ(m_pixels.size(), size_t(WIDTH) * HEIGHT);
+        EXPECT_GE(Red(At(WIDTH / 2, HEIGHT / 2)), 250) << "the sun";
+        EXPECT_GT(Blue(At(2, 2)), Red(At(2, 2))) << "blue sky around it";
+    }
+}
+
 }  // namespace
+

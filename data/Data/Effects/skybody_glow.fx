@@ -1,6 +1,7 @@
 // A glowing sky body (the sun): the texture added onto the dome, weighted by its alpha times the
 // vertex alpha, which the sky lowers while an overcast cloud type fades in. The vertex colour's
-// own red, green and blue are not used. No culling, no depth, no fog, no light.
+// own red, green and blue are not used. Unlit, no culling and no depth; the renderer's sky pass
+// has fog off.
 //
 // No vertex shader: the quad's vertices are already placed in the world, and the device's world,
 // view and projection of the sky pass take them to the screen.
@@ -27,7 +28,6 @@ technique SkyGlow
     pass P0
     {
         Lighting = false;
-        FogEnable = false;
         ZEnable = false;
         ZWriteEnable = false;
         CullMode = None;

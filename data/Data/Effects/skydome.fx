@@ -1,7 +1,7 @@
 // The sky dome: the dome's texture times its vertex colours, which carry the sky's colour
 // gradient, the sun's glow and the dome's opacity in their alpha. Drawn first in the frame,
 // before the level, seen from inside: no culling, no depth test or write (the sky clears the
-// depth after it), no fog and no light.
+// depth after it). Unlit; the renderer's sky pass has fog off.
 //
 // No vertex shader: the vertices go through the device's world, view and projection, which the
 // renderer's sky pass sets (identity, the camera's rotation-only view, the sky projection).
@@ -27,7 +27,6 @@ technique SkyDome
     pass P0
     {
         Lighting = false;
-        FogEnable = false;
         ZEnable = false;
         ZWriteEnable = false;
         CullMode = None;

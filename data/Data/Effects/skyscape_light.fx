@@ -28,7 +28,6 @@ technique SkyLight
     pass P0
     {
         Lighting = false;
-        FogEnable = false;
         ZEnable = false;
         ZWriteEnable = false;
         CullMode = None;
