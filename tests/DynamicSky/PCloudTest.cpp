@@ -1,24 +1,15 @@
-// Clouds, cloud sets and the cloud-type list, read from the fixtures and small variants.
+// Clouds read from the fixture cloud file and small variants.
 #include "DynamicSky/PCloud.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "DynamicSky/PCloudSet.h"
-#include "DynamicSky/PCloudTypeList.h"
 #include "SkyTestSupport.h"
 
 namespace {
 
-class PCloudTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        for (const char* name : {"types.txt", "set.txt", "cloud.txt"})
-            m_data.Put(std::string("Data/Clouds/") + name, skytest::Fixture(name));
-    }
-    CTempDataFolder m_data;
-};
+using PCloudTest = skytest::CloudFilesTest;
 
 TEST_F(PCloudTest, PuffsAreScaledAndTheExtentsReachAroundThem) {
     CPCloud cloud;
@@ -72,88 +63,6 @@ TEST_F(PCloudTest, CloudsWithoutPuffsOrFileAndPuffsWithABadAnchor) {
     bad.Load("bad.txt", 1.0f, 0.0f);
     EXPECT_TRUE(bad.GetPuffs().empty());
     EXPECT_EQ(bad.GetRadius(), 0.0f);
-}
-
-TEST_F(PCloudTest, SetPlacesItsCloudsAndShowsAndHidesThem) {
-    CPCloudSet set;
-    set.Load("set.txt");
-    EXPECT_EQ(set.GetPosition(), D3DXVECTOR3(10.0f, 20.0f, 30.0f));
-    EXPECT_FLOAT_EQ(set.GetValue1(), 1.5f);
-    EXPECT_EQ(set.GetValue2(), 2);
-    EXPECT_EQ(set.GetVector1(), D3DXVECTOR3(1.0f, 2.0f, 3.0f));
-    EXPECT_FLOAT_EQ(set.GetValue3(), 4.5f);
-    ASSERT_EQ(set.GetClouds().size(), 1u);
-    CPCloud& cloud = *set.GetClouds()[0];
-    EXPECT_EQ(cloud.localPosition, D3DXVECTOR3(1.0f, 2.0f, 3.0f));
-    EXPECT_EQ(cloud.worldPosition, D3DXVECTOR3(11.0f, 22.0f, 33.0f));
-    EXPECT_FLOAT_EQ(cloud.GetScale(), 2.0f);
-    EXPECT_FLOAT_EQ(set.GetEntryValue(0), 9.0f);
-    EXPECT_FALSE(set.IsShown());
-    EXPECT_FALSE(set.IsHidden());
-
-    // Without resetting the fades only the flags change.
-    set.Show(true, false);
-    EXPECT_TRUE(set.IsShown());
-    EXPECT_FALSE(set.IsHidden());
-    EXPECT_TRUE(cloud.showing);
-    EXPECT_FALSE(cloud.hiding);
-    EXPECT_TRUE(cloud.changed && cloud.changed2);
-    EXPECT_EQ(cloud.fadeFrom, 0.0f);
-    EXPECT_EQ(cloud.fadeTo, 255.0f);
-
-    const struct {
-        bool show;
-        float from, to;
-    } cases[] = {{true, 255.0f, 0.0f}, {false, 0.0f, 255.0f}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.show);
-        cloud.changed = cloud.changed2 = false;
-        set.Show(c.show, true);
-        EXPECT_EQ(set.IsShown(), c.show);
-        EXPECT_EQ(cloud.showing, c.show);
-        EXPECT_EQ(cloud.hiding, !c.show);
-        EXPECT_EQ(cloud.fadeFrom, c.from);
-        EXPECT_EQ(cloud.fadeTo, c.to);
-        EXPECT_TRUE(cloud.changed && cloud.changed2);
-    }
-
-    set.Show(true, true);
-    cloud.changed = false;
-    set.Hide();
-    EXPECT_TRUE(set.IsHidden());
-    EXPECT_FALSE(set.IsShown());
-    EXPECT_TRUE(cloud.hiding);
-    EXPECT_FALSE(cloud.showing);
-    EXPECT_TRUE(cloud.changed);
-    EXPECT_EQ(cloud.fadeFrom, 255.0f) << "hiding leaves the fades";
-
-    CPCloudSet missing;
-    missing.Load("missing.txt");
-    EXPECT_TRUE(missing.GetClouds().empty());
-}
-
-TEST_F(PCloudTest, TypesAreFifteenLinesEachInFileOrder) {
-    CPCloudTypeList list;
-    list.Load("types.txt");
-    ASSERT_EQ(list.GetTypes().size(), 2u);
-    const CloudType& clear = list.GetTypes()[0];
-    EXPECT_FLOAT_EQ(clear.fadeTime, 10.0f);
-    EXPECT_FLOAT_EQ(clear.meanDuration, 60.0f);
-    EXPECT_FLOAT_EQ(clear.durationSpread, 0.5f);
-    EXPECT_EQ(clear.setName, "set.txt");
-    EXPECT_EQ(clear.spareInt1, 1);
-    EXPECT_FLOAT_EQ(clear.spareFloat3, 6.5f);
-    EXPECT_EQ(clear.spareInt5, 8);
-    EXPECT_EQ(clear.overcast, 0);
-    EXPECT_FLOAT_EQ(clear.probability, 1.0f);
-    EXPECT_EQ(clear.spareInt6, 9);
-    EXPECT_EQ(list.GetTypes()[1].overcast, 1);
-    EXPECT_FLOAT_EQ(list.GetTypes()[1].probability, 0.5f);
-
-    // Loading again appends; an unreadable file appends nothing.
-    list.Load("types.txt");
-    list.Load("missing.txt");
-    EXPECT_EQ(list.GetTypes().size(), 4u);
 }
 
 }  // namespace

@@ -173,6 +173,16 @@ inline std::string TypesText(const std::vector<TypeSource>& types) {
     return out.str();
 }
 
+// A data folder holding the cloud fixtures (types.txt, set.txt, cloud.txt) in Data\Clouds.
+class CloudFilesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* file : {"types.txt", "set.txt", "cloud.txt"})
+            m_data.Put(std::string("Data/Clouds/") + file, Fixture(file));
+    }
+    CTempDataFolder m_data;
+};
+
 // A renderer on a recording device, a level, and a data folder with the fixtures of Data\Clouds
 // and the textures they name (dome.tga white, sun0/1/2.tga red, green, blue).
 class SkyTest : public ::testing::Test {
