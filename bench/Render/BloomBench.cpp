@@ -1,9 +1,12 @@
-// Bloom plus motion blur at 1024x768 on the OpenGL device. Each iteration renders two frames of
-// the same small scene (a layer below 120, one at 120 and the screen layer 195): the baseline
-// with the setting `bloom` off, then with bloom and motion blur on. Both frames end by reading
-// one pixel of the frame back, so the device has finished its work when the clock stops.
-// Reports the milliseconds of each frame, the post effects' own share and the ratio of the two
-// frames, measured in the same run.
+// Bloom plus motion blur at 1024x768 on the OpenGL device, each frame against others in the
+// same run. Every frame ends by reading one pixel of the frame back, so the device has finished
+// its work when the clock stops, and motion blur runs as behind a car at speed.
+// - BM_BloomAndBlur1024x768: a small scene (a layer below 120, one at 120 and the screen layer
+//   195) with the setting `bloom` off, then on. Reports the milliseconds of each frame, the
+//   post effects' own share and the ratio of the two frames.
+// - BM_InterfaceFrame1024x768: a frame of interface alone (layer 210), as the menus draw it:
+//   `bloom` off, on, and on with the passes drawing even what cannot be seen on a frame that
+//   is black below the interface.
 // Runs headless: SDL_VIDEODRIVER=offscreen is set when nothing else is.
 #include <benchmark/benchmark.h>
 
@@ -31,9 +34,11 @@ namespace {
 constexpr int WIDTH = 1024;
 constexpr int HEIGHT = 768;
 
+// A renderer with one quad in each of the layers keyed by keys (key 20 on the left, the others
+// on the right).
 class CScene {
 public:
-    CScene() {
+    explicit CScene(const std::vector<int>& keys) {
         g_screenWidth = WIDTH;
         g_screenHeight = HEIGHT;
         g_fullScreen = 0;
@@ -48,33 +53,19 @@ public:
         m_render = new CPRender();
         if (!m_render->Start() || !m_render->GetBloom().GetBlurEffect() || !m_render->GetBloom().GetBloomEffect())
             return;
-        for (int key : {20, 120}) {
+        for (int key : keys) {
             const float x = key == 20 ? -0.8f : 0.2f;
             const D3DXVECTOR3 corners[4] = {{x, -0.6f, 0.5f}, {x, 0.6f, 0.5f}, {x + 0.6f, -0.6f, 0.5f},
                                             {x + 0.6f, 0.6f, 0.5f}};
             m_objects.push_back(NewQuadObject(corners, 0xffe0e0ff, m_library->GetMaterial(key, "simple.fx", {})));
         }
-        IDirect3DDevice9* device = m_render->GetDevice();
-        device->CreateRenderTarget(1, 1, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, FALSE, &m_probe, nullptr);
-        device->CreateOffscreenPlainSurface(1, 1, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &m_probeCopy, nullptr);
-        // The last thing in the scene: one pixel of the frame back to memory.
-        m_render->SetSceneHook([this] {
-            IDirect3DDevice9* d = m_render->GetDevice();
-            CGfxSurface* back = nullptr;
-            if (FAILED(d->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back)))
-                return;
-            d->StretchRect(back, nullptr, m_probe, nullptr, D3DTEXF_POINT);
-            d->GetRenderTargetData(m_probe, m_probeCopy);
-            back->Release();
-        });
-        m_isReady = m_probe && m_probeCopy;
+        m_probe = std::make_unique<CPixelProbe>(m_render->GetDevice());
+        m_render->SetSceneHook([this] { m_probe->Read(); });
+        m_isReady = m_probe->IsReady();
     }
     ~CScene() {
         m_objects.clear();
-        if (m_probe)
-            m_probe->Release();
-        if (m_probeCopy)
-            m_probeCopy->Release();
+        m_probe.reset();
         StopRender(m_render, m_library);
         if (m_window)
             GfxDestroyWindow(m_window);
@@ -82,13 +73,18 @@ public:
     }
 
     bool IsReady() const { return m_isReady; }
-    void Frame(bool isPostOn) {
+    CPBloom& Bloom() { return m_render->GetBloom(); }
+    // Milliseconds of one frame.
+    double Frame(bool isPostOn) {
+        const auto start = std::chrono::steady_clock::now();
         g_bloom = isPostOn ? 1 : 0;
+        m_render->GetBloom().SetSpeedRatio(1.0f);
         CPRef<CPRenderBlock> block = m_render->GetRenderBlock();
         for (const auto& object : m_objects)
             block->AddObject(object);
         m_render->Update();
         CollectGarbage();
+        return TimeSince<std::milli>(start);
     }
 
 private:
@@ -97,13 +93,12 @@ private:
     std::unique_ptr<CPMaterialLibrary> m_library;
     CPRef<CPRender> m_render;
     std::vector<CPRef<CPGameObject>> m_objects;
-    CGfxSurface* m_probe = nullptr;
-    CGfxSurface* m_probeCopy = nullptr;
+    std::unique_ptr<CPixelProbe> m_probe;
     bool m_isReady = false;
 };
 
 void BM_BloomAndBlur1024x768(benchmark::State& state) {
-    CScene scene;
+    CScene scene({20, 120});
     if (!scene.IsReady()) {
         state.SkipWithError("the renderer or its post effects did not start");
         return;
@@ -114,12 +109,8 @@ void BM_BloomAndBlur1024x768(benchmark::State& state) {
     scene.Frame(true);
     double baseMs = 0.0, postMs = 0.0;
     for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
-        scene.Frame(false);
-        baseMs += TimeSince<std::milli>(start);
-        start = std::chrono::steady_clock::now();
-        scene.Frame(true);
-        postMs += TimeSince<std::milli>(start);
+        baseMs += scene.Frame(false);
+        postMs += scene.Frame(true);
     }
     const double frames = static_cast<double>(state.iterations());
     state.counters["frame_ms"] = baseMs / frames;
@@ -128,7 +119,33 @@ void BM_BloomAndBlur1024x768(benchmark::State& state) {
     state.counters["with_post_vs_frame"] = postMs / baseMs;
 }
 
+void BM_InterfaceFrame1024x768(benchmark::State& state) {
+    CScene scene({210});
+    if (!scene.IsReady()) {
+        state.SkipWithError("the renderer or its post effects did not start");
+        return;
+    }
+    g_deltaTime = 1.0f / 60.0f;
+    scene.Frame(false);
+    scene.Frame(true);
+    double baseMs = 0.0, postMs = 0.0, unskippedMs = 0.0;
+    for (auto _ : state) {
+        baseMs += scene.Frame(false);
+        postMs += scene.Frame(true);
+        scene.Bloom().SetSkipsUnseenDraws(false);
+        unskippedMs += scene.Frame(true);
+        scene.Bloom().SetSkipsUnseenDraws(true);
+    }
+    const double frames = static_cast<double>(state.iterations());
+    state.counters["frame_ms"] = baseMs / frames;
+    state.counters["with_post_ms"] = postMs / frames;
+    state.counters["drawing_all_ms"] = unskippedMs / frames;
+    state.counters["with_post_vs_frame"] = postMs / baseMs;
+    state.counters["drawing_all_vs_frame"] = unskippedMs / baseMs;
+}
+
 }  // namespace
 
 BENCHMARK(BM_BloomAndBlur1024x768)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_InterfaceFrame1024x768)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 BENCHMARK_MAIN();

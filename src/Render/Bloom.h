@@ -44,8 +44,21 @@ public:
     // Releases textures and effects, forgets the device and empties the handle lists.
     HRESULT Release();
 
-    HRESULT RenderMotionBlur();
-    HRESULT RenderBloom();
+    // isFrameBlank: nothing has been drawn since the frame was cleared to black. Either pass
+    // then leaves out the draws that could only leave the picture as it was (the frame's
+    // alpha aside, which nothing reads): motion blur all of its draws, also when its coverage
+    // rounds to nothing in an 8-bit frame (IsBlurSeen); bloom its highlights, keeping the
+    // grain. The device states the passes leave behind are the same either way.
+    HRESULT RenderMotionBlur(bool isFrameBlank = false);
+    HRESULT RenderBloom(bool isFrameBlank = false);
+
+    // Whether motion blur at this speed ratio changes an 8-bit frame at all: its coverage
+    // (the mask's alpha times the ratio clamped to 0..1) must reach half of one step of 255
+    // somewhere.
+    static bool IsBlurSeen(float speedRatio);
+    // Off, the passes draw everything even where it cannot be seen: the tests and benchmarks
+    // compare the two. On at construction.
+    void SetSkipsUnseenDraws(bool isSkipping) { m_isSkippingUnseen = isSkipping; }
 
     // The smoothed motion-blur strength, 0 at construction.
     float GetSpeedRatio() const { return m_speedRatio; }
@@ -90,6 +103,7 @@ private:
 
     IDirect3DDevice9* m_device = nullptr;   // not counted: the renderer owns the device
     float m_speedRatio = 0.0f;
+    bool m_isSkippingUnseen = true;
 
     CGfxTexture* m_smallTexture = nullptr;
     CGfxSurface* m_smallSurface = nullptr;
