@@ -10,7 +10,6 @@
 // Runs headless: SDL_VIDEODRIVER=offscreen is set when nothing else is.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -74,9 +73,7 @@ public:
 
     bool IsReady() const { return m_isReady; }
     CPBloom& Bloom() { return m_render->GetBloom(); }
-    // Milliseconds of one frame.
-    double Frame(bool isPostOn) {
-        const auto start = std::chrono::steady_clock::now();
+    void Frame(bool isPostOn) {
         g_bloom = isPostOn ? 1 : 0;
         m_render->GetBloom().SetSpeedRatio(1.0f);
         CPRef<CPRenderBlock> block = m_render->GetRenderBlock();
@@ -84,7 +81,6 @@ public:
             block->AddObject(object);
         m_render->Update();
         CollectGarbage();
-        return TimeSince<std::milli>(start);
     }
 
 private:
@@ -107,16 +103,17 @@ void BM_BloomAndBlur1024x768(benchmark::State& state) {
     // Shaders compiled and targets touched before timing.
     scene.Frame(false);
     scene.Frame(true);
-    double baseMs = 0.0, postMs = 0.0;
+    SFrameTimes base, post;
     for (auto _ : state) {
-        baseMs += scene.Frame(false);
-        postMs += scene.Frame(true);
+        base.Add([&] { scene.Frame(false); });
+        post.Add([&] { scene.Frame(true); });
     }
     const double frames = static_cast<double>(state.iterations());
-    state.counters["frame_ms"] = baseMs / frames;
-    state.counters["with_post_ms"] = postMs / frames;
-    state.counters["post_ms"] = (postMs - baseMs) / frames;
-    state.counters["with_post_vs_frame"] = postMs / baseMs;
+    base.Report(state, "frame", frames);
+    post.Report(state, "with_post", frames);
+    state.counters["post_ms"] = (post.wallMs - base.wallMs) / frames;
+    state.counters["with_post_vs_frame"] = post.wallMs / base.wallMs;
+    state.counters["with_post_vs_frame_cpu"] = post.cpuMs / base.cpuMs;
 }
 
 void BM_InterfaceFrame1024x768(benchmark::State& state) {
@@ -128,20 +125,20 @@ void BM_InterfaceFrame1024x768(benchmark::State& state) {
     g_deltaTime = 1.0f / 60.0f;
     scene.Frame(false);
     scene.Frame(true);
-    double baseMs = 0.0, postMs = 0.0, unskippedMs = 0.0;
+    SFrameTimes base, post, drawingAll;
     for (auto _ : state) {
-        baseMs += scene.Frame(false);
-        postMs += scene.Frame(true);
+        base.Add([&] { scene.Frame(false); });
+        post.Add([&] { scene.Frame(true); });
         scene.Bloom().SetSkipsUnseenDraws(false);
-        unskippedMs += scene.Frame(true);
+        drawingAll.Add([&] { scene.Frame(true); });
         scene.Bloom().SetSkipsUnseenDraws(true);
     }
     const double frames = static_cast<double>(state.iterations());
-    state.counters["frame_ms"] = baseMs / frames;
-    state.counters["with_post_ms"] = postMs / frames;
-    state.counters["drawing_all_ms"] = unskippedMs / frames;
-    state.counters["with_post_vs_frame"] = postMs / baseMs;
-    state.counters["drawing_all_vs_frame"] = unskippedMs / baseMs;
+    base.Report(state, "frame", frames);
+    post.Report(state, "with_post", frames);
+    drawingAll.Report(state, "drawing_all", frames);
+    state.counters["with_post_vs_frame"] = post.wallMs / base.wallMs;
+    state.counters["drawing_all_vs_frame"] = drawingAll.wallMs / base.wallMs;
 }
 
 }  // namespace

@@ -2,7 +2,11 @@
 // What the renderer benchmarks share: a display adapter that makes recording devices, the
 // renderer's shut-down in the order the engine uses, a ground camera, a clock, and a read of
 // one pixel that makes a frame's timing include the device's work.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
 #include <memory>
+#include <string>
 
 #include "BenchClock.h"
 
@@ -86,6 +90,27 @@ inline CPRef<CPGameObject> NewQuadObject(const D3DXVECTOR3 (&corners)[4], D3DCOL
     object->SetRepresentation(CPGameObject::REPRESENTATION_RENDER_OBJECT, CPRef<CPObject>(mesh.Get()));
     return object;
 }
+
+// Wall and process CPU milliseconds of frames, summed. The CPU time counts the device's worker
+// threads too: on a loaded machine it shows the work where the wall time shows the waiting.
+struct SFrameTimes {
+    double wallMs = 0.0;
+    double cpuMs = 0.0;
+
+    template <class Body>
+    void Add(Body body) {
+        const double cpuStart = ProcessCpuSeconds();
+        const auto start = std::chrono::steady_clock::now();
+        body();
+        wallMs += TimeSince<std::milli>(start);
+        cpuMs += (ProcessCpuSeconds() - cpuStart) * 1e3;
+    }
+    // Per frame, as name_ms and name_cpu_ms.
+    void Report(benchmark::State& state, const std::string& name, double frames) const {
+        state.counters[name + "_ms"] = wallMs / frames;
+        state.counters[name + "_cpu_ms"] = cpuMs / frames;
+    }
+};
 
 // Reads one pixel of the back buffer into memory: called last in a frame's scene, it makes the
 // clock wait for everything the device was given. Not ready without a device.

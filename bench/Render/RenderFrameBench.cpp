@@ -8,7 +8,6 @@
 // Runs headless: SDL_VIDEODRIVER=offscreen is set when nothing else is.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -82,10 +81,9 @@ public:
 
     bool IsReady() const { return m_isReady; }
     int DrawCalls() const { return m_render->GetDrawCallCount(); }
-    // Milliseconds of one frame, with the scene queued or not, and with the post effects on
-    // (motion blur at speed) or off.
-    double Frame(bool isSceneQueued = true, bool isPostOn = true) {
-        const auto start = std::chrono::steady_clock::now();
+    // One frame, with the scene queued or not, and with the post effects on (motion blur at
+    // speed) or off.
+    void Frame(bool isSceneQueued = true, bool isPostOn = true) {
         g_bloom = isPostOn ? 1 : 0;
         g_blur = isPostOn ? 1 : 0;
         m_render->GetBloom().SetSpeedRatio(1.0f);
@@ -96,7 +94,6 @@ public:
         }
         m_render->Update();
         CollectGarbage();
-        return TimeSince<std::milli>(start);
     }
 
 private:
@@ -131,18 +128,19 @@ void BM_FrameOpenGLDevice1024x768(benchmark::State& state) {
     // Effects compiled, blocks made and targets touched before timing.
     scene.Frame(true, false);
     scene.Frame(true, true);
-    double emptyMs = 0.0, offMs = 0.0, onMs = 0.0;
+    SFrameTimes empty, off, on;
     for (auto _ : state) {
-        emptyMs += scene.Frame(false, false);
-        offMs += scene.Frame(true, false);
-        onMs += scene.Frame(true, true);
+        empty.Add([&] { scene.Frame(false, false); });
+        off.Add([&] { scene.Frame(true, false); });
+        on.Add([&] { scene.Frame(true, true); });
     }
     const double frames = static_cast<double>(state.iterations());
-    state.counters["empty_ms"] = emptyMs / frames;
-    state.counters["post_off_ms"] = offMs / frames;
-    state.counters["post_on_ms"] = onMs / frames;
-    state.counters["off_vs_empty"] = offMs / emptyMs;
-    state.counters["on_vs_off"] = onMs / offMs;
+    empty.Report(state, "empty", frames);
+    off.Report(state, "post_off", frames);
+    on.Report(state, "post_on", frames);
+    state.counters["off_vs_empty"] = off.wallMs / empty.wallMs;
+    state.counters["on_vs_off"] = on.wallMs / off.wallMs;
+    state.counters["on_vs_off_cpu"] = on.cpuMs / off.cpuMs;
     state.counters["draws"] = scene.DrawCalls();
 }
 

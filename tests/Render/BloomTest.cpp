@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -341,6 +342,63 @@ TEST_F(BloomTest, DrawsThatCannotBeSeenAreLeftOutWithTheSameStatesLeft) {
         }
         EXPECT_EQ(statesLeft[0][0], statesLeft[1][0]);
         EXPECT_EQ(statesLeft[0][1], statesLeft[1][1]);
+    }
+}
+
+TEST_F(BloomTest, MotionBlurLeavesOutTheMiddleTheMaskKeepsClear) {
+    constexpr int WIDTH = 640, HEIGHT = 480, MASK = 128;
+    ASSERT_EQ(m_bloom.Init(m_device), S_OK);
+    const RECT hole = m_bloom.GetMaskHole();
+    const LONG holeArea = (hole.right - hole.left) * (hole.bottom - hole.top);
+    // The shipped mask is clear out to a quarter of the way to the edges.
+    EXPECT_GT(holeArea, WIDTH * HEIGHT / 10);
+
+    // Every texel that a pixel of the hole samples (bilinear, clamped) has alpha 0.
+    const std::vector<BYTE> mask = ReadRepoFile("Data/Textures/blurmask_2.tga");
+    ASSERT_EQ(mask.size(), 18u + MASK * MASK * 4);
+    auto alpha = [&](int x, int y) {
+        x = std::clamp(x, 0, MASK - 1);
+        y = std::clamp(y, 0, MASK - 1);
+        return mask[18 + (size_t(y) * MASK + x) * 4 + 3];
+    };
+    for (LONG y = hole.top; y < hole.bottom; ++y) {
+        for (LONG x = hole.left; x < hole.right; ++x) {
+            const int tx = static_cast<int>(std::floor((x + 0.5f) / WIDTH * MASK - 0.5f));
+            const int ty = static_cast<int>(std::floor((y + 0.5f) / HEIGHT * MASK - 0.5f));
+            ASSERT_EQ(alpha(tx, ty) | alpha(tx + 1, ty) | alpha(tx, ty + 1) | alpha(tx + 1, ty + 1), 0)
+                << x << ", " << y;
+        }
+    }
+
+    // The blur and its blend cover the frame but the hole, with the full-screen quad's texture
+    // coordinates; drawing everything, the whole frame.
+    m_bloom.SetSpeedRatio(1.0f);
+    for (bool isSkipping : {true, false}) {
+        SCOPED_TRACE(isSkipping ? "skipping" : "drawing everything");
+        m_bloom.SetSkipsUnseenDraws(isSkipping);
+        m_device->ClearRecord();
+        m_bloom.RenderMotionBlur();
+        int blurDraws = 0;
+        for (const auto& draw : m_device->GetDraws()) {
+            if (draw.fvf != SPScreenVertex::FVF)
+                continue;
+            ++blurDraws;
+            const auto* v = reinterpret_cast<const SPScreenVertex*>(draw.vertices.data());
+            const size_t count = draw.vertices.size() / sizeof(SPScreenVertex);
+            double area = 0.0;
+            for (size_t t = 0; t < draw.primitiveCount; ++t) {
+                const size_t a = draw.type == D3DPT_TRIANGLESTRIP ? t : 3 * t;
+                ASSERT_LT(a + 2, count);
+                area += std::fabs((v[a + 1].x - v[a].x) * (v[a + 2].y - v[a].y) -
+                                  (v[a + 2].x - v[a].x) * (v[a + 1].y - v[a].y)) / 2.0;
+            }
+            EXPECT_DOUBLE_EQ(area, isSkipping ? WIDTH * HEIGHT - holeArea : WIDTH * HEIGHT);
+            for (size_t i = 0; i < count; ++i) {
+                EXPECT_FLOAT_EQ(v[i].u, (v[i].x + 0.5f) / WIDTH);
+                EXPECT_FLOAT_EQ(v[i].v, (v[i].y + 0.5f) / HEIGHT);
+            }
+        }
+        EXPECT_EQ(blurDraws, 2);
     }
 }
 
