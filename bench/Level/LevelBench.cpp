@@ -14,7 +14,7 @@
 // - BM_CullVisit: the view walk over that tree from a chase camera following a car round the
 //   3 km ring (90 degrees, far 200, the race camera's), with the objects spread over the level
 //   (argument 0) or lining the road (1). Baseline: testing every object's box against the
-//   frustum. The renderer has no device here, so the walk ends at the leaves' counts: filling
+//   frustum. The first walk, which also indexes the tree, is reported on its own. The renderer has no device here, so the walk ends at the leaves' counts: filling
 //   the render block is the renderer's cost, measured with it.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -269,6 +269,14 @@ void BM_CullVisit(benchmark::State& state) {
     const float radius = RingRadius();
     const float step = 0.7f / radius;
     float angle = 0.0f;
+    // The first walk also makes the tree's index.
+    camera.SetEye(D3DXVECTOR3(radius, -6.0f, 3.0f));
+    camera.SetLookAt(D3DXVECTOR3(radius, 0.0f, 1.0f));
+    camera.SetViewDirty();
+    camera.Update();
+    const auto firstStart = std::chrono::steady_clock::now();
+    root->CullVisit(camera, 0);
+    state.counters["first_walk_ms"] = TimeSince<std::milli>(firstStart);
     double walkSeconds = 0.0;
     double scanSeconds = 0.0;
     std::int64_t queued = 0;

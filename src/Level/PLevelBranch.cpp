@@ -286,6 +286,10 @@ void CPLevelBranch::Build(int depth) {
         if (m_firstChild) {
             m_firstChild->Build(depth + 1);
             m_secondChild->Build(depth + 1);
+            // The whole tree is built: its index is made now, with the level, rather than at
+            // the first frame of the race.
+            if (depth == 0)
+                m_cullIndex = std::make_unique<SCullIndex>(*this);
             return;
         }
     }

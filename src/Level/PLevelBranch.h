@@ -69,9 +69,11 @@ public:
     // The leaves reached are exactly those whose own box passes the frustum test (a box that
     // passes holds every box inside it that passes), and they are submitted in the tree's
     // order. The split rule above makes thin slabs across the level, and the frustum's plane
-    // test rejects few of those, so the walk does not go down the tree itself: at the first
-    // CullVisit an inner branch indexes its leaves in a compact box hierarchy of its own and
-    // walks that. Insert and Build drop the index; the tree must not change otherwise.
+    // test rejects few of those, so the walk does not go down the tree itself: an inner branch
+    // indexes its leaves in a compact box hierarchy of its own and walks that. Build(0), the
+    // loader's build of the whole tree, makes the root's index; any other inner branch makes
+    // its own at its first CullVisit. Insert and Build drop the index; the tree must not
+    // change otherwise.
     int CullVisit(const CPPerspectiveCamera& frustum, int value);
     // True when a member of a reached leaf reports a hit (CPGameObject::IntersectRay, which
     // keeps the nearest hit in the query). A segment that misses the branch box ends the walk
