@@ -4,6 +4,9 @@
 // - BM_BloomAndBlur1024x768: a small scene (a layer below 120, one at 120 and the screen layer
 //   195) with the setting `bloom` off, then on. Reports the milliseconds of each frame, the
 //   post effects' own share and the ratio of the two frames.
+// - BM_Passes1024x768: each pass on its own over the small scene's frame (the setting `bloom`
+//   off, the pass run four times from the scene's end), against the frame without it:
+//   milliseconds of one motion-blur pass and of one bloom pass.
 // - BM_InterfaceFrame1024x768: a frame of interface alone (layer 210), as the menus draw it:
 //   `bloom` off, on, and on with the passes drawing even what cannot be seen on a frame that
 //   is black below the interface.
@@ -11,6 +14,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -59,7 +63,11 @@ public:
             m_objects.push_back(NewQuadObject(corners, 0xffe0e0ff, m_library->GetMaterial(key, "simple.fx", {})));
         }
         m_probe = std::make_unique<CPixelProbe>(m_render->GetDevice());
-        m_render->SetSceneHook([this] { m_probe->Read(); });
+        m_render->SetSceneHook([this] {
+            if (m_pass)
+                m_pass();
+            m_probe->Read();
+        });
         m_isReady = m_probe->IsReady();
     }
     ~CScene() {
@@ -73,6 +81,8 @@ public:
 
     bool IsReady() const { return m_isReady; }
     CPBloom& Bloom() { return m_render->GetBloom(); }
+    // Run at the end of every frame's scene, before the pixel is read.
+    void SetPass(std::function<void()> pass) { m_pass = std::move(pass); }
     void Frame(bool isPostOn) {
         g_bloom = isPostOn ? 1 : 0;
         m_render->GetBloom().SetSpeedRatio(1.0f);
@@ -90,6 +100,7 @@ private:
     CPRef<CPRender> m_render;
     std::vector<CPRef<CPGameObject>> m_objects;
     std::unique_ptr<CPixelProbe> m_probe;
+    std::function<void()> m_pass;
     bool m_isReady = false;
 };
 
@@ -114,6 +125,45 @@ void BM_BloomAndBlur1024x768(benchmark::State& state) {
     state.counters["post_ms"] = (post.wallMs - base.wallMs) / frames;
     state.counters["with_post_vs_frame"] = post.wallMs / base.wallMs;
     state.counters["with_post_vs_frame_cpu"] = post.cpuMs / base.cpuMs;
+}
+
+void BM_Passes1024x768(benchmark::State& state) {
+    constexpr int RUNS = 4;
+    CScene scene({20, 120});
+    if (!scene.IsReady()) {
+        state.SkipWithError("the renderer or its post effects did not start");
+        return;
+    }
+    g_deltaTime = 1.0f / 60.0f;
+    auto motionBlur = [&] {
+        for (int i = 0; i < RUNS; ++i) {
+            scene.Bloom().SetSpeedRatio(1.0f);
+            scene.Bloom().RenderMotionBlur();
+        }
+    };
+    auto bloom = [&] {
+        for (int i = 0; i < RUNS; ++i)
+            scene.Bloom().RenderBloom();
+    };
+    scene.SetPass([&] {
+        motionBlur();
+        bloom();
+    });
+    scene.Frame(false);   // targets touched before timing
+    SFrameTimes plain, blurred, bloomed;
+    for (auto _ : state) {
+        scene.SetPass(nullptr);
+        plain.Add([&] { scene.Frame(false); });
+        scene.SetPass(motionBlur);
+        blurred.Add([&] { scene.Frame(false); });
+        scene.SetPass(bloom);
+        bloomed.Add([&] { scene.Frame(false); });
+    }
+    const double runs = static_cast<double>(state.iterations()) * RUNS;
+    state.counters["motion_blur_ms"] = (blurred.wallMs - plain.wallMs) / runs;
+    state.counters["motion_blur_cpu_ms"] = (blurred.cpuMs - plain.cpuMs) / runs;
+    state.counters["bloom_ms"] = (bloomed.wallMs - plain.wallMs) / runs;
+    state.counters["bloom_cpu_ms"] = (bloomed.cpuMs - plain.cpuMs) / runs;
 }
 
 void BM_InterfaceFrame1024x768(benchmark::State& state) {
@@ -144,5 +194,6 @@ void BM_InterfaceFrame1024x768(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_BloomAndBlur1024x768)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_Passes1024x768)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 BENCHMARK(BM_InterfaceFrame1024x768)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 BENCHMARK_MAIN();

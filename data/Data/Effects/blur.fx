@@ -1,6 +1,7 @@
 // Motion blur: a radial smear of the frame copy towards (Forward) or away from the screen
 // centre, as long as SpeedRatio says. Its alpha is the mask's times the speed, so that when the
-// result is blended over the frame only the borders blur, and only at speed.
+// result is blended over the frame only the borders blur, and only at speed. The renderer
+// counts on that product: it draws nothing where the mask's alpha is 0.
 texture tex0;   // the frame drawn so far
 texture tex1;   // the mask: alpha 0 in the middle, 1 at the borders
 
