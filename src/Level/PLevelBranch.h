@@ -66,9 +66,9 @@ public:
     // f^2 < d2 <= the bound (distance^2, then the f^2 of the level walked before); the member
     // itself when none does.
     //
-    // The leaves reached are exactly those whose own box passes the frustum test (a box that
-    // passes holds every box inside it that passes), and they are submitted in the tree's
-    // order. The split rule above makes thin slabs across the level, and the frustum's plane
+    // The leaves reached are exactly those whose own box passes the frustum test (a box around
+    // one that passes passes too, so every branch above such a leaf does), and they are
+    // submitted in the tree's order. The split rule above makes thin slabs across the level, and the frustum's plane
     // test rejects few of those, so the walk does not go down the tree itself: an inner branch
     // indexes its leaves in a compact box hierarchy of its own and walks that. Build(0), the
     // loader's build of the whole tree, makes the root's index; any other inner branch makes
@@ -125,5 +125,5 @@ private:
     std::vector<CPRef<CPGameObject>> m_staticMembers;
     int m_vertexCount = 0;
     int m_indexCount = 0;
-    std::unique_ptr<SCullIndex> m_cullIndex;   // made by the first CullVisit of an inner branch
+    std::unique_ptr<SCullIndex> m_cullIndex;   // an inner branch's walk index (see CullVisit)
 };
