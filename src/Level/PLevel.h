@@ -26,6 +26,7 @@ class CPPlayerCar;
 class CPQuadTreeNode;
 class TiXmlDocument;
 struct CPLevelFileData;
+struct CPRayQuery;
 
 class CPLevel;
 
@@ -232,6 +233,9 @@ public:
     void SetCrashSequence(bool isCrash) { m_isCrashSequence = isCrash; }
     bool IsCrashSequence() const { return m_isCrashSequence; }
     int GetLevelNumber() const { return m_levelNumber; }
+    // The track is driven against its direction (script SetReversed).
+    bool IsReversed() const { return m_isReversed; }
+    void SetReversed(bool isReversed) { m_isReversed = isReversed; }
     const std::array<float, 3>& GetMedalThresholds() const { return m_medalThresholds; }
     float GetEliminationInterval() const { return m_eliminationInterval; }
     float GetEliminationTimer() const { return m_eliminationTimer; }
@@ -266,6 +270,9 @@ public:
     void CollectObjectsInRange(const D3DXVECTOR3& centre, float radius, CPGameObjectSet& out) const;
     // Adds the third list's objects with a.x x + a.y y + a.z > 0 and b.x x + b.y y + b.z < 0.
     void CollectObjectsBetweenLines(const float lineA[3], const float lineB[3], CPGameObjectSet& out) const;
+    // The ray against the tree (while quadlevels is 0) and, when the player's car lies within
+    // 20 units of the ray's extent, the car itself, then the awake objects and the third list.
+    bool CrossInterfaceRay(CPRayQuery& query) const;
 
 private:
     static CPLevel* s_instance;
@@ -368,4 +375,5 @@ private:
     float m_eliminationTimer = 0.0f;
     float m_eliminationInterval = 0.0f;
     bool m_isCrashSequence = false;
+    bool m_isReversed = false;
 };

@@ -10,6 +10,7 @@
 
 class CPLine;
 class CPPlayerCar;
+struct CPRayQuery;
 
 // The race level (CPLevel) as the libraries below it reach it: the game data, the vehicles, the
 // weapons and the computer drivers read the race's state and ask its queries through this, since
@@ -37,6 +38,11 @@ public:
     virtual void ClearEventFlag() = 0;
     virtual bool IsExtraCarsOn() const = 0;
     virtual int GetCameraMode() const = 0;
+    // 1 to 18 for the levels "level1" to "level18", 0 for any other.
+    virtual int GetLevelNumber() const = 0;
+    // The race runs against the track's direction: ahead along a spline is towards its
+    // previous nodes.
+    virtual bool IsReversed() const = 0;
 
     // ---- Track
     // Each empty when the level file had no such spline.
@@ -57,6 +63,10 @@ public:
     // Adds the third list's objects with a.x x + a.y y + a.z > 0 and b.x x + b.y y + b.z < 0.
     virtual void CollectObjectsBetweenLines(const float lineA[3], const float lineB[3],
                                             CPGameObjectSet& out) const = 0;
+    // The ray against the static objects and, when the player's car is near the ray, the car
+    // itself, the awake objects and the third list: the query ends on the nearest hit. True on
+    // a hit.
+    virtual bool CrossInterfaceRay(CPRayQuery& query) const = 0;
 
 protected:
     ~CPRaceState() = default;
