@@ -13,6 +13,8 @@
 #include "Core/PPhysicData.h"
 #include "Level/PGameData.h"
 #include "Platform/Math/D3DXMath.h"
+#include "Platform/Physics/PhysBody.h"
+#include "Platform/Physics/PhysRecordingSimulator.h"
 #include "Platform/System/PathResolver.h"
 #include "Platform/System/Rand.h"
 #include "Script/PLuaScript.h"
@@ -219,11 +221,18 @@ TEST_F(PEnemyControllerTest, MeleeChainsByTheAttackCount) {
     }
 }
 
-// The unit faces +y (its model faces -y): the strike point is the offset turned half round. A
-// strike that reaches the player's car damages it at that point; one that falls short, or that
-// something else stops first, does nothing.
+// The unit faces +y (its model faces -y): the strike point and push are the attack's turned half
+// round. A strike that reaches the player's car pushes its body and damages it at that point;
+// one that falls short, or that something else stops first, does nothing.
 TEST_F(PEnemyControllerTest, MeleeStrikesOnlyThePlayersCar) {
     m_mover->heading = D3DXVECTOR2(0.0f, 5.0f);
+    CPhysRecordingSimulator simulator;
+    CPhysBody* body = simulator.CreateRigidBody();
+    body->AddGeometry()->SetBoxSize(D3DXVECTOR3(2.0f, 4.0f, 1.0f));
+    body->SetMass(58.0f);
+    body->SetInertiaTensor(D3DXVECTOR3(1.0f, 1.0f, 1.0f));
+    m_player->SetPhysicData(new CPPhysicData(m_player.Get()));
+    m_player->GetPhysicData()->AttachBodies(body, nullptr);
     struct Case {
         const char* animation;
         float playerY;
@@ -237,6 +246,7 @@ TEST_F(PEnemyControllerTest, MeleeStrikesOnlyThePlayersCar) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.animation << " " << c.playerY << " " << c.isObstacle);
         m_playerDamage->amounts.clear(), m_playerDamage->points.clear();
+        simulator.ClearImpulses();
         m_player->SetPosition(D3DXVECTOR3(0.0f, c.playerY, 1.5f));
         m_player->UpdateTransforms();
         m_race.obstacles.clear();
@@ -252,6 +262,7 @@ TEST_F(PEnemyControllerTest, MeleeStrikesOnlyThePlayersCar) {
         m_object->UpdateCreature();
         if (c.damage == 0.0f) {
             EXPECT_TRUE(m_playerDamage->amounts.empty());
+            EXPECT_TRUE(simulator.GetImpulses().empty());
             continue;
         }
         ASSERT_EQ(m_playerDamage->amounts.size(), 1u);
@@ -259,7 +270,12 @@ TEST_F(PEnemyControllerTest, MeleeStrikesOnlyThePlayersCar) {
         const float reach = c.damage == 12.0f ? 2.0f : 3.0f;
         EXPECT_NEAR(m_playerDamage->points[0].y, reach, 1e-5f);
         EXPECT_NEAR(m_playerDamage->points[0].x, 0.0f, 1e-5f);
+        ASSERT_EQ(simulator.GetImpulses().size(), 1u);
+        EXPECT_EQ(simulator.GetImpulses()[0].point, m_playerDamage->points[0]);
+        EXPECT_NEAR(simulator.GetImpulses()[0].impulse.y, 50.0f, 1e-4f);
+        EXPECT_NEAR(simulator.GetImpulses()[0].impulse.x, 0.0f, 1e-4f);
     }
+    m_player->GetPhysicData()->ForgetBodies();
     EXPECT_TRUE(m_shots.empty());
 }
 
