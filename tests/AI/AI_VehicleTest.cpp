@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <tuple>
 #include <vector>
 
 #include "AI/AI_Task.h"
@@ -207,6 +208,33 @@ TEST_F(AI_VehicleTest, PaceFollowsThePlayersNode) {
             EXPECT_EQ(m_car->nitro.back(), c.nitro);
         }
     }
+}
+
+// Nothing in the game sets them, but both rules are kept: the cautious one steers only past
+// 0.1 rad, at a third of the throttle and without nitro; the reverse phase backs the car up
+// with the steering turned round for 2 s.
+TEST_F(AI_VehicleTest, CautiousRuleAndReversePhase) {
+    Driver().SetCautious(true);
+    for (const auto& [angle, steering, throttle, nitro] :
+         {std::tuple{0.05f, 0.0f, 1.0f, 1.0f}, std::tuple{0.5f, 0.5f * 0.5f * SCALE, 0.33333334f, 0.0f}}) {
+        SCOPED_TRACE(angle);
+        Step(angle, 0.0f);
+        EXPECT_NEAR(m_car->controls.back().steering, steering, 2e-6f);
+        EXPECT_EQ(m_car->controls.back().throttle, throttle);
+        EXPECT_EQ(m_car->nitro.back(), nitro);
+    }
+    Driver().SetCautious(false);
+
+    Driver().StartReversePhase();
+    int steps = 0;
+    for (; Driver().IsReversePhase() && steps < 1000; ++steps) {
+        Step(0.5f, 0.0f);
+        EXPECT_NEAR(m_car->controls.back().steering, -0.5f * 0.5f * SCALE, 2e-6f);
+        EXPECT_LT(m_car->controls.back().throttle, 0.0f);
+    }
+    EXPECT_EQ(steps, 121) << "until the timer passes 2 s";
+    Step(0.5f, 0.0f);
+    EXPECT_GT(m_car->controls.back().throttle, 0.0f);
 }
 
 TEST_F(AI_VehicleTest, MissingOrLockedCarOnlyNotesTheTime) {
