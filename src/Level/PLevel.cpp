@@ -8,6 +8,7 @@
 
 #include "AI/AI_Task.h"
 #include "Core/PGameObject.h"
+#include "Core/PGeometryHelpers.h"
 #include "Core/PGlobalTimer.h"
 #include "Core/PLog.h"
 #include "Core/PSettings.h"
@@ -17,6 +18,7 @@
 #include "Level/PLevelBranch.h"
 #include "Level/PLevelFile.h"
 #include "Level/PLevelLayout.h"
+#include "Level/PRayQuery.h"
 #include "Platform/Math/D3DXMath.h"
 #include "Platform/Physics/PhysBody.h"
 #include "Platform/System/Clock.h"
@@ -53,8 +55,21 @@ constexpr int AI_PRIORITY = 100;
 constexpr int PHYSICS_PRIORITY = 400;
 constexpr int UPDATER_PRIORITY = 500;
 constexpr float DEGREES_TO_RADIANS = 0.017453292f;
+constexpr float PI = 3.1415927f;
 constexpr float HALF_PI = 1.5707964f;
+constexpr float TWO_PI = 6.2831855f;
+// The backwards test wraps its difference with this slightly shorter period.
+constexpr float BACKWARDS_PERIOD = 6.283f;
 constexpr float LAND_HEIGHT = -0.6f;
+// The cameras and clocks take at most this much of a long frame.
+constexpr float MAX_FRAME_TIME = 0.1f;
+// Handed down the tree's view walk, which does not use it.
+constexpr int CULL_VALUE = 1000000;
+constexpr float FLY_OVER_SPEED = 10.0f;
+constexpr float FLY_OVER_HEIGHT = 3.0f;
+constexpr float FLY_OVER_EASING = 1.5f;
+constexpr float ORBIT_HEIGHT_FACTOR = 0.6666667f;
+constexpr float MIN_SPEED_SQUARED = 1e-6f;
 
 CPLevel::ModelLoader& ModelLoaderHook() {
     static CPLevel::ModelLoader loader;
@@ -66,12 +81,27 @@ CPLevel::Clock& ClockHook() {
     return clock;
 }
 
+CPLevel::CarFactory& CarFactoryHook() {
+    static CPLevel::CarFactory factory;
+    return factory;
+}
+
+CPLevel::RenderQueue& RenderQueueHook() {
+    static CPLevel::RenderQueue queue;
+    return queue;
+}
+
 DWORD Now() { return ClockHook() ? ClockHook()() : timeGetTime(); }
 
 void Send(const char* script, const char* command, const std::string& params) {
-    if (CPScriptManager* scripts = CPScriptManager::GetInstance())
-        scripts->SendCommandByName(script, command, params);
+    CPScriptManager::Send(script, command, params);
 }
+
+// The wake and sleep passes alternate every third frame, over the whole run of the program:
+// the count and the sign carry on from one level to the next.
+int s_dynamicFrameCount = 0;
+int s_dynamicSign = -1;
+constexpr int DYNAMIC_PASS_FRAMES = 3;
 
 // Every descendant's static flag, and the object's own, set as SetFlagRecursive sets one.
 void SetStaticTree(CPGameObject& object) {
@@ -132,6 +162,37 @@ bool ReadAttribute(const TiXmlElement* element, const char* name, float* out) {
     return true;
 }
 
+// The car's forward direction: its orientation applied to (0, -1, 0).
+D3DXVECTOR3 ForwardOf(const CPGameObject& object) {
+    D3DXMATRIX rotation;
+    D3DXMatrixRotationQuaternion(&rotation, &object.GetOrientation());
+    const D3DXVECTOR3 back(0.0f, -1.0f, 0.0f);
+    D3DXVECTOR3 forward;
+    D3DXVec3TransformNormal(&forward, &back, &rotation);
+    return forward;
+}
+
+// Within the wake window of the player's car: close in height, and up to NEAR_BEHIND units on
+// the lower-x side or NEAR_AHEAD on the higher-x side. Equal x is neither side.
+bool IsNearPlayer(const D3DXVECTOR3& car, const D3DXVECTOR3& object) {
+    if (!(std::fabs(car.z - object.z) < CPLevel::NEAR_HEIGHT))
+        return false;
+    if (car.x > object.x)
+        return car.x - object.x < CPLevel::NEAR_BEHIND;
+    if (car.x < object.x)
+        return object.x - car.x < CPLevel::NEAR_AHEAD;
+    return false;
+}
+
+// The physics material a woken object joins the simulation with, by its name.
+int WakeMaterial(const std::string& name) {
+    if (name == "barrel")
+        return 2;
+    if (name == "wreck")
+        return 5;
+    return 4;
+}
+
 D3DXMATRIX ShadowMatrix(const D3DLIGHT9& light, float planeD) {
     const D3DXVECTOR4 direction(light.Direction.x, light.Direction.y, light.Direction.z, 0.0f);
     const D3DXPLANE plane(0.0f, 0.0f, -1.0f, planeD);
@@ -142,17 +203,24 @@ D3DXMATRIX ShadowMatrix(const D3DLIGHT9& light, float planeD) {
 
 }  // namespace
 
-// Transforms the vertices of every mesh of the tree by the matrix.
 void TransformObjectTree(CPGameObject& object, const D3DXMATRIX& matrix) {
-    if (object.GetRepresentationKind() == CPGameObject::REPRESENTATION_RENDER_OBJECT)
+    if (object.GetRepresentationKind() == CPGameObject::REPRESENTATION_RENDER_OBJECT) {
         if (auto* mesh = dynamic_cast<CPRenderObject*>(object.GetRepresentation()))
             mesh->Transform(matrix);
+        const std::vector<SPLevelOfDetail>& levels = object.GetLevelsOfDetail();
+        for (std::size_t i = 1; i < levels.size(); ++i) {
+            const CPGameObject* detail = levels[i].object.Get();
+            if (detail && detail->GetRepresentationKind() == CPGameObject::REPRESENTATION_RENDER_OBJECT)
+                if (auto* mesh = dynamic_cast<CPRenderObject*>(detail->GetRepresentation()))
+                    mesh->Transform(matrix);
+        }
+    }
     for (const CPRef<CPGameObject>& child : object.GetChildren())
         if (child)
             TransformObjectTree(*child, matrix);
 }
 
-CPLevel::CPLevel() : m_realTimeStamp(static_cast<float>(Now())) {
+CPLevel::CPLevel() : m_realTimeStamp(Now()) {
     m_currentNumbered = m_numberedObjects.end();
     s_instance = this;
 }
@@ -178,6 +246,16 @@ void CPLevel::SetModelLoader(ModelLoader loader) { ModelLoaderHook() = std::move
 
 void CPLevel::SetClock(Clock clock) { ClockHook() = std::move(clock); }
 
+void CPLevel::SetCarFactory(CarFactory factory) { CarFactoryHook() = std::move(factory); }
+
+void CPLevel::SetRenderQueue(RenderQueue queue) { RenderQueueHook() = std::move(queue); }
+
+CPRef<CPPlayerCar> CPLevel::MakeCar() const {
+    if (CarFactoryHook())
+        return CarFactoryHook()();
+    return new CPPlayerCar();
+}
+
 CPRef<CPGameObject> CPLevel::LoadModel(const std::string& file, int layerKey, bool isMaterialFlag) const {
     if (ModelLoaderHook())
         return ModelLoaderHook()(file, layerKey, isMaterialFlag);
@@ -193,7 +271,8 @@ bool CPLevel::Load(const std::string& name, bool isSingleRace, bool isTimeMode) 
     m_isSingleRace = isSingleRace;
     m_isTimeMode = isTimeMode;
     m_playerCarPointer = nullptr;
-    m_checkpointCounter = 0;
+    m_outcome.ResetRecordPlayback();
+    m_progress.ResetCheckpoints();
     m_accumulator = 0;
     m_playerUpdateAccumulator = 0.0f;
     m_currentGoal = -1;
@@ -216,8 +295,8 @@ bool CPLevel::Load(const std::string& name, bool isSingleRace, bool isTimeMode) 
     m_levelNumber = CPLevelLayout::GetLevelNumber(name);
     const CPLevelLayout::LevelConstants constants = CPLevelLayout::GetLevelConstants(m_levelNumber);
     m_medalThresholds = constants.medalThresholds;
-    m_eliminationInterval = constants.eliminationInterval;
-    m_eliminationTimer = m_eliminationInterval;
+    m_outcome.SetEliminationInterval(constants.eliminationInterval);
+    m_outcome.SetEliminationTimer(constants.eliminationInterval);
 
     // A level outside 1 to 18 has no record (the table starts at level 1).
     if (isTimeMode && gameData)
@@ -362,9 +441,7 @@ void CPLevel::PlaceObject(const CPLevelFileData&, std::size_t index, const CPLev
     case CPLevelLayout::EObjectKind::HIT: m_hitObjects.push_back(object); break;
     case CPLevelLayout::EObjectKind::PLAIN: break;
     }
-    m_currentCheckpoint = -1;
-    m_checkpointTimeLeft = 0.0f;
-    m_checkpointCounter = 0;
+    m_progress.ResetCheckpoints();
 }
 
 void CPLevel::LoadNumberedObject(const std::string& baseName, float x, float y, float z, float qx, float qy,
@@ -528,7 +605,7 @@ void CPLevel::MakeComputerCars(const CPLevelLayout& layout) {
 
         CPRef<CPGameObject> model = LoadModel(modelFile, OBJECT_LAYER, true);
         HideCarParts(model, carName);
-        CPRef<CPPlayerCar> car = new CPPlayerCar();
+        CPRef<CPPlayerCar> car = MakeCar();
         if (model)
             car->CopyFrom(model);
         car->SetModelName(modelFile);
@@ -546,6 +623,7 @@ void CPLevel::MakeComputerCars(const CPLevelLayout& layout) {
         SetMeshStatic(*car, false);
         m_computerCars.push_back(car);
         ReadComputerCarCamera(model ? model->GetDescription() : car->GetDescription());
+        car->SetDriverLimits(m_driverLimits.back()[0], m_driverLimits.back()[1]);
         // Without a path spline there is no node to start the driver on.
         if (firstNode)
             if (AI_Task* drivers = AI_Task::GetInstance())
@@ -556,7 +634,7 @@ void CPLevel::MakeComputerCars(const CPLevelLayout& layout) {
 void CPLevel::MakePlayerCar(const CPLevelLayout& layout, const std::vector<CPRef<CPGameObject>>& movable) {
     CPRef<CPGameObject> model = LoadModel(m_playerCarName + (m_isDemo ? "_enemy.rdf" : ".rdf"), OBJECT_LAYER, true);
     HideCarParts(model, m_playerCarName);
-    m_playerCar = new CPPlayerCar();
+    m_playerCar = MakeCar();
     if (model)
         m_playerCar->CopyFrom(model);
     m_playerCar->SetModelName(m_playerCarName);
@@ -651,6 +729,7 @@ void CPLevel::RunEndSteps(bool isFileRead, const CPLevelLayout* layout) {
             rounds.roundTimes[0] = 0.0f;
         }
         m_playerLine = m_pathSpline ? m_pathSpline->GetFirstNode() : nullptr;
+        m_playerCar->SetPlayerDriven(true);
         m_startLine = layout->leftPost - layout->rightPost;
         m_startLineCentre = (layout->leftPost + layout->rightPost) * 0.5f;
     }
@@ -679,8 +758,8 @@ void CPLevel::RunEndSteps(bool isFileRead, const CPLevelLayout* layout) {
 void CPLevel::Start() {
     m_accumulator = 0;
     m_placeToFinish = 0;
-    m_isRaceDecided = false;
-    m_finisherSlots = {-1, -1, -1};
+    m_outcome.SetRaceDecided(false);
+    m_progress.ClearFinisherSlots();
     m_playerUpdateAccumulator = 0.0f;
     g_deltaTime = 0.0f;
 
@@ -741,6 +820,10 @@ void CPLevel::Start() {
                 car.roundTimes[i] = gameData->GetRoundTime();
         }
     }
+    BuildLineList();
+    // The two lap clocks: the race clock the record run samples against and the reset clock.
+    m_raceClock = 0.0f;
+    m_resetClock = 0.0f;
     if (m_cinemaCamera) {
         m_cinemaCamera->ClearShots();
         m_cinemaCamera->Reset();
@@ -772,6 +855,7 @@ void CPLevel::Stop() {
     }
     if (m_levelModel)
         m_levelModel->Deactivate();
+    m_progress.Clear();
     m_isRaceRunning = false;
     for (const CPRef<CPGameObject>& object : m_awakeObjects)
         object->Deactivate();
@@ -818,6 +902,103 @@ void CPLevel::Stop() {
 }
 
 void CPLevel::Update() {
+    const float frameTime = g_deltaTime;
+    CPRef<CPRenderBlock> queue;
+    if (RenderQueueHook())
+        queue = RenderQueueHook()();
+    else if (CPRender* render = CPRender::GetInstance())
+        queue = render->GetRenderBlock();
+
+    if (m_isNoPlayer) {
+        FlyOver();
+    } else {
+        m_resetClock += std::min(frameTime, MAX_FRAME_TIME);
+        if (!m_outcome.IsRaceDecided())
+            m_outcome.Decide(*this, m_progress);
+        if (!m_outcome.IsGameOver() && !m_outcome.IsRaceDecided())
+            m_outcome.UpdateTimeOutAndElimination(*this, m_progress, frameTime);
+        if (m_isDemo)
+            CutDemoCamera();
+
+        m_raceClock += frameTime;
+        m_levelTime -= frameTime;
+        // Unsigned difference: right across the clock's wrap at 2^32 ms.
+        const float realSeconds = static_cast<float>(Now() - m_realTimeStamp) * 0.001f;
+        m_realTimeStamp = Now();
+        UpdateLapTimers();
+        m_realTimeSeconds += realSeconds;
+
+        if (++s_dynamicFrameCount >= DYNAMIC_PASS_FRAMES) {
+            s_dynamicFrameCount = 0;
+            s_dynamicSign = -s_dynamicSign;
+            UpdateDynamicObjects(s_dynamicSign);
+        }
+        if (!m_isDemo)
+            UpdatePlayerCar();
+        UpdateCamera();
+        UpdateComputerCars();
+        DrawCars(queue.Get());
+        if (m_isTimeMode)
+            m_outcome.UpdateRecordRun(*this, queue.Get(), m_raceClock);
+        if (g_plane != 0.0f && m_land && queue)
+            queue->AddObject(m_land);
+        if (!m_isDemo && m_playerCar)
+            m_playerCar->Draw(queue.Get(), m_camera ? m_camera->GetRenderCamera().Get() : nullptr);
+    }
+    SubmitScene();
+    // No level has a lens flare (nothing can give it one), so there is no flare step here.
+    if (!m_isNoPlayer)
+        FollowUpPlayerCrash();
+    // At or beyond: an erased car can leave the index past the new count.
+    if (++m_enemyIndex >= static_cast<int>(m_computerCars.size()))
+        m_enemyIndex = 0;
+}
+
+void CPLevel::UpdatePlayerCar() {
+    m_playerUpdateAccumulator += g_deltaTime;
+    while (m_playerUpdateAccumulator >= PLAYER_STEP) {
+        if (m_playerCar)
+            m_playerCar->Update(PLAYER_STEP);
+        m_playerUpdateAccumulator -= PLAYER_STEP;
+    }
+}
+
+void CPLevel::UpdateComputerCars() {
+    static const char* const keys[MAX_COMPUTER_CARS] = {"0", "1", "2", "3", "4"};
+    AI_Task* drivers = AI_Task::GetInstance();
+    CPGameData* gameData = CPGameData::GetInstance();
+    // index counts every car handled this frame; position is the car's place in the vector,
+    // which falls behind index by one for every car erased.
+    int index = 0;
+    for (std::size_t position = 0; position < m_computerCars.size(); ++index) {
+        const CPRef<CPPlayerCar> car = m_computerCars[position];
+        if (m_isExtraCarsOn || index < MAX_COMPUTER_CARS) {
+            const CPCar* vehicle = car->GetCar();
+            float speed = vehicle ? vehicle->GetSpeed() : 0.0f;
+            if (!(car->GetThrottle() < 0.0f))
+                speed = -speed;
+            const D3DXVECTOR3 heading = ForwardOf(*car);
+            if (drivers)
+                drivers->BindDriver(index, car, &heading, speed, car, car->GetDriverMin(), car->GetDriverMax());
+            car->Update(g_deltaTime);
+        }
+        if (index < MAX_COMPUTER_CARS && gameData)
+            gameData->SetAIPosition(keys[index], car->GetPosition().x, car->GetPosition().y);
+        if (car->GetHealth() <= 0.0f && car->GetDeadTimer() >= COMPUTER_RESPAWN_TIME && car->Respawn()) {
+            m_computerCars.erase(m_computerCars.begin() + static_cast<std::ptrdiff_t>(position));
+            continue;
+        }
+        ++position;
+    }
+}
+
+void CPLevel::DrawCars(CPRenderBlock* queue) {
+    const CPPerspectiveCamera* view = m_camera ? m_camera->GetRenderCamera().Get() : nullptr;
+    for (const CPRef<CPPlayerCar>& car : m_computerCars)
+        car->Draw(queue, view);
+}
+
+void CPLevel::SubmitScene() {
     if (!m_camera)
         return;
     const CPRef<CPPerspectiveCamera> view = m_camera->GetRenderCamera();
@@ -826,7 +1007,148 @@ void CPLevel::Update() {
     if (m_quadTree)
         m_quadTree->QueueVisible(*view);
     else if (m_branchTree)
-        m_branchTree->CullVisit(*view, 0);
+        m_branchTree->CullVisit(*view, CULL_VALUE);
+}
+
+void CPLevel::FollowUpPlayerCrash() {
+    CPPlayerCar* car = m_playerCar.Get();
+    if (!car || car->GetHealth() > 0.0f || m_outcome.IsRaceDecided())
+        return;
+    if (car->GetDeadTimer() >= CRASH_DEACTIVATE_TIME && car->IsActive())
+        car->Deactivate();
+    if (car->GetDeadTimer() >= CRASH_RESPAWN_TIME && !car->IsRemoved())
+        car->Respawn();
+}
+
+void CPLevel::UpdateDynamicObjects(int sign) {
+    if (!m_playerCar)
+        return;
+    const D3DXVECTOR3 car = m_playerCar->GetPosition();
+    if (sign > 0) {
+        for (auto it = m_sleepingObjects.begin(); it != m_sleepingObjects.end();) {
+            const auto next = std::next(it);
+            CPGameObject& object = **it;
+            if (!object.IsExploded() && IsNearPlayer(car, object.GetPosition())) {
+                // Moving the node keeps the object's entry (and it) without a new allocation.
+                m_awakeObjects.splice(m_awakeObjects.end(), m_sleepingObjects, it);
+                if (const CPRef<CPPhysicData> physics = object.GetPhysicData()) {
+                    if (object.GetName() != "tunnel") {
+                        physics->AddToPhysics(WakeMaterial(object.GetName()));
+                        CPhysBody* body = physics->GetRigidBody() ? physics->GetRigidBody() : physics->GetAnimatedBody();
+                        if (body) {
+                            body->SetActive(true);
+                            body->UpdateBoundingInfo();
+                        }
+                    }
+                    if (g_physics)
+                        g_physics->ActivateObject(*it);
+                }
+                object.Activate(OBJECT_PRIORITY);
+            }
+            it = next;
+        }
+        return;
+    }
+    for (auto it = m_awakeObjects.begin(); it != m_awakeObjects.end();) {
+        const auto next = std::next(it);
+        CPGameObject& object = **it;
+        if (object.IsExploded() || !IsNearPlayer(car, object.GetPosition())) {
+            m_sleepingObjects.splice(m_sleepingObjects.end(), m_awakeObjects, it);
+            if (g_physics)
+                g_physics->DeactivateObject(*it);
+            if (const CPRef<CPPhysicData> physics = object.GetPhysicData())
+                physics->RemoveFromPhysics();
+            object.Deactivate();
+            if (object.IsExploded())
+                object.SetVisible(false);
+        }
+        it = next;
+    }
+}
+
+// ---- Race progress ---------------------------------------------------------------------------
+
+void CPLevel::BuildLineList() {
+    m_startLine.z = 0.0f;
+    CPLine* first = m_pathSpline && m_pathSpline->HasRing() ? m_pathSpline->GetFirstNode() : nullptr;
+    m_progress.BuildLineList(first, m_isReversed, m_playerCarPointer, m_startLineCentre, m_computerCars);
+}
+
+void CPLevel::UpdateLaps() {
+    m_progress.UpdateLaps(m_playerCarPointer, m_computerCars, m_startLineCentre, m_startLine);
+}
+
+void CPLevel::UpdateLapTimers() {
+    UpdateLaps();
+    CPGameData* gameData = CPGameData::GetInstance();
+    if (!m_isRaceRunning || !gameData)
+        return;
+    CPRoundTimes& rounds = gameData->GetRoundTimes();
+    const std::size_t round = static_cast<std::size_t>(std::max(rounds.roundCounter, 1));
+    if (rounds.roundTimes.size() < round)
+        rounds.roundTimes.resize(round, 0.0f);
+    rounds.roundTimes[round - 1] += g_deltaTime;
+    gameData->SetLevelTime(gameData->GetLevelTime() + g_deltaTime);
+}
+
+bool CPLevel::IsPlayerMovingBackwards() const {
+    if (!std::isfinite(m_playerTrackAngle) || !std::isfinite(m_followedHeading))
+        return false;
+    float track = m_playerTrackAngle + (m_isReversed ? PI : 0.0f);
+    while (track > TWO_PI)
+        track -= TWO_PI;
+    while (track < 0.0f)
+        track += TWO_PI;
+    float difference = m_followedHeading - track;
+    while (difference > BACKWARDS_PERIOD)
+        difference -= BACKWARDS_PERIOD;
+    while (difference < 0.0f)
+        difference += BACKWARDS_PERIOD;
+    return difference <= 1.57f || difference >= 4.713f;
+}
+
+// ---- Rays ------------------------------------------------------------------------------------
+
+bool CPLevel::CrossRay(CPRayQuery& query, bool isPlayerTested) const {
+    bool isHit = false;
+    if (g_quadlevels == 0 && m_branchTree)
+        isHit = m_branchTree->RayVisit(query);
+    if (m_playerCar) {
+        const float half = query.distance * 0.5f;
+        const D3DXVECTOR3 middle = query.origin + query.direction * half;
+        const D3DXVECTOR3 e = m_playerCar->GetPosition() - middle;
+        const float dx = std::fabs(query.direction.x), dy = std::fabs(query.direction.y);
+        const bool isNear = dx * half + RAY_MARGIN >= std::fabs(e.x) && dy * half + RAY_MARGIN >= std::fabs(e.y) &&
+                            (dx + dy) * RAY_MARGIN >= std::fabs(e.x * query.direction.y - e.y * query.direction.x);
+        if (isNear) {
+            if (isPlayerTested && m_playerCar->IntersectRay(query))
+                isHit = true;
+            for (const CPRef<CPGameObject>& object : m_awakeObjects)
+                if (object->IntersectRay(query))
+                    isHit = true;
+            for (const CPRef<CPGameObject>& object : m_thirdObjects)
+                if (object->IntersectRay(query))
+                    isHit = true;
+        }
+    }
+    query.hitPoint = query.origin + query.direction * query.distance;
+    return isHit;
+}
+
+bool CPLevel::CrossPlayerRay(CPRayQuery& query) const { return CrossRay(query, false); }
+
+bool CPLevel::CrossInterfaceRay(CPRayQuery& query) const { return CrossRay(query, true); }
+
+bool CPLevel::RayHitsCar(CPRayQuery& query) const {
+    for (const CPRef<CPPlayerCar>& car : m_computerCars)
+        if (car->IntersectRay(query))
+            return true;
+    return m_playerCarPointer && m_playerCarPointer->IntersectRay(query);
+}
+
+void CPLevel::SetWeaponPos(const D3DXVECTOR3& aim, const CPRef<CPGameObject>& target) {
+    if (m_playerCar)
+        m_playerCar->UpdateWeapon(aim, target);
 }
 
 // ---- Cars -----------------------------------------------------------------------------------
@@ -872,17 +1194,130 @@ void CPLevel::SetCameraMode(int mode) {
     if (mode < 0 || mode > 2)
         return;
     m_playerCarPointer = m_playerCar.Get();
+    float blur = 0.0f;
     if (mode == 1) {
         m_cameraDistance = m_cameraSetup.camera2Distance;
         m_cameraHeight = m_cameraSetup.camera2Height;
+        m_cameraSetup.switchValues[0] = m_cameraSetup.camera2AngleDiv;
+        m_cameraSetup.switchValues[1] = m_cameraSetup.camera2DistanceDiv;
+        m_activeAngle = m_camera2Angle;
+        blur = m_cameraSetup.camera2Blur;
     } else {
         m_cameraDistance = m_cameraSetup.cameraDistance;
         m_cameraHeight = m_cameraSetup.cameraHeight;
+        m_cameraSetup.switchValues[0] = m_cameraSetup.cameraAngleDiv;
+        m_cameraSetup.switchValues[1] = m_cameraSetup.cameraDistanceDiv;
+        m_activeAngle = m_cameraAngle;
+        blur = mode == 0 ? m_cameraSetup.cameraBlur : m_cameraSetup.camera3Blur;
     }
     if (m_camera)
         m_camera->SetLookAtMode(mode == 2);
+    if (g_blur)
+        if (CPRender* render = CPRender::GetInstance())
+            render->UpdateRadialBlurGrid(blur);
     if (m_playerCarPointer)
         m_playerCarPointer->SetEngineVolume(g_soundVolume * (mode == 0 ? 0.3f : mode == 1 ? 0.35f : 0.4f));
+}
+
+void CPLevel::SetOrbitMode(int mode) {
+    if (mode == m_orbitMode)
+        return;
+    m_orbitMode = mode;
+    m_realTimeSeconds = 0.0f;
+}
+
+void CPLevel::CutDemoCamera() {
+    m_demoCutTimer += g_deltaTime;
+    if (!(m_demoCutTimer > DEMO_CUT_TIME))
+        return;
+    m_demoCutTimer = 0.0f;
+    // Two draws: the odd or even one chooses the kind of cut, the second the mode.
+    if (QrRand() & 1)
+        SetOrbitMode(QrRand() % 3);
+    else
+        SetCameraMode(QrRand() % 2);
+}
+
+void CPLevel::UpdateCamera() {
+    CPPlayerCar* car = m_playerCarPointer;
+    if (car && m_camera) {
+        const D3DXVECTOR3 position = car->GetPosition();
+        D3DXMATRIX rotation;
+        D3DXMatrixRotationQuaternion(&rotation, &car->GetOrientation());
+        const D3DXVECTOR3 back(0.0f, -1.0f, 0.0f), top(0.0f, 0.0f, 1.0f);
+        D3DXVECTOR3 forward, up;
+        D3DXVec3TransformNormal(&forward, &back, &rotation);
+        D3DXVec3TransformNormal(&up, &top, &rotation);
+        const float pitch = std::fabs(ClampedAcos(forward.z)) - HALF_PI;
+
+        const CPCar* vehicle = car->GetCar();
+        const float speed = vehicle ? vehicle->GetSpeed() : 0.0f;
+        m_playerSpeed = speed;
+        m_camera->SetPitchTarget(pitch);
+        m_camera->SetAngle(m_activeAngle);
+
+        const float divisor = m_cameraSetup.switchValues[1];
+        if (m_orbitMode == 1) {
+            m_camera->SetDistance((divisor != 0.0f ? speed / divisor : 0.0f) + m_cameraDistance);
+            m_camera->SetTargetPoint(position + D3DXVECTOR3(0.0f, 0.0f, m_cameraHeight * ORBIT_HEIGHT_FACTOR));
+        } else if (m_cameraMode == 0 || m_cameraMode == 1) {
+            m_camera->SetDistanceDivisor(divisor);
+            m_camera->SetDistance(m_cameraDistance);
+            m_camera->SetTargetPoint(position + D3DXVECTOR3(0.0f, 0.0f, m_cameraHeight));
+        }
+        const D3DXVECTOR3 velocity = car->GetVelocity();
+        const float speedSquared = D3DXVec3LengthSq(&velocity);
+        m_camera->SetSpeedMagnitude(speedSquared < MIN_SPEED_SQUARED ? 0.0f : std::sqrt(speedSquared));
+
+        float heading = ClampedAcos(forward.x);
+        if (forward.y < 0.0f)
+            heading = -heading;
+        if (m_pathSpline && m_playerLine) {
+            float range = 40.0f;
+            m_playerTrackAngle = m_pathSpline->GetClosestPoint(position, range, 1, m_playerLine);
+        }
+        const CPGameData* gameData = CPGameData::GetInstance();
+        if (gameData && (gameData->GetGameMode() == 1 || gameData->GetGameMode() == 3))
+            m_progress.TestCheckpoints(position, m_checkpoints, m_isTimeMode, m_outcome.IsGameOver());
+        if (m_cameraMode == 2) {
+            const D3DXVECTOR3 eye =
+                position + forward * m_cameraSetup.camera3Distance + up * m_cameraSetup.camera3Height;
+            m_camera->SetLookAt(eye, eye + forward, up);
+        }
+        m_followedForward = forward;
+        m_followedHeading = heading;
+    }
+    if (m_cinemaCamera)
+        m_cinemaCamera->Update();
+    if (m_camera)
+        m_camera->Update();
+}
+
+void CPLevel::FlyOver() {
+    if (!m_camera)
+        return;
+    const float dt = std::min(g_deltaTime, MAX_FRAME_TIME);
+    const float total = m_centrePathSpline ? m_centrePathSpline->GetTotalLength() : 0.0f;
+    if (total > 0.0f) {
+        m_flyOverDistance += (m_isReversed ? -dt : dt) * FLY_OVER_SPEED;
+        // The spline answers distances up to two lengths beyond either end; kept within one
+        // length, the flight goes round for ever.
+        m_flyOverDistance = std::fmod(m_flyOverDistance, total);
+        if (m_flyOverDistance < 0.0f)
+            m_flyOverDistance += total;
+        D3DXVECTOR3 point, direction;
+        const int segment = m_centrePathSpline->GetPointAtDistance(m_flyOverDistance, point, direction);
+        if (segment < static_cast<int>(m_centrePathSpline->GetSegments().size())) {
+            if (m_isReversed)
+                direction = -direction;
+            point.z += FLY_OVER_HEIGHT;
+            m_flyOverEye += (point - m_flyOverEye) * (FLY_OVER_EASING * dt);
+            m_flyOverDirection += (direction - m_flyOverDirection) * (FLY_OVER_EASING * dt);
+        }
+    }
+    m_camera->SetLookAtMode(true);
+    m_camera->SetLookAt(m_flyOverEye, m_flyOverEye + m_flyOverDirection, D3DXVECTOR3(0.0f, 0.0f, 1.0f));
+    m_camera->Update();
 }
 
 void CPLevel::QueueLight() {
