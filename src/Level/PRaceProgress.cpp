@@ -128,7 +128,7 @@ void CPRaceProgress::UpdatePlayerLaps(const CPPlayerCar& followed, const D3DXVEC
         m_playerPrevious = nearest;
     }
 
-    if (m_playerLapProgress + PLAYER_LAP_MARGIN >= count && nearest == m_finishPoint) {
+    if (m_playerLapProgress + PLAYER_LAP_MARGIN >= count && IsAtFinish(nearest)) {
         D3DXVECTOR3 line(startLine.x, startLine.y, 0.0f);
         D3DXVec3Normalize(&line, &line);
         const D3DXVECTOR3 toCentre(startLineCentre.x - position.x, startLineCentre.y - position.y, 0.0f);
@@ -152,7 +152,7 @@ void CPRaceProgress::UpdatePlayerLaps(const CPPlayerCar& followed, const D3DXVEC
         }
     }
 
-    if (nearest == m_finishPoint && m_playerLapProgress < START_PROGRESS_LIMIT && rounds.roundCounter == 1)
+    if (IsAtFinish(nearest) && m_playerLapProgress < START_PROGRESS_LIMIT && rounds.roundCounter == 1)
         rounds.progressTotal = 0;
 }
 
@@ -175,7 +175,7 @@ void CPRaceProgress::UpdateComputerLaps(const std::vector<CPRef<CPPlayerCar>>& c
             m_computerPrevious[i] = nearest;
         }
         CPRoundTimes* record = FindCarRecord(*gameData, slot);
-        if (m_computerLapProgress[i] >= count - COMPUTER_LAP_MARGIN && nearest == m_finishPoint) {
+        if (m_computerLapProgress[i] >= count - COMPUTER_LAP_MARGIN && IsAtFinish(nearest)) {
             if (record) {
                 ++record->roundCounter;
                 record->progressTotal = (count - 1) * (record->roundCounter - 1);
@@ -184,7 +184,7 @@ void CPRaceProgress::UpdateComputerLaps(const std::vector<CPRef<CPPlayerCar>>& c
             }
             m_computerLapProgress[i] = 0;
         }
-        if (record && nearest == m_finishPoint && record->roundCounter == 1 &&
+        if (record && IsAtFinish(nearest) && record->roundCounter == 1 &&
             record->progressTotal < START_PROGRESS_LIMIT)
             record->progressTotal = 0;
     }

@@ -115,6 +115,10 @@ public:
     void ResetCheckpoints();
 
 private:
+    // A car far from every point (-1) is not at the finish, even when no point is near the
+    // start line either: without that, a level without track points would end a lap in every
+    // frame.
+    bool IsAtFinish(int nearest) const { return nearest != -1 && nearest == m_finishPoint; }
     void UpdatePlayerLaps(const CPPlayerCar& followed, const D3DXVECTOR3& startLineCentre, const D3DXVECTOR3& startLine);
     void UpdateComputerLaps(const std::vector<CPRef<CPPlayerCar>>& computerCars);
 
