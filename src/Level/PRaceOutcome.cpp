@@ -57,7 +57,7 @@ void CPRaceOutcome::Decide(const CPLevel& level, CPRaceProgress& progress) {
         if (!level.IsTimeMode()) {
             FinishInPlace(level.GetLevelNumber(), "1st", "gold", GOLD);
         } else {
-            DecideTimeRun(level);
+            DecideTimeRun(level, progress);
             EndGame();
             m_isRaceDecided = true;
         }
@@ -76,7 +76,7 @@ void CPRaceOutcome::Decide(const CPLevel& level, CPRaceProgress& progress) {
     }
 }
 
-void CPRaceOutcome::DecideTimeRun(const CPLevel& level) {
+void CPRaceOutcome::DecideTimeRun(const CPLevel& level, const CPRaceProgress& progress) {
     CPGameData* gameData = CPGameData::GetInstance();
     if (!gameData) {
         ToInterface("show_message", "finish!");
@@ -106,7 +106,7 @@ void CPRaceOutcome::DecideTimeRun(const CPLevel& level) {
         return;
     }
     ToInterface("show_message", "finish!");
-    const float timeLeft = level.GetCheckpointTimeLeft();
+    const float timeLeft = progress.GetCheckpointTimeLeft();
     const std::array<float, 3>& thresholds = level.GetMedalThresholds();
     if (timeLeft >= thresholds[0]) {
         ToInterface("medals", "gold");

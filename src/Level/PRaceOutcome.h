@@ -61,7 +61,7 @@ public:
 
 private:
     void DecidePlayerFirst(const CPLevel& level);
-    void DecideTimeRun(const CPLevel& level);
+    void DecideTimeRun(const CPLevel& level, const CPRaceProgress& progress);
     void FinishInPlace(int level, const char* place, const char* medalName, int medal);
     void EndGame();
     void Eliminate(const CPLevel& level, CPRaceProgress& progress);

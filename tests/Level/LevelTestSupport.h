@@ -86,14 +86,18 @@ struct ModelRequest {
 
 class LevelFixture : public ::testing::Test {
 protected:
+    // The scripts the level and its cameras talk to, all running.
+    static constexpr const char* SCRIPTS[] = {"gamemenu", "game_interface", "stripes", "jeep", "main"};
+
     void SetUp() override {
         SetPathRoot(m_temp.Path());
-        m_temp.Write("Data/Scripts/list.dat", "gamemenu t_menu\ngame_interface t_level\nstripes t_level\n");
-        for (const char* name : {"gamemenu", "game_interface", "stripes"})
+        m_temp.Write("Data/Scripts/list.dat",
+                     "gamemenu t_menu\ngame_interface t_level\nstripes t_level\njeep t_level\nmain t_system\n");
+        for (const char* name : SCRIPTS)
             m_temp.Write(std::string("Data/Scripts/") + name + ".lua", "while true do Update() end\n");
         m_scripts = new CPScriptManager();
         ASSERT_TRUE(m_scripts->LoadList());
-        for (const char* name : {"gamemenu", "game_interface", "stripes"})
+        for (const char* name : SCRIPTS)
             m_scripts->GetScript(name)->Start();
 
         m_kernel = std::make_unique<CPTaskKernel>();
