@@ -173,7 +173,8 @@ D3DXVECTOR3 ForwardOf(const CPGameObject& object) {
 }
 
 // Within the wake window of the player's car: close in height, and up to NEAR_BEHIND units on
-// the lower-x side or NEAR_AHEAD on the higher-x side. Equal x is neither side.
+// the lower-x side or NEAR_AHEAD on the higher-x side. Equal x is on neither side: such an
+// object is never woken, and (IsOutsideWindow) never put to sleep by distance either.
 bool IsNearPlayer(const D3DXVECTOR3& car, const D3DXVECTOR3& object) {
     if (!(std::fabs(car.z - object.z) < CPLevel::NEAR_HEIGHT))
         return false;
@@ -181,6 +182,16 @@ bool IsNearPlayer(const D3DXVECTOR3& car, const D3DXVECTOR3& object) {
         return car.x - object.x < CPLevel::NEAR_BEHIND;
     if (car.x < object.x)
         return object.x - car.x < CPLevel::NEAR_AHEAD;
+    return false;
+}
+
+bool IsOutsideWindow(const D3DXVECTOR3& car, const D3DXVECTOR3& object) {
+    if (!(std::fabs(car.z - object.z) < CPLevel::NEAR_HEIGHT))
+        return true;
+    if (car.x > object.x)
+        return !(car.x - object.x < CPLevel::NEAR_BEHIND);
+    if (car.x < object.x)
+        return !(object.x - car.x < CPLevel::NEAR_AHEAD);
     return false;
 }
 
@@ -1052,7 +1063,7 @@ void CPLevel::UpdateDynamicObjects(int sign) {
     for (auto it = m_awakeObjects.begin(); it != m_awakeObjects.end();) {
         const auto next = std::next(it);
         CPGameObject& object = **it;
-        if (object.IsExploded() || !IsNearPlayer(car, object.GetPosition())) {
+        if (object.IsExploded() || IsOutsideWindow(car, object.GetPosition())) {
             m_sleepingObjects.splice(m_sleepingObjects.end(), m_awakeObjects, it);
             if (g_physics)
                 g_physics->DeactivateObject(*it);
