@@ -60,6 +60,40 @@ TEST(PLevel, NoSplinesLeaveTheReferencesEmpty) {
     EXPECT_FALSE(level.GetRightSpline());
 }
 
+// A mesh object with one vertex at (1, 2, 3).
+CPRef<CPGameObject> MeshObject(const std::string& name) {
+    CPRef<CPGameObject> object = new CPGameObject(name);
+    CPRef<CPRenderObject> mesh = new CPRenderObject(object.Get());
+    CPVertex vertex;
+    vertex.position = D3DXVECTOR3(1, 2, 3);
+    mesh->GetVertices().push_back(vertex);
+    object->SetRepresentation(CPGameObject::REPRESENTATION_RENDER_OBJECT, CPRef<CPObject>(mesh));
+    return object;
+}
+
+D3DXVECTOR3 FirstVertex(const CPGameObject& object) {
+    return static_cast<CPRenderObject*>(object.GetRepresentation())->GetVertices().at(0).position;
+}
+
+TEST(PLevel, TransformObjectTreeScalesEveryMeshAndDetailLevel) {
+    CPRef<CPGameObject> root = MeshObject("root");
+    CPRef<CPGameObject> child = MeshObject("child");
+    CPRef<CPGameObject> base = MeshObject("base");
+    CPRef<CPGameObject> detail = MeshObject("detail");
+    root->AddChild(child);
+    root->AddLevelOfDetail(base, 0);
+    root->AddLevelOfDetail(detail, 50);
+    D3DXMATRIX scaling;
+    D3DXMatrixScaling(&scaling, 2, 3, 4);
+    TransformObjectTree(*root, scaling);
+    for (const CPRef<CPGameObject>& object : {root, child, detail}) {
+        SCOPED_TRACE(object->GetName());
+        EXPECT_EQ(FirstVertex(*object), D3DXVECTOR3(2, 6, 12));
+    }
+    // The first detail entry stands for the object itself and is passed over.
+    EXPECT_EQ(FirstVertex(*base), D3DXVECTOR3(1, 2, 3));
+}
+
 // ---- Load, set-up, start and stop over a recording model library
 
 namespace {
