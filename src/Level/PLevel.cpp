@@ -13,6 +13,7 @@
 #include "Core/PLog.h"
 #include "Core/PSettings.h"
 #include "Core/PTaskKernel.h"
+#include "Level/PCameraDirector.h"
 #include "Level/PCinemaCamera.h"
 #include "Level/PGameData.h"
 #include "Level/PLevelBranch.h"
@@ -54,7 +55,6 @@ constexpr int SKY_LAYER = 120;
 constexpr int AI_PRIORITY = 100;
 constexpr int PHYSICS_PRIORITY = 400;
 constexpr int UPDATER_PRIORITY = 500;
-constexpr float DEGREES_TO_RADIANS = 0.017453292f;
 constexpr float PI = 3.1415927f;
 constexpr float HALF_PI = 1.5707964f;
 constexpr float TWO_PI = 6.2831855f;
@@ -65,11 +65,6 @@ constexpr float LAND_HEIGHT = -0.6f;
 constexpr float MAX_FRAME_TIME = 0.1f;
 // Handed down the tree's view walk, which does not use it.
 constexpr int CULL_VALUE = 1000000;
-constexpr float FLY_OVER_SPEED = 10.0f;
-constexpr float FLY_OVER_HEIGHT = 3.0f;
-constexpr float FLY_OVER_EASING = 1.5f;
-constexpr float ORBIT_HEIGHT_FACTOR = 0.6666667f;
-constexpr float MIN_SPEED_SQUARED = 1e-6f;
 
 CPLevel::ModelLoader& ModelLoaderHook() {
     static CPLevel::ModelLoader loader;
@@ -151,15 +146,6 @@ int CarKindOf(const std::string& carName) {
     if (carName == "audi_tt" || carName == "bmw" || carName == "volswagen_toureg")
         return CPPlayerCar::KIND_NIGHT;
     return 0;
-}
-
-// The attribute when present and numeric.
-bool ReadAttribute(const TiXmlElement* element, const char* name, float* out) {
-    double value = 0.0;
-    if (!element || element->QueryDoubleAttribute(name, &value) != TIXML_SUCCESS)
-        return false;
-    *out = static_cast<float>(value);
-    return true;
 }
 
 // The car's forward direction: its orientation applied to (0, -1, 0).
@@ -633,8 +619,10 @@ void CPLevel::MakeComputerCars(const CPLevelLayout& layout) {
         }
         SetMeshStatic(*car, false);
         m_computerCars.push_back(car);
-        ReadComputerCarCamera(model ? model->GetDescription() : car->GetDescription());
-        car->SetDriverLimits(m_driverLimits.back()[0], m_driverLimits.back()[1]);
+        const std::array<int, 2> limits =
+            m_cameras.ReadComputerCarCamera(model ? model->GetDescription() : car->GetDescription());
+        m_driverLimits.push_back(limits);
+        car->SetDriverLimits(limits[0], limits[1]);
         // Without a path spline there is no node to start the driver on.
         if (firstNode)
             if (AI_Task* drivers = AI_Task::GetInstance())
@@ -661,14 +649,10 @@ void CPLevel::MakePlayerCar(const CPLevelLayout& layout, const std::vector<CPRef
 
     if (m_camera)
         m_camera->SetAngle(-HALF_PI);
-    ReadPlayerCamera(model ? model->GetDescription() : m_playerCar->GetDescription());
+    m_cameras.ReadPlayerCamera(model ? model->GetDescription() : m_playerCar->GetDescription());
 
-    D3DXMATRIX rotation;
-    D3DXMatrixRotationQuaternion(&rotation, &m_playerCar->GetOrientation());
-    const D3DXVECTOR3 back(0.0f, -1.0f, 0.0f);
-    D3DXVECTOR3 forward;
-    D3DXVec3TransformNormal(&forward, &back, &rotation);
-    float heading = std::acos(std::clamp(forward.x, -1.0f, 1.0f));
+    const D3DXVECTOR3 forward = ForwardOf(*m_playerCar);
+    float heading = ClampedAcos(forward.x);
     if (forward.y < 0.0f)
         heading = -heading;
     if (m_camera)
@@ -681,50 +665,8 @@ void CPLevel::MakePlayerCar(const CPLevelLayout& layout, const std::vector<CPRef
     }
     SetCameraMode(0);
     if (m_camera)
-        m_camera->SetDistance(m_cameraDistance);
+        m_camera->SetDistance(m_cameras.GetCameraDistance());
     m_sleepingObjects.assign(movable.begin(), movable.end());
-}
-
-void CPLevel::ReadPlayerCamera(const TiXmlDocument& description) {
-    const TiXmlElement* camera = description.FirstChildElement("camera");
-    ReadAttribute(camera, "distance", &m_cameraSetup.cameraDistance);
-    ReadAttribute(camera, "height", &m_cameraSetup.cameraHeight);
-    if (ReadAttribute(camera, "angle", &m_cameraAngle) && m_camera)
-        m_camera->SetAngle(m_cameraAngle * DEGREES_TO_RADIANS);
-    ReadAttribute(camera, "angle_div", &m_cameraSetup.cameraAngleDiv);
-    ReadAttribute(camera, "distance_div", &m_cameraSetup.cameraDistanceDiv);
-    ReadAttribute(camera, "blur", &m_cameraSetup.cameraBlur);
-    ReadAttribute(camera, "fov", &m_fieldsOfView[0]);
-
-    const TiXmlElement* camera2 = description.FirstChildElement("camera2");
-    ReadAttribute(camera2, "distance", &m_cameraSetup.camera2Distance);
-    ReadAttribute(camera2, "height", &m_cameraSetup.camera2Height);
-    if (ReadAttribute(camera2, "angle", &m_camera2Angle) && m_camera)
-        m_camera->SetAngle(m_camera2Angle * DEGREES_TO_RADIANS);
-    ReadAttribute(camera2, "angle_div", &m_cameraSetup.camera2AngleDiv);
-    ReadAttribute(camera2, "distance_div", &m_cameraSetup.camera2DistanceDiv);
-    ReadAttribute(camera2, "blur", &m_cameraSetup.camera2Blur);
-    ReadAttribute(camera2, "fov", &m_fieldsOfView[1]);
-
-    const TiXmlElement* camera3 = description.FirstChildElement("camera3");
-    ReadAttribute(camera3, "distance", &m_cameraSetup.camera3Distance);
-    ReadAttribute(camera3, "height", &m_cameraSetup.camera3Height);
-    ReadAttribute(camera3, "blur", &m_cameraSetup.camera3Blur);
-}
-
-void CPLevel::ReadComputerCarCamera(const TiXmlDocument& description) {
-    const TiXmlElement* camera = description.FirstChildElement("camera");
-    ReadAttribute(camera, "distance", &m_cameraSetup.camera2Distance);
-    ReadAttribute(camera, "height", &m_cameraSetup.camera2Height);
-    ReadAttribute(camera, "angle", &m_camera2Angle);
-    std::array<int, 2> limits = {0, 0};
-    float value = 0.0f;
-    // Truncated; values beyond int range are held at its ends.
-    if (ReadAttribute(camera, "min", &value) && std::isfinite(value))
-        limits[0] = static_cast<int>(std::clamp(value, -2147483520.0f, 2147483520.0f));
-    if (ReadAttribute(camera, "max", &value) && std::isfinite(value))
-        limits[1] = static_cast<int>(std::clamp(value, -2147483520.0f, 2147483520.0f));
-    m_driverLimits.push_back(limits);
 }
 
 void CPLevel::RunEndSteps(bool isFileRead, const CPLevelLayout* layout) {
@@ -921,7 +863,7 @@ void CPLevel::Update() {
         queue = render->GetRenderBlock();
 
     if (m_isNoPlayer) {
-        FlyOver();
+        m_cameras.FlyOver(frameTime);
     } else {
         m_resetClock += std::min(frameTime, MAX_FRAME_TIME);
         if (!m_outcome.IsRaceDecided())
@@ -929,7 +871,7 @@ void CPLevel::Update() {
         if (!m_outcome.IsGameOver() && !m_outcome.IsRaceDecided())
             m_outcome.UpdateTimeOutAndElimination(*this, m_progress, frameTime);
         if (m_isDemo)
-            CutDemoCamera();
+            m_cameras.CutDemoCamera(frameTime);
 
         m_raceClock += frameTime;
         m_levelTime -= frameTime;
@@ -1103,14 +1045,15 @@ void CPLevel::UpdateLapTimers() {
 }
 
 bool CPLevel::IsPlayerMovingBackwards() const {
-    if (!std::isfinite(m_playerTrackAngle) || !std::isfinite(m_followedHeading))
+    const float heading = m_cameras.GetFollowedHeading();
+    if (!std::isfinite(m_playerTrackAngle) || !std::isfinite(heading))
         return false;
     float track = m_playerTrackAngle + (m_isReversed ? PI : 0.0f);
     while (track > TWO_PI)
         track -= TWO_PI;
     while (track < 0.0f)
         track += TWO_PI;
-    float difference = m_followedHeading - track;
+    float difference = heading - track;
     while (difference > BACKWARDS_PERIOD)
         difference -= BACKWARDS_PERIOD;
     while (difference < 0.0f)
@@ -1200,135 +1143,27 @@ void CPLevel::SpawnExtraCars() {
 
 // ---- Cameras and light ----------------------------------------------------------------------
 
-void CPLevel::SetCameraMode(int mode) {
-    m_cameraMode = mode;
-    if (mode < 0 || mode > 2)
-        return;
-    m_playerCarPointer = m_playerCar.Get();
-    float blur = 0.0f;
-    if (mode == 1) {
-        m_cameraDistance = m_cameraSetup.camera2Distance;
-        m_cameraHeight = m_cameraSetup.camera2Height;
-        m_cameraSetup.switchValues[0] = m_cameraSetup.camera2AngleDiv;
-        m_cameraSetup.switchValues[1] = m_cameraSetup.camera2DistanceDiv;
-        m_activeAngle = m_camera2Angle;
-        blur = m_cameraSetup.camera2Blur;
-    } else {
-        m_cameraDistance = m_cameraSetup.cameraDistance;
-        m_cameraHeight = m_cameraSetup.cameraHeight;
-        m_cameraSetup.switchValues[0] = m_cameraSetup.cameraAngleDiv;
-        m_cameraSetup.switchValues[1] = m_cameraSetup.cameraDistanceDiv;
-        m_activeAngle = m_cameraAngle;
-        blur = mode == 0 ? m_cameraSetup.cameraBlur : m_cameraSetup.camera3Blur;
-    }
-    if (m_camera)
-        m_camera->SetLookAtMode(mode == 2);
-    if (g_blur)
-        if (CPRender* render = CPRender::GetInstance())
-            render->UpdateRadialBlurGrid(blur);
-    if (m_playerCarPointer)
-        m_playerCarPointer->SetEngineVolume(g_soundVolume * (mode == 0 ? 0.3f : mode == 1 ? 0.35f : 0.4f));
-}
+void CPLevel::SetCameraMode(int mode) { m_cameras.SetCameraMode(mode); }
 
-void CPLevel::SetOrbitMode(int mode) {
-    if (mode == m_orbitMode)
-        return;
-    m_orbitMode = mode;
-    m_realTimeSeconds = 0.0f;
-}
-
-void CPLevel::CutDemoCamera() {
-    m_demoCutTimer += g_deltaTime;
-    if (!(m_demoCutTimer > DEMO_CUT_TIME))
-        return;
-    m_demoCutTimer = 0.0f;
-    // Two draws: the odd or even one chooses the kind of cut, the second the mode.
-    if (QrRand() & 1)
-        SetOrbitMode(QrRand() % 3);
-    else
-        SetCameraMode(QrRand() % 2);
-}
+void CPLevel::SetOrbitMode(int mode) { m_cameras.SetOrbitMode(mode); }
 
 void CPLevel::UpdateCamera() {
     CPPlayerCar* car = m_playerCarPointer;
     if (car && m_camera) {
-        const D3DXVECTOR3 position = car->GetPosition();
-        D3DXMATRIX rotation;
-        D3DXMatrixRotationQuaternion(&rotation, &car->GetOrientation());
-        const D3DXVECTOR3 back(0.0f, -1.0f, 0.0f), top(0.0f, 0.0f, 1.0f);
-        D3DXVECTOR3 forward, up;
-        D3DXVec3TransformNormal(&forward, &back, &rotation);
-        D3DXVec3TransformNormal(&up, &top, &rotation);
-        const float pitch = std::fabs(ClampedAcos(forward.z)) - HALF_PI;
-
-        const CPCar* vehicle = car->GetCar();
-        const float speed = vehicle ? vehicle->GetSpeed() : 0.0f;
-        m_playerSpeed = speed;
-        m_camera->SetPitchTarget(pitch);
-        m_camera->SetAngle(m_activeAngle);
-
-        const float divisor = m_cameraSetup.switchValues[1];
-        if (m_orbitMode == 1) {
-            m_camera->SetDistance((divisor != 0.0f ? speed / divisor : 0.0f) + m_cameraDistance);
-            m_camera->SetTargetPoint(position + D3DXVECTOR3(0.0f, 0.0f, m_cameraHeight * ORBIT_HEIGHT_FACTOR));
-        } else if (m_cameraMode == 0 || m_cameraMode == 1) {
-            m_camera->SetDistanceDivisor(divisor);
-            m_camera->SetDistance(m_cameraDistance);
-            m_camera->SetTargetPoint(position + D3DXVECTOR3(0.0f, 0.0f, m_cameraHeight));
-        }
-        const D3DXVECTOR3 velocity = car->GetVelocity();
-        const float speedSquared = D3DXVec3LengthSq(&velocity);
-        m_camera->SetSpeedMagnitude(speedSquared < MIN_SPEED_SQUARED ? 0.0f : std::sqrt(speedSquared));
-
-        float heading = ClampedAcos(forward.x);
-        if (forward.y < 0.0f)
-            heading = -heading;
+        m_cameras.BeginStep(*car);
         if (m_pathSpline && m_playerLine) {
             float range = 40.0f;
-            m_playerTrackAngle = m_pathSpline->GetClosestPoint(position, range, 1, m_playerLine);
+            m_playerTrackAngle = m_pathSpline->GetClosestPoint(car->GetPosition(), range, 1, m_playerLine);
         }
         const CPGameData* gameData = CPGameData::GetInstance();
         if (gameData && (gameData->GetGameMode() == 1 || gameData->GetGameMode() == 3))
-            m_progress.TestCheckpoints(position, m_checkpoints, m_isTimeMode, m_outcome.IsGameOver());
-        if (m_cameraMode == 2) {
-            const D3DXVECTOR3 eye =
-                position + forward * m_cameraSetup.camera3Distance + up * m_cameraSetup.camera3Height;
-            m_camera->SetLookAt(eye, eye + forward, up);
-        }
-        m_followedForward = forward;
-        m_followedHeading = heading;
+            m_progress.TestCheckpoints(car->GetPosition(), m_checkpoints, m_isTimeMode, m_outcome.IsGameOver());
+        m_cameras.EndStep(*car);
     }
     if (m_cinemaCamera)
         m_cinemaCamera->Update();
     if (m_camera)
         m_camera->Update();
-}
-
-void CPLevel::FlyOver() {
-    if (!m_camera)
-        return;
-    const float dt = std::min(g_deltaTime, MAX_FRAME_TIME);
-    const float total = m_centrePathSpline ? m_centrePathSpline->GetTotalLength() : 0.0f;
-    if (total > 0.0f) {
-        m_flyOverDistance += (m_isReversed ? -dt : dt) * FLY_OVER_SPEED;
-        // The spline answers distances up to two lengths beyond either end; kept within one
-        // length, the flight goes round for ever.
-        m_flyOverDistance = std::fmod(m_flyOverDistance, total);
-        if (m_flyOverDistance < 0.0f)
-            m_flyOverDistance += total;
-        D3DXVECTOR3 point, direction;
-        const int segment = m_centrePathSpline->GetPointAtDistance(m_flyOverDistance, point, direction);
-        if (segment < static_cast<int>(m_centrePathSpline->GetSegments().size())) {
-            if (m_isReversed)
-                direction = -direction;
-            point.z += FLY_OVER_HEIGHT;
-            m_flyOverEye += (point - m_flyOverEye) * (FLY_OVER_EASING * dt);
-            m_flyOverDirection += (direction - m_flyOverDirection) * (FLY_OVER_EASING * dt);
-        }
-    }
-    m_camera->SetLookAtMode(true);
-    m_camera->SetLookAt(m_flyOverEye, m_flyOverEye + m_flyOverDirection, D3DXVECTOR3(0.0f, 0.0f, 1.0f));
-    m_camera->Update();
 }
 
 void CPLevel::QueueLight() {

@@ -11,6 +11,7 @@
 #include "Core/PRef.h"
 #include "Core/PTask.h"
 #include "Level/PCamera.h"
+#include "Level/PCameraDirector.h"
 #include "Level/PGameObjectSet.h"
 #include "Level/PRaceOutcome.h"
 #include "Level/PRaceProgress.h"
@@ -103,26 +104,8 @@ public:
     static constexpr float NEAR_AHEAD = 50.0f;
     // The margin around the player car within which the ray tests visit the movable objects.
     static constexpr float RAY_MARGIN = 20.0f;
-    // Seconds between the demo mode's camera cuts.
-    static constexpr float DEMO_CUT_TIME = 1.5f;
 
-    // The camera set-up read from the player car's description, in the level's order.
-    struct CameraSetup {
-        float camera2Distance = 0.0f;
-        float camera2Height = 0.0f;
-        float cameraDistance = 0.0f;
-        float cameraHeight = 0.0f;
-        float camera3Distance = 0.0f;
-        float camera3Height = 0.0f;
-        float camera2Blur = 0.0f;
-        float cameraBlur = 0.0f;
-        float camera3Blur = 0.0f;
-        float switchValues[2] = {0.0f, 0.0f};
-        float camera2AngleDiv = 0.0f;
-        float camera2DistanceDiv = 0.0f;
-        float cameraAngleDiv = 0.0f;
-        float cameraDistanceDiv = 0.0f;
-    };
+    using CameraSetup = CPCameraDirector::CameraSetup;
 
     using Checkpoint = CPCheckpoint;
     struct NumberedObject {
@@ -316,7 +299,7 @@ public:
     float GetRealTimeSeconds() const { return m_realTimeSeconds; }
     void SetRealTimeSeconds(float seconds) { m_realTimeSeconds = seconds; }
     // The vehicle speed of the followed car, copied each frame.
-    float GetPlayerSpeed() const { return m_playerSpeed; }
+    float GetPlayerSpeed() const { return m_cameras.GetPlayerSpeed(); }
     // Round-robin index over the computer cars, one step a frame; always below the car count
     // after a frame (0 without cars).
     int GetEnemyIndex() const { return m_enemyIndex; }
@@ -357,30 +340,32 @@ public:
     // field centred by the mode's blur value (setting `blur`), and the car's engine volume set
     // to `soundVolume` x 0.3, 0.35 or 0.4. Other modes are only stored.
     void SetCameraMode(int mode);
-    int GetCameraMode() const { return m_cameraMode; }
+    int GetCameraMode() const { return m_cameras.GetCameraMode(); }
     // The orbit sub-mode, 0 to 3; 1 looks from lower and lets speed widen the distance. A new
     // sub-mode restarts the real-time seconds; the current one changes nothing.
     void SetOrbitMode(int mode);
-    int GetOrbitMode() const { return m_orbitMode; }
+    int GetOrbitMode() const { return m_cameras.GetOrbitMode(); }
+    // The camera modes' work: their values, the demo cuts, the camera step, the fly-over.
+    CPCameraDirector& GetCameras() { return m_cameras; }
     // The active values of the camera mode; the angle is handed to the chase camera unconverted
     // (the description gives degrees, the camera takes radians).
-    float GetActiveAngle() const { return m_activeAngle; }
-    float GetActiveDistanceDivisor() const { return m_cameraSetup.switchValues[1]; }
+    float GetActiveAngle() const { return m_cameras.GetActiveAngle(); }
+    float GetActiveDistanceDivisor() const { return m_cameras.GetActiveDistanceDivisor(); }
     // The followed car's orientation applied to (0, -1, 0), and its heading in radians; the
     // camera step sets both each frame.
-    const D3DXVECTOR3& GetFollowedForward() const { return m_followedForward; }
-    void SetFollowedForward(const D3DXVECTOR3& forward) { m_followedForward = forward; }
-    float GetFollowedHeading() const { return m_followedHeading; }
+    const D3DXVECTOR3& GetFollowedForward() const { return m_cameras.GetFollowedForward(); }
+    void SetFollowedForward(const D3DXVECTOR3& forward) { m_cameras.SetFollowedForward(forward); }
+    float GetFollowedHeading() const { return m_cameras.GetFollowedHeading(); }
     // The heading of the followed car's node on the path spline (the track direction there).
     float GetPlayerTrackAngle() const { return m_playerTrackAngle; }
-    const CameraSetup& GetCameraSetup() const { return m_cameraSetup; }
-    float GetCameraDistance() const { return m_cameraDistance; }
-    float GetCameraHeight() const { return m_cameraHeight; }
+    const CameraSetup& GetCameraSetup() const { return m_cameras.GetCameraSetup(); }
+    float GetCameraDistance() const { return m_cameras.GetCameraDistance(); }
+    float GetCameraHeight() const { return m_cameras.GetCameraHeight(); }
     // Degrees, as the description gives them ("camera2", "camera").
-    float GetCamera2Angle() const { return m_camera2Angle; }
-    float GetCameraAngle() const { return m_cameraAngle; }
+    float GetCamera2Angle() const { return m_cameras.GetCamera2Angle(); }
+    float GetCameraAngle() const { return m_cameras.GetCameraAngle(); }
     // Degrees ("camera", "camera2").
-    float GetFieldOfView(int index) const { return m_fieldsOfView[index & 1]; }
+    float GetFieldOfView(int index) const { return m_cameras.GetFieldOfView(index); }
     D3DLIGHT9& GetLight() { return m_light; }
     // Copies the light into the renderer's frame list while it holds fewer than 30.
     void QueueLight();
@@ -420,8 +405,6 @@ private:
     void BuildTree();
     void MakeComputerCars(const CPLevelLayout& layout);
     void MakePlayerCar(const CPLevelLayout& layout, const std::vector<CPRef<CPGameObject>>& movable);
-    void ReadPlayerCamera(const TiXmlDocument& description);
-    void ReadComputerCarCamera(const TiXmlDocument& description);
     void RunEndSteps(bool isFileRead, const CPLevelLayout* layout);
     CPRef<CPPlayerCar> MakeCar() const;
 
@@ -432,15 +415,10 @@ private:
     void DrawCars(CPRenderBlock* queue);
     void SubmitScene();
     void FollowUpPlayerCrash();
-    void CutDemoCamera();
-    void FlyOver();
     bool CrossRay(CPRayQuery& query, bool isPlayerTested) const;
     // Members follow the order the race rules read them in.
     CPRef<CPGameObject> m_recordCarModel;
     int m_extraCarCount = 0;
-    int m_cameraMode = 0;
-    float m_camera2Angle = 0.0f;
-    float m_cameraAngle = 0.0f;
     bool m_isDemo = false;
     std::string m_playerCarName = "zil_130_";
     std::vector<std::string> m_carModelFiles;
@@ -474,9 +452,6 @@ private:
     float m_extentY = 10.0f;
     float m_levelTime = 0.0f;
     int m_ambientColour = 0;
-    float m_cameraDistance = 7.0f;
-    float m_cameraHeight = 2.0f;
-    CameraSetup m_cameraSetup;
     int m_gridColumns = 0;
     int m_gridRows = 0;
     int m_levelNumber = 0;
@@ -504,7 +479,6 @@ private:
     std::vector<CPRef<CPGameObject>> m_staticObjects;
     std::vector<Checkpoint> m_checkpoints;
     int m_accumulator = 0;
-    float m_fieldsOfView[2] = {50.0f, 50.0f};
     bool m_isStopped = false;
     bool m_isLoaded = false;
     float m_playerUpdateAccumulator = 0.0f;
@@ -516,20 +490,12 @@ private:
     float m_raceClock = 0.0f;
     float m_resetClock = 0.0f;
     float m_realTimeSeconds = 0.0f;
-    float m_playerSpeed = 0.0f;
     int m_enemyIndex = 0;
     bool m_isReversed = false;
     bool m_isSecondHold = false;
     // Camera state of the frame.
-    int m_orbitMode = 0;
-    float m_activeAngle = 0.0f;
-    float m_followedHeading = 0.0f;
-    D3DXVECTOR3 m_followedForward;
     float m_playerTrackAngle = 0.0f;
-    float m_demoCutTimer = 0.0f;
-    float m_flyOverDistance = 0.0f;
-    D3DXVECTOR3 m_flyOverEye;
-    D3DXVECTOR3 m_flyOverDirection;
+    CPCameraDirector m_cameras{*this};
 };
 
 // Transforms the vertices of the object's mesh and of its level-of-detail meshes (the entries
