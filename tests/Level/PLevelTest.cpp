@@ -423,6 +423,11 @@ TEST_F(PLevelLoadTest, BadFilesFailCleanlyAndStartAndStopStillWork) {
         EXPECT_EQ(Sent("gamemenu"), (std::vector<std::string>{"set_money 0.00", "init_game_interface"}));
         EXPECT_TRUE(Sent("stripes").empty());
         EXPECT_FALSE(m_level->GetCinemaCamera()->IsActive());
+        // The race's frames find nothing to drive, draw or count.
+        for (float seconds : {0.05f, 0.0f, 0.5f})
+            Frame(seconds);
+        EXPECT_EQ(m_gameData->GetRoundTimes().roundCounter, 1);
+        EXPECT_EQ(m_level->GetFinisherSlots(), (std::array<int, 3>{-1, -1, -1}));
         m_level->Stop();
         EXPECT_TRUE(m_level->IsStopped());
     }

@@ -516,6 +516,15 @@ TEST_F(PLevelCameraModeTest, TheCameraStepFeedsTheChaseCameraOrPlacesTheFixedVie
     EXPECT_TRUE(m_level->IsPlayerMovingBackwards());
     m_level->SetReversed(true);
     EXPECT_FALSE(m_level->IsPlayerMovingBackwards());
+
+    // A quaternion a little too long turns (0, -1, 0) into a forward of x just above 1: the
+    // heading and the pitch stay numbers.
+    m_level->SetCameraMode(0);
+    m_player->SetRotation(D3DXQUATERNION(0, 0, 0.70710683f, 0.70710683f));
+    Frame(0.02f);
+    EXPECT_GT(m_level->GetFollowedForward().x, 1.0f);
+    EXPECT_EQ(m_level->GetFollowedHeading(), 0.0f);
+    EXPECT_TRUE(std::isfinite(camera.GetPitchTarget()) && std::isfinite(camera.GetEye().x));
 }
 
 TEST_F(PLevelUpdateTest, AFlyOverGoesRoundTheCentreLineForEver) {

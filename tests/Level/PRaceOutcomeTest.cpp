@@ -87,13 +87,23 @@ TEST_F(PRaceOutcomeTest, FinisherSlotsGivePlacesMedalsAndLosses) {
     }
 }
 
-TEST_F(PRaceOutcomeTest, ALevelWithoutANumberKeepsNoMedal) {
+TEST_F(PRaceOutcomeTest, ALevelWithoutANumberKeepsNoMedalOrRecord) {
     LoadLevel("track");
     m_progress.SetFinisherSlot(0, P);
     m_outcome.Decide(*m_level, m_progress);
     EXPECT_EQ(Sent("game_interface"), (std::vector<std::string>{"place 1st", "show_message finish!", "medals gold"}));
-    for (int level = 1; level <= CPGameData::LEVEL_COUNT; ++level)
+    // A timed single lap finishes without a record to compare with or to keep.
+    m_gameData->SetSingleRace(1);
+    m_gameData->GetRoundTimes().roundCounter = 2;
+    m_gameData->GetRoundTimes().roundTimes[0] = 30.0f;
+    LoadLevel("track", true);
+    CPRaceOutcome timed;
+    timed.Decide(*m_level, m_progress);
+    EXPECT_EQ(Messages(), (std::vector<std::string>{"show_message finish!", "jeep game_over"}));
+    for (int level = 1; level <= CPGameData::LEVEL_COUNT; ++level) {
         EXPECT_EQ(m_gameData->GetLevelMedal(level), CPGameData::NO_MEDAL);
+        EXPECT_EQ(m_gameData->GetLevelRecord(level)->bestTime, 0.0f);
+    }
 }
 
 TEST_F(PRaceOutcomeTest, ATimedRunEarnsItsMedalByTheTimeLeft) {
