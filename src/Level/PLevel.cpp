@@ -4,8 +4,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include <tinyxml.h>
-
 #include "AI/AI_Task.h"
 #include "Core/PGameObject.h"
 #include "Core/PGeometryHelpers.h"

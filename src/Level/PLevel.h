@@ -27,7 +27,6 @@ class CPLevelLayout;
 class CPPlayerCar;
 class CPQuadTreeNode;
 class CPRenderBlock;
-class TiXmlDocument;
 struct CPLevelFileData;
 struct CPRayQuery;
 
