@@ -248,3 +248,34 @@ def aiff(channels, frames, bits, rate_extended, samples):
 write("MusicStreamFuzz", "stereo.aiff", aiff(2, 8, 16, bytes.fromhex("400DAC44000000000000"), bytes(range(32))))
 # Sun/NeXT: header size, data size, 16-bit linear, 8000 Hz, one channel.
 write("MusicStreamFuzz", "mono.au", b".snd" + struct.pack(">IIIII", 24, 16, 3, 8000, 1) + bytes(range(16)))
+
+# The sound table and the script list: the sample's own files, and the shapes the tests read
+# (comments, quoting, spacing, letter case, repeated names, missing fields and files).
+SAMPLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "sample", "Data")
+with open(os.path.join(SAMPLE, "Sounds", "Sounds.dat"), "rb") as f:
+    write("SoundTableFuzz", "sample.dat", f.read())
+write("SoundTableFuzz", "shapes.dat",
+      "// the table of named sounds\n"
+      "engine;click.wav;3d\n"
+      "  horn ; CLICK.WAV ; 3D \n"
+      "\"semi;colon\";click.wav;2d\n"
+      "/* a block\nhidden;click.wav\n*/\n"
+      "missing;nothere.wav;3d\n"
+      "stereo3d;stereo.wav;3d\n"
+      "damaged;damaged.wav\n"
+      "twice;click.wav\ntwice;stereo.wav\n"
+      "nameonly\n"
+      ";;\n")
+with open(os.path.join(SAMPLE, "Scripts", "list.dat"), "rb") as f:
+    write("ScriptListFuzz", "sample.dat", f.read())
+write("ScriptListFuzz", "shapes.dat",
+      "// ghost t_system is commented out\n"
+      "Main t_system Interface Action_Listener\n"
+      "upper T_System\n"
+      "spaced  t_system\n"
+      "broken t_level level\n"
+      "\"quoted name\" t_interface \"two words\"\n"
+      "empty t_interface first\n"
+      "empty t_interface second\n"
+      "missing t_level\n"
+      "after t_level\n")
