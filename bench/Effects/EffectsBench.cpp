@@ -1,6 +1,7 @@
-// Times effect creation on a hidden OpenGL device (SDL_VIDEODRIVER=offscreen unless set):
-// 50 distinct effects (every shader compiled and linked), 500 effects made from 10 sources
-// (10 compiled, 490 from the cache), and the 50 distinct sources again (all from the cache).
+// Times effect creation on a hidden OpenGL device (SDL_VIDEODRIVER=offscreen unless set): the
+// process's first effect, 50 distinct effects (every shader compiled and linked), 500 effects
+// made from 10 sources (10 compiled, 490 from the cache), and the 50 distinct sources again (all
+// from the cache).
 // Then the engine's own effects (data/Data/Effects) and the tests' effect corpus
 // (tests/Platform/Gfx/fx/corpus), a level load's worth of effects: every file created with the
 // shader and program caches emptied first (uncached), and again with them warm (cached), each
@@ -162,6 +163,8 @@ int main() {
     for (int i = 0; i < 500; ++i) shared.push_back(Source(100 + i % 10));
 
     int failures = 0;
+    // The process's first effect also starts the shader compiler (its built-in tables).
+    const double first = CreateAll(device, pool, {Source(-1)}, &failures);
     uint64_t compiles = CHlslCompiler::GetCompileCount();
     const double cold = CreateAll(device, pool, distinct, &failures);
     const uint64_t coldCompiles = CHlslCompiler::GetCompileCount() - compiles;
@@ -172,6 +175,7 @@ int main() {
     const double cached = CreateAll(device, pool, distinct, &failures);
     const uint64_t cachedCompiles = CHlslCompiler::GetCompileCount() - compiles;
 
+    std::printf("first effect of the process:    %8.1f ms\n", first);
     std::printf("50 distinct effects:            %8.1f ms  (%6.2f ms each, %llu shader compiles)\n", cold, cold / 50,
                 static_cast<unsigned long long>(coldCompiles));
     std::printf("500 effects from 10 sources:    %8.1f ms  (%6.3f ms each, %llu shader compiles)\n", sharing,
