@@ -170,7 +170,8 @@ bool CHlslSpirvCompiler::Compile(EHlslSpirvStage stage, const std::string& entry
         return false;
     }
     if (!isWellFormed || answer.bytes > HLSL_SPIRV_MAX_BYTES) {
-        *messages = "error: the shader compiler's answer is malformed; it " + Stop(0);
+        Stop(0);
+        *messages = "error: the shader compiler's answer is malformed";
         return false;
     }
     if (answer.status == EHlslSpirvStatus::Failed) {
