@@ -1,7 +1,8 @@
 // Times effect creation on a hidden OpenGL device (SDL_VIDEODRIVER=offscreen unless set): the
-// process's first effect, 50 distinct effects (every shader compiled and linked), 500 effects
-// made from 10 sources (10 compiled, 490 from the cache), and the 50 distinct sources again (all
-// from the cache).
+// device's creation and the process's first effect (together what a game's first effect costs:
+// the shader compiler starts with the device), 50 distinct effects (every shader compiled and
+// linked), 500 effects made from 10 sources (10 compiled, 490 from the cache), and the 50
+// distinct sources again (all from the cache).
 // Then the engine's own effects (data/Data/Effects) and the tests' effect corpus
 // (tests/Platform/Gfx/fx/corpus), a level load's worth of effects: every file created with the
 // shader and program caches emptied first (uncached), and again with them warm (cached), each
@@ -146,9 +147,12 @@ int main() {
     HWND window = GfxCreateHiddenWindow(64, 64);
     CGfxDirect3D* d3d = window ? Direct3DCreate9(D3D_SDK_VERSION) : nullptr;
     CGfxDevice* device = nullptr;
+    double deviceMs = 0.0;
     if (d3d) {
         D3DPRESENT_PARAMETERS params = GfxWindowedPresentParameters(64, 64, window);
+        const auto start = std::chrono::steady_clock::now();
         d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window, 0, &params, &device);
+        deviceMs = TimeSince<std::milli>(start);
     }
     if (!device) {
         std::fprintf(stderr, "no OpenGL device\n");
@@ -175,6 +179,7 @@ int main() {
     const double cached = CreateAll(device, pool, distinct, &failures);
     const uint64_t cachedCompiles = CHlslCompiler::GetCompileCount() - compiles;
 
+    std::printf("device creation:                %8.1f ms\n", deviceMs);
     std::printf("first effect of the process:    %8.1f ms\n", first);
     std::printf("50 distinct effects:            %8.1f ms  (%6.2f ms each, %llu shader compiles)\n", cold, cold / 50,
                 static_cast<unsigned long long>(coldCompiles));

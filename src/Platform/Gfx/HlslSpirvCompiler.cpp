@@ -75,6 +75,12 @@ CHlslSpirvCompiler& CHlslSpirvCompiler::Shared() {
     return compiler;
 }
 
+void CHlslSpirvCompiler::StartEarly() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::string ignored;
+    if (m_child <= 0) Start(&ignored);
+}
+
 bool CHlslSpirvCompiler::Start(std::string* messages) {
     int ends[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {

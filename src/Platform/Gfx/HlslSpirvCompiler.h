@@ -27,6 +27,11 @@ public:
     bool Compile(EHlslSpirvStage stage, const std::string& entry, const std::string& source,
                  std::vector<uint32_t>* spirv, std::string* messages);
 
+    // Starts the helper unless it runs, so that its start-up (glslang makes its tables of
+    // built-in functions, about a tenth of a second) overlaps the caller's other work rather
+    // than delaying the first compilation. A helper that cannot start fails that compilation.
+    void StartEarly();
+
     // The compiler the shader cache uses: the helper beside the running program, else the one
     // this build made; 10 s a compilation.
     static CHlslSpirvCompiler& Shared();

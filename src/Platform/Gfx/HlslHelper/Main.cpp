@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,13 @@ int main() {
     const rlimit noCore{0, 0};
     setrlimit(RLIMIT_CORE, &noCore);
     glslang::InitializeProcess();
+    // glslang makes its tables of built-in functions at the first compilation of each stage:
+    // made now, they are ready when the game sends its first shader.
+    for (const EHlslSpirvStage stage : {EHlslSpirvStage::Vertex, EHlslSpirvStage::Pixel}) {
+        std::vector<unsigned> spirv;
+        std::string messages;
+        CompileToSpirv(stage, "main", "float4 main() : COLOR { return 0; }", &spirv, &messages);
+    }
     for (;;) {
         SHlslSpirvRequestHeader header;
         if (!ReadAll(&header, sizeof(header))) return 0;
