@@ -1,6 +1,7 @@
 #pragma once
 // Shared fixtures of the computer-opponent tests: a race state the test fills in, cars that
 // record what their driver asks of them, and splines made of straight pieces.
+#include <array>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -26,24 +27,43 @@ public:
     CPPlayerCar* GetPlayerCar() const override { return playerCar.Get(); }
     const std::vector<CPRef<CPPlayerCar>>& GetComputerCars() const override { return computerCars; }
     bool IsNoPlayer() const override { return !playerCar; }
-    bool IsRaceDecided() const override { return false; }
+    float GetPlayerSpeed() const override { return 0.0f; }
+    const D3DXVECTOR3& GetFollowedForward() const override { return followedForward; }
+    float GetFollowedHeading() const override { return 0.0f; }
+    bool IsPlayerMovingBackwards() const override { return false; }
     void SpawnExtraCars() override {}
     void ClearEventFlag() override {}
     bool IsExtraCarsOn() const override { return false; }
     int GetCameraMode() const override { return 0; }
     int GetLevelNumber() const override { return levelNumber; }
+    bool IsRaceDecided() const override { return false; }
+    bool IsGameOver() const override { return false; }
+    bool IsRaceRunning() const override { return true; }
     bool IsReversed() const override { return isReversed; }
+    float GetRaceClock() const override { return 0.0f; }
+    float GetResetClock() const override { return 0.0f; }
+    void SetResetClock(float) override {}
+    float GetLevelTime() const override { return 600.0f; }
+    const std::array<int, 3>& GetFinisherSlots() const override { return finisherSlots; }
+    int GetCurrentCheckpoint() const override { return -1; }
+    float GetCheckpointTimeLeft() const override { return 0.0f; }
     CPRef<CPSpline> GetPathSpline() const override { return path; }
     CPRef<CPSpline> GetCPathSpline() const override { return CPRef<CPSpline>(); }
     CPRef<CPSpline> GetRightSpline() const override { return CPRef<CPSpline>(); }
     CPRef<CPSpline> GetCurrentPathSpline() const override { return path; }
     CPLine* GetPlayerLine() const override { return playerLine; }
+    float GetPlayerTrackAngle() const override { return 0.0f; }
+    const std::vector<CPLine*>& GetTrackPoints() const override { return trackPoints; }
     const std::unordered_map<std::string, D3DXVECTOR3>& GetSourcePoints() const override { return sourcePoints; }
     void CollectObjectsInRange(const D3DXVECTOR3&, float, CPGameObjectSet&) const override {}
     void CollectObjectsBetweenLines(const float[3], const float[3], CPGameObjectSet&) const override {}
-    // Tests the player's car and the listed objects.
-    bool CrossInterfaceRay(CPRayQuery& query) const override {
-        bool isHit = playerCar && playerCar->IntersectRay(query);
+    // The player's car (unless skipped), then the listed objects.
+    bool CrossPlayerRay(CPRayQuery& query) const override { return CrossRay(query, false); }
+    bool CrossInterfaceRay(CPRayQuery& query) const override { return CrossRay(query, true); }
+    bool RayHitsCar(CPRayQuery& query) const override { return playerCar && playerCar->IntersectRay(query); }
+
+    bool CrossRay(CPRayQuery& query, bool isPlayerTested) const {
+        bool isHit = isPlayerTested && playerCar && playerCar->IntersectRay(query);
         for (const CPRef<CPGameObject>& object : obstacles)
             isHit = object->IntersectRay(query) || isHit;
         return isHit;
@@ -55,6 +75,9 @@ public:
     std::unordered_map<std::string, D3DXVECTOR3> sourcePoints;
     CPRef<CPSpline> path;
     CPLine* playerLine = nullptr;
+    std::vector<CPLine*> trackPoints;
+    std::array<int, 3> finisherSlots = {-1, -1, -1};
+    D3DXVECTOR3 followedForward = D3DXVECTOR3(1.0f, 0.0f, 0.0f);
     int levelNumber = 13;   // factor 1
     bool isReversed = false;
 };
