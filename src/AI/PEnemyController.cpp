@@ -215,7 +215,8 @@ void CPEnemyController::Strike(int attack, const D3DXMATRIX& rotation, const D3D
 
 void CPEnemyController::Shoot(const D3DXMATRIX& rotation, const D3DXVECTOR3& unit, const D3DXVECTOR3& player) {
     const D3DXVECTOR3 muzzle = Transform(m_unit.muzzleOffset, rotation) + unit;
-    const D3DXVECTOR3 aim = Unit(D3DXVECTOR3(player.x - muzzle.x, player.y - muzzle.y, player.z + AIM_HEIGHT - muzzle.z));
+    const D3DXVECTOR3 aim =
+        Unit(D3DXVECTOR3(player.x - muzzle.x, player.y - muzzle.y, player.z + AIM_HEIGHT - muzzle.z));
     const std::string& weapon = m_unit.weapon;
     if (weapon == "mgun" || weapon == "lgun") {
         Fire("trasser21", muzzle, aim);

@@ -128,8 +128,8 @@ TEST(AI_VehicleLevelFactor, ByLevelNumber) {
 }
 
 // A right-angled corner 110 units past the car: above 10 the nodes 8 to 11 ahead of the
-// look-ahead node turn away, which brakes and takes the nitro; step 10 then lets the brake off
-// again (the car itself points along the road), the nitro stays off.
+// look-ahead node turn away, which brakes and takes the nitro; the hard-steering rule then lets
+// the brake off again (the car itself points along the road), the nitro stays off.
 TEST_F(AI_VehicleTest, BendAheadBrakesAtSpeed) {
     m_race.path = aitest::Polyline({D3DXVECTOR3(0.0f, 0.0f, 0.0f), D3DXVECTOR3(210.0f, 0.0f, 0.0f),
                                     D3DXVECTOR3(210.0f, 600.0f, 0.0f), D3DXVECTOR3(0.0f, 600.0f, 0.0f)});
