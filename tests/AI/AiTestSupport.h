@@ -1,62 +1,29 @@
 #pragma once
-// Shared fixtures of the computer-opponent tests: a race state the test fills in, cars that
-// record what their driver asks of them, and splines made of straight pieces.
-#include <array>
+// Shared fixtures of the computer-opponent tests: a level whose race state the test fills in,
+// cars that record what their driver asks of them, and splines made of straight pieces.
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "Core/PBoundingBox.h"
 #include "Core/PGameObject.h"
 #include "Core/PRayQuery.h"
+#include "Level/PLevel.h"
 #include "Level/PLevelFile.h"
-#include "Level/PRaceState.h"
 #include "Level/PSpline.h"
 #include "Vehicles/PPlayerCar.h"
 
 namespace aitest {
 
-// The level as the drivers and the enemy units see it; every field is the test's to set.
-class CFakeRace : public CPRaceState {
+// The level as the drivers and the enemy units see it: a bare level whose track, player, number,
+// direction and ray test are the test's to set; every other query is the level's own.
+class CFakeRace : public CPLevel {
 public:
-    CFakeRace() { SetInstance(this); }
-    ~CFakeRace() { SetInstance(nullptr); }
-    CFakeRace(const CFakeRace&) = delete;
-    CFakeRace& operator=(const CFakeRace&) = delete;
-
     CPPlayerCar* GetPlayerCar() const override { return playerCar.Get(); }
-    const std::vector<CPRef<CPPlayerCar>>& GetComputerCars() const override { return computerCars; }
-    bool IsNoPlayer() const override { return !playerCar; }
-    float GetPlayerSpeed() const override { return 0.0f; }
-    const D3DXVECTOR3& GetFollowedForward() const override { return followedForward; }
-    float GetFollowedHeading() const override { return 0.0f; }
-    bool IsPlayerMovingBackwards() const override { return false; }
-    void SpawnExtraCars() override {}
-    void ClearEventFlag() override {}
-    bool IsExtraCarsOn() const override { return false; }
-    int GetCameraMode() const override { return 0; }
     int GetLevelNumber() const override { return levelNumber; }
-    bool IsRaceDecided() const override { return false; }
-    bool IsGameOver() const override { return false; }
-    bool IsRaceRunning() const override { return true; }
     bool IsReversed() const override { return isReversed; }
-    float GetRaceClock() const override { return 0.0f; }
-    float GetResetClock() const override { return 0.0f; }
-    void SetResetClock(float) override {}
-    float GetLevelTime() const override { return 600.0f; }
-    const std::array<int, 3>& GetFinisherSlots() const override { return finisherSlots; }
-    int GetCurrentCheckpoint() const override { return -1; }
-    float GetCheckpointTimeLeft() const override { return 0.0f; }
     CPRef<CPSpline> GetPathSpline() const override { return path; }
-    CPRef<CPSpline> GetCPathSpline() const override { return CPRef<CPSpline>(); }
-    CPRef<CPSpline> GetRightSpline() const override { return CPRef<CPSpline>(); }
     CPRef<CPSpline> GetCurrentPathSpline() const override { return path; }
     CPLine* GetPlayerLine() const override { return playerLine; }
-    float GetPlayerTrackAngle() const override { return 0.0f; }
-    const std::vector<CPLine*>& GetTrackPoints() const override { return trackPoints; }
-    const std::unordered_map<std::string, D3DXVECTOR3>& GetSourcePoints() const override { return sourcePoints; }
-    void CollectObjectsInRange(const D3DXVECTOR3&, float, CPGameObjectSet&) const override {}
-    void CollectObjectsBetweenLines(const float[3], const float[3], CPGameObjectSet&) const override {}
     // The player's car (unless skipped), then the listed objects.
     bool CrossPlayerRay(CPRayQuery& query) const override { return CrossRay(query, false); }
     bool CrossInterfaceRay(CPRayQuery& query) const override { return CrossRay(query, true); }
@@ -70,14 +37,9 @@ public:
     }
 
     CPRef<CPPlayerCar> playerCar;
-    std::vector<CPRef<CPPlayerCar>> computerCars;
     std::vector<CPRef<CPGameObject>> obstacles;
-    std::unordered_map<std::string, D3DXVECTOR3> sourcePoints;
     CPRef<CPSpline> path;
     CPLine* playerLine = nullptr;
-    std::vector<CPLine*> trackPoints;
-    std::array<int, 3> finisherSlots = {-1, -1, -1};
-    D3DXVECTOR3 followedForward = D3DXVECTOR3(1.0f, 0.0f, 0.0f);
     int levelNumber = 13;   // factor 1
     bool isReversed = false;
 };
