@@ -97,6 +97,7 @@ void CPApplication::Run(void* instance, int showCommand) {
     // Every script state registers these tables when the list compiles its scripts.
     SetScriptFunctionTable(ScriptFunctionTable::ENGINE, g_engineScriptFunctions);
     SetScriptFunctionTable(ScriptFunctionTable::GAME, g_gameScriptFunctions);
+    SetScriptFunctionTable(ScriptFunctionTable::GAME2, g_gameScriptFunctions2);
     g_scriptManager->LoadList();
     g_settings->LoadConfig(CONFIG_FILE);
     CPGameData::GetInstance()->LoadStrings();

@@ -264,6 +264,17 @@ public:
     // Adds the third list's objects with a.x x + a.y y + a.z > 0 and b.x x + b.y y + b.z < 0.
     void CollectObjectsBetweenLines(const float lineA[3], const float lineB[3], CPGameObjectSet& out) const;
 
+    // ---- Race state the scripts set and read
+    // Three medal times of the race, stored for the scripts only.
+    void SetMedalTimes(const std::array<float, 3>& times) { m_medalTimes = times; }
+    const std::array<float, 3>& GetMedalTimes() const { return m_medalTimes; }
+    // A goal target with no goal reached yet; nothing counts the goals reached up.
+    void SetGoals(int target) { m_goalTarget = target; m_goalsReached = 0; }
+    int GetGoalTarget() const { return m_goalTarget; }
+    int GetGoalsReached() const { return m_goalsReached; }
+    // Seconds left in the checkpoint modes; 0 at load.
+    float GetCheckpointTimeLeft() const { return m_checkpointTimeLeft; }
+
 private:
     static CPLevel* s_instance;
 
@@ -344,6 +355,9 @@ private:
     D3DXVECTOR3 m_startPoint;
     D3DXVECTOR3 m_startDirection;
     int m_currentGoal = -1;
+    std::array<float, 3> m_medalTimes = {0.0f, 0.0f, 0.0f};
+    int m_goalTarget = 0;
+    int m_goalsReached = 0;
     std::unique_ptr<CPCinemaCamera> m_cinemaCamera;
     bool m_isTimeMode = false;
     std::string m_recordCarName;
