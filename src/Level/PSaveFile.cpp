@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "Core/PByteCursor.h"
 #include "Core/POutputFile.h"
@@ -136,4 +137,22 @@ bool ReadSaveFile(const void* data, std::size_t size, CPSaveFile& out, std::stri
         return false;
     }
     return true;
+}
+
+void ApplySaveFile(CPSaveFile& save, CPGameData& data) {
+    data.ResetProfile(save.profileName);
+    data.SetPlayerName(save.playerName);
+    data.SetRacesPassed(save.racesPassed);
+    data.SetPoints(save.points);
+    for (int level = 1; level <= CPSaveFile::LEVEL_COUNT; ++level) {
+        CPSavedLevel& block = save.levels[static_cast<std::size_t>(level - 1)];
+        CPLevelRecord& record = *data.GetLevelRecord(level);
+        data.SetLevelMedal(level, block.medal);
+        record.bestTime = block.bestTime;
+        record.secondValue = block.secondValue;
+        if (block.path.empty())
+            continue;
+        record.carName = std::move(block.carName);
+        record.path = std::move(block.path);
+    }
 }

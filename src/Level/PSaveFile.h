@@ -47,6 +47,12 @@ struct CPSaveFile {
 // medal and record), stamped with the given time, to the file.
 void WriteSaveFile(CPOutputFile& file, CPGameData& data, const SYSTEMTIME& stamp);
 
+// Puts a save into the game data as a load does: the profile reset under the stored profile
+// name (CPGameData::ResetProfile), then the player name, races passed, points and each level's
+// medal, best time and second value; a level with record samples takes the car name and the
+// samples (moved out of the save), one without keeps the path it had.
+void ApplySaveFile(CPSaveFile& save, CPGameData& data);
+
 // Parses a whole save. False when any field runs past the end of the bytes, a length is negative
 // or a sample count is negative or larger than the bytes left: error (may be null) then says
 // which field at which byte, and out is left in an unspecified state. Bytes after the last block

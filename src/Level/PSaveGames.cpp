@@ -131,22 +131,9 @@ bool CPSaveGames::LoadGame(const std::string& fileName) {
         LogWarning("Level", "%s: damaged save (%s), nothing loaded", path.c_str(), error.c_str());
         return false;
     }
-    data->ResetProfile(save.profileName);
+    ApplySaveFile(save, *data);
+    // The file does not record its slot: the name gives it.
     data->SetProfileSlot(slot);
-    data->SetPlayerName(save.playerName);
-    data->SetRacesPassed(save.racesPassed);
-    data->SetPoints(save.points);
-    for (int level = 1; level <= CPSaveFile::LEVEL_COUNT; ++level) {
-        CPSavedLevel& block = save.levels[static_cast<std::size_t>(level - 1)];
-        CPLevelRecord& record = *data->GetLevelRecord(level);
-        data->SetLevelMedal(level, block.medal);
-        record.bestTime = block.bestTime;
-        record.secondValue = block.secondValue;
-        if (block.path.empty())
-            continue;
-        record.carName = std::move(block.carName);
-        record.path = std::move(block.path);
-    }
     return true;
 }
 
