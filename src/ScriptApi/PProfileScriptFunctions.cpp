@@ -178,7 +178,9 @@ int ScriptGetString(lua_State* state) {
     CPGameData* data = CPGameData::GetInstance();
     if (!data)
         return 0;
-    const std::string& text = data->GetString(ScriptArgString(state, 1));
+    std::size_t length = 0;
+    const char* key = ScriptArgText(state, 1, &length);
+    const std::string& text = data->GetString(key ? std::string_view(key, length) : std::string_view());
     lua_pushlstring(state, text.data(), text.size());
     return 1;
 }
