@@ -72,9 +72,9 @@ int ScriptGetTimeBest(lua_State* state) {
         return 0;
     const CPRoundTimes& times = data->GetRoundTimes();
     float best = NO_BEST_TIME;
-    for (long long i = 0; i < static_cast<long long>(times.roundCounter) - 1; ++i) {
-        if (i >= static_cast<long long>(times.roundTimes.size()))
-            break;
+    const long long completed = std::min(static_cast<long long>(times.roundCounter) - 1,
+                                         static_cast<long long>(times.roundTimes.size()));
+    for (long long i = 0; i < completed; ++i) {
         const float time = times.roundTimes[static_cast<std::size_t>(i)];
         if (time < best && time > 0.0f)
             best = time;
