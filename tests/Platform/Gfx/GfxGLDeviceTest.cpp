@@ -428,12 +428,16 @@ TEST_F(GfxGLDevice, TextureStageOperationsCombineTextureAndDiffuse) {
 }
 
 TEST_F(GfxGLDevice, AlphaBlendingUsesTheBlendFactors) {
+    // The blend factor starts white (the first case with it reads the default).
     const struct {
         DWORD src, dest;
+        D3DCOLOR factor;
         DWORD want;
-    } cases[] = {{D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, 0xff80007f},
-                 {D3DBLEND_ONE, D3DBLEND_ONE, 0xffff00ff},
-                 {D3DBLEND_ZERO, D3DBLEND_SRCCOLOR, 0xff000000}};
+    } cases[] = {{D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, 0, 0xff80007f},
+                 {D3DBLEND_ONE, D3DBLEND_ONE, 0, 0xffff00ff},
+                 {D3DBLEND_ZERO, D3DBLEND_SRCCOLOR, 0, 0xff000000},
+                 {D3DBLEND_BLENDFACTOR, D3DBLEND_INVBLENDFACTOR, 0, 0xffff0000},
+                 {D3DBLEND_BLENDFACTOR, D3DBLEND_INVBLENDFACTOR, 0x40404040, 0xff4000bf}};
     UseDiffuseOnly();
     dev->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
     for (const auto& c : cases) {
@@ -441,6 +445,7 @@ TEST_F(GfxGLDevice, AlphaBlendingUsesTheBlendFactors) {
         dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xff0000ff, 1.0f, 0);
         dev->SetRenderState(D3DRS_SRCBLEND, c.src);
         dev->SetRenderState(D3DRS_DESTBLEND, c.dest);
+        if (c.factor) dev->SetRenderState(D3DRS_BLENDFACTOR, c.factor);
         DrawScreenQuad(-0.5f, -0.5f, WIDTH - 0.5f, HEIGHT - 0.5f, 0x80ff0000);
         ExpectColorNear(At(ReadPixels(), 5, 5) | 0xff000000u, c.want, 1);
     }
