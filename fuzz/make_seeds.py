@@ -250,40 +250,6 @@ write("MusicStreamFuzz", "stereo.aiff", aiff(2, 8, 16, bytes.fromhex("400DAC4400
 write("MusicStreamFuzz", "mono.au", b".snd" + struct.pack(">IIIII", 24, 16, 3, 8000, 1) + bytes(range(16)))
 
 
-<<<<<<< HEAD
-# ---- save games: the fixtures of the save tests, whole and damaged.
-def save_stamp(hour, minute, second, ms=0):
-    return struct.pack("<8H", 2026, 12, 1, 14, hour, minute, second, ms)
-
-
-def save_text(text):
-    return i32(len(text)) + text.encode("latin-1")
-
-
-def save_level(medal, best, second, car="", samples=()):
-    block = i32(medal) + struct.pack("<f", best) + i32(second) + i32(len(samples))
-    if samples:
-        block += save_text(car) + b"".join(struct.pack("<8f", *sample) for sample in samples)
-    return block
-
-
-def save(profile, player, stamp, races, points, levels=()):
-    data = save_text(profile) + save_text(player) + stamp + i32(races) + i32(points)
-    for i in range(18):
-        data += levels[i] if i < len(levels) else save_level(4, 0.0, 4)
-    return data
-
-
-SAMPLES = [(1, 2, 3, 0, 0, 0.7071068, 0.7071068, 0.25), (-4.5, 5, 0.5, 0, 0, 0, 1, 0.5)]
-write("SaveFileFuzz", "fresh.sav", save("Ann", "uaz", save_stamp(10, 5, 10, 250), 0, 0))
-write("SaveFileFuzz", "record.sav", save("Ann", "uaz", save_stamp(10, 5, 10), 3, 250,
-                                         [save_level(0, 61.5, 7, "uaz", SAMPLES), save_level(2, 75.25, 4)]))
-write("SaveFileFuzz", "cut.sav", save("Ann", "uaz", save_stamp(10, 0, 30), 1, 2,
-                                      [save_level(1, 50.0, 3, "bmw", SAMPLES)])[:-5])
-write("SaveFileFuzz", "negative-count.sav", save("a", "b", save_stamp(1, 2, 3), 0, 0,
-                                                 [i32(4) + struct.pack("<f", 0) + i32(4) + i32(-1)]))
-write("SaveFileFuzz", "empty.sav", b"")
-=======
 # ---- sky files: the skyscape, cloud-type, cloud-set and cloud fixtures of the sky tests, joined by
 # zero bytes in that order, and variants that break the files' limits.
 SKY_FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "DynamicSky", "fixtures")
@@ -317,4 +283,68 @@ write("SkyFilesFuzz", "bad-anchor.txt", sky(SKYSCAPE, cloud=sky_fixture("cloud.t
 write("SkyFilesFuzz", "outside-paths.txt",
       sky(SKYSCAPE.replace("cloud_types types.txt", "cloud_types ..\\..\\types.txt")
           .replace("Data\\Textures\\sun0.tga", "/etc/hostname")))
->>>>>>> main
+
+# The sound table and the script list: the sample's own files, and the shapes the tests read
+# (comments, quoting, spacing, letter case, repeated names, missing fields and files).
+SAMPLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "sample", "Data")
+with open(os.path.join(SAMPLE, "Sounds", "Sounds.dat"), "rb") as f:
+    write("SoundTableFuzz", "sample.dat", f.read())
+write("SoundTableFuzz", "shapes.dat",
+      "// the table of named sounds\n"
+      "engine;click.wav;3d\n"
+      "  horn ; CLICK.WAV ; 3D \n"
+      "\"semi;colon\";click.wav;2d\n"
+      "/* a block\nhidden;click.wav\n*/\n"
+      "missing;nothere.wav;3d\n"
+      "stereo3d;stereo.wav;3d\n"
+      "damaged;damaged.wav\n"
+      "twice;click.wav\ntwice;stereo.wav\n"
+      "nameonly\n"
+      ";;\n")
+with open(os.path.join(SAMPLE, "Scripts", "list.dat"), "rb") as f:
+    write("ScriptListFuzz", "sample.dat", f.read())
+write("ScriptListFuzz", "shapes.dat",
+      "// ghost t_system is commented out\n"
+      "Main t_system Interface Action_Listener\n"
+      "upper T_System\n"
+      "spaced  t_system\n"
+      "broken t_level level\n"
+      "\"quoted name\" t_interface \"two words\"\n"
+      "empty t_interface first\n"
+      "empty t_interface second\n"
+      "missing t_level\n"
+      "after t_level\n")
+
+
+# ---- save games: the fixtures of the save tests, whole and damaged.
+def save_stamp(hour, minute, second, ms=0):
+    return struct.pack("<8H", 2026, 12, 1, 14, hour, minute, second, ms)
+
+
+def save_text(text):
+    return i32(len(text)) + text.encode("latin-1")
+
+
+def save_level(medal, best, second, car="", samples=()):
+    block = i32(medal) + struct.pack("<f", best) + i32(second) + i32(len(samples))
+    if samples:
+        block += save_text(car) + b"".join(struct.pack("<8f", *sample) for sample in samples)
+    return block
+
+
+def save(profile, player, stamp, races, points, levels=()):
+    data = save_text(profile) + save_text(player) + stamp + i32(races) + i32(points)
+    for i in range(18):
+        data += levels[i] if i < len(levels) else save_level(4, 0.0, 4)
+    return data
+
+
+SAMPLES = [(1, 2, 3, 0, 0, 0.7071068, 0.7071068, 0.25), (-4.5, 5, 0.5, 0, 0, 0, 1, 0.5)]
+write("SaveFileFuzz", "fresh.sav", save("Ann", "uaz", save_stamp(10, 5, 10, 250), 0, 0))
+write("SaveFileFuzz", "record.sav", save("Ann", "uaz", save_stamp(10, 5, 10), 3, 250,
+                                         [save_level(0, 61.5, 7, "uaz", SAMPLES), save_level(2, 75.25, 4)]))
+write("SaveFileFuzz", "cut.sav", save("Ann", "uaz", save_stamp(10, 0, 30), 1, 2,
+                                      [save_level(1, 50.0, 3, "bmw", SAMPLES)])[:-5])
+write("SaveFileFuzz", "negative-count.sav", save("a", "b", save_stamp(1, 2, 3), 0, 0,
+                                                 [i32(4) + struct.pack("<f", 0) + i32(4) + i32(-1)]))
+write("SaveFileFuzz", "empty.sav", b"")
