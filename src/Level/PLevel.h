@@ -394,8 +394,6 @@ public:
     void SetGoals(int target) { m_goalTarget = target; m_goalsReached = 0; }
     int GetGoalTarget() const { return m_goalTarget; }
     int GetGoalsReached() const { return m_goalsReached; }
-    // Seconds left in the checkpoint modes; 0 at load.
-    float GetCheckpointTimeLeft() const { return m_checkpointTimeLeft; }
 
 private:
     static CPLevel* s_instance;

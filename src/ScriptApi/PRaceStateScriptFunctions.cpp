@@ -235,6 +235,24 @@ int ScriptIsEnemyDistance(lua_State* state) {
     return 1;
 }
 
+// GetLinesInfo(): the player's track points advanced in this lap and the number of track
+// points; 0, 0 without a level.
+int ScriptGetLinesInfo(lua_State* state) {
+    const CPLevel* level = CPLevel::GetInstance();
+    lua_pushnumber(state, level ? level->GetProgress().GetPlayerLapProgress() : 0);
+    lua_pushnumber(state, level ? level->GetProgress().GetPointCount() : 0);
+    return 2;
+}
+
+// GetPlayerLinesInfo(): the track point the player was nearest at the last change and the one
+// nearest the start line; 0, 0 without a level.
+int ScriptGetPlayerLinesInfo(lua_State* state) {
+    const CPLevel* level = CPLevel::GetInstance();
+    lua_pushnumber(state, level ? level->GetProgress().GetPlayerPreviousPoint() : 0);
+    lua_pushnumber(state, level ? level->GetProgress().GetFinishPoint() : 0);
+    return 2;
+}
+
 int ScriptGetCPCount(lua_State* state) {
     const CPLevel* level = CPLevel::GetInstance();
     if (!level)
@@ -265,8 +283,8 @@ const SPScriptFunction g_raceStateScriptFunctions[] = {
     {"SaveScore", ScriptSaveScore},
     {"GetEnemiesCount", ScriptGetEnemiesCount},
     {"IsEnemyDistance", ScriptIsEnemyDistance},
-    {"GetLinesInfo", ScriptNotBuiltYet},
-    {"GetPlayerLinesInfo", ScriptNotBuiltYet},
+    {"GetLinesInfo", ScriptGetLinesInfo},
+    {"GetPlayerLinesInfo", ScriptGetPlayerLinesInfo},
     {"GetCPCount", ScriptGetCPCount},
     {nullptr, nullptr},
 };

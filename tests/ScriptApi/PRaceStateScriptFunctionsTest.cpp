@@ -5,6 +5,7 @@
 #include "GameScriptTestSupport.h"
 #include "Level/PGameData.h"
 #include "Level/PLevel.h"
+#include "Level/PLine.h"
 #include "Support/LevelFixtures.h"
 #include "Vehicles/VehicleTestSupport.h"
 
@@ -111,8 +112,9 @@ TEST_F(PRaceStateScriptFunctions, LevelValuesNeedALevel) {
     EXPECT_EQ(RunLine("R(select('#', GetCheckpointTime()), select('#', GetCheckpointTime2()),"
                       "  select('#', GetEliminationTime()), select('#', GetEliminationTime2()),"
                       "  select('#', GetCPMedalTimes()), select('#', GetEnemiesCount()), select('#', GetCPCount()),"
-                      "  IsEnemyDistance())"),
-              "0 0 0 0 0 0 0 false");
+                      "  IsEnemyDistance(), GetLinesInfo())"),
+              "0 0 0 0 0 0 0 false 0 0");
+    EXPECT_EQ(RunLine("R(GetPlayerLinesInfo())"), "0 0");
 }
 
 TEST_F(PRaceStateScriptFunctions, LevelTimersAndCounters) {
@@ -138,6 +140,20 @@ TEST_F(PRaceStateScriptFunctions, LevelTimersAndCounters) {
         SCOPED_TRACE(c.chunk);
         EXPECT_EQ(RunLine(c.chunk), c.want);
     }
+
+    // Track points round a square: the player stands nearest point 0, the start line nearest 1.
+    CPLine nodes[4];
+    const D3DXVECTOR3 centres[4] = {{0, 0, 0}, {40, 0, 0}, {40, 40, 0}, {0, 40, 0}};
+    for (int i = 0; i < 4; ++i) {
+        nodes[i].centre = centres[i];
+        nodes[i].next = &nodes[(i + 1) % 4];
+        nodes[i].previous = &nodes[(i + 3) % 4];
+    }
+    m_level->GetProgress().BuildLineList(&nodes[0], false, m_level->GetPlayerCar(), D3DXVECTOR3(38, 2, 0),
+                                         m_level->GetComputerCars());
+    EXPECT_EQ(RunLine("R(GetLinesInfo())"), "0 4");
+    EXPECT_EQ(RunLine("R(GetPlayerLinesInfo())"), "0 1");
+
     LoadLevel("level9", "object player 0 0 0 0 0 0 1\nobject enemy1 60 70 0 0 0 0 1\n");
     EXPECT_EQ(RunLine("R(IsEnemyDistance(), GetEliminationTime2(), GetCPMedalTimes())"), "false 30 0 4 8");
 }
