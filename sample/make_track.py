@@ -259,7 +259,9 @@ def track_meshes():
     verge_u = {i: u for i, u in enumerate([0.0, 0.25, 0.3, 0.4, 0.5, 0.5, 0.6, 0.7, 0.75, 1.0])}
 
     # The physics terrain: the whole ring in one node.
-    terrain = Node("terrain")
+    # Named "road": the only mesh name whose vertices stay with it (others become shared static
+    # meshes), and the physics builds its terrain from them.
+    terrain = Node("road")
     strip_quads(terrain, rows, range(len(SECTION) - 1), verge_u, 20.0, 0, len(rows))
 
     # The drawn track in sectors: each sector's root node holds the verges, its child the asphalt.
@@ -400,7 +402,12 @@ def enemy_rdf(model, index):
             "[flare_mgun]\neffectfile=particle_add.fx\ntexturefile1=flare.dds\nvisible=0\n"
             "[glass]\neffectfile=car.fx\ntexturefile1=%s\n"
             "[stoplights]\neffectfile=car.fx\ntexturefile1=%s\n"
-            "[backlights]\neffectfile=car.fx\ntexturefile1=%s\n") % (model, index, paint, paint, paint, paint)
+            "[backlights]\neffectfile=car.fx\ntexturefile1=%s\n"
+            "[mgun]\neffectfile=car.fx\ntexturefile1=%s\n"
+            "[rlauncher]\neffectfile=car.fx\ntexturefile1=%s\n"
+            "[tube]\neffectfile=car.fx\ntexturefile1=%s\n"
+            "[flare_rlauncher]\neffectfile=particle_add.fx\ntexturefile1=flare.dds\nvisible=0\n"
+            ) % ((model, index) + (paint,) * 7)
 
 
 # ---- Level ---------------------------------------------------------------------------------

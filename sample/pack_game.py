@@ -5,8 +5,8 @@ a loose file, everything else goes into the pack archive Data\\game1.dat.
     pack_game.py <qrpack> <assembled folder> <game folder> <pack source folder>
 
 Loose (read from disk only, or written by the game): config.cfg and Actions.cfg at the top, the
-scrambled links file (its reader unscrambles loose files only), the sounds' WAV files and the
-music, the cars' "rust" textures and their shadow texture, the launcher's pages, and the save
+scrambled links file (its reader unscrambles loose files only), the bloom's files, the sounds'
+WAV files and the music, the cars' "rust" textures and their shadow texture, the launcher's pages, and the save
 folder. Everything else under Data is packed.
 
 The texture loader asks the packs for a texture under its name with "png" in place of its last
@@ -22,7 +22,11 @@ import sys
 # Paths below Data (lower case, "/" separated) that stay loose.
 LOOSE_FOLDERS = ("sounds/", "music/", "launcher/", "saves/")
 LOOSE_SUFFIXES = ("rust.jpg",)
-LOOSE_FILES = ("textures/shadow_car.dds", "links.txt")
+LOOSE_FILES = ("textures/shadow_car.dds", "links.txt",
+               # Bloom and motion blur name their files with forward slashes, which no pack key
+               # matches: they are read as loose files.
+               "effects/bloom.fx", "effects/bloom2.fx", "effects/blur.fx", "textures/blurmask_2.tga",
+               "textures/noise.png")
 
 
 def is_loose(relative):
