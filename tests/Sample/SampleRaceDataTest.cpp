@@ -23,6 +23,9 @@
 #include "Core/PTaskKernel.h"
 #include "Core/PTextReader.h"
 #include "Core/PTokenizer.h"
+#include "Interface/PFontManager.h"
+#include "Interface/PInterface.h"
+#include "Interface/PWindow.h"
 #include "Level/PGameData.h"
 #include "Level/PLevel.h"
 #include "Level/PLine.h"
@@ -439,6 +442,33 @@ TEST_F(SampleLevel, ThePlayersCarAcceleratesDownTheStraightAndDrivesALap) {
     std::printf("lap: %.1f s of real time, top speed %.1f, widest %.1f from the centre line\n", seconds, top, worst);
     EXPECT_TRUE(isHome) << "still at " << car->GetPosition().x << ", " << car->GetPosition().y;
     EXPECT_LT(worst, 9.0f);   // on the asphalt all the way
+}
+
+// The title screen keeps its panel, texts and Quit button on the screen at every size a player
+// may choose, down to 640 x 480.
+TEST_F(SampleLevel, TheTitleScreenFitsEveryScreenSize) {
+    CPFontManager fonts;
+    fonts.LoadFonts();
+    const int savedWidth = g_screenWidth, savedHeight = g_screenHeight;
+    for (auto [width, height] : {std::pair{640, 480}, {800, 600}, {1024, 768}, {1280, 1024}, {1920, 1080}}) {
+        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+        g_screenWidth = width;
+        g_screenHeight = height;
+        CPRef<CPInterface> title = new CPInterface();
+        title->Load("title", 0);
+        ASSERT_GE(title->GetControls().size(), 3u);
+        for (const CPRef<CPWindow>& control : title->GetControls()) {
+            const CPVertex* quad = control->GetVertices();
+            SCOPED_TRACE(control->GetName());
+            EXPECT_GE(control->GetX() + quad[0].position.x, -0.5f);
+            EXPECT_GE(control->GetY() + quad[0].position.y, -0.5f);
+            EXPECT_LE(control->GetX() + quad[2].position.x, float(width));
+            EXPECT_LE(control->GetY() + quad[2].position.y, float(height));
+        }
+    }
+    g_screenWidth = savedWidth;
+    g_screenHeight = savedHeight;
+    EXPECT_EQ(Log(), "");
 }
 
 }  // namespace
