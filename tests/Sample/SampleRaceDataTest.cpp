@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -242,6 +243,12 @@ TEST_F(SampleData, TheTablesDefineEveryNameTheGameUsesAndNameOnlyWhatExists) {
     for (const char* name : {"jeeprust.jpg", "jeep_redrust.jpg", "jeep_greenrust.jpg", "wheelrust.jpg", "shadow_car.dds"})
         EXPECT_TRUE(IsLooseFile(std::string("Data\\Textures\\") + name)) << name;
     EXPECT_TRUE(IsDataFile("Data\\Levels\\level1.mis"));
+    // level1's sky (its sky number is its level number) with at least two cloud types.
+    const auto sky = ReadTable("Data\\Clouds\\skyscape1.txt", " ");
+    ASSERT_GE(sky.size(), 15u);
+    const auto types = ReadTable("Data\\Clouds\\" + sky[14][1], " ");
+    ASSERT_FALSE(types.empty());
+    EXPECT_GE(std::atoi(types[0][1].c_str()), 2);
     EXPECT_TRUE(IsDataFile("Data\\player.dat"));
     EXPECT_TRUE(IsDataFile("Data\\coeff.dat"));
     EXPECT_EQ(Log(), "");
