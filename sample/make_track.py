@@ -397,7 +397,7 @@ def enemy_rdf(model, index):
     return ("geometry=jeep.p3d\n"
             "// A computer car (%s, start %d): the sample's jeep in another paint.\n"
             "description=jeep_enemy.xml\n"
-            "[jeep]\neffectfile=car.fx\ntexturefile1=%s\n"
+            "[car]\neffectfile=car.fx\ntexturefile1=%s\n"
             "[w]\neffectfile=car.fx\ntexturefile1=wheel.dds\n"
             "[flare_mgun]\neffectfile=particle_add.fx\ntexturefile1=flare.dds\nvisible=0\n"
             "[glass]\neffectfile=car.fx\ntexturefile1=%s\n"
@@ -521,7 +521,9 @@ def main():
             out.write(sector_rdf(letter))
     build_mesh("land.bin", "the land plane (the level replaces its corners)", [flat_quad("land", 1500.0)], False)
     build_mesh("shadow.bin", "a car's shadow (rebuilt on the terrain every frame)", [flat_quad("shadow", 1.0)], False)
-    build_mesh("jeep.p3d", "the sample's car", [car_model("jeep")], True)
+    # The root is named "car": the one mesh name that keeps its vertices when its mesh is made a
+    # shared static mesh, which a car needs, since the level draws its copy unshared.
+    build_mesh("jeep.p3d", "the sample's car", [car_model("car")], True)
     build_mesh("barrel.p3d", "a barrel that blows up when a car hits it", [barrel_model()], True)
     build_mesh("wreck.p3d", "a burnt-out car by the track", [wreck_model()], True)
     build_mesh("finish.p3d", "the finish banner over the start line", [static_model("finish", [

@@ -1,5 +1,7 @@
 // The land plane: its colour texture stretched once over the level, times a detail texture
-// repeated by the second texture coordinates, unlit.
+// repeated by the second texture coordinates, unlit. It lies under everything else and is
+// drawn first, so it writes no depth: its two huge triangles would otherwise show through the
+// road in thin stripes where their interpolated depth falls short.
 float4x4 g_mViewProjection;
 float4x4 g_mView;
 
@@ -38,6 +40,7 @@ technique Terrain
     pass P0
     {
         Lighting = false;
+        ZWriteEnable = false;
         PixelShader = compile ps_2_0 TerrainPS();
     }
 }
