@@ -36,6 +36,7 @@
 #include "Render/PMaterialLibrary.h"
 #include "Render/PParticlesManager.h"
 #include "Render/PRender.h"
+#include "Render/PRenderObject.h"
 #include "Render/PRenderObjectLibrary.h"
 #include "Render/RenderTestSupport.h"
 #include "Script/PScriptManager.h"
@@ -373,10 +374,14 @@ TEST_F(SampleLevel, Level1LoadsEveryModelAndDescriptionItNamesAndNoFileIsMissing
     EXPECT_FLOAT_EQ(m_level->GetCameraSetup().cameraDistance, 9.0f);
     EXPECT_FLOAT_EQ(m_level->GetFieldOfView(1), 60.0f);
     EXPECT_EQ(m_level->GetDriverLimits().front(), (std::array<int, 2>{12, 40}));
-    // Every car found its four wheels and its parts.
+    // Every car found its four wheels and its parts, and its body kept the vertices that the
+    // level draws unshared (a shared static mesh would have taken them).
     for (CPPlayerCar* car : {m_level->GetPlayerCar(), m_level->GetComputerCars()[0].Get()}) {
         for (const char* part : {"w0", "w1", "w2", "w3", "mgun", "flare_mgun_03", "rlauncher", "tube", "glass"})
             EXPECT_TRUE(car->FindObject(part)) << part;
+        auto* body = dynamic_cast<CPRenderObject*>(car->GetRepresentation());
+        ASSERT_NE(body, nullptr);
+        EXPECT_FALSE(body->GetVertices().empty());
     }
 }
 
