@@ -5,9 +5,9 @@ a loose file, everything else goes into the pack archive Data\\game1.dat.
     pack_game.py <qrpack> <assembled folder> <game folder> <pack source folder>
 
 Loose (read from disk only, or written by the game): config.cfg and Actions.cfg at the top, the
-scrambled links file (its reader unscrambles loose files only), the bloom's files, the sounds'
-WAV files and the music, the cars' "rust" textures and their shadow texture, the launcher's pages, and the save
-folder. Everything else under Data is packed.
+scrambled links file (its reader unscrambles loose files only), the files bloom and the sky name
+with forward slashes, the sounds' WAV files and the music, the cars' "rust" textures and their
+shadow texture, the launcher's pages, and the save folder. Everything else under Data is packed.
 
 The texture loader asks the packs for a texture under its name with "png" in place of its last
 three letters (only loose files are taken under their own name); other readers (the loading
@@ -23,10 +23,10 @@ import sys
 LOOSE_FOLDERS = ("sounds/", "music/", "launcher/", "saves/")
 LOOSE_SUFFIXES = ("rust.jpg",)
 LOOSE_FILES = ("textures/shadow_car.dds", "links.txt",
-               # Bloom and motion blur name their files with forward slashes, which no pack key
-               # matches: they are read as loose files.
+               # Bloom, motion blur and the sky's light effect name their files with forward
+               # slashes, which no pack key matches: they are read as loose files.
                "effects/bloom.fx", "effects/bloom2.fx", "effects/blur.fx", "textures/blurmask_2.tga",
-               "textures/noise.png")
+               "textures/noise.png", "effects/skyscape_light.fx")
 
 
 def is_loose(relative):

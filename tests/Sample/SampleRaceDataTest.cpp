@@ -24,6 +24,7 @@
 #include "Core/PTaskKernel.h"
 #include "Core/PTextReader.h"
 #include "Core/PTokenizer.h"
+#include "DynamicSky/PSkyscape.h"
 #include "Interface/PFontManager.h"
 #include "Interface/PInterface.h"
 #include "Interface/PWindow.h"
@@ -302,6 +303,9 @@ protected:
         ASSERT_TRUE(m_particles->Start());
         m_drivers = new AI_Task();
         m_physics = new CPPhysics();
+        // The level's sky, as the game makes it.
+        m_savedSkyFactory = CPSkyBase::s_factory;
+        CPSkyscape::InstallFactory();
         g_weightDiv = 1;
         g_deltaTime = 0.0f;
     }
@@ -315,6 +319,7 @@ protected:
         if (m_render)
             m_render->Stop();
         m_render = nullptr;
+        CPSkyBase::s_factory = m_savedSkyFactory;
         CollectGarbage();
         m_materials.reset();
         CollectGarbage();
@@ -355,6 +360,7 @@ protected:
     CPPhysics* m_physics = nullptr;
     std::unique_ptr<CPLevel> m_level;
     int m_savedWeightDiv = g_weightDiv;
+    std::function<CPSkyBase*()> m_savedSkyFactory;
 };
 
 TEST_F(SampleLevel, Level1LoadsEveryModelAndDescriptionItNamesAndNoFileIsMissing) {
