@@ -92,8 +92,6 @@ HRESULT CPInputFile::LoadPacked() {
         }
         return S_OK;
     }
-    // A data file the game asks for and nobody shipped is the commonest fault of new content.
-    LogWarning("File", "%s: not found, loose or packed", m_path.c_str());
     return E_FAIL;
 }
 

@@ -37,6 +37,10 @@
 #include "Render/PMaterialLibrary.h"
 #include "Render/PParticlesManager.h"
 #include "Render/PRender.h"
+#include "Render/PEffect.h"
+#include "Render/PMaterial.h"
+#include "Render/PTexture.h"
+#include "Render/PTextureBlock.h"
 #include "Render/PRenderObject.h"
 #include "Render/PRenderObjectLibrary.h"
 #include "Render/RenderTestSupport.h"
@@ -100,7 +104,7 @@ protected:
         UnmountPacks();
         SetPathRoot("");
     }
-    // The tagged warnings about outside data ("[File] ...: not found", "[Render] ..."); the
+    // The tagged warnings about outside data ("[Render] ...: cannot be read" and the like); the
     // untagged progress lines of the renderer are left out.
     std::string Log() const {
         std::string all;
@@ -252,6 +256,13 @@ TEST_F(SampleData, TheTablesDefineEveryNameTheGameUsesAndNameOnlyWhatExists) {
     ASSERT_FALSE(types.empty());
     EXPECT_GE(std::atoi(types[0][1].c_str()), 2);
     EXPECT_TRUE(IsDataFile("Data\\player.dat"));
+    // The keys of every action the player car's script takes.
+    std::set<std::string> actions;
+    for (const auto& row : ReadTable("Actions.cfg", ";"))
+        actions.insert(row[0]);
+    for (const char* action : {"accelerate", "brake", "left", "right", "fire", "next_weapon", "prev_weapon", "nitro",
+                               "camera"})
+        EXPECT_TRUE(actions.count(action)) << action;
     EXPECT_TRUE(IsDataFile("Data\\coeff.dat"));
     EXPECT_EQ(Log(), "");
 }
@@ -283,6 +294,34 @@ TEST_F(SampleData, TheInRaceDisplayHasTheNamesTheDisplayFunctionsUse) {
 }
 
 // ---- The level
+
+// What an object tree draws with that was not found: effects whose file does not exist (the
+// effect manager would quietly take simple.fx instead) and textures that did not load.
+std::vector<std::string> MissingResources(const CPRef<CPGameObject>& root) {
+    std::vector<std::string> missing;
+    if (!root)
+        return {"no object"};
+    std::vector<CPRef<CPGameObject>> objects;
+    root->CollectObjects(objects);
+    for (const CPRef<CPGameObject>& object : objects) {
+        auto* mesh = dynamic_cast<CPRenderObject*>(object->GetRepresentation());
+        CPRef<CPMaterial> material = mesh ? mesh->GetMaterial() : nullptr;
+        if (!material)
+            continue;
+        const std::string effect = Split(material->GetEffect()->GetSpec(), ",")[0];
+        if (!IsDataFile("Data\\Effects\\" + effect))
+            missing.push_back(object->GetName() + ": effect " + effect);
+        CPTextureBlock* textures = material->GetTextureBlock();
+        for (int i = 0; textures && i < textures->GetTextureCount(); ++i) {
+            // A texture that does not load is replaced by the "error.tga" stand-in, which no
+            // description of the sample names.
+            CPTexture* texture = textures->GetTexture(i);
+            if (!texture || !texture->GetBaseTexture() || texture->GetSpec() == "error.tga")
+                missing.push_back(object->GetName() + ": texture " + (texture ? texture->GetSpec() : "?"));
+        }
+    }
+    return missing;
+}
 
 class SampleLevel : public SampleData {
 protected:
@@ -367,6 +406,18 @@ TEST_F(SampleLevel, Level1LoadsEveryModelAndDescriptionItNamesAndNoFileIsMissing
     Load();
     EXPECT_EQ(Log(), "");
     ASSERT_NE(m_level->GetPlayerCar(), nullptr);
+    std::vector<CPRef<CPGameObject>> trees(m_level->GetStaticObjects().begin(), m_level->GetStaticObjects().end());
+    trees.push_back(CPRef<CPGameObject>(m_level->GetPlayerCar()));
+    for (const auto& car : m_level->GetComputerCars())
+        trees.push_back(CPRef<CPGameObject>(car.Get()));
+    trees.push_back(m_level->GetLand());
+    trees.push_back(m_level->GetRoadPhysics());
+    for (const char* pickup : {"bonus_remont.rdf", "bonus_fast.rdf", "bonus_box.rdf", "rocket.rdf", "gib.rdf",
+                               "mina1.rdf", "shadow.rdf"})
+        trees.push_back(m_library.LoadRenderObject(pickup, 20, false));
+    for (const CPRef<CPGameObject>& tree : trees)
+        EXPECT_EQ(MissingResources(tree), std::vector<std::string>()) << tree->GetName();
+    EXPECT_EQ(Log(), "");
     EXPECT_EQ(m_level->GetComputerCars().size(), 2u);
     EXPECT_EQ(m_level->GetCarModelFiles(), (std::vector<std::string>{"jeep_enemy1.rdf", "jeep_enemy2.rdf"}));
     ASSERT_TRUE(m_level->GetPathSpline() && m_level->GetCPathSpline() && m_level->GetRightSpline());
