@@ -513,6 +513,35 @@ TEST_F(SampleLevel, ThePlayersCarAcceleratesDownTheStraightAndDrivesALap) {
     EXPECT_LT(worst, 9.0f);   // on the asphalt all the way
 }
 
+// Every script of the list compiles (the set-up read the list; a script that does not compile
+// leaves a warning), and every screen the scripts create loads with the script its first line
+// names, its texture and the fonts of its texts.
+TEST_F(SampleLevel, EveryScriptCompilesAndEveryScreenLoadsWithItsScriptTextureAndFonts) {
+    for (const auto& row : ReadTable("Data\\Scripts\\list.dat", " "))
+        EXPECT_TRUE(m_scripts->GetScript(row[0])) << row[0];
+    CPFontManager fonts;
+    fonts.LoadFonts();
+    const std::map<std::string, std::string> screens = {
+        {"title", "title"}, {"gamemenu", "gamemenu"}, {"game_interface", "game_interface"}, {"stripes", "stripes"}};
+    for (const auto& [screen, script] : screens) {
+        SCOPED_TRACE(screen);
+        CPRef<CPInterface> loaded = new CPInterface();
+        loaded->Load(screen, 2);
+        ASSERT_TRUE(loaded->GetScript());
+        EXPECT_EQ(loaded->GetScript()->GetName(), script);
+        EXPECT_EQ(MissingResources(CPRef<CPGameObject>(loaded.Get())), std::vector<std::string>());
+    }
+    // The in-race display shows its texts; the letterbox its two bands.
+    CPRef<CPInterface> display = new CPInterface();
+    display->Load("game_interface", 2);
+    for (const char* text : {"time", "score", "kills", "life", "message"})
+        EXPECT_TRUE(display->FindText(text)) << text;
+    CPRef<CPInterface> stripes = new CPInterface();
+    stripes->Load("stripes", 3);
+    EXPECT_GE(stripes->GetControls().size(), 2u);
+    EXPECT_EQ(Log(), "");
+}
+
 // The title screen keeps its panel, texts and Quit button on the screen at every size a player
 // may choose, down to 640 x 480.
 TEST_F(SampleLevel, TheTitleScreenFitsEveryScreenSize) {
