@@ -28,6 +28,8 @@
 #include "Interface/PFontManager.h"
 #include "Interface/PInterface.h"
 #include "Interface/PWindow.h"
+#include "Level/PCamera.h"
+#include "Level/PCinemaCamera.h"
 #include "Level/PGameData.h"
 #include "Level/PLevel.h"
 #include "Level/PLine.h"
@@ -36,6 +38,7 @@
 #include "Render/PAnimationCache.h"
 #include "Render/PMaterialLibrary.h"
 #include "Render/PParticlesManager.h"
+#include "Render/PPerspectiveCamera.h"
 #include "Render/PRender.h"
 #include "Render/PEffect.h"
 #include "Render/PMaterial.h"
@@ -511,6 +514,81 @@ TEST_F(SampleLevel, ThePlayersCarAcceleratesDownTheStraightAndDrivesALap) {
     std::printf("lap: %.1f s of real time, top speed %.1f, widest %.1f from the centre line\n", seconds, top, worst);
     EXPECT_TRUE(isHome) << "still at " << car->GetPosition().x << ", " << car->GetPosition().y;
     EXPECT_LT(worst, 9.0f);   // on the asphalt all the way
+}
+
+// A frame of the race as the player sees it after the start: the chase camera behind the
+// player's car, the game's sky above the horizon, the road, the land and the car below it.
+TEST_F(SampleLevel, ARaceFrameShowsTheSkyTheTrackAndThePlayersCar) {
+    Load();
+    // The start hands the race's tasks (physics, drivers, the level's frame, the cars) to a
+    // kernel of the test's own, which lets go of them before the fixture deletes the physics;
+    // the test runs the frames itself.
+    auto tasks = std::make_unique<CPTaskKernel>();
+    m_level->Start();
+    m_level->GetCinemaCamera()->Reset();
+    m_level->GetCamera()->SetLookAtMode(false);
+    constexpr int WIDTH = 320, HEIGHT = 240;   // the fixture's window
+    std::vector<DWORD> pixels;
+    m_render->SetSceneHook([&] { pixels = ReadBackBuffer(m_render->GetDevice(), WIDTH, HEIGHT); });
+    Run(2.0f, [&] {
+        m_level->Update();
+        m_render->Update();
+    });
+    m_render->SetSceneHook(nullptr);
+    ASSERT_EQ(pixels.size(), std::size_t(WIDTH) * HEIGHT);
+    if (const char* dump = std::getenv("QUELLRUN_FRAME_DUMP")) {
+        // The frame as a PPM picture, for a look at what the test saw.
+        if (std::FILE* out = std::fopen(dump, "wb")) {
+            std::fprintf(out, "P6 %d %d 255\n", WIDTH, HEIGHT);
+            for (DWORD p : pixels) {
+                const unsigned char rgb[3] = {static_cast<unsigned char>(p >> 16), static_cast<unsigned char>(p >> 8),
+                                              static_cast<unsigned char>(p)};
+                std::fwrite(rgb, 1, 3, out);
+            }
+            std::fclose(out);
+        }
+    }
+    struct SRgb {
+        int r, g, b;
+    };
+    const auto at = [&](int x, int y) {
+        const DWORD p = pixels[std::size_t(y) * WIDTH + x];
+        return SRgb{int((p >> 16) & 0xff), int((p >> 8) & 0xff), int(p & 0xff)};
+    };
+    // Deep blue at the top, paler down to the horizon, the green land below it.
+    const SRgb top = at(WIDTH / 2, 1);
+    EXPECT_GT(top.b, 200);
+    EXPECT_GT(top.b - top.r, 100);
+    int horizon = 0;
+    while (horizon < HEIGHT && !(at(4, horizon).g > at(4, horizon).b + 30))
+        ++horizon;
+    EXPECT_GT(horizon, HEIGHT * 3 / 10);
+    EXPECT_LT(horizon, HEIGHT * 7 / 10);
+    for (int y = 0; y < horizon; ++y) {
+        const SRgb sky = at(4, y);
+        EXPECT_TRUE(sky.b > 200 && sky.b >= sky.r) << "row " << y << ": " << sky.r << "," << sky.g << "," << sky.b;
+    }
+    EXPECT_GT(at(4, horizon - 2).r, top.r + 60);
+    // The player's car in its sand paint and the first computer car in its red one where the
+    // camera sees them (the second starts behind the player, out of the picture).
+    const D3DXMATRIX& viewProjection = m_level->GetCamera()->GetRenderCamera()->GetViewProjection();
+    const auto isPaintNear = [&](CPPlayerCar* car, const std::function<bool(const SRgb&)>& isPaint) {
+        D3DXVECTOR3 centre = car->GetPosition(), projected;
+        centre.z += 0.6f;
+        D3DXVec3TransformCoord(&projected, &centre, &viewProjection);
+        const int cx = int((projected.x + 1.0f) * 0.5f * WIDTH), cy = int((1.0f - projected.y) * 0.5f * HEIGHT);
+        for (int y = std::max(cy - 6, 0); y <= std::min(cy + 6, HEIGHT - 1); ++y)
+            for (int x = std::max(cx - 6, 0); x <= std::min(cx + 6, WIDTH - 1); ++x)
+                if (isPaint(at(x, y)))
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE(isPaintNear(m_level->GetPlayerCar(), [](const SRgb& c) { return c.r > 150 && c.g - c.b > 65; }));
+    EXPECT_TRUE(isPaintNear(m_level->GetComputerCars()[0].Get(), [](const SRgb& c) { return c.r > 180 && c.g < 90 && c.b < 90; }));
+    m_level->Stop();
+    tasks.reset();
+    g_taskKernel = &m_kernel;
+    EXPECT_EQ(Log(), "");
 }
 
 // Every script of the list compiles (the set-up read the list; a script that does not compile
