@@ -49,6 +49,7 @@
 #include "Render/RenderTestSupport.h"
 #include "Script/PScriptManager.h"
 #include "Vehicles/PCar.h"
+#include "Vehicles/PPhysicData.h"
 #include "Vehicles/PPhysics.h"
 #include "Vehicles/PPlayerCar.h"
 
@@ -430,6 +431,13 @@ TEST_F(SampleLevel, Level1LoadsEveryModelAndDescriptionItNamesAndNoFileIsMissing
     EXPECT_TRUE(m_level->GetFinish());
     EXPECT_EQ(m_level->GetArrows().size(), 2u);
     EXPECT_EQ(m_level->GetSourcePoints().count("north"), 1u);
+    // The barrels and the wreck wait for the player with bodies of their own: the names are what
+    // gives them their physics materials (a barrel blows up when a car hits it).
+    std::map<std::string, int> dynamic;
+    for (const CPRef<CPGameObject>& object : m_level->GetSleepingObjects())
+        dynamic[object->GetName()] += object->GetPhysicData() ? 1 : 0;
+    EXPECT_EQ(dynamic["barrel"], 6);
+    EXPECT_EQ(dynamic["wreck"], 1);
     // The descriptions were read: the camera set-up and the drivers' limits are the files'.
     EXPECT_FLOAT_EQ(m_level->GetCameraSetup().cameraDistance, 9.0f);
     EXPECT_FLOAT_EQ(m_level->GetFieldOfView(1), 60.0f);
