@@ -450,6 +450,14 @@ TEST_F(SampleLevel, Level1LoadsEveryModelAndDescriptionItNamesAndNoFileIsMissing
         auto* body = dynamic_cast<CPRenderObject*>(car->GetRepresentation());
         ASSERT_NE(body, nullptr);
         EXPECT_FALSE(body->GetVertices().empty());
+        // The damaged look: the body's paint and the wheels with rust.
+        for (const CPRef<CPGameObject>& part : {CPRef<CPGameObject>(car), car->FindObject("w0")}) {
+            CPRef<CPMaterial> rust = part->GetAlternateMaterial();
+            ASSERT_TRUE(rust && rust->GetTextureBlock()) << part->GetName();
+            CPTexture* texture = rust->GetTextureBlock()->GetTexture(0);
+            ASSERT_TRUE(texture && texture->GetBaseTexture()) << part->GetName();
+            EXPECT_NE(texture->GetSpec().find("rust.jpg"), std::string::npos) << texture->GetSpec();
+        }
     }
 }
 
