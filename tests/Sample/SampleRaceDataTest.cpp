@@ -20,6 +20,7 @@
 #include "Core/PInputFile.h"
 #include "Core/PLog.h"
 #include "Core/PPackArchive.h"
+#include "Core/PPhysicData.h"
 #include "Core/PSettings.h"
 #include "Core/PTaskKernel.h"
 #include "Core/PTextReader.h"
@@ -49,7 +50,6 @@
 #include "Render/RenderTestSupport.h"
 #include "Script/PScriptManager.h"
 #include "Vehicles/PCar.h"
-#include "Vehicles/PPhysicData.h"
 #include "Vehicles/PPhysics.h"
 #include "Vehicles/PPlayerCar.h"
 
