@@ -1,5 +1,6 @@
 #include "Render/PRenderObjectLibrary.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstdlib>
@@ -66,6 +67,12 @@ bool Need(const CPInputFile& file, std::int64_t bytes) { return bytes <= BytesLe
 bool ReadCount(CPInputFile& file, std::int64_t itemBytes, std::int64_t trailingBytes, std::int32_t* count) {
     *count = file.ReadInt();
     return *count >= 0 && static_cast<std::int64_t>(*count) * itemBytes + trailingBytes <= BytesLeft(file);
+}
+
+// A count where 0 or less means none (read as 0); a positive one must fit as ReadCount's does.
+bool ReadCountOrNone(CPInputFile& file, std::int64_t itemBytes, std::int32_t* count) {
+    *count = std::max(file.ReadInt(), std::int32_t{0});
+    return static_cast<std::int64_t>(*count) * itemBytes <= BytesLeft(file);
 }
 
 void ReadFloats(CPInputFile& file, float* values, int count) {
@@ -581,15 +588,16 @@ bool CPRenderObjectLibrary::LoadPartAnimations(const std::string& fileName,
     }
     // Read whole before anything reaches the table: a malformed file gives no tracks at all.
     std::unordered_map<std::string, CPRef<CPPartAnimation>> read;
+    // A count of 0 or less stands for nothing: no tracks, or a track without keys.
     std::int32_t trackCount = 0;
-    if (!Need(file, 4) || !ReadCount(file, 8, 0, &trackCount))
+    if (!Need(file, 4) || !ReadCountOrNone(file, 8, &trackCount))
         return Fail(file, "track count beyond the data");
     for (std::int32_t t = 0; t < trackCount; ++t) {
         std::string name;
         if (!Need(file, 8) || !ReadBoundedString(file, &name))
             return Fail(file, "track name longer than 260 bytes or cut short");
         std::int32_t keyCount = 0;
-        if (!Need(file, 4) || !ReadCount(file, PART_KEY_BYTES, 0, &keyCount))
+        if (!Need(file, 4) || !ReadCountOrNone(file, PART_KEY_BYTES, &keyCount))
             return Fail(file, "key count beyond the data");
         std::vector<D3DXMATRIX> keys(static_cast<size_t>(keyCount));
         std::vector<float> times(static_cast<size_t>(keyCount));
