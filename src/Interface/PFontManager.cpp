@@ -8,9 +8,9 @@
 #include "Core/PLog.h"
 #include "Core/PTextReader.h"
 #include "Core/PTokenizer.h"
+#include "Platform/System/PathResolver.h"
 #include "Render/PMaterial.h"
 #include "Render/PMaterialLibrary.h"
-#include "Render/PPathCheck.h"
 #include "Render/PRenderObject.h"
 
 CPFontManager* g_fontManager = nullptr;

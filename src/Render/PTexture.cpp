@@ -9,7 +9,6 @@
 #include "Platform/Gfx/GfxTextureLoader.h"
 #include "Platform/System/PathResolver.h"
 #include "Render/PDxError.h"
-#include "Render/PPathCheck.h"
 #include "Render/PRender.h"
 #include "Render/PTextureManager.h"
 

@@ -54,8 +54,10 @@ CPScriptManager* CPScriptManager::GetInstance() {
 
 bool CPScriptManager::LoadList() {
     CPInputFile file("Data\\Scripts\\list.dat", false);
-    if (FAILED(file.Load()))
+    if (FAILED(file.Load())) {
+        LogWarning("Script", "Data\\Scripts\\list.dat cannot be read: no scripts");
         return false;
+    }
 
     CPTextReader reader(file.GetData(), file.GetSize());
     std::string line;

@@ -44,7 +44,8 @@ constexpr std::uint32_t PANEL = 0xE08020;
 constexpr std::uint32_t BUTTON = 0x40A040;
 constexpr int PANEL_LEFT = 262, PANEL_TOP = 184, PANEL_WIDTH = 500, PANEL_HEIGHT = 400;
 constexpr int BUTTON_X = 470, BUTTON_Y = 500;   // inside the button, left of its label
-constexpr const char* EXIT_ADDRESS = "http://quellrun.invalid/thanks-for-playing";
+// The links file's exit address names the sample's own page, which the opener opens as a file.
+constexpr const char* EXIT_PAGE = "Data/Launcher/thanks.html";
 
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -303,9 +304,11 @@ TEST(ProgramXvfb, ThePlayerStartsTheSampleSeesItsScreenAndLeaves) {
     // The settings and key bindings are written back exactly as the sample has them.
     EXPECT_EQ(ReadFile(run + "/config.cfg"), ReadFile(SAMPLE + "/config.cfg"));
     EXPECT_EQ(ReadFile(run + "/Actions.cfg"), ReadFile(SAMPLE + "/Actions.cfg"));
-    // The exit address went to the desktop's opener (which runs on after the game).
-    EXPECT_TRUE(WaitFor(std::chrono::seconds(10), [&] { return ReadFile(opened) == std::string(EXIT_ADDRESS) + "\n"; }))
+    // The exit page went to the desktop's opener (which runs on after the game) as a file of the
+    // run folder.
+    EXPECT_TRUE(WaitFor(std::chrono::seconds(10), [&] { return ReadFile(opened) == std::string(EXIT_PAGE) + "\n"; }))
         << ReadFile(opened);
+    EXPECT_TRUE(std::filesystem::is_regular_file(run + "/" + EXIT_PAGE));
     // Nothing the game started is left; WebKit's network process ends within a second or so.
     std::vector<pid_t> left;
     EXPECT_TRUE(WaitFor(std::chrono::seconds(5), [&] { return (left = TaggedProcesses(tag)).empty(); }))
