@@ -568,7 +568,8 @@ void CPGameObject::AttachFlame(int) {
         CPParticlesManager* manager = CPParticlesManager::GetInstance();
         CPRef<CPParticleSystem> clone = manager ? manager->CloneFlame(m_flameIndex) : nullptr;
         if (!clone) {
-            LogWarning("Object", "%s: flame type %d is not in the flame list, no flame attached", m_name.c_str(),
+            LogWarning("Object", "%s: flame type %d is not in the flame list, no flame attached",
+                       QuoteForLog(m_name).c_str(),
                        m_flameIndex);
         } else {
             AddToKernel(clone.Get(), FLAME_PRIORITY);

@@ -72,7 +72,7 @@ bool CPTexture::Load(const std::string& specifier) {
     }
 
     if (!IsContainedFileName(fileName)) {
-        LogWarning("Render", "texture \"%s\": the file name leaves the texture folder", specifier.c_str());
+        LogWarning("Render", "texture %s: the file name leaves the texture folder", QuoteForLog(specifier).c_str());
         return false;
     }
     CPInputFile file(ChooseFilePath(fileName), false);

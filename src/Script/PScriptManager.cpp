@@ -80,8 +80,8 @@ bool CPScriptManager::LoadList() {
         script->SetCategory(CategoryOfType(type));
         if (script->Load(name) < 0) {
             // The script object goes to the collector with the reference.
-            LogWarning("Script", "Data\\Scripts\\%s.lua cannot be read: script list ends here",
-                       name.c_str());
+            LogWarning("Script", "%s cannot be read: script list ends here",
+                       QuoteForLog("Data\\Scripts\\" + name + ".lua").c_str());
             return false;
         }
         m_scripts[name] = script;

@@ -292,9 +292,9 @@ TEST_F(PApplicationTest, WithoutAMainScriptThatCompilesTheGameEnds) {
         {"no main in the list", "title t_system\n", "while true do Update() end\n",
          {"[App] Data\\Scripts\\list.dat names no script \"main\" that compiles: nothing to run, the game ends"}},
         {"main does not compile", "main t_system action_listener\n", "while true do Update( end\n",
-         {"[Script] main: does not compile: [string \"main\"]:1: unexpected symbol near 'end'",
+         {"[Script] \"main\": does not compile: \"[string \"main\"]:1: unexpected symbol near 'end'\"",
           "[App] Data\\Scripts\\list.dat names no script \"main\" that compiles: nothing to run, the game ends",
-          "[Script] main: the script did not compile"}},   // its slice at the shut-down
+          "[Script] \"main\": the script did not compile"}},   // its slice at the shut-down
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

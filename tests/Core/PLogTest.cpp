@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 TEST(PLog, DiscardsWithoutSinkAndFormatsForSink) {
@@ -17,4 +18,23 @@ TEST(PLog, DiscardsWithoutSinkAndFormatsForSink) {
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0], std::make_pair(1, std::string("1024x768x32")));
     EXPECT_EQ(lines[1], std::make_pair(0, std::string("[Pack] game1.dat: bad directory")));
+}
+
+TEST(PLog, QuotesOutsideTextPrintableAndShort) {
+    const std::string eighty(80, 'k');
+    const struct {
+        std::string text;
+        std::string want;
+    } cases[] = {
+        {"Up", "\"Up\""},
+        {"", "\"\""},
+        {std::string("a\0b\x1b[2J\r\n\x7f\xc3\xa4", 12), "\"a?b?[2J?????\""},
+        {eighty, "\"" + eighty + "\""},
+        {eighty + "x", "\"" + eighty + "...\""},
+        {std::string(1 << 20, '\xff'), "\"" + std::string(80, '?') + "...\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.want);
+        EXPECT_EQ(QuoteForLog(c.text), c.want);
+    }
 }
