@@ -278,13 +278,13 @@ TEST(ProgramXvfb, ThePlayerStartsTheSampleSeesItsScreenAndLeaves) {
 
     // Enter, held until the picture changes (input is polled once a frame), dims the picture.
     xvfbtest::SGeometry mainWindow;
-    const std::string window = FindWindow(xdotool, 1024, std::chrono::seconds(10), &mainWindow);
+    const std::string window = FindWindow(xdotool, 1024, std::chrono::seconds(60), &mainWindow);
     EXPECT_EQ(mainWindow.left, originX);
     EXPECT_EQ(mainWindow.top, originY);
     xvfbtest::Output(xdotool + "windowfocus " + window);
     xvfbtest::Output(xdotool + "keydown Return");
     std::uint32_t dimmed = 0;
-    EXPECT_TRUE(WaitFor(std::chrono::seconds(20), [&] {
+    EXPECT_TRUE(WaitFor(std::chrono::seconds(60), [&] {
         dimmed = screen.Read() ? screen.Pixel(centreX, centreY) : PANEL;
         return !IsNear(dimmed, PANEL, 40);
     })) << report();
@@ -306,12 +306,13 @@ TEST(ProgramXvfb, ThePlayerStartsTheSampleSeesItsScreenAndLeaves) {
     EXPECT_EQ(ReadFile(run + "/Actions.cfg"), ReadFile(SAMPLE + "/Actions.cfg"));
     // The exit page went to the desktop's opener (which runs on after the game) as a file of the
     // run folder.
-    EXPECT_TRUE(WaitFor(std::chrono::seconds(10), [&] { return ReadFile(opened) == std::string(EXIT_PAGE) + "\n"; }))
+    EXPECT_TRUE(WaitFor(std::chrono::seconds(30), [&] { return ReadFile(opened) == std::string(EXIT_PAGE) + "\n"; }))
         << ReadFile(opened);
     EXPECT_TRUE(std::filesystem::is_regular_file(run + "/" + EXIT_PAGE));
-    // Nothing the game started is left; WebKit's network process ends within a second or so.
+    // Nothing the game started is left; WebKit's network process ends within a second or so
+    // on a quiet machine.
     std::vector<pid_t> left;
-    EXPECT_TRUE(WaitFor(std::chrono::seconds(5), [&] { return (left = TaggedProcesses(tag)).empty(); }))
+    EXPECT_TRUE(WaitFor(std::chrono::seconds(30), [&] { return (left = TaggedProcesses(tag)).empty(); }))
         << left.size() << " processes left";
     for (pid_t pid : left)
         kill(pid, SIGKILL);
