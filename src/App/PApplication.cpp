@@ -180,7 +180,8 @@ bool CPApplication::LoadAndRun() {
     // one that compiles, nothing would ever draw or answer a key (Escape included).
     const bool hasMainScript = m_mainScript && m_mainScript->IsCompiled();
     if (!hasMainScript)
-        LogWarning("App", "Data\\Scripts\\list.dat names no script \"main\" that compiles: nothing to run, the game ends");
+        LogWarning("App", "Data\\Scripts\\list.dat names no script \"main\" that compiles: nothing to run, "
+                          "the game ends");
 
     ShowLoading(30);
     m_particles = new CPParticlesManager;

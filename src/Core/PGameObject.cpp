@@ -109,9 +109,9 @@ void CPGameObject::RemoveChild(const CPRef<CPGameObject>& child) {
     if (found == m_children.end())
         return;
     m_children.erase(found);
-    // The entry by name would keep the child alive and findable, and its parent pointer would
-    // dangle once this object is collected. A twin of the name filed before it takes the entry
-    // back, as if the removed one had never been added.
+    // Left in place, the entry by name would keep the removed child alive and findable, still
+    // naming this object as its parent. A twin of the name filed before it takes the entry back,
+    // as if the removed one had never been added.
     for (auto entry = m_childrenByName.begin(); entry != m_childrenByName.end(); ++entry) {
         if (entry->second != child)
             continue;
@@ -569,8 +569,7 @@ void CPGameObject::AttachFlame(int) {
         CPRef<CPParticleSystem> clone = manager ? manager->CloneFlame(m_flameIndex) : nullptr;
         if (!clone) {
             LogWarning("Object", "%s: flame type %d is not in the flame list, no flame attached",
-                       QuoteForLog(m_name).c_str(),
-                       m_flameIndex);
+                       QuoteForLog(m_name).c_str(), m_flameIndex);
         } else {
             AddToKernel(clone.Get(), FLAME_PRIORITY);
             CPRef<CPGameObject> flame = new CPGameObject("flame");

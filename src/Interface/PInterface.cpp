@@ -155,8 +155,8 @@ void CPInterface::ParseHeader(CPTextReader& reader, std::string& texture, float&
     textureHeight = FieldAsFloat(textureFields, 2);
     if (textureWidth == 0.0f || textureHeight == 0.0f)
         LogWarning("Interface", "%s: texture size %gx%g, texture coordinates of 0 on that axis",
-                   QuoteForLog(GetName()).c_str(),
-                   static_cast<double>(textureWidth), static_cast<double>(textureHeight));
+                   QuoteForLog(GetName()).c_str(), static_cast<double>(textureWidth),
+                   static_cast<double>(textureHeight));
 
     reader.ReadLine(line);
     const std::vector<std::string> lightFields = CPTokenizer::Split(line, ",", true);
@@ -249,8 +249,8 @@ void CPInterface::RebuildQuads() {
     for (const CPRef<CPWindow>& control : m_controls)
         drawn += control->IsVisible();
     if (drawn > static_cast<size_t>(MAX_DRAWN_CONTROLS)) {
-        LogWarning("Interface", "%s: %zu visible controls, only the first %d drawn", QuoteForLog(GetName()).c_str(), drawn,
-                   MAX_DRAWN_CONTROLS);
+        LogWarning("Interface", "%s: %zu visible controls, only the first %d drawn", QuoteForLog(GetName()).c_str(),
+                   drawn, MAX_DRAWN_CONTROLS);
         drawn = MAX_DRAWN_CONTROLS;
     }
     // Sized once and written in place: scripts rebuild on every change and the mouse on every

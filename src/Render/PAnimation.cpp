@@ -28,8 +28,7 @@ struct SPBlock {
 bool ReadBlock(CPInputFile& file, const std::string& name, SPBlock* block) {
     auto fail = [&](const char* what) {
         LogWarning("Render", "%s: animation %s: %s at byte %u", QuoteForLog(file.GetPath()).c_str(),
-                   QuoteForLog(name).c_str(), what,
-                   static_cast<unsigned>(file.GetPosition()));
+                   QuoteForLog(name).c_str(), what, static_cast<unsigned>(file.GetPosition()));
         return false;
     };
     if (BytesLeft(file) < 8)

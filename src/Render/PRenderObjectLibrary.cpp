@@ -55,7 +55,8 @@ std::int64_t BytesLeft(const CPInputFile& file) {
 }
 
 bool Fail(const CPInputFile& file, const char* what) {
-    LogWarning("Render", "%s: %s at byte %u", QuoteForLog(file.GetPath()).c_str(), what, static_cast<unsigned>(file.GetPosition()));
+    LogWarning("Render", "%s: %s at byte %u", QuoteForLog(file.GetPath()).c_str(), what,
+               static_cast<unsigned>(file.GetPosition()));
     return false;
 }
 

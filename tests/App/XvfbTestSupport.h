@@ -96,7 +96,8 @@ public:
         // connection that arrives meanwhile. A program that closes one connection and opens
         // the next at once (the game's display-mode query, then its launcher) then finds no
         // display, the more often the busier the machine.
-        std::vector<std::string> args = {"Xvfb", "-displayfd", "3", "-noreset", "-screen", "0", screen, "-nolisten", "tcp"};
+        std::vector<std::string> args = {"Xvfb",   "-displayfd", "3",         "-noreset", "-screen",
+                                         "0",      screen,       "-nolisten", "tcp"};
         if (!fbFolder.empty()) {
             args.push_back("-fbdir");
             args.push_back(fbFolder);

@@ -90,7 +90,8 @@ TEST_F(ShellOpenerFixture, StartsXdgOpenWithTheFileOrAddressAsItsOneArgument) {
         // address as it is.
         {"HTTP://data\\launcher\\thanks.html", nullptr,
          "argc=1\narg=" + m_data.Host("Data/Launcher/Thanks.html") + "\ncwd=" + here + "\n"},
-        {"http://..\\outside.html", "sub", "argc=1\narg=http://..\\outside.html\ncwd=" + Real(m_data.Host("Sub")) + "\n"},
+        {"http://..\\outside.html", "sub",
+         "argc=1\narg=http://..\\outside.html\ncwd=" + Real(m_data.Host("Sub")) + "\n"},
         {"http://data\\launcher", nullptr, "argc=1\narg=http://data\\launcher\ncwd=" + here + "\n"},
     };
     for (const auto& c : cases) {
