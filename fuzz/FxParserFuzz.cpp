@@ -9,8 +9,8 @@
 
 namespace {
 
-bool ResolveAny(const std::string& name, std::vector<double>* values) {
-    if (name.empty() || name[0] == 'z') return false;   // some names stay unknown
+bool ResolveAny(const std::string& name, int element, std::vector<double>* values) {
+    if (name.empty() || name[0] == 'z' || element > 3) return false;   // some names stay unknown
     *values = {1.0, 2.0, 3.0, 4.0};
     return true;
 }

@@ -248,3 +248,38 @@ def aiff(channels, frames, bits, rate_extended, samples):
 write("MusicStreamFuzz", "stereo.aiff", aiff(2, 8, 16, bytes.fromhex("400DAC44000000000000"), bytes(range(32))))
 # Sun/NeXT: header size, data size, 16-bit linear, 8000 Hz, one channel.
 write("MusicStreamFuzz", "mono.au", b".snd" + struct.pack(">IIIII", 24, 16, 3, 8000, 1) + bytes(range(16)))
+
+
+# ---- sky files: the skyscape, cloud-type, cloud-set and cloud fixtures of the sky tests, joined by
+# zero bytes in that order, and variants that break the files' limits.
+SKY_FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "DynamicSky", "fixtures")
+
+
+def sky_fixture(name):
+    with open(os.path.join(SKY_FIXTURES, name), encoding="latin-1") as f:
+        return f.read()
+
+
+def sky(skyscape, types=None, cloud_set=None, cloud=None):
+    parts = [skyscape, types if types is not None else sky_fixture("types.txt"),
+             cloud_set if cloud_set is not None else sky_fixture("set.txt"),
+             cloud if cloud is not None else sky_fixture("cloud.txt")]
+    return "\0".join(parts)
+
+
+SKYSCAPE = sky_fixture("skyscape1.txt")
+write("SkyFilesFuzz", "fixtures.txt", sky(SKYSCAPE))
+write("SkyFilesFuzz", "one-stop.txt", sky(SKYSCAPE.replace("stops 2", "stops 1")))
+write("SkyFilesFuzz", "huge-counts.txt", sky(SKYSCAPE.replace("keyframes 1", "keyframes 99999999")
+                                             .replace("quads 1", "quads 2147483647")))
+write("SkyFilesFuzz", "start-and-channel.txt", sky(SKYSCAPE.replace("start_keyframe 0", "start_keyframe -3")
+                                                   .replace("overcast_channel 3", "overcast_channel 9")
+                                                   .replace("duration 120", "duration 0")))
+write("SkyFilesFuzz", "big-dome.txt", sky(SKYSCAPE.replace("dome_segments 16", "dome_segments 201")))
+write("SkyFilesFuzz", "one-type.txt", sky(SKYSCAPE, types=sky_fixture("types.txt").replace("types 2", "types 1")))
+write("SkyFilesFuzz", "no-acceptable-type.txt",
+      sky(SKYSCAPE, types=sky_fixture("types.txt").replace("probability 0.5", "probability -1")))
+write("SkyFilesFuzz", "bad-anchor.txt", sky(SKYSCAPE, cloud=sky_fixture("cloud.txt").replace("puff_anchor 0", "puff_anchor 5")))
+write("SkyFilesFuzz", "outside-paths.txt",
+      sky(SKYSCAPE.replace("cloud_types types.txt", "cloud_types ..\\..\\types.txt")
+          .replace("Data\\Textures\\sun0.tga", "/etc/hostname")))

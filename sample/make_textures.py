@@ -12,6 +12,13 @@ load.tga: the loading screen's progress bar, 32x16, an orange band with a darker
 back2_.jpg: the loading screen's background, 256x192 baseline JPEG of a vertical blue gradient
 (the loading screen stretches it over the whole screen).
 
+sky_dome.tga: the sky dome's texture, 64x64: near-white with faint horizontal streaks, so that
+the dome's colour gradient shows through it (the dome wraps it twice around and stretches it
+from the horizon up).
+
+sky_sun.tga: the sun, 64x64: a white-yellow disc with a soft glow whose alpha falls to 0 at the
+edge (the sun's effect adds it onto the dome).
+
 The same bytes come out on every run.
 """
 import math
@@ -252,6 +259,34 @@ def jpeg(width, height, pixel):
     return bytes(segments) + bytes(writer.out) + b"\xFF\xD9"
 
 
+def sky_dome_texture():
+    rows = []
+    for y in range(64):
+        # Streaks along the rings: a slow wave of the row, a faster one of row and column.
+        shade = 246 + 4 * math.sin(y * 0.55) + 3 * math.sin(y * 1.7 + 1.3)
+        row = []
+        for x in range(64):
+            value = int(round(min(255, shade + 2 * math.sin(x * 0.2 + y * 0.9))))
+            row.append((value, value, value, 255))
+        rows.append(row)
+    return tga(64, 64, rows)
+
+
+def sky_sun_texture():
+    rows = []
+    for y in range(64):
+        row = []
+        for x in range(64):
+            r = math.hypot(x + 0.5 - 32, y + 0.5 - 32) / 32
+            if r <= 0.3:
+                alpha = 255
+            else:
+                alpha = int(round(255 * max(0.0, 1 - (r - 0.3) / 0.7) ** 2))
+            row.append((255, 244, 214, alpha))
+        rows.append(row)
+    return tga(64, 64, rows)
+
+
 def background(x, y):
     t = y / 191.0
     top = (0x30, 0x58, 0x90)
@@ -268,6 +303,8 @@ def main():
         "title.tga": title_texture(),
         "load.tga": bar_texture(),
         "back2_.jpg": jpeg(256, 192, background),
+        "sky_dome.tga": sky_dome_texture(),
+        "sky_sun.tga": sky_sun_texture(),
     }
     for name, data in files.items():
         with open(os.path.join(folder, name), "wb") as out:

@@ -16,6 +16,7 @@
 #include "Core/PTaskKernel.h"
 #include "Core/PTextReader.h"
 #include "Core/PTokenizer.h"
+#include "DynamicSky/PSkyscape.h"
 #include "Interface/PFontManager.h"
 #include "Interface/PInterfaceInputReceiver.h"
 #include "Level/PGameData.h"
@@ -97,6 +98,8 @@ void CPApplication::Run(void* instance, int showCommand) {
     // Every script state registers these tables when the list compiles its scripts.
     SetScriptFunctionTable(ScriptFunctionTable::ENGINE, g_engineScriptFunctions);
     SetScriptFunctionTable(ScriptFunctionTable::GAME, g_gameScriptFunctions);
+    // The renderer makes each level's sky through this factory.
+    CPSkyscape::InstallFactory();
     g_scriptManager->LoadList();
     g_settings->LoadConfig(CONFIG_FILE);
     CPGameData::GetInstance()->LoadStrings();

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "Platform/Gfx/GfxDevice.h"
+#include "Platform/Math/D3DXTypes.h"
 
 // What the renderer needs of the dynamic sky, which lives above it. The renderer owns the sky
 // it is given (CPRender::SetSky) and draws it before the render layers while a level exists.
@@ -25,3 +26,7 @@ public:
     // effects are made, CPRender::Stop clears it.
     static IDirect3DDevice9* s_device;
 };
+
+// The sun's position as the sky last computed it (100 times the position of its sun quad), for the
+// level's lens flare; zero until a sky has placed its sun.
+extern D3DXVECTOR3 g_sunPosition;

@@ -21,6 +21,7 @@
 #include "Core/PScrambler.h"
 #include "Core/PSettings.h"
 #include "Core/PTaskKernel.h"
+#include "DynamicSky/PSkyscape.h"
 #include "Interface/PFontManager.h"
 #include "Level/PGameData.h"
 #include "Platform/Dialog/DialogRecorder.h"
@@ -181,6 +182,10 @@ TEST_F(PApplicationTest, StartsRunsTheMainLoopAndShutsDown) {
 
     EXPECT_EQ(g_exitUrl, "http://exit.invalid/thanks");
     EXPECT_EQ(g_webViewUrl, DEFAULT_WEB_VIEW_URL);
+    // The renderer makes each level's sky through the factory the sky library installed.
+    ASSERT_TRUE(CPSkyBase::s_factory);
+    std::unique_ptr<CPSkyBase> sky(CPSkyBase::s_factory());
+    EXPECT_NE(dynamic_cast<CPSkyscape*>(sky.get()), nullptr);
     EXPECT_EQ(m_root.Read("config.cfg"), m_config);
     EXPECT_EQ(m_root.Read("Actions.cfg"), ACTIONS);
     EXPECT_EQ(m_root.Names(), (std::vector<std::string>{"Actions.cfg", "Data", "config.cfg"}));

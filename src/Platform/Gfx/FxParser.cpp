@@ -65,13 +65,19 @@ bool NumericType(std::string_view name, STypeInfo* info) {
             return true;
         }
     }
-    if (name == "matrix") {
+    // Direct3D 9's HLSL predefines DWORD, FLOAT, VECTOR and MATRIX as typedefs.
+    if (name == "DWORD" || name == "FLOAT") {
+        info->type = name == "DWORD" ? D3DXPT_INT : D3DXPT_FLOAT;
+        info->paramClass = D3DXPC_SCALAR;
+        return true;
+    }
+    if (name == "matrix" || name == "MATRIX") {
         info->type = D3DXPT_FLOAT;
         info->paramClass = D3DXPC_MATRIX_COLUMNS;
         info->rows = info->columns = 4;
         return true;
     }
-    if (name == "vector") {
+    if (name == "vector" || name == "VECTOR") {
         info->type = D3DXPT_FLOAT;
         info->paramClass = D3DXPC_VECTOR;
         info->columns = 4;
@@ -88,7 +94,8 @@ bool ObjectType(std::string_view name, STypeInfo* info) {
         {"textureCUBE", D3DXPT_TEXTURECUBE, nullptr}, {"sampler", D3DXPT_SAMPLER, "sampler2D"},
         {"sampler1D", D3DXPT_SAMPLER1D, "sampler2D"}, {"sampler2D", D3DXPT_SAMPLER2D, "sampler2D"},
         {"sampler3D", D3DXPT_SAMPLER3D, "sampler3D"}, {"samplerCUBE", D3DXPT_SAMPLERCUBE, "samplerCUBE"},
-        {"string", D3DXPT_STRING, nullptr},
+        {"string", D3DXPT_STRING, nullptr},           {"VertexShader", D3DXPT_VERTEXSHADER, nullptr},
+        {"PixelShader", D3DXPT_PIXELSHADER, nullptr},
     };
     for (const auto& object : objects) {
         if (EqualsNoCase(name, object.name)) {
@@ -248,7 +255,7 @@ private:
             } else if (token.text == "technique10" || token.text == "technique11") {
                 if (!laterTechnique) laterTechnique = &token;
                 if (!SkipBlock()) return false;
-            } else if (IsD3D10StateObject(token.text)) {
+            } else if (IsD3D10StateObject(token.text) || IsD3D10ShaderVariable()) {
                 if (!SkipBlock()) return false;
             } else if (token.text == "struct") {
                 Next();
@@ -273,6 +280,18 @@ private:
     static bool IsD3D10StateObject(std::string_view type) {
         return type == "BlendState" || type == "DepthStencilState" || type == "RasterizerState" ||
                type == "SamplerState" || type == "SamplerComparisonState";
+    }
+
+    // A shader variable of Direct3D 10 at the current token: a geometry shader, or one made by
+    // CompileShader or ConstructGSWithSO.
+    bool IsD3D10ShaderVariable() const {
+        const std::string_view type = Peek().text;
+        if (EqualsNoCase(type, "GeometryShader")) return true;
+        if (!EqualsNoCase(type, "VertexShader") && !EqualsNoCase(type, "PixelShader")) return false;
+        for (size_t ahead = 1; Peek(ahead).kind != EFxToken::End && !IsPunct(';', ahead); ++ahead) {
+            if (Peek(ahead).text == "CompileShader" || Peek(ahead).text == "ConstructGSWithSO") return true;
+        }
+        return false;
     }
 
     // Passes over a declaration that Direct3D 9 effects ignore, up to its closing brace (and a
@@ -336,18 +355,12 @@ private:
     }
 
     // Names of constants for the expressions evaluated while parsing.
-    bool ResolveConstant(const std::string& name, std::vector<double>* values) const {
-        for (const auto& [constant, value] : m_desc->constants) {
-            if (constant == name) {
-                values->assign(1, value);
-                return true;
-            }
-        }
-        return false;
-    }
     bool EvaluateConstant(const SFxExpr& expr, std::vector<double>* values) const {
         return FxEvaluate(
-            expr, [this](const std::string& name, std::vector<double>* out) { return ResolveConstant(name, out); },
+            expr,
+            [this](const std::string& name, int element, std::vector<double>* out) {
+                return FxResolveConstant(m_desc->constants, name, element, out);
+            },
             values);
     }
 
@@ -364,26 +377,46 @@ private:
         return true;
     }
 
-    // Scalar constants ("static const int N = 26;") are remembered for later array sizes and
-    // values; anything else static goes to the compiler untouched. False only when a scalar
-    // constant's declaration is broken in a way the compiler would not accept either.
+    // Numeric constants ("static const int N = 26;", "static const float4x4 Ident = {...};")
+    // are remembered for later array sizes and values; their text, and anything else static,
+    // goes to the compiler untouched.
     bool ParseStatic(const STypeInfo& info, bool isConst) {
         const size_t resume = m_pos;
-        if (isConst && info.paramClass == D3DXPC_SCALAR && IsNumericType(info.type)) {
+        const size_t constantCount = m_desc->constants.size();
+        if (isConst && IsNumericType(info.type) && info.paramClass != D3DXPC_OBJECT) {
+            const size_t perElement = size_t(info.rows) * info.columns;
             for (;;) {
-                if (Peek().kind != EFxToken::Identifier || !IsPunct('=', 1)) break;
-                const std::string name(Next().text);
-                Next();
+                if (Peek().kind != EFxToken::Identifier) break;
+                SFxConstant constant;
+                constant.name = std::string(Next().text);
+                bool isUnsized = false;
+                if (Accept('[')) {
+                    double count = 0;
+                    isUnsized = IsPunct(']');
+                    if (!isUnsized && !ParseCount(1, MAX_ELEMENTS, &count)) break;
+                    constant.elements = static_cast<UINT>(count);
+                    if (!Accept(']')) break;
+                }
                 SFxExpr value;
-                std::vector<double> values;
-                if (!ParseExpr(&value) || !EvaluateConstant(value, &values) || values.size() != 1) break;
-                m_desc->constants.emplace_back(name, values[0]);
+                if (!Accept('=') || !ParseExpr(&value) || !EvaluateConstant(value, &constant.values)) break;
+                if (isUnsized && constant.values.size() % perElement == 0 &&
+                    constant.values.size() / perElement <= MAX_ELEMENTS) {
+                    constant.elements = static_cast<UINT>(constant.values.size() / perElement);
+                }
+                const size_t count = perElement * std::max<size_t>(1, constant.elements);
+                // A single value fills every component, as HLSL initialises a vector from a scalar.
+                if (constant.values.size() == 1 && !constant.elements) {
+                    constant.values.assign(count, constant.values[0]);
+                }
+                if (constant.values.size() != count) break;
+                m_desc->constants.push_back(std::move(constant));
                 if (Accept(',')) continue;
                 if (Accept(';')) return true;
                 break;
             }
         }
         // Not a plain constant after all: leave it to the shader compiler.
+        m_desc->constants.resize(constantCount);
         m_pos = resume;
         m_error.clear();
         return SkipTo(';');
@@ -477,13 +510,21 @@ private:
             }
             if (IsPunct('<') && !ParseAnnotations(&param.annotations)) return false;
             if (Accept('=') && !ParseInitializer(&param)) return false;
-            if (isUnsized && !SizeFromInitial(&param)) return Fail("bad array size for '%.*s'", param.name);
+            if (!param.shaders.empty()) {
+                // As many shaders as elements (one for a variable that is not an array).
+                if (isUnsized) param.elements = static_cast<UINT>(param.shaders.size());
+                if (param.shaders.size() != std::max<size_t>(1, param.elements)) {
+                    return Fail("wrong number of shaders for '%.*s'", param.name);
+                }
+            } else if (isUnsized && !SizeFromInitial(&param)) {
+                return Fail("bad array size for '%.*s'", param.name);
+            }
             for (const SFxParameter& other : m_desc->parameters) {
                 if (other.name == param.name) return Fail("'%.*s' is declared twice", param.name);
             }
             if (isConst && param.paramClass == D3DXPC_SCALAR && IsNumericType(param.type) && !param.elements &&
                 param.initial.size() == 1) {
-                m_desc->constants.emplace_back(param.name, param.initial[0]);
+                m_desc->constants.push_back(SFxConstant{param.name, param.initial, 0});
             }
             if (info.samplerHlsl) {
                 const char* hlsl = info.type == D3DXPT_SAMPLER ? UntypedSamplerHlsl(param.name) : info.samplerHlsl;
@@ -515,6 +556,23 @@ private:
     }
 
     bool ParseInitializer(SFxParameter* param) {
+        if (param->type == D3DXPT_VERTEXSHADER || param->type == D3DXPT_PIXELSHADER) {
+            // One shader, or a list of them for an array.
+            const bool isList = Accept('{');
+            while (!isList || !Accept('}')) {
+                if (AtEnd()) return Expect('}');
+                SFxAssignment shader;
+                shader.line = Peek().line;
+                if (!ParseShader(&shader)) return false;
+                if (shader.kind == SFxAssignment::EKind::Value) {
+                    return Fail("shader expected for '%.*s'", param->name);
+                }
+                param->shaders.push_back(std::move(shader));
+                if (!isList) break;
+                if (!IsPunct('}') && !Expect(',')) return false;
+            }
+            return true;
+        }
         if (param->type >= D3DXPT_SAMPLER && param->type <= D3DXPT_SAMPLERCUBE) {
             if (!IsWord("sampler_state")) return Fail("sampler_state expected for '%.*s'", param->name);
             Next();
@@ -529,7 +587,7 @@ private:
         }
         if (param->type == D3DXPT_STRING) {
             if (Peek().kind != EFxToken::String) return Fail("string expected for '%.*s'", param->name);
-            param->initialText = std::string(Next().text);
+            param->initialText = ParseString();
             param->hasInitial = true;
             return true;
         }
@@ -537,7 +595,7 @@ private:
             // A texture's initial value (a file name or an expression) names nothing we can
             // load: skip it.
             if (Peek().kind == EFxToken::String) {
-                Next();
+                ParseString();
                 return true;
             }
             SFxExpr ignored;
@@ -552,6 +610,14 @@ private:
         return true;
     }
 
+    // A string, continued by the strings written right after it, as C joins them (editors'
+    // scripts spread one annotation over many lines that way).
+    std::string ParseString() {
+        std::string text(Next().text);
+        while (Peek().kind == EFxToken::String) text += Next().text;
+        return text;
+    }
+
     bool ParseAnnotations(std::vector<SFxAnnotation>* annotations) {
         Next();   // '<'
         while (!Accept('>')) {
@@ -564,7 +630,7 @@ private:
             if (!ExpectIdentifier(&annotation.name)) return false;
             if (!Expect('=')) return false;
             if (Peek().kind == EFxToken::String) {
-                annotation.text = std::string(Next().text);
+                annotation.text = ParseString();
             } else {
                 SFxExpr value;
                 if (!ParseExpr(&value)) return false;
@@ -614,6 +680,11 @@ private:
             if (!Expect(']')) return false;
         }
         if (!Expect('=')) return false;
+        return ParseShader(assignment) && Expect(';');
+    }
+
+    // A `compile` statement, an assembly shader, NULL or a value.
+    bool ParseShader(SFxAssignment* assignment) {
         if (IsWord("compile")) {
             Next();
             assignment->kind = SFxAssignment::EKind::Compile;
@@ -634,18 +705,20 @@ private:
                 Accept(',');
             }
             Next();
-        } else if (IsWord("asm")) {
+            return true;
+        }
+        if (IsWord("asm")) {
             Next();
             assignment->kind = SFxAssignment::EKind::Asm;
             if (!IsPunct('{')) return Expect('{');
-            if (!SkipGroup()) return false;
-        } else if ((IsWord("NULL") || IsWord("null")) && IsPunct(';', 1)) {
+            return SkipGroup();
+        }
+        if ((IsWord("NULL") || IsWord("null")) && (IsPunct(';', 1) || IsPunct(',', 1) || IsPunct('}', 1))) {
             Next();
             assignment->kind = SFxAssignment::EKind::Null;
-        } else if (!ParseExpr(&assignment->value)) {
-            return false;
+            return true;
         }
-        return Expect(';');
+        return ParseExpr(&assignment->value);
     }
 
     bool ParseExpr(SFxExpr* expr) {
@@ -717,10 +790,18 @@ private:
         return true;
     }
 
-    // A name, with the components picked by ".xyz"-style swizzles.
-    bool ParseName(SFxExpr* expr) {
+    // A name or an element of it ("Colors[2]"), with the components picked by ".xyz"-style
+    // swizzles.
+    bool ParseName(SFxExpr* expr, int* depth) {
         expr->op = SFxExpr::EOp::Name;
         if (!ExpectIdentifier(&expr->name)) return false;
+        if (Accept('[')) {
+            expr->op = SFxExpr::EOp::Index;
+            expr->operands.emplace_back();
+            int inner = 0;
+            if (!ParseBinary(&expr->operands.back(), 0, &inner) || !Expect(']')) return false;
+            *depth = std::max(*depth, inner + 1);
+        }
         if (IsPunct('.') && Peek(1).kind == EFxToken::Identifier) {
             Next();
             expr->swizzle = std::string(Next().text);
@@ -738,7 +819,7 @@ private:
         }
         if (IsPunct('<')) {
             Next();
-            if (!ParseName(expr)) return false;
+            if (!ParseName(expr, depth)) return false;
             return Expect('>');
         }
         if (IsPunct('(')) {
@@ -760,7 +841,7 @@ private:
                 expr->name = name;
                 return true;
             }
-            return ParseName(expr);
+            return ParseName(expr, depth);
         }
         return Fail("value expected before '%.*s'", AtEnd() ? std::string_view("end of file") : token.text);
     }
@@ -877,6 +958,32 @@ bool Swizzle(const std::string& swizzle, std::vector<double>* values) {
 
 }  // namespace
 
+bool FxResolveConstant(const std::vector<SFxConstant>& constants, const std::string& name, int element,
+                       std::vector<double>* values) {
+    for (const SFxConstant& constant : constants) {
+        if (constant.name != name) continue;
+        if (element < 0) {
+            *values = constant.values;
+            return true;
+        }
+        if (static_cast<UINT>(element) >= constant.elements) return false;
+        const size_t size = constant.values.size() / constant.elements;
+        values->assign(constant.values.begin() + static_cast<std::ptrdiff_t>(size * element),
+                       constant.values.begin() + static_cast<std::ptrdiff_t>(size * (element + 1)));
+        return true;
+    }
+    return false;
+}
+
+bool FxEvaluateIndex(const SFxExpr& index, const FxNameResolver& resolve, int* element) {
+    std::vector<double> number;
+    if (!FxEvaluate(index, resolve, &number) || number.size() != 1 || !(number[0] >= 0.0 && number[0] < 65536.0)) {
+        return false;
+    }
+    *element = static_cast<int>(number[0]);
+    return true;
+}
+
 bool FxEvaluate(const SFxExpr& expr, const FxNameResolver& resolve, std::vector<double>* values) {
     values->clear();
     switch (expr.op) {
@@ -884,11 +991,18 @@ bool FxEvaluate(const SFxExpr& expr, const FxNameResolver& resolve, std::vector<
             values->push_back(expr.number);
             return true;
         case SFxExpr::EOp::Name:
-            if (!(resolve && resolve(expr.name, values))) {
+            if (!(resolve && resolve(expr.name, -1, values))) {
                 if (!EqualsNoCase(expr.name, "true") && !EqualsNoCase(expr.name, "false")) return false;
                 values->assign(1, EqualsNoCase(expr.name, "true") ? 1.0 : 0.0);
             }
             return Swizzle(expr.swizzle, values);
+        case SFxExpr::EOp::Index: {
+            int element = 0;
+            if (expr.operands.size() != 1 || !FxEvaluateIndex(expr.operands[0], resolve, &element)) return false;
+            values->clear();
+            if (!(resolve && resolve(expr.name, element, values))) return false;
+            return Swizzle(expr.swizzle, values);
+        }
         case SFxExpr::EOp::Negate:
         case SFxExpr::EOp::Not:
             if (expr.operands.size() != 1 || !FxEvaluate(expr.operands[0], resolve, values)) return false;

@@ -96,6 +96,140 @@ std::string ProtectStrings(std::string_view text) {
     return out;
 }
 
+bool IsWordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+// The identifier at text[at] (empty when none starts there).
+std::string_view WordAt(std::string_view text, size_t at) {
+    size_t end = at;
+    while (end < text.size() && IsWordChar(text[end])) ++end;
+    if (end == at || std::isdigit(static_cast<unsigned char>(text[at]))) return {};
+    return text.substr(at, end - at);
+}
+
+// glslang's preprocessor has no # operator (GLSL has none), which effect files use in their
+// macros ("string UIName = #name;"). In function-like macros, "#param" becomes a call of this
+// marker, which Stringize turns into the string after expansion. (Unlike C's #, the argument
+// is expanded first: arguments that are macros themselves are rare in effect files.)
+constexpr std::string_view STRINGIZE = "qrfx_stringize";
+
+// The body of every function-like #define with "#param" replaced by the marker.
+std::string MarkStringizing(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    size_t i = 0;
+    const size_t n = text.size();
+    while (i < n) {
+        // One logical line: up to a line break that no backslash continues.
+        size_t end = i;
+        while (end < n && !(text[end] == '\n' && !(end > i && text[end - 1] == '\\') &&
+                            !(end > i + 1 && text[end - 1] == '\r' && text[end - 2] == '\\'))) {
+            ++end;
+        }
+        std::string_view line = text.substr(i, end - i);
+        i = end < n ? end + 1 : n;
+        size_t at = 0;
+        while (at < line.size() && IsBlank(line[at])) ++at;
+        size_t name = at + 1;
+        while (name < line.size() && IsBlank(line[name])) ++name;
+        const bool isDefine = at < line.size() && line[at] == '#' && line.substr(name, 6) == "define";
+        name += 6;
+        while (isDefine && name < line.size() && IsBlank(line[name])) ++name;
+        const std::string_view macro = isDefine ? WordAt(line, name) : std::string_view();
+        const size_t open = name + macro.size();
+        if (macro.empty() || open >= line.size() || line[open] != '(') {
+            out.append(line);
+            if (end < n) out.push_back('\n');
+            continue;
+        }
+        const size_t close = line.find(')', open);
+        if (close == std::string_view::npos) {
+            out.append(line);
+            if (end < n) out.push_back('\n');
+            continue;
+        }
+        std::vector<std::string_view> params;
+        for (size_t p = open + 1; p < close;) {
+            const std::string_view word = WordAt(line, p);
+            if (!word.empty()) params.push_back(word);
+            p += word.empty() ? 1 : word.size();
+        }
+        out.append(line.substr(0, close + 1));
+        for (size_t k = close + 1; k < line.size();) {
+            const char c = line[k];
+            if (c == '"' || c == '\'') {
+                // A literal, escapes included.
+                size_t j = k + 1;
+                while (j < line.size() && line[j] != c) j += line[j] == '\\' ? 2 : 1;
+                j = std::min(j + 1, line.size());
+                out.append(line.substr(k, j - k));
+                k = j;
+            } else if (c == '/' && k + 1 < line.size() && (line[k + 1] == '/' || line[k + 1] == '*')) {
+                const size_t stop =
+                    line[k + 1] == '/' ? line.size() : std::min(line.find("*/", k + 2), line.size() - 2) + 2;
+                out.append(line.substr(k, stop - k));
+                k = stop;
+            } else if (c == '#' && k + 1 < line.size() && line[k + 1] == '#') {
+                out.append("##");
+                k += 2;
+            } else if (c == '#') {
+                size_t j = k + 1;
+                while (j < line.size() && IsBlank(line[j])) ++j;
+                const std::string_view word = WordAt(line, j);
+                if (!word.empty() && std::find(params.begin(), params.end(), word) != params.end()) {
+                    out.append(STRINGIZE).append("(").append(word).append(")");
+                    k = j + word.size();
+                } else {
+                    out.push_back(c);
+                    ++k;
+                }
+            } else {
+                out.push_back(c);
+                ++k;
+            }
+        }
+        if (end < n) out.push_back('\n');
+    }
+    return out;
+}
+
+// The preprocessed text with every marker call made the string of its argument's tokens.
+std::string Stringize(const std::string& text) {
+    std::string out;
+    size_t copied = 0;
+    for (size_t at = text.find(STRINGIZE); at != std::string::npos; at = text.find(STRINGIZE, at + 1)) {
+        if ((at > 0 && IsWordChar(text[at - 1])) || at < copied) continue;
+        size_t open = at + STRINGIZE.size();
+        while (open < text.size() && IsBlank(text[open])) ++open;
+        if (open >= text.size() || text[open] != '(') continue;
+        int depth = 0;
+        size_t close = open;
+        for (; close < text.size(); ++close) {
+            if (text[close] == '(') ++depth;
+            if (text[close] == ')' && --depth == 0) break;
+            if (text[close] == '\n') break;
+        }
+        if (close >= text.size() || text[close] != ')') continue;
+        // The argument's tokens, one space between them where there was any, as C's # does.
+        std::string value = "\"";
+        bool isSpace = false;
+        for (size_t k = open + 1; k < close; ++k) {
+            if (IsBlank(text[k])) {
+                isSpace = value.size() > 1;
+                continue;
+            }
+            if (isSpace) value.push_back(' ');
+            isSpace = false;
+            if (text[k] == '"' || text[k] == '\\') value.push_back('\\');
+            value.push_back(text[k]);
+        }
+        value.push_back('"');
+        out.append(text, copied, at - copied).append(value);
+        copied = close + 1;
+    }
+    if (copied == 0) return text;
+    return out.append(text, copied, std::string::npos);
+}
+
 bool IsIdentifier(const char* name) {
     if (!name || !(std::isalpha(static_cast<unsigned char>(name[0])) || name[0] == '_')) return false;
     for (const char* p = name; *p; ++p) {
@@ -135,13 +269,16 @@ private:
         UINT bytes = 0;
         if (FAILED(m_include->Open(type, name, parent, &data, &bytes)) || (!data && bytes)) return nullptr;
         m_opened[name] = data;
-        // glslang takes null text as "not found": an empty file still needs text.
-        const char* text = data ? static_cast<const char*>(data) : "";
-        return new IncludeResult(name, text, bytes, new SOpened{data});
+        // Included text is read as the effect's own is. (glslang takes null text as "not
+        // found": an empty file still needs text, which a std::string always has.)
+        auto* opened = new SOpened{data, ProtectStrings(MarkStringizing(
+                                             std::string_view(data ? static_cast<const char*>(data) : "", bytes)))};
+        return new IncludeResult(name, opened->text.c_str(), opened->text.size(), opened);
     }
 
     struct SOpened {
         const void* data;   // what Open gave, for Close
+        std::string text;   // what glslang reads
     };
 
     CGfxEffectInclude* m_include;
@@ -219,7 +356,7 @@ bool CFxPreprocessor::Run(std::string_view text, const D3DXMACRO* defines, CGfxE
         return false;
     }
     InitializeGlslangOnce();
-    const std::string source = ProtectStrings(text);
+    const std::string source = ProtectStrings(MarkStringizing(text));
     glslang::TShader shader(EShLangFragment);   // the stage does not matter to the preprocessor
     const char* strings[] = {source.c_str()};
     const int lengths[] = {static_cast<int>(source.size())};
@@ -234,5 +371,6 @@ bool CFxPreprocessor::Run(std::string_view text, const D3DXMACRO* defines, CGfxE
         out->clear();
         return false;
     }
+    *out = Stringize(*out);
     return true;
 }

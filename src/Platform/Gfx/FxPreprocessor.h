@@ -5,7 +5,8 @@
 #include "Platform/Gfx/GfxEffectTypes.h"
 
 // The C preprocessor of effect files, run before they are parsed: #define constants and
-// function-like macros, #undef, #if/#ifdef/#ifndef/#elif/#else, #include, #error, __LINE__.
+// function-like macros (with the # and ## operators), #undef, #if/#ifdef/#ifndef/#elif/#else,
+// #include, #error, __LINE__.
 // It is glslang's preprocessor (the one the shader compiler runs), so effect text and shader
 // code see the same macros.
 //

@@ -136,6 +136,7 @@ void CGfxDevice::ResetStates() {
     rs[D3DRS_MULTISAMPLEMASK] = 0xffffffffu;
     rs[D3DRS_COLORWRITEENABLE] = 0xf;
     rs[D3DRS_BLENDOP] = D3DBLENDOP_ADD;
+    rs[D3DRS_BLENDFACTOR] = 0xffffffffu;
     rs[D3DRS_SRCBLENDALPHA] = D3DBLEND_ONE;
     rs[D3DRS_DESTBLENDALPHA] = D3DBLEND_ZERO;
     rs[D3DRS_BLENDOPALPHA] = D3DBLENDOP_ADD;
@@ -153,15 +154,16 @@ void CGfxDevice::ResetStates() {
         ts[D3DTSS_COLORARG0] = D3DTA_CURRENT;
         ts[D3DTSS_ALPHAARG0] = D3DTA_CURRENT;
         ts[D3DTSS_RESULTARG] = D3DTA_CURRENT;
-
-        DWORD* ss = m_samplerStates[stage];
+        m_textureTransforms[stage] = Identity();
+    }
+    for (DWORD sampler = 0; sampler < GFX_MAX_SAMPLERS; ++sampler) {
+        DWORD* ss = m_samplerStates[sampler];
         std::fill(ss, ss + GFX_SAMPLER_STATE_COUNT, 0);
         ss[D3DSAMP_ADDRESSU] = ss[D3DSAMP_ADDRESSV] = ss[D3DSAMP_ADDRESSW] = D3DTADDRESS_WRAP;
         ss[D3DSAMP_MAGFILTER] = ss[D3DSAMP_MINFILTER] = D3DTEXF_POINT;
         ss[D3DSAMP_MIPFILTER] = D3DTEXF_NONE;
         ss[D3DSAMP_MAXANISOTROPY] = 1;
-        Assign(m_textures[stage], static_cast<CGfxBaseTexture*>(nullptr));
-        m_textureTransforms[stage] = Identity();
+        Assign(m_textures[sampler], static_cast<CGfxBaseTexture*>(nullptr));
     }
     m_world = m_view = m_projection = Identity();
     m_material = D3DMATERIAL9{};
@@ -321,7 +323,7 @@ HRESULT CGfxDevice::GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE t
 }
 
 HRESULT CGfxDevice::SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value) {
-    if (sampler >= GFX_MAX_TEXTURE_STAGES || DWORD(type) >= GFX_SAMPLER_STATE_COUNT)
+    if (sampler >= GFX_MAX_SAMPLERS || DWORD(type) >= GFX_SAMPLER_STATE_COUNT)
         return D3DERR_INVALIDCALL;
     if (m_samplerStates[sampler][type] != value) {
         m_samplerStates[sampler][type] = value;
@@ -331,14 +333,14 @@ HRESULT CGfxDevice::SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWO
 }
 
 HRESULT CGfxDevice::GetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD* value) const {
-    if (!value || sampler >= GFX_MAX_TEXTURE_STAGES || DWORD(type) >= GFX_SAMPLER_STATE_COUNT)
+    if (!value || sampler >= GFX_MAX_SAMPLERS || DWORD(type) >= GFX_SAMPLER_STATE_COUNT)
         return D3DERR_INVALIDCALL;
     *value = m_samplerStates[sampler][type];
     return D3D_OK;
 }
 
 HRESULT CGfxDevice::SetTexture(DWORD stage, CGfxBaseTexture* texture) {
-    if (stage >= GFX_MAX_TEXTURE_STAGES)
+    if (stage >= GFX_MAX_SAMPLERS)
         return D3DERR_INVALIDCALL;
     if (m_textures[stage] != texture) {
         Assign(m_textures[stage], texture);
@@ -348,7 +350,7 @@ HRESULT CGfxDevice::SetTexture(DWORD stage, CGfxBaseTexture* texture) {
 }
 
 HRESULT CGfxDevice::GetTexture(DWORD stage, CGfxBaseTexture** texture) const {
-    if (!texture || stage >= GFX_MAX_TEXTURE_STAGES)
+    if (!texture || stage >= GFX_MAX_SAMPLERS)
         return D3DERR_INVALIDCALL;
     *texture = m_textures[stage];
     if (*texture)

@@ -230,8 +230,8 @@ protected:
     D3DPRESENT_PARAMETERS m_params{};
     DWORD m_renderStates[GFX_RENDER_STATE_COUNT] = {};
     DWORD m_stageStates[GFX_MAX_TEXTURE_STAGES][GFX_STAGE_STATE_COUNT] = {};
-    DWORD m_samplerStates[GFX_MAX_TEXTURE_STAGES][GFX_SAMPLER_STATE_COUNT] = {};
-    CGfxBaseTexture* m_textures[GFX_MAX_TEXTURE_STAGES] = {};
+    DWORD m_samplerStates[GFX_MAX_SAMPLERS][GFX_SAMPLER_STATE_COUNT] = {};
+    CGfxBaseTexture* m_textures[GFX_MAX_SAMPLERS] = {};
     D3DMATRIX m_world;
     D3DMATRIX m_view;
     D3DMATRIX m_projection;

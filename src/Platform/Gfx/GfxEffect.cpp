@@ -39,15 +39,29 @@ struct SSamplerBinding {
     int param = -1;   // the sampler parameter; -1 for the stand-in's stage-0 sampler
 };
 
-struct SPassData {
-    std::vector<SResolvedState> states;
-    const SFxAssignment* vertexShader = nullptr;
-    const SFxAssignment* pixelShader = nullptr;
-    bool setsShaders = false;
-    CGfxShaderProgram* program = nullptr;   // no reference: the program cache holds it
+// A shader program of a pass, with the inputs it reads from the effect's parameters.
+struct SPassProgram {
+    CGfxShaderProgram* program = nullptr;   // no reference: the program cache holds it; null: fixed-function
     std::shared_ptr<const SHlslShader> layout;   // the global block the program reads
     std::vector<SSamplerBinding> samplers;
     std::vector<std::pair<size_t, int>> members;   // block member -> parameter
+};
+
+// What a pass's VertexShader or PixelShader state names: one shader, or the elements of a
+// shader array with the index expression that picks one of them at BeginPass.
+struct SPassShaders {
+    std::vector<const SFxAssignment*> choices;   // Compile, Null or Asm; null for NULL written as 0
+    const SFxExpr* selector = nullptr;           // null: the only choice
+};
+
+struct SPassData {
+    std::vector<SResolvedState> states;
+    SPassShaders vertex;
+    SPassShaders pixel;
+    bool setsShaders = false;
+    // One per pair of choices, vertex choice after vertex choice (empty for a pass that sets
+    // no shader).
+    std::vector<SPassProgram> programs;
     bool isValid = true;
     bool hasAsm = false;   // an assembly shader: the pass cannot be built
 };
@@ -139,27 +153,35 @@ struct SGfxEffectData {
         return -1;
     }
 
-    // Names in state values: a numeric parameter's current value, a constant, else the
-    // state's value names.
-    bool Resolve(const SFxStateInfo* state, const std::string& name, std::vector<double>* values) const {
+    // Names in state values: a numeric parameter's current value (or that of one of its
+    // elements), a constant, else the state's value names.
+    bool Resolve(const SFxStateInfo* state, const std::string& name, int element, std::vector<double>* values) const {
         const int param = ParamByName(name);
         if (param >= 0 && IsNumericType(params[param].decl.type)) {
             const auto& components = params[param].value->components;
-            values->assign(components.begin(), components.end());
-            return true;
-        }
-        for (const auto& [constant, value] : desc.constants) {
-            if (constant == name) {
-                values->assign(1, value);
+            if (element < 0) {
+                values->assign(components.begin(), components.end());
                 return true;
             }
+            const SFxParameter& decl = params[param].decl;
+            const size_t size = size_t(decl.rows) * decl.columns;
+            if (static_cast<UINT>(element) >= decl.elements || size * (element + 1) > components.size()) return false;
+            values->assign(components.begin() + static_cast<std::ptrdiff_t>(size * element),
+                           components.begin() + static_cast<std::ptrdiff_t>(size * (element + 1)));
+            return true;
         }
+        if (FxResolveConstant(desc.constants, name, element, values)) return true;
         DWORD value = 0;
-        if (state && CGfxEffectStates::FindValue(*state, name, &value)) {
+        if (element < 0 && state && CGfxEffectStates::FindValue(*state, name, &value)) {
             values->assign(1, static_cast<double>(value));
             return true;
         }
         return false;
+    }
+    FxNameResolver Resolver(const SFxStateInfo* state) const {
+        return [this, state](const std::string& name, int element, std::vector<double>* out) {
+            return Resolve(state, name, element, out);
+        };
     }
 
     // The components of an assignment's value as they are now (NULL is 0).
@@ -168,10 +190,21 @@ struct SGfxEffectData {
             values->assign(1, 0.0);
             return true;
         }
-        const SFxStateInfo* state = resolved.state;
-        return FxEvaluate(resolved.source->value,
-                          [&](const std::string& name, std::vector<double>* out) { return Resolve(state, name, out); },
-                          values);
+        return FxEvaluate(resolved.source->value, Resolver(resolved.state), values);
+    }
+
+    // The program a pass draws with now: its shader arrays' choices follow their index
+    // expressions (an index out of range reads the nearest element). Null for a pass that
+    // sets no shader.
+    const SPassProgram* Program(const SPassData& pass) const {
+        if (pass.programs.empty()) return nullptr;
+        auto choose = [&](const SPassShaders& shaders) {
+            int element = 0;
+            if (shaders.selector && !FxEvaluateIndex(*shaders.selector, Resolver(nullptr), &element)) element = 0;
+            return std::clamp<size_t>(static_cast<size_t>(element), 0, std::max<size_t>(1, shaders.choices.size()) - 1);
+        };
+        const size_t index = choose(pass.vertex) * std::max<size_t>(1, pass.pixel.choices.size()) + choose(pass.pixel);
+        return index < pass.programs.size() ? &pass.programs[index] : nullptr;
     }
 };
 
@@ -180,7 +213,9 @@ namespace {
 bool IsSamplerType(D3DXPARAMETER_TYPE type) { return type >= D3DXPT_SAMPLER && type <= D3DXPT_SAMPLERCUBE; }
 
 bool ExprUsesParams(const SFxExpr& expr, const SGfxEffectData& data) {
-    if (expr.op == SFxExpr::EOp::Name) return data.ParamByName(expr.name) >= 0;
+    if ((expr.op == SFxExpr::EOp::Name || expr.op == SFxExpr::EOp::Index) && data.ParamByName(expr.name) >= 0) {
+        return true;
+    }
     for (const SFxExpr& operand : expr.operands) {
         if (ExprUsesParams(operand, data)) return true;
     }
@@ -191,15 +226,57 @@ bool ExprUsesParams(const SFxExpr& expr, const SGfxEffectData& data) {
 bool CheckNames(const SFxExpr& expr, const SGfxEffectData& data, const SFxStateInfo* state, std::string* bad) {
     if (expr.op == SFxExpr::EOp::Name) {
         std::vector<double> ignored;
-        if (data.Resolve(state, expr.name, &ignored)) return true;
+        if (data.Resolve(state, expr.name, -1, &ignored)) return true;
         if (strcasecmp(expr.name.c_str(), "true") == 0 || strcasecmp(expr.name.c_str(), "false") == 0) return true;
         *bad = expr.name;
         return false;
+    }
+    if (expr.op == SFxExpr::EOp::Index) {
+        // An array: its first element exists.
+        std::vector<double> ignored;
+        if (!data.Resolve(state, expr.name, 0, &ignored)) {
+            *bad = expr.name;
+            return false;
+        }
     }
     for (const SFxExpr& operand : expr.operands) {
         if (!CheckNames(operand, data, state, bad)) return false;
     }
     return true;
+}
+
+// A compile statement whose entry point the file does not define.
+bool CompilesMissingFunction(const SFxAssignment& shader, const SFxEffectDesc& desc) {
+    return shader.kind == SFxAssignment::EKind::Compile &&
+           std::find(desc.functions.begin(), desc.functions.end(), shader.function) == desc.functions.end();
+}
+
+// The shader variable a VertexShader or PixelShader state names ("(vs)", or an element of an
+// array: "(vsArray[n])"), or -1.
+int ShaderParam(const SFxExpr& value, const SGfxEffectData& data, EFxStateKind kind) {
+    if ((value.op != SFxExpr::EOp::Name && value.op != SFxExpr::EOp::Index) || !value.swizzle.empty()) return -1;
+    const int param = data.ParamByName(value.name);
+    const D3DXPARAMETER_TYPE type = kind == EFxStateKind::VertexShader ? D3DXPT_VERTEXSHADER : D3DXPT_PIXELSHADER;
+    if (param < 0 || data.params[param].decl.type != type) return -1;
+    if ((value.op == SFxExpr::EOp::Index) != (data.params[param].decl.elements > 0)) return -1;
+    return param;
+}
+
+// The shaders a (resolved) VertexShader or PixelShader assignment may set.
+SPassShaders ShaderChoices(const SFxAssignment& assignment, const SGfxEffectData& data, EFxStateKind kind) {
+    SPassShaders shaders;
+    if (assignment.kind != SFxAssignment::EKind::Value) {
+        shaders.choices.push_back(&assignment);
+        return shaders;
+    }
+    const int param = ShaderParam(assignment.value, data, kind);
+    if (param >= 0) {
+        for (const SFxAssignment& shader : data.params[param].decl.shaders) shaders.choices.push_back(&shader);
+        if (assignment.value.op == SFxExpr::EOp::Index) shaders.selector = &assignment.value.operands[0];
+    }
+    // 0, or a variable declared without a shader: none.
+    if (shaders.choices.empty()) shaders.choices.push_back(nullptr);
+    return shaders;
 }
 
 std::string At(int line, const std::string& message) {
@@ -222,10 +299,12 @@ bool ResolveAssignment(const SFxAssignment& assignment, const SGfxEffectData& da
     out->state = state;
     out->source = &assignment;
     out->index = assignment.index < 0 ? 0 : static_cast<DWORD>(assignment.index);
-    const bool isStageIndexed = state->kind == EFxStateKind::Stage || state->kind == EFxStateKind::Sampler ||
-                                state->kind == EFxStateKind::Texture || state->kind == EFxStateKind::SamplerBinding ||
-                                (state->kind == EFxStateKind::Transform && state->id == D3DTS_TEXTURE0);
-    if (isStageIndexed && out->index >= GFX_MAX_TEXTURE_STAGES) {
+    const bool isStageIndexed =
+        state->kind == EFxStateKind::Stage || (state->kind == EFxStateKind::Transform && state->id == D3DTS_TEXTURE0);
+    const bool isSamplerIndexed = state->kind == EFxStateKind::Sampler || state->kind == EFxStateKind::Texture ||
+                                  state->kind == EFxStateKind::SamplerBinding;
+    if ((isStageIndexed && out->index >= GFX_MAX_TEXTURE_STAGES) ||
+        (isSamplerIndexed && out->index >= GFX_MAX_SAMPLERS)) {
         *error = At(assignment.line, "index of '" + assignment.state + "' out of range");
         return false;
     }
@@ -236,12 +315,20 @@ bool ResolveAssignment(const SFxAssignment& assignment, const SGfxEffectData& da
     }
     if (state->kind == EFxStateKind::VertexShader || state->kind == EFxStateKind::PixelShader) {
         if (assignment.kind == SFxAssignment::EKind::Value) {
-            *error = At(assignment.line, assignment.state + " must be a compile statement or NULL");
-            return false;
+            // NULL written as 0, or a shader variable.
+            const SFxExpr& value = assignment.value;
+            const bool isZero = value.op == SFxExpr::EOp::Number && value.number == 0.0;
+            std::string bad;
+            if (!isZero && (ShaderParam(value, data, state->kind) < 0 ||
+                            (value.op == SFxExpr::EOp::Index && !CheckNames(value.operands[0], data, nullptr, &bad)))) {
+                *error = At(assignment.line,
+                            assignment.state + " must be a compile statement, NULL or a shader variable of its kind");
+                return false;
+            }
+            out->dependsOnParams = value.op == SFxExpr::EOp::Index;
+            return true;
         }
-        if (assignment.kind == SFxAssignment::EKind::Compile &&
-            std::find(data.desc.functions.begin(), data.desc.functions.end(), assignment.function) ==
-                data.desc.functions.end()) {
+        if (CompilesMissingFunction(assignment, data.desc)) {
             *error = At(assignment.line, "missing function '" + assignment.function + "'");
             return false;
         }
@@ -280,24 +367,40 @@ bool ResolveAssignment(const SFxAssignment& assignment, const SGfxEffectData& da
     return true;
 }
 
-// Builds the shader program of a pass that sets any and binds its samplers and global block
-// members to the effect's parameters; false with messages when it fails.
-bool BuildProgram(SGfxEffectData& data, SPassData& pass, std::string* messages) {
-    SGfxEffectProgram built;
-    if (!CGfxEffectProgram::Build(data.device, data.desc, pass.vertexShader, pass.pixelShader, &built, messages)) {
+constexpr size_t MAX_PASS_PROGRAMS = 256;
+
+// Builds the shader programs of a pass that sets shaders (one for each pair of the shaders its
+// states may choose) and binds their samplers and global block members to the effect's
+// parameters; false with messages when one fails, as Direct3D compiles every shader of an
+// array with the effect.
+bool BuildPrograms(SGfxEffectData& data, SPassData& pass, std::string* messages) {
+    if (!pass.setsShaders) return true;
+    const std::vector<const SFxAssignment*> unset{nullptr};
+    const auto& vertexChoices = pass.vertex.choices.empty() ? unset : pass.vertex.choices;
+    const auto& pixelChoices = pass.pixel.choices.empty() ? unset : pass.pixel.choices;
+    // Two arrays multiply: a file must not make a pass build millions of programs.
+    if (vertexChoices.size() * pixelChoices.size() > MAX_PASS_PROGRAMS) {
+        *messages += "error: a pass chooses among more than " + std::to_string(MAX_PASS_PROGRAMS) + " shader pairs\n";
         return false;
     }
-    if (!built.program) return true;   // the fixed-function pipeline
-    pass.program = built.program;
-    for (const auto& [name, unit] : built.samplerUnits) {
-        const int param = data.ParamByName(name);
-        if (param >= 0) pass.samplers.push_back(SSamplerBinding{unit, param});
-    }
-    pass.layout = built.layout;
-    for (size_t m = 0; m < pass.layout->globals.size(); ++m) {
-        const std::string& name = pass.layout->globals[m].name;
-        const int param = data.ParamByName(name);
-        if (param >= 0 && !CGfxEffectProgram::IsDeviceGlobal(name)) pass.members.emplace_back(m, param);
+    for (const SFxAssignment* vertex : vertexChoices) {
+        for (const SFxAssignment* pixel : pixelChoices) {
+            SGfxEffectProgram built;
+            if (!CGfxEffectProgram::Build(data.device, data.desc, vertex, pixel, &built, messages)) return false;
+            SPassProgram& program = pass.programs.emplace_back();
+            if (!built.program) continue;   // the fixed-function pipeline
+            program.program = built.program;
+            for (const auto& [name, unit] : built.samplerUnits) {
+                const int param = data.ParamByName(name);
+                if (param >= 0) program.samplers.push_back(SSamplerBinding{unit, param});
+            }
+            program.layout = built.layout;
+            for (size_t m = 0; m < program.layout->globals.size(); ++m) {
+                const std::string& name = program.layout->globals[m].name;
+                const int param = data.ParamByName(name);
+                if (param >= 0 && !CGfxEffectProgram::IsDeviceGlobal(name)) program.members.emplace_back(m, param);
+            }
+        }
     }
     return true;
 }
@@ -399,12 +502,18 @@ HRESULT CGfxEffect::Create(CGfxDevice* device, const void* bytes, UINT size, con
         }
         data->params.push_back(std::move(param));
     }
-    // Sampler states must name known states and texture parameters.
+    // Sampler states must name known states and texture parameters, and shader variables
+    // functions of the file.
     for (SParamData& param : data->params) {
         for (const SFxAssignment& assignment : param.decl.samplerStates) {
             SResolvedState resolved;
             if (!ResolveAssignment(assignment, *data, true, &resolved, &error)) return fail(error);
             param.samplerStates.push_back(resolved);
+        }
+        for (const SFxAssignment& shader : param.decl.shaders) {
+            if (CompilesMissingFunction(shader, data->desc)) {
+                return fail(At(shader.line, "missing function '" + shader.function + "'"));
+            }
         }
     }
     data->device = device;
@@ -429,12 +538,13 @@ HRESULT CGfxEffect::Create(CGfxDevice* device, const void* bytes, UINT size, con
                     doomed->Release();
                     return fail(error);
                 }
-                if (assignment.kind == SFxAssignment::EKind::Asm) passData.hasAsm = true;
-                if (resolved.state->kind == EFxStateKind::VertexShader) {
-                    passData.vertexShader = &assignment;
-                    passData.setsShaders = true;
-                } else if (resolved.state->kind == EFxStateKind::PixelShader) {
-                    passData.pixelShader = &assignment;
+                const EFxStateKind kind = resolved.state->kind;
+                if (kind == EFxStateKind::VertexShader || kind == EFxStateKind::PixelShader) {
+                    SPassShaders& shaders = kind == EFxStateKind::VertexShader ? passData.vertex : passData.pixel;
+                    shaders = ShaderChoices(assignment, *data, kind);
+                    for (const SFxAssignment* shader : shaders.choices) {
+                        if (shader && shader->kind == SFxAssignment::EKind::Asm) passData.hasAsm = true;
+                    }
                     passData.setsShaders = true;
                 } else {
                     passData.states.push_back(resolved);
@@ -450,7 +560,7 @@ HRESULT CGfxEffect::Create(CGfxDevice* device, const void* bytes, UINT size, con
         std::string messages;
         for (SPassData& pass : technique.passes) {
             if (pass.hasAsm) messages += "error: assembly shaders are not supported\n";
-            if (pass.hasAsm || !BuildProgram(*data, pass, &messages)) {
+            if (pass.hasAsm || !BuildPrograms(*data, pass, &messages)) {
                 pass.isValid = false;
                 technique.isValid = false;
                 break;
@@ -904,8 +1014,10 @@ void SaveStates(SGfxEffectData& data, const STechniqueData& technique, DWORD fla
             }
         }
         if (pass.setsShaders) saved.NoteProgram();
-        for (const SSamplerBinding& binding : pass.samplers) {
-            if (binding.param >= 0) noteSamplerBlock(binding.unit, binding.param);
+        for (const SPassProgram& program : pass.programs) {
+            for (const SSamplerBinding& binding : program.samplers) {
+                if (binding.param >= 0) noteSamplerBlock(binding.unit, binding.param);
+            }
         }
     }
     saved.Save(data.device, flags);
@@ -939,15 +1051,15 @@ void ApplySamplerStates(SGfxEffectData& data, int param, DWORD unit) {
 }
 
 // The pass program's samplers and global block, from the current parameter values.
-void ApplyProgramInputs(SGfxEffectData& data, const SPassData& pass) {
+void ApplyProgramInputs(SGfxEffectData& data, const SPassProgram& program) {
     CGfxDevice* device = data.device;
-    for (const SSamplerBinding& binding : pass.samplers) {
+    for (const SSamplerBinding& binding : program.samplers) {
         if (binding.param >= 0) ApplySamplerStates(data, binding.param, binding.unit);
     }
-    if (!pass.layout || pass.layout->globalsSize == 0) return;
-    std::vector<BYTE> block(pass.layout->globalsSize, 0);
-    for (const auto& [memberIndex, source] : pass.members) {
-        const SHlslBlockMember& member = pass.layout->globals[memberIndex];
+    if (!program.layout || program.layout->globalsSize == 0) return;
+    std::vector<BYTE> block(program.layout->globalsSize, 0);
+    for (const auto& [memberIndex, source] : program.members) {
+        const SHlslBlockMember& member = program.layout->globals[memberIndex];
         const SGfxEffectValue& value = *data.params[source].value;
         if (!value.components.empty()) {
             WriteComponents(&block, member, value.components.data(), value.rows, value.columns, value.elements);
@@ -977,9 +1089,9 @@ HRESULT CGfxEffect::BeginPass(UINT pass) {
     if (pass >= technique.passes.size()) return D3DERR_INVALIDCALL;
     const SPassData& passData = technique.passes[pass];
     for (const SResolvedState& state : passData.states) ApplyState(data, state);
-    if (passData.setsShaders) {
-        data.device->SetShaderProgram(passData.program);
-        if (passData.program) ApplyProgramInputs(data, passData);
+    if (const SPassProgram* program = data.Program(passData)) {
+        data.device->SetShaderProgram(program->program);
+        if (program->program) ApplyProgramInputs(data, *program);
     }
     data.activePass = static_cast<int>(pass);
     return S_OK;
@@ -993,9 +1105,11 @@ HRESULT CGfxEffect::CommitChanges() {
     for (const SResolvedState& state : pass.states) {
         if (state.dependsOnParams) ApplyState(data, state);
     }
-    if (pass.program) {
-        if (data.device->GetShaderProgram() != pass.program) data.device->SetShaderProgram(pass.program);
-        ApplyProgramInputs(data, pass);
+    // A shader array's choice follows its index parameter too.
+    const SPassProgram* program = data.Program(pass);
+    if (program && (program->program || pass.vertex.selector || pass.pixel.selector)) {
+        if (data.device->GetShaderProgram() != program->program) data.device->SetShaderProgram(program->program);
+        if (program->program) ApplyProgramInputs(data, *program);
     }
     return S_OK;
 }

@@ -23,7 +23,10 @@ struct SGfxEffectData;
 // and projection, without lighting; or diffuse colour times the texture of stage 0). As in
 // Direct3D, the stand-ins read those device states at each draw, so a SetTransform or
 // SetTexture between BeginPass and a draw needs no CommitChanges. Names beginning with qrfx_
-// are the stand-ins' own.
+// are the stand-ins' own. A pass's shader states may also name a shader variable
+// ("VertexShader = (vs);"), or an element of a shader array picked by a parameter
+// ("VertexShader = (vsArray[Bones]);"): the element is chosen at BeginPass and again at
+// CommitChanges, an index beyond the array reading its last element.
 class CGfxEffect {
 public:
     CGfxEffect(const CGfxEffect&) = delete;

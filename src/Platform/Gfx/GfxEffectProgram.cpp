@@ -31,7 +31,7 @@ std::string StandInVertex(const SHlslShader& pixel) {
     std::string outputs;
     std::string copies;
     for (size_t i = 0; i < pixel.inputs.size(); ++i) {
-        const SHlslStageInput& input = pixel.inputs[i];
+        const SHlslVarying& input = pixel.inputs[i];
         std::string source = "float4(0.0, 0.0, 0.0, 0.0)";
         if (input.semantic == "COLOR" || input.semantic == "COLOR0") source = "diffuse";
         if (input.semantic == "COLOR1") source = "specular";
@@ -138,7 +138,7 @@ CGfxShaderProgram* LinkProgram(CGfxDevice* device, const std::shared_ptr<const S
     entry.pixel = pixel;
     GfxShaderProgramDesc desc;
     desc.vertexSource = vertex->glsl;
-    desc.fragmentSource = pixel->glsl;
+    desc.fragmentSource = CHlslCompiler::ReadWhatVertexWrites(*vertex, *pixel);
     desc.uniformBlockSize = std::max(vertex->globalsSize, pixel->globalsSize);
     for (const SHlslBlockMember& member : BlockLayout(vertex, pixel)->globals) {
         if (const SDeviceGlobal* global = FindDeviceGlobal(member.name)) {
@@ -213,11 +213,11 @@ bool CGfxEffectProgram::Build(CGfxDevice* device, const SFxEffectDesc& desc, con
         if (std::find(order.begin(), order.end(), name) == order.end()) order.push_back(name);
     }
     std::vector<std::pair<std::string, DWORD>> units;
-    std::vector<bool> isTaken(GFX_MAX_TEXTURE_STAGES, false);
+    std::vector<bool> isTaken(GFX_MAX_SAMPLERS, false);
     for (const std::string& name : order) {
         const SFxParameter* param = FindParameter(desc, name);
         const int reg = param ? param->samplerRegister : (name == "qrfx_Stage0" ? 0 : -1);
-        if (reg >= 0 && reg < static_cast<int>(GFX_MAX_TEXTURE_STAGES) && !isTaken[reg]) {
+        if (reg >= 0 && reg < static_cast<int>(GFX_MAX_SAMPLERS) && !isTaken[reg]) {
             isTaken[reg] = true;
             units.emplace_back(name, static_cast<DWORD>(reg));
         }
@@ -226,7 +226,7 @@ bool CGfxEffectProgram::Build(CGfxDevice* device, const SFxEffectDesc& desc, con
         if (std::any_of(units.begin(), units.end(), [&](const auto& unit) { return unit.first == name; })) continue;
         const auto free = std::find(isTaken.begin(), isTaken.end(), false);
         if (free == isTaken.end()) {
-            *messages += "error: a pass uses more than " + std::to_string(GFX_MAX_TEXTURE_STAGES) + " samplers\n";
+            *messages += "error: a pass uses more than " + std::to_string(GFX_MAX_SAMPLERS) + " samplers\n";
             return false;
         }
         *free = true;

@@ -183,7 +183,7 @@ struct CGfxGLDevice::Impl {
     bool hasAnisotropy = false;
     float maxAnisotropy = 1.0f;
     GLuint vao = 0;
-    GLuint samplers[GFX_MAX_TEXTURE_STAGES] = {};
+    GLuint samplers[GFX_MAX_SAMPLERS] = {};
     GLuint drawFbo = 0, readFbo = 0, blitFbo = 0, resolveFbo = 0;
     GLuint resolveRenderbuffer = 0;
     GLuint feedbackTexture = 0;   // the copy read by stages bound to the texture being drawn into
@@ -296,6 +296,10 @@ struct CGfxGLDevice::Impl {
                 gl.blendOp[0] = op[0];
                 gl.blendOp[1] = op[1];
             }
+            if (rs[D3DRS_BLENDFACTOR] != gl.blendColor) {
+                const D3DXCOLOR factor(gl.blendColor = rs[D3DRS_BLENDFACTOR]);
+                GL(glBlendColor(factor.r, factor.g, factor.b, factor.a));
+            }
         }
 
         // Front faces are clockwise on screen (glFrontFace(GL_CW) at start-up, with the
@@ -324,7 +328,7 @@ struct CGfxGLDevice::Impl {
 
     // ---- Textures and samplers ----------------------------------------------------------
     void FlushTextures() {
-        for (UINT stage = 0; stage < GFX_MAX_TEXTURE_STAGES; ++stage) {
+        for (UINT stage = 0; stage < GFX_MAX_SAMPLERS; ++stage) {
             CGfxBaseTexture* texture = d.m_textures[stage];
             if (!texture) {
                 // Shader programs reading an empty stage see no texture, not a stale one.
@@ -345,7 +349,7 @@ struct CGfxGLDevice::Impl {
         isFeedbackBound = false;
         if (!target || target->GetType() != D3DRTYPE_TEXTURE)
             return;
-        for (UINT stage = 0; stage < GFX_MAX_TEXTURE_STAGES; ++stage) {
+        for (UINT stage = 0; stage < GFX_MAX_SAMPLERS; ++stage) {
             if (d.m_textures[stage] != target)
                 continue;
             const UINT w = color->GetWidth(), h = color->GetHeight();
@@ -372,7 +376,7 @@ struct CGfxGLDevice::Impl {
     }
 
     void FlushSamplers() {
-        for (UINT stage = 0; stage < GFX_MAX_TEXTURE_STAGES; ++stage) {
+        for (UINT stage = 0; stage < GFX_MAX_SAMPLERS; ++stage) {
             const DWORD* ss = d.m_samplerStates[stage];
             const DWORD mip = ss[D3DSAMP_MIPFILTER];
             const bool minLinear = ss[D3DSAMP_MINFILTER] >= D3DTEXF_LINEAR;
@@ -655,8 +659,8 @@ struct CGfxGLDevice::Impl {
         resources.SetMaxSamples(maxSamples);
         GL(glGenVertexArrays(1, &vao));
         GL(glBindVertexArray(vao));
-        GL(glGenSamplers(GLsizei(GFX_MAX_TEXTURE_STAGES), samplers));
-        for (UINT i = 0; i < GFX_MAX_TEXTURE_STAGES; ++i)
+        GL(glGenSamplers(GLsizei(GFX_MAX_SAMPLERS), samplers));
+        for (UINT i = 0; i < GFX_MAX_SAMPLERS; ++i)
             GL(glBindSampler(i, samplers[i]));
         GL(glGenFramebuffers(1, &drawFbo));
         GL(glGenFramebuffers(1, &readFbo));
@@ -696,7 +700,7 @@ CGfxGLDevice::CGfxGLDevice() : m_impl(std::make_unique<Impl>(*this)) {}
 
 CGfxGLDevice::~CGfxGLDevice() {
     // Resources still bound go before the context; the base releases the rest without calls.
-    for (DWORD stage = 0; stage < GFX_MAX_TEXTURE_STAGES; ++stage)
+    for (DWORD stage = 0; stage < GFX_MAX_SAMPLERS; ++stage)
         SetTexture(stage, nullptr);
     SetStreamSource(0, nullptr, 0, 0);
     SetIndices(nullptr);
@@ -930,9 +934,14 @@ HRESULT CGfxGLDevice::StretchRect(CGfxSurface* source, const RECT* sourceRect, C
     impl.BindForReading(source);
     GL(glBindFramebuffer(GL_DRAW_FRAMEBUFFER, impl.blitFbo));
     impl.resources.AttachColor(GL_DRAW_FRAMEBUFFER, dest);
-    // Both sides keep row 0 at the top, so rectangles copy without flipping.
+    // Both sides keep row 0 at the top, so rectangles copy without flipping. A copy of equal
+    // size samples every source pixel at its centre, where linear filtering gives the pixel
+    // itself: asking for nearest gives the same picture, and lets the driver copy memory
+    // instead of drawing (on llvmpipe 0.1 ms against 3.3 ms for a 1024 x 768 frame).
+    const bool isScaled = s.right - s.left != t.right - t.left || s.bottom - s.top != t.bottom - t.top;
+    const bool isLinear = isScaled && filter != D3DTEXF_POINT && filter != D3DTEXF_NONE;
     GL(glBlitFramebuffer(s.left, s.top, s.right, s.bottom, t.left, t.top, t.right, t.bottom, GL_COLOR_BUFFER_BIT,
-                         filter == D3DTEXF_POINT || filter == D3DTEXF_NONE ? GL_NEAREST : GL_LINEAR));
+                         isLinear ? GL_LINEAR : GL_NEAREST));
     impl.DetachBlitTargets();
     return D3D_OK;
 }
@@ -985,7 +994,7 @@ HRESULT CGfxGLDevice::CreateShaderProgram(const GfxShaderProgramDesc& desc, CGfx
     for (const GfxShaderSampler& sampler : desc.samplers) {
         const GLint location = GL(glGetUniformLocation(name, sampler.name.c_str()));
         if (location >= 0)
-            GL(glUniform1i(location, GLint(std::min<DWORD>(sampler.stage, GFX_MAX_TEXTURE_STAGES - 1))));
+            GL(glUniform1i(location, GLint(std::min<DWORD>(sampler.stage, GFX_MAX_SAMPLERS - 1))));
     }
     if (desc.uniformBlockSize > 0) {
         const GLuint block = GL(glGetUniformBlockIndex(name, desc.uniformBlockName.c_str()));
@@ -1055,7 +1064,7 @@ void CGfxGLDevice::OnResourceDestroyed(CGfxResource* resource) {
         break;
     case D3DRTYPE_TEXTURE:
     case D3DRTYPE_CUBETEXTURE:
-        for (UINT i = 0; i <= GFX_MAX_TEXTURE_STAGES; ++i) {
+        for (UINT i = 0; i <= GFX_MAX_SAMPLERS; ++i) {
             if (gl.texture2D[i] == native.object)
                 gl.texture2D[i] = 0;
             if (gl.textureCube[i] == native.object)

@@ -15,7 +15,7 @@ public:
     enum Capability { CAP_DEPTH, CAP_BLEND, CAP_CULL, CAP_SCISSOR, CAP_MULTISAMPLE, CAP_COUNT };
 
     // The unit texture edits go through: no stage uses it.
-    static constexpr UINT SCRATCH_UNIT = GFX_MAX_TEXTURE_STAGES;
+    static constexpr UINT SCRATCH_UNIT = GFX_MAX_SAMPLERS;
 
     // Every GL call made adds one to calls, which must outlive the state.
     explicit CGfxGLState(UINT& calls) : m_calls(calls) {}
@@ -38,13 +38,14 @@ public:
     GLuint uniformBuffer = 0;   // ~0u: unknown
     GLuint framebuffer = 0;
     GLenum activeUnit = GL_TEXTURE0;
-    GLuint texture2D[GFX_MAX_TEXTURE_STAGES + 1] = {};
-    GLuint textureCube[GFX_MAX_TEXTURE_STAGES + 1] = {};
+    GLuint texture2D[GFX_MAX_SAMPLERS + 1] = {};
+    GLuint textureCube[GFX_MAX_SAMPLERS + 1] = {};
     GLint enabled[8] = {-1, -1, -1, -1, -1, -1, -1, -1};   // -1: unknown
     GLboolean depthMask = GL_TRUE;
     GLenum depthFunc = 0;
     GLenum blend[4] = {};
     GLenum blendOp[2] = {};
+    DWORD blendColor = 0;   // as a D3DCOLOR; GL starts at transparent black
     GLenum cullFace = 0;
     GLenum polygonMode = 0;
     GLboolean colorMask[4] = {GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE};
@@ -56,7 +57,7 @@ public:
     DWORD attribFvf = ~0u;
     UINT attribEnabled = 0;   // bit per attribute location
     // Sampler object parameters per unit: min, mag, wrap s/t/r, anisotropy, min lod.
-    GLint sampler[GFX_MAX_TEXTURE_STAGES][7] = {};
+    GLint sampler[GFX_MAX_SAMPLERS][7] = {};
     // The draw framebuffer's attachments (~0u: unknown).
     GLuint colorAttachment = 0, colorLevel = 0;
     GLenum colorTarget = 0;

@@ -194,7 +194,7 @@ HRESULT CGfxRecordingDevice::RecordDraw(const char* call, D3DPRIMITIVETYPE type,
         draw.stream = m_stream;
         draw.stride = m_streamStride;
     }
-    for (DWORD i = 0; i < GFX_MAX_TEXTURE_STAGES; ++i)
+    for (DWORD i = 0; i < GFX_MAX_SAMPLERS; ++i)
         draw.textures[i] = m_textures[i];
     draw.renderTarget = m_renderTarget;
     draw.program = m_program;

@@ -27,7 +27,7 @@ public:
         DWORD fvf = 0;
         CGfxVertexBuffer* stream = nullptr;   // not counted: compare, do not dereference later
         CGfxIndexBuffer* indices = nullptr;
-        CGfxBaseTexture* textures[GFX_MAX_TEXTURE_STAGES] = {};
+        CGfxBaseTexture* textures[GFX_MAX_SAMPLERS] = {};
         CGfxSurface* renderTarget = nullptr;
         CGfxShaderProgram* program = nullptr;
         std::vector<BYTE> constants;       // the program's uniform block as the draw reads it

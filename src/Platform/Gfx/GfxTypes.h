@@ -292,6 +292,7 @@ enum D3DRENDERSTATETYPE : DWORD {
     D3DRS_BLENDOP = 171,
     D3DRS_SCISSORTESTENABLE = 174,
     D3DRS_SLOPESCALEDEPTHBIAS = 175,
+    D3DRS_BLENDFACTOR = 193,  // the constant colour of D3DBLEND_BLENDFACTOR
     D3DRS_DEPTHBIAS = 195,
     D3DRS_SEPARATEALPHABLENDENABLE = 206,
     D3DRS_SRCBLENDALPHA = 207,
@@ -384,8 +385,11 @@ enum D3DTEXTUREFILTERTYPE : DWORD {
     D3DTEXF_PYRAMIDALQUAD = 6, D3DTEXF_GAUSSIANQUAD = 7,
 };
 
-// Texture stages of the fixed-function emulation, and texture units of shader programs.
+// Texture stages of the fixed-function emulation (their stage states and texture transforms).
 constexpr DWORD GFX_MAX_TEXTURE_STAGES = 8;
+// Textures and sampler states: the 16 samplers pixel shaders of model 2.0 and later read. The
+// fixed-function emulation blends the first GFX_MAX_TEXTURE_STAGES of them.
+constexpr DWORD GFX_MAX_SAMPLERS = 16;
 constexpr DWORD GFX_MAX_LIGHTS = 30;   // lights enabled at once in the fixed-function emulation
 
 // ---- Transforms and primitives ------------------------------------------------------------

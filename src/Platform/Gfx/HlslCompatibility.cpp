@@ -190,6 +190,18 @@ struct SEdit {
     std::string text;
 };
 
+// The HLSL type behind one of Direct3D 9's predefined typedefs, which glslang does not know;
+// null for any other name.
+const char* PredefinedTypedef(std::string_view name) {
+    static const struct { const char* name; const char* type; } typedefs[] = {
+        {"DWORD", "dword"}, {"FLOAT", "float"}, {"VECTOR", "float4"}, {"MATRIX", "float4x4"},
+    };
+    for (const auto& entry : typedefs) {
+        if (name == entry.name) return entry.type;
+    }
+    return nullptr;
+}
+
 // The elements of a matrix swizzle ("_m02_m12" gives {"_m02", "_m12"}); empty when the name
 // is not one.
 std::vector<std::string_view> MatrixSwizzle(std::string_view name) {
@@ -304,6 +316,10 @@ std::string CHlslCompatibility::Rewrite(const std::string& source) {
             edits.push_back({token.offset, token.endOffset, std::string(scalar)});
             continue;
         }
+        if (const char* type = PredefinedTypedef(token.text)) {
+            edits.push_back({token.offset, token.endOffset, type});
+            continue;
+        }
         if (i >= 2 && IsPunct(tokens[i - 1], '.')) {
             const auto elements = MatrixSwizzle(token.text);
             const size_t start = elements.size() > 1 ? PostfixStart(tokens, i - 2) : tokens.size();
@@ -396,6 +412,14 @@ bool CHlslCompatibility::CheckSource(const std::string& source, std::string* mes
         }
     }
     return true;
+}
+
+void CHlslCompatibility::UseFaceSign(std::string* glsl) {
+    static const std::string name = "gl_FrontFacing";
+    static const std::string sign = "(gl_FrontFacing ? 1.0 : -1.0)";
+    for (size_t at = glsl->find(name); at != std::string::npos; at = glsl->find(name, at + sign.size())) {
+        glsl->replace(at, name.size(), sign);
+    }
 }
 
 void CHlslCompatibility::UseWholePixelPositions(std::string* glsl, int components) {

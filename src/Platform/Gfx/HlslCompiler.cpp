@@ -76,6 +76,9 @@ int VaryingLocation(std::string_view semantic) {
     SplitSemantic(semantic, &base, &index);
     if (base == "TEXCOORD" && index <= 7) return index;
     if (base == "COLOR" && index <= 1) return 8 + index;
+    // Shader model 3 stages may link through more of them.
+    if (base == "TEXCOORD" && index <= 15) return 16 + index - 8;
+    if (base == "COLOR" && index <= 3) return 24 + index - 2;
     if (base == "FOG") return 10;
     if (base == "NORMAL") return 11;
     if (base == "TANGENT") return 12;
@@ -101,24 +104,29 @@ struct SParam {
     std::string type;
     std::string name;
     int semanticToken = -1;   // token index of the semantic name
+    size_t defaultToken = 0;  // first token of the default value ("uniform int n = 2"), 0 for none
 };
 
 bool IsPunctToken(const SFxToken& token, char c) {
     return token.kind == EFxToken::Punct && token.text[0] == c;
 }
 
-// The vector size of the variable whose semantic is tokens[semantic] ("float2 vpos : VPOS"
-// gives 2): the type is the name before the variable's name and its array size, if any.
-int DeclaredComponents(const std::vector<SFxToken>& tokens, size_t semantic) {
-    if (semantic < 3) return 4;
+// The type token of the variable whose semantic is tokens[semantic] ("float2 vpos : VPOS"):
+// the name before the variable's name and its array size, if any; 0 when there is none.
+size_t DeclaredType(const std::vector<SFxToken>& tokens, size_t semantic) {
+    if (semantic < 3) return 0;
     size_t at = semantic - 2;   // the variable's name, or the ']' of its array size
     if (IsPunctToken(tokens[at], ']')) {
         while (at > 0 && !IsPunctToken(tokens[at], '[')) --at;
-        if (at == 0) return 4;
+        if (at == 0) return 0;
         --at;
     }
-    if (at == 0 || tokens[at - 1].kind != EFxToken::Identifier) return 4;
-    const std::string_view type = tokens[at - 1].text;
+    if (at == 0 || tokens[at - 1].kind != EFxToken::Identifier) return 0;
+    return at - 1;
+}
+
+// The vector size of a type name ("float2" gives 2, "float" 1).
+int Components(std::string_view type) {
     const char last = type.empty() ? '\0' : type.back();
     return last >= '1' && last <= '4' ? last - '0' : 1;
 }
@@ -233,7 +241,8 @@ void DropUnreachedFunctions(const std::vector<SFxToken>& tokens, const std::stri
 // - a pixel shader's output COLOR/DEPTH become SV_Target/SV_Depth, its input POSITION/VPOS
 //   SV_Position and VFACE SV_IsFrontFace;
 // - `uniform` parameters given values in the effect become constants of the function body.
-// *vposComponents: the components of the VPOS a pixel shader reads (0 when none).
+// *vposComponents: the components a pixel shader reads the pixel position (VPOS) with, 0 when
+// it reads none or reads gl_FragCoord as it stands.
 bool PrepareSource(const SHlslRequest& request, EHlslStage stage, std::string* out, int* vposComponents,
                    std::string* messages) {
     std::vector<SFxToken> tokens;
@@ -305,6 +314,7 @@ bool PrepareSource(const SHlslRequest& request, EHlslStage stage, std::string* o
                             param.semanticToken = static_cast<int>(k + 1);
                             break;
                         }
+                        if (IsPunctToken(t, '=') && k + 1 < j) param.defaultToken = k + 1;
                         if (IsPunctToken(t, '=') || IsPunctToken(t, '[')) break;
                         if (t.kind != EFxToken::Identifier) continue;
                         if (t.text == "out") { param.isOut = true; param.isIn = false; }
@@ -345,6 +355,11 @@ bool PrepareSource(const SHlslRequest& request, EHlslStage stage, std::string* o
 
     std::vector<SEdit> edits;
     DropUnreachedFunctions(tokens, request.source, request.entry, &edits);
+    // A pixel shader's inputs that become the pixel position: the type tokens of the VPOS
+    // ones and of the others (POSITION, which a structure shared with the vertex shader
+    // often brings along, unread: Direct3D 9's pixel shaders cannot read it).
+    std::vector<size_t> vposTypes;
+    std::vector<size_t> positionTypes;
     auto rename = [&](size_t tokenIndex, bool isOutput) {
         std::string base;
         int index = 0;
@@ -353,9 +368,11 @@ bool PrepareSource(const SHlslRequest& request, EHlslStage stage, std::string* o
         if (stage == EHlslStage::Vertex && isOutput && base == "POSITION") to = "SV_Position";
         if (stage == EHlslStage::Pixel && isOutput && base == "COLOR") to = "SV_Target" + std::to_string(index);
         if (stage == EHlslStage::Pixel && isOutput && base == "DEPTH") to = "SV_Depth";
-        if (stage == EHlslStage::Pixel && !isOutput && (base == "POSITION" || base == "VPOS")) to = "SV_Position";
-        if (stage == EHlslStage::Pixel && !isOutput && base == "VPOS") {
-            *vposComponents = DeclaredComponents(tokens, tokenIndex);
+        if (stage == EHlslStage::Pixel && !isOutput && (base == "POSITION" || base == "VPOS")) {
+            to = "SV_Position";
+            if (const size_t type = DeclaredType(tokens, tokenIndex)) {
+                (base == "VPOS" ? vposTypes : positionTypes).push_back(type);
+            }
         }
         if (stage == EHlslStage::Pixel && !isOutput && base == "VFACE") to = "SV_IsFrontFace";
         if (!to.empty()) edits.push_back({tokens[tokenIndex].offset, tokens[tokenIndex].endOffset, to});
@@ -378,15 +395,49 @@ bool PrepareSource(const SHlslRequest& request, EHlslStage stage, std::string* o
             if (IsPunctToken(tokens[k], ':') && tokens[k + 1].kind == EFxToken::Identifier) rename(k + 1, isOutput);
         }
     }
+    // Every input that becomes the pixel position reads the one GLSL variable, so they must
+    // agree in size: the others take VPOS's.
+    if (!vposTypes.empty() || !positionTypes.empty()) {
+        const std::string_view type = tokens[vposTypes.empty() ? positionTypes[0] : vposTypes[0]].text;
+        *vposComponents = Components(type);
+        for (const std::vector<size_t>* list : {&vposTypes, &positionTypes}) {
+            for (size_t at : *list) {
+                if (Components(tokens[at].text) != *vposComponents) {
+                    edits.push_back({tokens[at].offset, tokens[at].endOffset, std::string(type)});
+                }
+            }
+        }
+        // A lone four-component POSITION is gl_FragCoord as it stands.
+        if (vposTypes.empty() && *vposComponents == 4) *vposComponents = 0;
+    }
 
-    // Uniform arguments: drop those parameters and declare them as constants in the body.
-    if (!request.args.empty()) {
+    // Uniform arguments: drop those parameters and declare them as constants in the body. A
+    // numeric one the compile statement leaves out takes its default value, or 0: left a
+    // parameter, it would join one stage's global block only, and the stages' blocks must agree.
+    auto isNumeric = [](const std::string& type) {
+        for (const char* base :
+             {"float", "half", "double", "int", "uint", "bool", "dword", "min1", "matrix", "vector"}) {
+            if (type.compare(0, std::strlen(base), base) == 0) return true;
+        }
+        return false;
+    };
+    const bool foldsDefaults = std::any_of(params.begin(), params.end(), [&](const SParam& param) {
+        return param.isUniform && (param.defaultToken || isNumeric(param.type));
+    });
+    if (!request.args.empty() || foldsDefaults) {
         std::string kept;
         std::string constants;
         size_t arg = 0;
         for (const SParam& param : params) {
             if (param.isUniform && arg < request.args.size()) {
                 constants += " const " + param.type + " " + param.name + " = (" + request.args[arg++] + ");";
+                continue;
+            }
+            if (param.isUniform && (param.defaultToken || isNumeric(param.type))) {
+                const size_t from = param.defaultToken ? tokens[param.defaultToken].offset : 0;
+                const std::string value =
+                    param.defaultToken ? request.source.substr(from, tokens[param.endToken - 1].endOffset - from) : "0";
+                constants += " const " + param.type + " " + param.name + " = (" + param.type + ")(" + value + ");";
                 continue;
             }
             if (!kept.empty()) kept += ", ";
@@ -517,10 +568,12 @@ bool CrossCompile(const std::vector<unsigned>& spirv, EHlslStage stage, int glsl
                 const bool isInteger =
                     base == SPVC_BASETYPE_INT32 || base == SPVC_BASETYPE_UINT32 || base == SPVC_BASETYPE_BOOLEAN;
                 if (!isAttribute && isInteger) spvc_compiler_set_decoration(compiler, list[i].id, SpvDecorationFlat, 0);
-                if (isPixelInput) {
+                if (!isAttribute) {
                     const unsigned size =
                         spvc_type_get_vector_size(spvc_compiler_get_type_handle(compiler, list[i].type_id));
-                    shader->inputs.push_back(SHlslStageInput{Upper(semantic), std::clamp(size, 1u, 4u), isInteger});
+                    (isPixelInput ? shader->inputs : shader->outputs)
+                        .push_back(SHlslVarying{Upper(semantic), std::clamp(size, 1u, 4u), isInteger,
+                                                static_cast<uint32_t>(location)});
                 }
             }
             return true;
@@ -570,6 +623,7 @@ bool CrossCompile(const std::vector<unsigned>& spirv, EHlslStage stage, int glsl
         const char* glsl = nullptr;
         if (spvc_compiler_compile(compiler, &glsl) != SPVC_SUCCESS || !glsl) break;
         shader->glsl = glsl;
+        if (stage == EHlslStage::Pixel) CHlslCompatibility::UseFaceSign(&shader->glsl);
         ok = true;
     } while (false);
     if (!ok) *messages = crossErrors.empty() ? "error: SPIR-V to GLSL translation failed" : crossErrors;
@@ -672,6 +726,71 @@ void CHlslCompiler::SetGlslVersion(int version) {
     std::lock_guard<std::mutex> lock(Cache().mutex);
     if (Cache().glslVersion != version) Cache().entries.clear();
     Cache().glslVersion = version;
+}
+
+namespace {
+
+// The GLSL type of a varying ("vec3", "int").
+std::string GlslType(const SHlslVarying& varying) {
+    const char* const names[2][4] = {{"float", "vec2", "vec3", "vec4"}, {"int", "ivec2", "ivec3", "ivec4"}};
+    return names[varying.isInteger ? 1 : 0][std::clamp(varying.components, 1u, 4u) - 1];
+}
+
+}  // namespace
+
+std::string CHlslCompiler::ReadWhatVertexWrites(const SHlslShader& vertex, const SHlslShader& pixel) {
+    std::string glsl = pixel.glsl;
+    std::string assignments;
+    for (const SHlslVarying& input : pixel.inputs) {
+        const auto written = std::find_if(vertex.outputs.begin(), vertex.outputs.end(),
+                                          [&](const SHlslVarying& out) { return out.location == input.location; });
+        if (written != vertex.outputs.end() && written->components == input.components &&
+            written->isInteger == input.isInteger) {
+            continue;
+        }
+        // The declaration as SPIRV-Cross writes it: "layout(location = N) [flat ]in <type> <name>;"
+        // (an output may have the same location).
+        const std::string layout = "layout(location = " + std::to_string(input.location) + ")";
+        size_t at = glsl.find("\n" + layout);
+        size_t end = std::string::npos;
+        size_t inWord = std::string::npos;
+        for (; at != std::string::npos; at = glsl.find("\n" + layout, at + 1)) {
+            end = glsl.find(';', at);
+            inWord = glsl.find(" in ", at);
+            if (end != std::string::npos && inWord != std::string::npos && inWord < end) break;
+        }
+        if (at == std::string::npos) continue;
+        ++at;
+        const size_t typeAt = inWord + 4;
+        const size_t nameAt = glsl.find(' ', typeAt);
+        if (nameAt == std::string::npos || nameAt > end) continue;
+        const std::string type = glsl.substr(typeAt, nameAt - typeAt);
+        const std::string name = glsl.substr(nameAt + 1, end - nameAt - 1);
+        // The input becomes a plain global, set at the start of main from what is written.
+        std::string value;
+        std::string declaration = type + " " + name + ";";
+        const char* const pads[4] = {"0", "0", "0", "1"};
+        if (written == vertex.outputs.end()) {
+            for (uint32_t c = 0; c < input.components; ++c) value += std::string(c ? ", " : "") + pads[c];
+        } else {
+            const std::string source = "qr_varying" + std::to_string(input.location);
+            declaration = layout + (written->isInteger ? " flat in " : " in ") + GlslType(*written) + " " + source +
+                          ";\n" + declaration;
+            value = source;
+            if (written->components > input.components && written->components > 1) {
+                value += "." + std::string("xyzw").substr(0, input.components);
+            }
+            for (uint32_t c = written->components; c < input.components; ++c) value += std::string(", ") + pads[c];
+        }
+        glsl.replace(at, end + 1 - at, declaration);
+        assignments += "    " + name + " = " + type + "(" + value + ");\n";
+    }
+    if (assignments.empty()) return glsl;
+    const size_t main = glsl.find("void main()");
+    const size_t body = main == std::string::npos ? std::string::npos : glsl.find("{\n", main);
+    if (body == std::string::npos) return pixel.glsl;
+    glsl.insert(body + 2, assignments);
+    return glsl;
 }
 
 void CHlslCompiler::ClearCache() {

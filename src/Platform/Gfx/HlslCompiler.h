@@ -12,8 +12,10 @@
 // - Vertex inputs have fixed locations by semantic: POSITION(T) 0, NORMAL 1, COLOR0 2,
 //   COLOR1 3, TEXCOORD0 4, TEXCOORD1 5 (TEXCOORD2..7 6..11, TANGENT 12, BINORMAL 13,
 //   BLENDWEIGHT 14, BLENDINDICES 15).
-// - Varyings have locations by semantic, so any vertex shader meets any pixel shader that
-//   reads a subset of its outputs: TEXCOORD0..7 0..7, COLOR0/1 8/9, FOG 10, others from 11.
+// - Varyings have locations by semantic, so the stages meet by semantic (ReadWhatVertexWrites
+//   mends inputs the vertex shader writes otherwise or not at all): TEXCOORD0..7 0..7,
+//   COLOR0/1 8/9, FOG 10, NORMAL 11, TANGENT 12, BINORMAL 13, POSITION0/1 14/15,
+//   TEXCOORD8..15 16..23, COLOR2/3 24/25.
 // - The global parameters are the members of one std140 uniform block "_Global"; matrices
 //   declared the default way are row_major there, so a row-vector matrix copied in its memory
 //   order gives mul(v, M). Samplers are plain sampler uniforms named as in the HLSL, with no
@@ -38,17 +40,19 @@ struct SHlslBlockMember {
     bool isInteger = false;    // int, uint or bool components (4 bytes each) instead of floats
 };
 
-// A pixel shader's input: what the vertex stage must write for it.
-struct SHlslStageInput {
+// A varying: a vertex shader's output or a pixel shader's input.
+struct SHlslVarying {
     std::string semantic;      // as declared, upper case ("TEXCOORD0", "COLOR1")
     uint32_t components = 4;   // 1 to 4
     bool isInteger = false;
+    uint32_t location = 0;     // as the conventions above give it
 };
 
 struct SHlslShader {
     EHlslStage stage = EHlslStage::Vertex;
     std::string glsl;
-    std::vector<SHlslStageInput> inputs;     // a pixel shader's varyings, by location order
+    std::vector<SHlslVarying> inputs;        // a pixel shader's varyings, by location order
+    std::vector<SHlslVarying> outputs;       // a vertex shader's varyings (its position aside)
     std::vector<SHlslBlockMember> globals;   // members of "_Global", in block order
     uint32_t globalsSize = 0;                // 0 when the shader has no global block
     std::vector<std::string> samplers;       // sampler uniforms the shader reads
@@ -80,4 +84,11 @@ public:
     // The GLSL version written, 330 by default (with GL_ARB_separate_shader_objects for
     // the explicit varying locations). Changing it empties the cache.
     static void SetGlslVersion(int version);
+
+    // The pixel shader's GLSL made to read what the vertex shader writes, as Direct3D 9 links
+    // its stages by semantic: an input the vertex shader writes with more components reads
+    // the leading ones, one it writes with fewer is padded (0 for y and z, 1 for w), one of
+    // the other kind (int, float) is converted, and one it does not write at all reads
+    // (0, 0, 0, 1). OpenGL refuses to link any of these as they stand.
+    static std::string ReadWhatVertexWrites(const SHlslShader& vertex, const SHlslShader& pixel);
 };

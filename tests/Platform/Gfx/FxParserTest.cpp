@@ -49,6 +49,13 @@ TEST(FxParser, ParameterDeclarations) {
         {"const float K = 2; float g_m[K] = {K, -K};", D3DXPT_FLOAT, D3DXPC_SCALAR, 1, 1, 2, false, "", {2, -2}},
         {"float2 g_m[] = {1, 2, 3, 4, 5, 6};", D3DXPT_FLOAT, D3DXPC_VECTOR, 1, 2, 3, false, "", {1, 2, 3, 4, 5, 6}},
         {"float g_m[4096];", D3DXPT_FLOAT, D3DXPC_SCALAR, 1, 1, 4096, false, "", {}},
+        // Direct3D 9's predefined typedefs, and shader variables.
+        {"DWORD g_m = 15;", D3DXPT_INT, D3DXPC_SCALAR, 1, 1, 0, false, "", {15}},
+        {"VECTOR g_m;", D3DXPT_FLOAT, D3DXPC_VECTOR, 1, 4, 0, false, "", {}},
+        {"MATRIX g_m;", D3DXPT_FLOAT, D3DXPC_MATRIX_COLUMNS, 4, 4, 0, false, "", {}},
+        {"PixelShader g_m = compile ps_2_0 PS();", D3DXPT_PIXELSHADER, D3DXPC_OBJECT, 1, 1, 0, false, "", {}},
+        {"vertexshader g_m[] = { compile vs_2_0 VS(1), NULL, asm { vs_1_1 } };", D3DXPT_VERTEXSHADER, D3DXPC_OBJECT, 1,
+         1, 3, false, "", {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -68,8 +75,13 @@ TEST(FxParser, ParameterDeclarations) {
 }
 
 TEST(FxParser, KeepsAnnotationsAndSeveralDeclarators) {
-    SFxEffectDesc desc = ParseOk("float a = 1, b < int n = 3; string s = \"x\"; > = 2;\n");
-    ASSERT_EQ(desc.parameters.size(), 2u);
+    SFxEffectDesc desc = ParseOk(
+        "float a = 1, b < int n = 3; string s = \"x\"; > = 2;\n"
+        "string c < string Script = \"Clear=Color;\"\n    \"Pass=p0;\"; > = \"one\" \"two\";\n");
+    ASSERT_EQ(desc.parameters.size(), 3u);
+    ASSERT_EQ(desc.parameters[2].annotations.size(), 1u);
+    EXPECT_EQ(desc.parameters[2].annotations[0].text, "Clear=Color;Pass=p0;");
+    EXPECT_EQ(desc.parameters[2].initialText, "onetwo");
     EXPECT_EQ(desc.parameters[1].name, "b");
     EXPECT_EQ(desc.parameters[1].initial, std::vector<double>{2});
     ASSERT_EQ(desc.parameters[1].annotations.size(), 2u);
@@ -162,6 +174,9 @@ TEST(FxParser, SyntaxErrorsNameTheLine) {
         {"float4 g;\n\ntechnique10 T { pass P { SetVertexShader(NULL); } }", "(3): error: 'technique10' is not a Direct3D 9"},
         {"technique T { pass P { ColorOp[999] = Modulate; } }", "bad index"},
         {"string s = \"open", "unterminated string"},
+        {"VertexShader v[3] = { compile vs_2_0 VS(), NULL };", "wrong number of shaders for 'v'"},
+        {"PixelShader p = 1;", "shader expected for 'p'"},
+        {"PixelShader p = { compile ps_2_0 PS() compile ps_2_0 PS() };", "',' expected"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -173,9 +188,15 @@ TEST(FxParser, SyntaxErrorsNameTheLine) {
 }
 
 TEST(FxParser, EvaluatesConstantExpressions) {
-    const FxNameResolver resolve = [](const std::string& name, std::vector<double>* values) {
-        if (name != "k") return false;
-        *values = {2, 3};
+    // k is {2, 3}; rows is an array of two elements, {1, 2} and {3, 4}.
+    const FxNameResolver resolve = [](const std::string& name, int element, std::vector<double>* values) {
+        if (name == "k" && element < 0) {
+            *values = {2, 3};
+            return true;
+        }
+        if (name != "rows" || element > 1) return false;
+        if (element < 0) *values = {1, 2, 3, 4};
+        else *values = {2.0 * element + 1, 2.0 * element + 2};
         return true;
     };
     const struct {
@@ -203,6 +224,12 @@ TEST(FxParser, EvaluatesConstantExpressions) {
         {"5 / 0", true, {0}},
         {"unknown", false, {}},
         {"{1, 2} + {1, 2, 3}", false, {}},
+        {"<rows[1]>", true, {3, 4}},
+        {"rows[k.y - 2].y", true, {4}},
+        {"<rows[0]> * 2", true, {2, 4}},
+        {"rows[2]", false, {}},
+        {"rows[-1]", false, {}},
+        {"k[0]", false, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -250,6 +277,7 @@ TEST(FxParser, PassesOverDirect3D10PartsBesideDirect3D9Techniques) {
         "RasterizerState NoCull { CullMode = NONE; };\n"
         "BlendState NoBlend { BlendEnable[0] = FALSE; };\n"
         "float4 PS() : COLOR { return g_color; }\n"
+        "PixelShader ps10 = CompileShader(ps_4_0, PS()); GeometryShader gs = NULL;\n"
         "technique10 T10 < string Script = \"Pass=P;\"; > { pass P < string s = \"x\"; > {\n"
         "    SetPixelShader(CompileShader(ps_4_0, PS())); SetRasterizerState(NoCull); } }\n"
         "technique T9 { pass P { PixelShader = compile ps_2_0 PS(); VertexShader = asm { vs_1_1 mov oPos, v0 }; } }\n";
@@ -260,7 +288,7 @@ TEST(FxParser, PassesOverDirect3D10PartsBesideDirect3D9Techniques) {
     ASSERT_EQ(assignments.size(), 2u);
     EXPECT_EQ(assignments[1].kind, SFxAssignment::EKind::Asm);
     EXPECT_EQ(desc.parameters.size(), 1u);
-    for (const char* gone : {"technique10", "RasterizerState", "BlendState", "CompileShader"}) {
+    for (const char* gone : {"technique10", "RasterizerState", "BlendState", "CompileShader", "GeometryShader"}) {
         EXPECT_EQ(desc.hlsl.find(gone), std::string::npos) << gone;
     }
     EXPECT_EQ(LineOf(desc.hlsl, "float4 PS()"), 4);

@@ -90,6 +90,33 @@ TEST(FxPreprocessor, StringsKeepTheirTextAsWritten) {
     }
 }
 
+TEST(FxPreprocessor, MacrosStringizeAndPasteAsInC) {
+    CMemoryInclude include;
+    include.files["ui.fxh"] =
+        "#define DECLARE_TEXTURE(name, file) \\\n"
+        "    texture name##Texture < string UIName = #name; string ResourceName = file; >;\n"
+        "string folder = \"..\\maps\";\n";
+    const std::string text =
+        "#include \"ui.fxh\"\n"
+        "#define STR(x) # x // #x in a comment\n"
+        "#define NAMED(x) x = \"#x\"\n"
+        "DECLARE_TEXTURE(Diffuse, \"rock.dds\")\n"
+        "string words = STR(two   words \"q\");\n"
+        "string NAMED(hash);\n";
+    const std::string out = RunOk(text, nullptr, &include);
+    SFxEffectDesc desc;
+    std::string error;
+    ASSERT_TRUE(CFxParser::Parse(out, &desc, &error)) << error << "\n" << out;
+    ASSERT_EQ(desc.parameters.size(), 4u);
+    EXPECT_EQ(desc.parameters[0].initialText, "..\\maps");
+    EXPECT_EQ(desc.parameters[1].name, "DiffuseTexture");
+    ASSERT_EQ(desc.parameters[1].annotations.size(), 2u);
+    EXPECT_EQ(desc.parameters[1].annotations[0].text, "Diffuse");
+    EXPECT_EQ(desc.parameters[1].annotations[1].text, "rock.dds");
+    EXPECT_EQ(desc.parameters[2].initialText, "two words \\\"q\\\"");
+    EXPECT_EQ(desc.parameters[3].initialText, "#x");
+}
+
 TEST(FxPreprocessor, IncludesComeFromTheHandler) {
     CMemoryInclude include;
     include.files["common.fxh"] = "#include \"inner.fxh\"\nfloat4 g_common;\n";

@@ -243,6 +243,63 @@ TEST_F(GfxEffectStates, TransformMaterialLightAndSamplerStatesSetAndRestore) {
     effect->Release();
 }
 
+TEST_F(GfxEffectStates, TransformsFromConstantsParametersAndArrayElements) {
+    std::string errors;
+    CGfxEffect* effect = Create(m_device, ReadFxFixture("matrix_states.fx"), nullptr, &errors);
+    ASSERT_NE(effect, nullptr) << errors;
+    D3DXMATRIX identity, shift, detail, cameras[2];
+    D3DXMatrixIdentity(&identity);
+    D3DXMatrixTranslation(&shift, 0.5f, 0.25f, 0);
+    D3DXMatrixScaling(&detail, 2, 2, 1);
+    D3DXMatrixRotationZ(&cameras[0], 0.5f);
+    D3DXMatrixTranslation(&cameras[1], 3, 4, 5);
+    effect->SetFloatArray("Cameras", &cameras[0].m[0][0], 32);
+    CGfxTexture* texture = MakeTexture(m_device, 1, 1, {0xffffffff});
+    effect->SetTexture("g_detail", texture);
+    D3DXMATRIX before;
+    D3DXMatrixScaling(&before, 7, 7, 7);
+    for (D3DTRANSFORMSTATETYPE state : {D3DTS_WORLD, D3DTS_VIEW, D3DTS_TEXTURE0, D3DTS_PROJECTION}) {
+        m_device->SetTransform(state, &before);
+    }
+
+    UINT passes = 0;
+    ASSERT_EQ(effect->Begin(&passes, 0), S_OK);
+    ASSERT_EQ(effect->BeginPass(0), S_OK);
+    const struct {
+        D3DTRANSFORMSTATETYPE state;
+        const D3DXMATRIX* want;
+    } transforms[] = {{D3DTS_WORLD, &identity}, {D3DTS_VIEW, &shift}, {D3DTS_TEXTURE0, &detail},
+                      {D3DTS_PROJECTION, &cameras[1]}};
+    for (const auto& t : transforms) {
+        D3DXMATRIX got;
+        m_device->GetTransform(t.state, &got);
+        EXPECT_EQ(std::memcmp(&got, t.want, sizeof got), 0) << t.state;
+    }
+    effect->SetInt("Camera", 0);
+    effect->CommitChanges();
+    D3DXMATRIX got;
+    m_device->GetTransform(D3DTS_PROJECTION, &got);
+    EXPECT_EQ(std::memcmp(&got, &cameras[0], sizeof got), 0);
+    CGfxBaseTexture* bound = nullptr;
+    m_device->GetTexture(15, &bound);
+    EXPECT_EQ(bound, texture);
+    if (bound) bound->Release();
+    DWORD address = 0;
+    m_device->GetSamplerState(15, D3DSAMP_ADDRESSU, &address);
+    EXPECT_EQ(address, DWORD(D3DTADDRESS_CLAMP));
+    effect->EndPass();
+    effect->End();
+
+    m_device->GetTransform(D3DTS_PROJECTION, &got);
+    EXPECT_EQ(std::memcmp(&got, &before, sizeof got), 0);
+    m_device->GetTexture(15, &bound);
+    EXPECT_EQ(bound, nullptr);
+    m_device->GetSamplerState(15, D3DSAMP_ADDRESSU, &address);
+    EXPECT_EQ(address, DWORD(D3DTADDRESS_WRAP));
+    texture->Release();
+    effect->Release();
+}
+
 TEST_F(GfxEffectStates, MacrosAndIncludeFilesShapeTheEffect) {
     // Include files from the fixture folder, as a caller's handler would give them.
     class CFixtureInclude : public CGfxEffectInclude {
@@ -532,6 +589,17 @@ TEST_F(GfxEffectStates, FirstTechniqueThatCompilesIsChosen) {
 }
 
 TEST_F(GfxEffectStates, BadFilesFailCleanlyWithAMessage) {
+    // Shader arrays of 17 by 17 elements: more pairs than a pass may build programs for.
+    std::string manyPairs =
+        "float4 V(float4 p : POSITION) : POSITION { return p; }\nfloat4 P() : COLOR { return 1; }\n"
+        "VertexShader vs[17] = {";
+    std::string pixelShaders = "PixelShader ps[17] = {";
+    for (int i = 0; i < 17; ++i) {
+        manyPairs += std::string(i ? ", " : "") + "compile vs_2_0 V()";
+        pixelShaders += std::string(i ? ", " : "") + "compile ps_2_0 P()";
+    }
+    manyPairs += "};\n" + pixelShaders + "};\nint i;\n";
+    manyPairs += "technique T { pass { VertexShader = (vs[i]); PixelShader = (ps[i]); } }";
     const struct {
         std::string text;
         const char* expected;
@@ -548,6 +616,13 @@ TEST_F(GfxEffectStates, BadFilesFailCleanlyWithAMessage) {
         {"technique T { pass { LightType[0] = Sideways; } }", "unknown value 'Sideways' for 'LightType'"},
         {"technique T { pass { TextureTransform[8] = 0; } }", "index of 'TextureTransform' out of range"},
         {"technique T { pass { ZEnable = asm { ps_1_1 }; } }", "'ZEnable' cannot take a shader"},
+        {"float4 c; technique T { pass { VertexShader = (c); } }", "VertexShader must be a compile statement"},
+        {"PixelShader ps = compile ps_2_0 P(); technique T { pass { VertexShader = (ps); } }",
+         "missing function 'P'"},
+        {"float4 P() : COLOR { return 1; }\nPixelShader ps[2] = { compile ps_2_0 P(), NULL };\n"
+         "technique T { pass { PixelShader = (ps[nowhere]); } }",
+         "PixelShader must be a compile statement"},
+        {manyPairs, "more than 256 shader pairs"},
         {"#define A(x) x\nfloat a = A(;\n", "error"},
         {std::string("\x01\xff\x7f\0binary", 10), "error"},
     };
@@ -915,11 +990,18 @@ TEST_F(GfxEffectPixels, ShaderCodeOfTheTimeMeansWhatItMeantThere) {
         {"hlsl_vpos.fx", 10, 20, 0xff000000},
         {"hlsl_vpos.fx", 11, 20, 0xffff0000},
         {"hlsl_vpos.fx", 10, 21, 0xff00ff00},
+        {"hlsl_vpos_beside_position.fx", 10, 20, 0xff000000},
+        {"hlsl_vpos_beside_position.fx", 11, 20, 0xffff0000},
+        {"hlsl_vpos_beside_position.fx", 10, 21, 0xff00ff00},
         {"hlsl_modf_int.fx", 32, 32, 0xffbf8000},
         {"hlsl_matrix_swizzle.fx", 32, 32, 0xff20609f},
         {"hlsl_int_varyings.fx", 32, 32, 0xffbf4000},
         {"hlsl_centroid.fx", 32, 32, 0xff804000},
         {"hlsl_tex1d_sampler.fx", 32, 32, 0xff00ff00},
+        {"hlsl_wider_varyings.fx", 32, 32, 0xff408080},
+        {"hlsl_vface.fx", 32, 32, 0xff00ff00},
+        {"hlsl_position_input.fx", 32, 32, 0xff4080bf},
+        {"hlsl_uniform_defaults.fx", 32, 32, 0xff4080bf},
     };
     CGfxTexture* ramp = MakeTexture(s_device, 4, 1, {0xffff0000, 0xff00ff00, 0xff0000ff, 0xffffffff});
     D3DXMATRIX counting;
@@ -943,6 +1025,78 @@ TEST_F(GfxEffectPixels, ShaderCodeOfTheTimeMeansWhatItMeantThere) {
         effect->Release();
     }
     ramp->Release();
+}
+
+TEST_F(GfxEffectPixels, SixteenSamplersInOnePass) {
+    std::string errors;
+    CGfxEffect* effect = Create(s_device, ReadFxFixture("sixteen_samplers.fx"), nullptr, &errors);
+    ASSERT_NE(effect, nullptr) << errors;
+    std::vector<CGfxTexture*> textures;
+    for (DWORD k = 0; k < 16; ++k) {
+        textures.push_back(MakeTexture(s_device, 1, 1, {0xff000000 | (16 * k) << 16}));
+        char name[8];
+        std::snprintf(name, sizeof(name), "t%u", static_cast<unsigned>(k));
+        effect->SetTexture(name, textures.back());
+    }
+    UINT passes = 0;
+    ASSERT_EQ(effect->Begin(&passes, 0), S_OK);
+    effect->BeginPass(0);
+    DrawQuad(-1, 1, 1, -1);
+    CGfxBaseTexture* last = nullptr;
+    s_device->GetTexture(15, &last);
+    EXPECT_EQ(last, textures[15]);
+    if (last) last->Release();
+    effect->EndPass();
+    effect->End();
+    ExpectColor(ReadBack(), 32, 32, 0xff00ff00);
+    for (CGfxTexture* texture : textures) texture->Release();
+    effect->Release();
+}
+
+TEST_F(GfxEffectPixels, ShaderArraysFollowTheirIndexParameter) {
+    std::string errors;
+    CGfxEffect* effect = Create(s_device, ReadFxFixture("shader_choice.fx"), nullptr, &errors);
+    ASSERT_NE(effect, nullptr) << errors;
+    // Each index picks its own shader; one beyond the array reads the last.
+    const struct {
+        INT bones;
+        D3DCOLOR want;
+    } cases[] = {{0, 0xff400080}, {1, 0xff800080}, {3, 0xffff0080}, {9, 0xffff0080}};
+    UINT passes = 0;
+    ASSERT_EQ(effect->Begin(&passes, 0), S_OK);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bones);
+        effect->SetInt("CurNumBones", c.bones);
+        effect->BeginPass(0);
+        DrawQuad(-1, 1, 1, -1);
+        effect->EndPass();
+        ExpectColor(ReadBack(), 32, 32, c.want);
+        s_device->BeginScene();
+    }
+    // Within a pass, CommitChanges switches to the shader of the new index.
+    effect->SetInt("CurNumBones", 0);
+    effect->BeginPass(0);
+    DrawQuad(-1, 1, 0, -1);
+    effect->SetInt("CurNumBones", 2);
+    effect->CommitChanges();
+    DrawQuad(0, 1, 1, -1);
+    effect->EndPass();
+    effect->End();
+    auto pixels = ReadBack();
+    ExpectColor(pixels, 16, 32, 0xff400080);
+    ExpectColor(pixels, 48, 32, 0xffbf0080);
+
+    // 0 sets no shader: the fixed-function pipeline draws the vertex colour.
+    s_device->BeginScene();
+    ASSERT_EQ(effect->SetTechnique("NoShaders"), S_OK);
+    ASSERT_EQ(effect->Begin(&passes, 0), S_OK);
+    effect->BeginPass(0);
+    EXPECT_EQ(s_device->GetShaderProgram(), nullptr);
+    DrawQuad(-1, 1, 1, -1, 0xff00ff00);
+    effect->EndPass();
+    effect->End();
+    ExpectColor(ReadBack(), 32, 32, 0xff00ff00);
+    effect->Release();
 }
 
 // Include files of the corpus, read from its folder.

@@ -107,11 +107,11 @@ protected:
     DWORD At(const std::vector<DWORD>& pixels, UINT x, UINT y) const { return pixels[size_t(y) * width + x]; }
 
     // Screen-space quad from (x0, y0) to (x1, y1) in Direct3D pixel coordinates.
-    void DrawScreenQuad(float x0, float y0, float x1, float y1, DWORD color) {
-        const ScreenVertex quad[4] = {{x1, y0, 0.5f, 1.0f, color, 1.0f, 0.0f},
-                                      {x1, y1, 0.5f, 1.0f, color, 1.0f, 1.0f},
-                                      {x0, y0, 0.5f, 1.0f, color, 0.0f, 0.0f},
-                                      {x0, y1, 0.5f, 1.0f, color, 0.0f, 1.0f}};
+    void DrawScreenQuad(float x0, float y0, float x1, float y1, DWORD color, float z = 0.5f) {
+        const ScreenVertex quad[4] = {{x1, y0, z, 1.0f, color, 1.0f, 0.0f},
+                                      {x1, y1, z, 1.0f, color, 1.0f, 1.0f},
+                                      {x0, y0, z, 1.0f, color, 0.0f, 0.0f},
+                                      {x0, y1, z, 1.0f, color, 0.0f, 1.0f}};
         dev->SetFVF(FVF_SCREEN);
         ASSERT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(ScreenVertex)), D3D_OK);
     }
@@ -174,6 +174,28 @@ TEST_F(GfxGLDevice, ClearFillsTheViewportAndRectanglesFromTheTopLeft) {
     EXPECT_EQ(At(pixels, 10, 0), 0xff102030u);
     EXPECT_EQ(At(pixels, 0, 5), 0xff102030u);
     EXPECT_EQ(At(pixels, WIDTH - 1, HEIGHT - 1), 0xff102030u);
+}
+
+// Direct3D clears the depth whatever D3DRS_ZWRITEENABLE holds; OpenGL's depth mask would stop
+// the clear, so the device lifts it for the clear and draws afterwards still write no depth.
+TEST_F(GfxGLDevice, DepthClearIgnoresTheDepthWriteState) {
+    UseDiffuseOnly();
+    dev->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
+    dev->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESS);
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xff000000, 1.0f, 0);
+    DrawScreenQuad(-0.5f, -0.5f, WIDTH - 0.5f, HEIGHT - 0.5f, 0xff00ff00, 0.5f);
+    // A draw with depth writes off, so that the device's depth mask is down when the clear comes.
+    dev->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
+    DrawScreenQuad(-0.5f, -0.5f, WIDTH - 0.5f, HEIGHT - 0.5f, 0xff00ff00, 0.4f);
+    ASSERT_EQ(dev->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0xff000000, 1.0f, 0), D3D_OK);
+    DWORD zWrite = TRUE;
+    dev->GetRenderState(D3DRS_ZWRITEENABLE, &zWrite);
+    EXPECT_EQ(zWrite, DWORD(FALSE));
+    // Passes only against the cleared depth; writes none, so the farther quad passes too.
+    DrawScreenQuad(-0.5f, -0.5f, WIDTH - 0.5f, HEIGHT - 0.5f, 0xffff0000, 0.5f);
+    EXPECT_EQ(At(ReadPixels(), 3, 3), 0xffff0000u);
+    DrawScreenQuad(-0.5f, -0.5f, WIDTH - 0.5f, HEIGHT - 0.5f, 0xff0000ff, 0.9f);
+    EXPECT_EQ(At(ReadPixels(), 3, 3), 0xff0000ffu);
 }
 
 TEST_F(GfxGLDevice, ScreenQuadCoversExactlyThePixelsDirect3DCovers) {
@@ -428,12 +450,16 @@ TEST_F(GfxGLDevice, TextureStageOperationsCombineTextureAndDiffuse) {
 }
 
 TEST_F(GfxGLDevice, AlphaBlendingUsesTheBlendFactors) {
+    // The blend factor starts white (the first case with it reads the default).
     const struct {
         DWORD src, dest;
+        D3DCOLOR factor;
         DWORD want;
-    } cases[] = {{D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, 0xff80007f},
-                 {D3DBLEND_ONE, D3DBLEND_ONE, 0xffff00ff},
-                 {D3DBLEND_ZERO, D3DBLEND_SRCCOLOR, 0xff000000}};
+    } cases[] = {{D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, 0, 0xff80007f},
+                 {D3DBLEND_ONE, D3DBLEND_ONE, 0, 0xffff00ff},
+                 {D3DBLEND_ZERO, D3DBLEND_SRCCOLOR, 0, 0xff000000},
+                 {D3DBLEND_BLENDFACTOR, D3DBLEND_INVBLENDFACTOR, 0, 0xffff0000},
+                 {D3DBLEND_BLENDFACTOR, D3DBLEND_INVBLENDFACTOR, 0x40404040, 0xff4000bf}};
     UseDiffuseOnly();
     dev->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
     for (const auto& c : cases) {
@@ -441,6 +467,7 @@ TEST_F(GfxGLDevice, AlphaBlendingUsesTheBlendFactors) {
         dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xff0000ff, 1.0f, 0);
         dev->SetRenderState(D3DRS_SRCBLEND, c.src);
         dev->SetRenderState(D3DRS_DESTBLEND, c.dest);
+        if (c.factor) dev->SetRenderState(D3DRS_BLENDFACTOR, c.factor);
         DrawScreenQuad(-0.5f, -0.5f, WIDTH - 0.5f, HEIGHT - 0.5f, 0x80ff0000);
         ExpectColorNear(At(ReadPixels(), 5, 5) | 0xff000000u, c.want, 1);
     }
@@ -476,6 +503,36 @@ TEST_F(GfxGLDevice, RenderToTextureThenStretchRectKeepsTheImageUpright) {
     targetSurface->Release();
     backBuffer->Release();
     target->Release();
+}
+
+TEST_F(GfxGLDevice, StretchRectFiltersOnlyWhatItScales) {
+    // One-pixel stripes, red on blue: any filtering of an unscaled copy would mix them.
+    UseDiffuseOnly();
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xff0000ff, 1.0f, 0);
+    for (UINT x = 0; x < WIDTH; x += 2)
+        DrawScreenQuad(float(x) - 0.5f, -0.5f, float(x) + 0.5f, HEIGHT - 0.5f, 0xffff0000);
+    const std::vector<DWORD> source = ReadPixels();
+    CGfxSurface* backBuffer = nullptr;
+    dev->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &backBuffer);
+    const struct {
+        UINT width;
+        DWORD want;   // at (1, 1) of the copy
+    } cases[] = {{WIDTH, 0xff0000ffu}, {WIDTH / 2, 0xff800080u}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        CGfxSurface* copy = nullptr;
+        ASSERT_EQ(dev->CreateRenderTarget(c.width, HEIGHT, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, FALSE, &copy,
+                                          nullptr),
+                  D3D_OK);
+        ASSERT_EQ(dev->StretchRect(backBuffer, nullptr, copy, nullptr, D3DTEXF_LINEAR), D3D_OK);
+        const std::vector<DWORD> copied = ReadPixels(copy);
+        if (c.width == WIDTH) {
+            EXPECT_EQ(copied, source);
+        }
+        ExpectColorNear(At(copied, 1, 1), c.want, 1);   // halved: each pixel the mean of a pair
+        copy->Release();
+    }
+    backBuffer->Release();
 }
 
 TEST_F(GfxGLDevice, DrawSamplingItsOwnTargetReadsTheTargetAsItWasBefore) {

@@ -233,6 +233,21 @@ TEST(HlslCompiler, ConstArraySizesOfEveryShapeStillCompile) {
     EXPECT_NE(CHlslCompiler::Compile(SHlslRequest{source, "P", "ps_3_0", {}}, &messages), nullptr) << messages;
 }
 
+TEST(HlslCompiler, PredefinedTypedefsAreTheirTypes) {
+    const char* const source =
+        "MATRIX g_m;\n"
+        "float4 P(float4 c : COLOR0) : COLOR {\n"
+        "    DWORD steps = 2; FLOAT f = 0.5; VECTOR v = c * f * steps;\n"
+        "    return mul(v, g_m); }\n";
+    std::string messages;
+    const auto ps = CHlslCompiler::Compile(SHlslRequest{source, "P", "ps_2_0", {}}, &messages);
+    ASSERT_NE(ps, nullptr) << messages;
+    const SHlslBlockMember* matrix = Member(*ps, "g_m");
+    ASSERT_NE(matrix, nullptr);
+    EXPECT_EQ(matrix->rows, 4u);
+    EXPECT_EQ(matrix->columns, 4u);
+}
+
 TEST(HlslCompiler, RewritesForGlslangKeepOverloadsAndLineNumbers) {
     // Overloads are the compiler's to choose; helpers put in front must not shift the lines.
     const char* const source =
