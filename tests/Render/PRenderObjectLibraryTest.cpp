@@ -14,12 +14,13 @@
 
 #include "Core/PGameObject.h"
 #include "Core/PGlobalTimer.h"
+#include "Core/PPartAnimation.h"
+#include "Core/PPhysicData.h"
 #include "Core/PSettings.h"
 #include "Platform/Math/D3DXMath.h"
 #include "Render/PAnimatedObject.h"
 #include "Render/PAnimation.h"
 #include "Render/PLight.h"
-#include "Render/PPartAnimation.h"
 #include "Render/PParticleSystem.h"
 #include "Render/PRenderObject.h"
 #include "Render/PSprite.h"
@@ -27,7 +28,6 @@
 #include "RenderObjectTestSupport.h"
 #include "Script/PLuaScript.h"
 #include "Script/PScriptManager.h"
-#include "Vehicles/PPhysicData.h"
 
 namespace {
 
