@@ -1,5 +1,8 @@
 #pragma once
-// The benchmarks' own clock: time since a start, and the mean time of a short call.
+// The benchmarks' own clock: time since a start, the mean time of a short call, and the CPU
+// time of the whole process.
+#include <time.h>
+
 #include <chrono>
 #include <ratio>
 
@@ -22,4 +25,12 @@ double MicrosecondsPerCall(Body body) {
         elapsed = TimeSince<std::micro>(start);
     }
     return elapsed / calls;
+}
+
+// CPU seconds spent so far by every thread of the process, the device's worker threads
+// included: the work a frame costs, which a loaded machine stretches less than the wall time.
+inline double ProcessCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }

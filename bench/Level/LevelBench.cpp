@@ -11,10 +11,11 @@
 // - BM_TreeInsertBuild: 5,000 static objects (a 24-vertex mesh each, spread over the level)
 //   inserted into a new root branch and split into the tree. Baseline: collecting the same
 //   objects' trees into a list, the walk Insert begins with.
-// - BM_CullVisit: the view walk over that tree from a chase camera in the middle of the level
-//   (90 degrees, far 200). Baseline: testing every object's box against the frustum.
-//   The renderer has no device here, so the walk ends at the leaves' counts: filling the render
-//   block is the renderer's cost, measured with it.
+// - BM_CullVisit: the view walk over that tree from a chase camera following a car round the
+//   3 km ring (90 degrees, far 200, the race camera's), with the objects spread over the level
+//   (argument 0) or lining the road (1). Baseline: testing every object's box against the
+//   frustum. The first walk, which also indexes the tree, is reported on its own. The renderer has no device here, so the walk ends at the leaves' counts: filling
+//   the render block is the renderer's cost, measured with it.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -55,9 +56,11 @@ D3DXVECTOR3 OnCircle(float radius, float angle) {
     return D3DXVECTOR3(radius * std::cos(angle), radius * std::sin(angle), 0.0f);
 }
 
+// The radius of the circle whose polygon of RING_POINTS corners is 3 km round.
+float RingRadius() { return RING_LENGTH / (2.0f * RING_POINTS * std::sin(PI / RING_POINTS)); }
+
 CPLevelSplineRecord Ring() {
-    // A circle whose polygon is 3 km round.
-    const float radius = RING_LENGTH / (2.0f * RING_POINTS * std::sin(PI / RING_POINTS));
+    const float radius = RingRadius();
     CPLevelSplineRecord record;
     record.name = "path";
     for (int i = 0; i < RING_POINTS; ++i) {
@@ -196,8 +199,9 @@ BENCHMARK(BM_ReadLevelFile)->ArgName("warm_heap")->Arg(0)->Arg(1)->Unit(benchmar
 
 constexpr int TREE_OBJECTS = 5000;
 
-// Static objects 2 x 2 x 4 at random places over the 3 km level, each with its own mesh.
-std::vector<CPRef<CPGameObject>> StaticObjects() {
+// Static objects 2 x 2 x 4, each with its own mesh, at random places over the 3 km level or,
+// isRoadside, 8 to 40 units either side of the ring.
+std::vector<CPRef<CPGameObject>> StaticObjects(bool isRoadside = false) {
     QrSrand(7);
     std::vector<CPRef<CPGameObject>> objects;
     for (int i = 0; i < TREE_OBJECTS; ++i) {
@@ -207,8 +211,14 @@ std::vector<CPRef<CPGameObject>> StaticObjects() {
         mesh->GetIndices().resize(36);
         object->SetRepresentation(CPGameObject::REPRESENTATION_RENDER_OBJECT, CPRef<CPObject>(mesh));
         object->GetOwnBox().SetHalfSize(D3DXVECTOR3(1.0f, 1.0f, 2.0f));
-        object->SetPosition(D3DXVECTOR3(static_cast<float>(QrRand() % 3000) - 1500.0f,
-                                        static_cast<float>(QrRand() % 3000) - 1500.0f, 0.0f));
+        if (isRoadside) {
+            const float angle = 2.0f * PI * static_cast<float>(QrRand() % 10000) / 10000.0f;
+            const float side = static_cast<float>(8 + QrRand() % 33) * (QrRand() % 2 ? 1.0f : -1.0f);
+            object->SetPosition(OnCircle(RingRadius() + side, angle));
+        } else {
+            object->SetPosition(D3DXVECTOR3(static_cast<float>(QrRand() % 3000) - 1500.0f,
+                                            static_cast<float>(QrRand() % 3000) - 1500.0f, 0.0f));
+        }
         object->UpdateTransforms();
         objects.push_back(object);
     }
@@ -244,46 +254,66 @@ void BM_TreeInsertBuild(benchmark::State& state) {
 BENCHMARK(BM_TreeInsertBuild)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 void BM_CullVisit(benchmark::State& state) {
-    const std::vector<CPRef<CPGameObject>> objects = StaticObjects();
+    const std::vector<CPRef<CPGameObject>> objects = StaticObjects(state.range(0) == 1);
     CPRef<CPRender> render = new CPRender([] { return std::unique_ptr<CPDisplayAdapter>(); });
     CPRef<CPLevelBranch> root = new CPLevelBranch();
     root->Insert(objects);
     root->Build(0);
     CPPerspectiveCamera camera;
-    camera.SetEye(D3DXVECTOR3(0.0f, 0.0f, 3.0f));
-    camera.SetLookAt(D3DXVECTOR3(0.0f, -1.0f, 3.0f));
     camera.SetUp(D3DXVECTOR3(0.0f, 0.0f, 1.0f));
     camera.SetFieldOfView(1.5707964f);
     camera.SetNear(1.0f);
     camera.SetFar(200.0f);
-    camera.SetViewDirty();
     camera.SetProjectionDirty();
+    // A frame's worth of the ring at about 150 km/h; the camera 6 behind the car and 3 above.
+    const float radius = RingRadius();
+    const float step = 0.7f / radius;
+    float angle = 0.0f;
+    // The first walk also makes the tree's index.
+    camera.SetEye(D3DXVECTOR3(radius, -6.0f, 3.0f));
+    camera.SetLookAt(D3DXVECTOR3(radius, 0.0f, 1.0f));
+    camera.SetViewDirty();
     camera.Update();
+    const auto firstStart = std::chrono::steady_clock::now();
+    root->CullVisit(camera, 0);
+    state.counters["first_walk_ms"] = TimeSince<std::milli>(firstStart);
     double walkSeconds = 0.0;
     double scanSeconds = 0.0;
-    int seen = 0;
+    std::int64_t queued = 0;
+    std::int64_t seen = 0;
     for (auto _ : state) {
+        angle += step;
+        const D3DXVECTOR3 car = OnCircle(radius, angle);
+        const D3DXVECTOR3 heading(-std::sin(angle), std::cos(angle), 0.0f);
+        camera.SetEye(car - heading * 6.0f + D3DXVECTOR3(0.0f, 0.0f, 3.0f));
+        camera.SetLookAt(car + D3DXVECTOR3(0.0f, 0.0f, 1.0f));
+        camera.SetViewDirty();
+        camera.Update();
+
         auto start = std::chrono::steady_clock::now();
         render->SetQueuedObjectCount(0);
         root->CullVisit(camera, 0);
         walkSeconds += TimeSince(start);
+        queued += render->GetQueuedObjectCount();
 
         start = std::chrono::steady_clock::now();
-        seen = 0;
+        int inFrustum = 0;
         for (const CPRef<CPGameObject>& object : objects) {
             const CPAxisBox& box = object->GetVisibilityBox();
-            seen += camera.IsBoxInFrustum(box.min, box.max) ? 1 : 0;
+            inFrustum += camera.IsBoxInFrustum(box.min, box.max) ? 1 : 0;
         }
-        benchmark::DoNotOptimize(seen);
+        benchmark::DoNotOptimize(inFrustum);
         scanSeconds += TimeSince(start);
+        seen += inFrustum;
     }
     const double runs = static_cast<double>(state.iterations());
-    state.counters["walk_ms"] = walkSeconds * 1e3 / runs;
+    state.counters["walk_us"] = walkSeconds * 1e6 / runs;
+    state.counters["scan_us"] = scanSeconds * 1e6 / runs;
     state.counters["vs_scan"] = walkSeconds / scanSeconds;
-    state.counters["queued"] = render->GetQueuedObjectCount();
-    state.counters["in_frustum"] = seen;
+    state.counters["queued"] = static_cast<double>(queued) / runs;
+    state.counters["in_frustum"] = static_cast<double>(seen) / runs;
 }
-BENCHMARK(BM_CullVisit)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK(BM_CullVisit)->ArgName("roadside")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
 }
 

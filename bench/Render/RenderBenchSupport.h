@@ -1,7 +1,12 @@
 #pragma once
 // What the renderer benchmarks share: a display adapter that makes recording devices, the
-// renderer's shut-down in the order the engine uses, a ground camera, and a clock.
+// renderer's shut-down in the order the engine uses, a ground camera, a clock, and a read of
+// one pixel that makes a frame's timing include the device's work.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
 #include <memory>
+#include <string>
 
 #include "BenchClock.h"
 
@@ -85,3 +90,59 @@ inline CPRef<CPGameObject> NewQuadObject(const D3DXVECTOR3 (&corners)[4], D3DCOL
     object->SetRepresentation(CPGameObject::REPRESENTATION_RENDER_OBJECT, CPRef<CPObject>(mesh.Get()));
     return object;
 }
+
+// Wall and process CPU milliseconds of frames, summed. The CPU time counts the device's worker
+// threads too: on a loaded machine it shows the work where the wall time shows the waiting.
+struct SFrameTimes {
+    double wallMs = 0.0;
+    double cpuMs = 0.0;
+
+    template <class Body>
+    void Add(Body body) {
+        const double cpuStart = ProcessCpuSeconds();
+        const auto start = std::chrono::steady_clock::now();
+        body();
+        wallMs += TimeSince<std::milli>(start);
+        cpuMs += (ProcessCpuSeconds() - cpuStart) * 1e3;
+    }
+    // Per frame, as name_ms and name_cpu_ms.
+    void Report(benchmark::State& state, const std::string& name, double frames) const {
+        state.counters[name + "_ms"] = wallMs / frames;
+        state.counters[name + "_cpu_ms"] = cpuMs / frames;
+    }
+};
+
+// Reads one pixel of the back buffer into memory: called last in a frame's scene, it makes the
+// clock wait for everything the device was given. Not ready without a device.
+class CPixelProbe {
+public:
+    explicit CPixelProbe(IDirect3DDevice9* device) : m_device(device) {
+        if (!device)
+            return;
+        device->CreateRenderTarget(1, 1, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, FALSE, &m_probe, nullptr);
+        device->CreateOffscreenPlainSurface(1, 1, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &m_copy, nullptr);
+    }
+    ~CPixelProbe() {
+        if (m_probe)
+            m_probe->Release();
+        if (m_copy)
+            m_copy->Release();
+    }
+    CPixelProbe(const CPixelProbe&) = delete;
+    CPixelProbe& operator=(const CPixelProbe&) = delete;
+
+    bool IsReady() const { return m_probe && m_copy; }
+    void Read() {
+        CGfxSurface* back = nullptr;
+        if (!IsReady() || FAILED(m_device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back)))
+            return;
+        m_device->StretchRect(back, nullptr, m_probe, nullptr, D3DTEXF_POINT);
+        m_device->GetRenderTargetData(m_probe, m_copy);
+        back->Release();
+    }
+
+private:
+    IDirect3DDevice9* m_device;
+    CGfxSurface* m_probe = nullptr;
+    CGfxSurface* m_copy = nullptr;
+};

@@ -1,6 +1,10 @@
-// One frame of 5,000 small meshes (a quad each) over 20 materials: queueing, filling the shared
-// buffers and drawing, first on the recording device (the renderer's CPU cost alone), then on
-// the OpenGL device at 1024x768. Reports milliseconds per frame.
+// One frame of 5,000 small meshes (a quad each) over 20 materials, and one more quad in layer
+// 120 as a race has there: queueing, filling the shared buffers and drawing, first on the
+// recording device (the renderer's CPU cost alone), then on the OpenGL device at 1024x768.
+// On the OpenGL device each iteration times, in the same run, an empty frame (nothing queued),
+// the frame with the settings `bloom` and `blur` off, and with both on (motion blur as behind
+// a car at speed); each frame ends by reading one pixel back, so the device has finished its
+// work when the clock stops. Reports milliseconds per frame.
 // Runs headless: SDL_VIDEODRIVER=offscreen is set when nothing else is.
 #include <benchmark/benchmark.h>
 
@@ -9,6 +13,7 @@
 #include <vector>
 
 #include "Core/PGameObject.h"
+#include "Core/PGlobalTimer.h"
 #include "Core/PObject.h"
 #include "Core/PSettings.h"
 #include "Core/PTaskKernel.h"
@@ -57,9 +62,17 @@ public:
             const D3DXVECTOR3 corners[4] = {{x, y, 0.5f}, {x, y + s, 0.5f}, {x + s, y, 0.5f}, {x + s, y + s, 0.5f}};
             m_objects.push_back(NewQuadObject(corners, 0xff8080ff, materials[i % MATERIALS]));
         }
+        const D3DXVECTOR3 shadow[4] = {{-0.2f, -0.9f, 0.4f}, {-0.2f, -0.6f, 0.4f}, {0.2f, -0.9f, 0.4f}, {0.2f, -0.6f, 0.4f}};
+        m_objects.push_back(NewQuadObject(shadow, 0x80000000, m_library->GetMaterial(120, "simple.fx", {})));
+        if (!isRecording) {
+            m_probe = std::make_unique<CPixelProbe>(m_render->GetDevice());
+            m_render->SetSceneHook([this] { m_probe->Read(); });
+            m_isReady = m_probe->IsReady();
+        }
     }
     ~CScene() {
         m_objects.clear();
+        m_probe.reset();
         StopRender(m_render, m_library);
         if (m_window)
             GfxDestroyWindow(m_window);
@@ -68,10 +81,17 @@ public:
 
     bool IsReady() const { return m_isReady; }
     int DrawCalls() const { return m_render->GetDrawCallCount(); }
-    void Frame() {
+    // One frame, with the scene queued or not, and with the post effects on (motion blur at
+    // speed) or off.
+    void Frame(bool isSceneQueued = true, bool isPostOn = true) {
+        g_bloom = isPostOn ? 1 : 0;
+        g_blur = isPostOn ? 1 : 0;
+        m_render->GetBloom().SetSpeedRatio(1.0f);
         CPRef<CPRenderBlock> block = m_render->GetRenderBlock();
-        for (const auto& object : m_objects)
-            block->AddObject(object);
+        if (isSceneQueued) {
+            for (const auto& object : m_objects)
+                block->AddObject(object);
+        }
         m_render->Update();
         CollectGarbage();
     }
@@ -82,11 +102,12 @@ private:
     std::unique_ptr<CPMaterialLibrary> m_library;
     CPRef<CPRender> m_render;
     std::vector<CPRef<CPGameObject>> m_objects;
+    std::unique_ptr<CPixelProbe> m_probe;
     bool m_isReady = false;
 };
 
-void RunFrames(benchmark::State& state, bool isRecording) {
-    CScene scene(isRecording);
+void BM_FrameRecordingDevice(benchmark::State& state) {
+    CScene scene(true);
     if (!scene.IsReady()) {
         state.SkipWithError("the renderer did not start");
         return;
@@ -97,11 +118,34 @@ void RunFrames(benchmark::State& state, bool isRecording) {
     state.counters["draws"] = scene.DrawCalls();
 }
 
-void BM_FrameRecordingDevice(benchmark::State& state) { RunFrames(state, true); }
-void BM_FrameOpenGLDevice1024x768(benchmark::State& state) { RunFrames(state, false); }
+void BM_FrameOpenGLDevice1024x768(benchmark::State& state) {
+    CScene scene(false);
+    if (!scene.IsReady()) {
+        state.SkipWithError("the renderer did not start");
+        return;
+    }
+    g_deltaTime = 1.0f / 60.0f;
+    // Effects compiled, blocks made and targets touched before timing.
+    scene.Frame(true, false);
+    scene.Frame(true, true);
+    SFrameTimes empty, off, on;
+    for (auto _ : state) {
+        empty.Add([&] { scene.Frame(false, false); });
+        off.Add([&] { scene.Frame(true, false); });
+        on.Add([&] { scene.Frame(true, true); });
+    }
+    const double frames = static_cast<double>(state.iterations());
+    empty.Report(state, "empty", frames);
+    off.Report(state, "post_off", frames);
+    on.Report(state, "post_on", frames);
+    state.counters["off_vs_empty"] = off.wallMs / empty.wallMs;
+    state.counters["on_vs_off"] = on.wallMs / off.wallMs;
+    state.counters["on_vs_off_cpu"] = on.cpuMs / off.cpuMs;
+    state.counters["draws"] = scene.DrawCalls();
+}
 
 }  // namespace
 
 BENCHMARK(BM_FrameRecordingDevice)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FrameOpenGLDevice1024x768)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameOpenGLDevice1024x768)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 BENCHMARK_MAIN();

@@ -1,6 +1,8 @@
 #include "Level/PLevelBranch.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 
 #include "Core/PGameObject.h"
 #include "Core/PSettings.h"
@@ -28,13 +30,140 @@ bool IsBonusName(const std::string& name) {
     return name.compare(0, name.find('_'), "bonus") == 0;
 }
 
+// False also when a coordinate is not a number.
+bool Contains(const CPAxisBox& outer, const CPAxisBox& inner) {
+    return outer.min.x <= inner.min.x && outer.min.y <= inner.min.y && outer.min.z <= inner.min.z &&
+           outer.max.x >= inner.max.x && outer.max.y >= inner.max.y && outer.max.z >= inner.max.z;
+}
+
 }  // namespace
+
+// The leaves under an inner branch in the tree's order, and a hierarchy of boxes over them
+// made by halving at the median of the leaf centres along the longest side, so that its boxes
+// stay compact wherever the tree's own are slabs. The walk takes a leaf whose own box passes
+// the frustum test, as the tree's walk does: a leaf that passes makes every box around it pass
+// (each plane's test grows with the box), so the tree's walk reaches it too. A hierarchy box
+// wholly inside the frustum gives all its leaves untested, since each of them would pass.
+struct CPLevelBranch::SCullIndex {
+    static constexpr int LEAVES_PER_NODE = 4;
+
+    // A node covers the entries first to first + count - 1 of order.
+    struct SNode {
+        D3DXVECTOR3 min;
+        D3DXVECTOR3 max;
+        int first = 0;
+        int count = 0;
+        int second = 0;   // an inner node's second child (its first follows it); 0 in a leaf
+    };
+
+    std::vector<CPRef<CPLevelBranch>> leaves;   // tree order, first child first
+    std::vector<int> order;                      // leaf numbers, grouped by node
+    std::vector<SNode> nodes;
+    // Every branch box holds its children's: else (coordinates that are not numbers) the
+    // hierarchy could reach a leaf that the tree's walk stops above, and the tree is walked.
+    bool isUsable = true;
+    // A walk's leaves, one bit each in tree order: reading them out in word order submits
+    // them in the tree's order without sorting. Empty between walks.
+    std::vector<std::uint64_t> found;
+    std::vector<int> pending;   // a walk's nodes still to test, kept to spare allocations
+
+    explicit SCullIndex(CPLevelBranch& root) {
+        Collect(root);
+        for (int i = 0; i < static_cast<int>(leaves.size()); ++i)
+            order.push_back(i);
+        if (isUsable && !leaves.empty())
+            MakeNode(0, static_cast<int>(order.size()));
+        found.assign((leaves.size() + 63) / 64, 0);
+    }
+
+    void Find(int entry) {
+        const int leaf = order[entry];
+        found[leaf / 64] |= std::uint64_t(1) << (leaf % 64);
+    }
+
+    void Collect(CPLevelBranch& branch) {
+        if (!branch.m_firstChild) {
+            leaves.push_back(&branch);
+            return;
+        }
+        for (CPLevelBranch* child : {branch.m_firstChild.Get(), branch.m_secondChild.Get()}) {
+            isUsable = isUsable && Contains(branch.m_box, child->m_box);
+            Collect(*child);
+        }
+    }
+
+    const CPAxisBox& BoxOf(int entry) const { return leaves[order[entry]]->m_box; }
+
+    int MakeNode(int first, int count) {
+        const int index = static_cast<int>(nodes.size());
+        nodes.emplace_back();
+        SNode node;
+        node.first = first;
+        node.count = count;
+        node.min = BoxOf(first).min;
+        node.max = BoxOf(first).max;
+        D3DXVECTOR3 low = BoxOf(first).centre;
+        D3DXVECTOR3 high = low;
+        for (int i = first + 1; i < first + count; ++i) {
+            const CPAxisBox& box = BoxOf(i);
+            D3DXVec3Minimize(&node.min, &node.min, &box.min);
+            D3DXVec3Maximize(&node.max, &node.max, &box.max);
+            D3DXVec3Minimize(&low, &low, &box.centre);
+            D3DXVec3Maximize(&high, &high, &box.centre);
+        }
+        nodes[index] = node;
+        if (count <= LEAVES_PER_NODE)
+            return index;
+        const D3DXVECTOR3 extent = high - low;
+        const int axis = extent.x >= extent.y && extent.x >= extent.z ? 0 : extent.y >= extent.z ? 1 : 2;
+        const int half = count / 2;
+        std::nth_element(order.begin() + first, order.begin() + first + half, order.begin() + first + count,
+                         [&](int a, int b) {
+                             return Coordinate(leaves[a]->m_box.centre, axis) < Coordinate(leaves[b]->m_box.centre, axis);
+                         });
+        MakeNode(first, half);
+        nodes[index].second = MakeNode(first + half, count - half);
+        return index;
+    }
+
+    void Submit(const CPPerspectiveCamera& camera) {
+        using EBoxSide = CPPerspectiveCamera::EBoxSide;
+        pending.clear();
+        pending.push_back(0);
+        while (!pending.empty()) {
+            const SNode& node = nodes[pending.back()];
+            const int index = pending.back();
+            pending.pop_back();
+            const EBoxSide side = camera.ClassifyBox(node.min, node.max);
+            if (side == EBoxSide::OUTSIDE)
+                continue;
+            if (side == EBoxSide::INSIDE) {
+                for (int i = node.first; i < node.first + node.count; ++i)
+                    Find(i);
+            } else if (node.second) {
+                pending.push_back(node.second);
+                pending.push_back(index + 1);
+            } else {
+                for (int i = node.first; i < node.first + node.count; ++i) {
+                    if (camera.IsBoxInFrustum(BoxOf(i).min, BoxOf(i).max))
+                        Find(i);
+                }
+            }
+        }
+        for (size_t word = 0; word < found.size(); ++word) {
+            for (std::uint64_t bits = found[word]; bits; bits &= bits - 1)
+                leaves[word * 64 + std::countr_zero(bits)]->SubmitLeaf(camera);
+            found[word] = 0;
+        }
+    }
+};
 
 CPLevelBranch::CPLevelBranch() = default;
 
 CPLevelBranch::~CPLevelBranch() = default;
 
 void CPLevelBranch::Insert(const std::vector<CPRef<CPGameObject>>& objects) {
+    m_cullIndex.reset();
     m_members = objects;
     std::vector<CPRef<CPGameObject>> prepared;
     bool isFirst = true;
@@ -123,6 +252,7 @@ bool CPLevelBranch::MakeSplit(int axis, const D3DXVECTOR3& midpoint, CPRef<CPLev
 }
 
 void CPLevelBranch::Build(int depth) {
+    m_cullIndex.reset();
     if (m_members.size() >= 2) {
         D3DXVECTOR3 low;
         D3DXVECTOR3 high;
@@ -156,6 +286,10 @@ void CPLevelBranch::Build(int depth) {
         if (m_firstChild) {
             m_firstChild->Build(depth + 1);
             m_secondChild->Build(depth + 1);
+            // The whole tree is built: its index is made now, with the level, rather than at
+            // the first frame of the race.
+            if (depth == 0)
+                m_cullIndex = std::make_unique<SCullIndex>(*this);
             return;
         }
     }
@@ -174,16 +308,25 @@ void CPLevelBranch::ListBonusObjects() {
     }
 }
 
-int CPLevelBranch::CullVisit(const CPPerspectiveCamera& frustum, int value) {
+int CPLevelBranch::CullVisit(const CPPerspectiveCamera& frustum, int /*value*/) {
+    if (m_firstChild && !m_cullIndex)
+        m_cullIndex = std::make_unique<SCullIndex>(*this);
+    if (!m_cullIndex || !m_cullIndex->isUsable)
+        VisitTree(frustum);
+    else if (frustum.IsBoxInFrustum(m_box.min, m_box.max))
+        m_cullIndex->Submit(frustum);
+    return CULL_RESULT;
+}
+
+void CPLevelBranch::VisitTree(const CPPerspectiveCamera& frustum) {
     if (!frustum.IsBoxInFrustum(m_box.min, m_box.max))
-        return CULL_RESULT;
+        return;
     if (m_firstChild) {
-        m_firstChild->CullVisit(frustum, value);
-        m_secondChild->CullVisit(frustum, value);
+        m_firstChild->VisitTree(frustum);
+        m_secondChild->VisitTree(frustum);
     } else {
         SubmitLeaf(frustum);
     }
-    return CULL_RESULT;
 }
 
 void CPLevelBranch::SubmitLeaf(const CPPerspectiveCamera& camera) {

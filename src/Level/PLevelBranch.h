@@ -1,4 +1,5 @@
 #pragma once
+#include <memory>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -64,6 +65,15 @@ public:
     // from the last down to the second, a level of distance f taking the member's place when
     // f^2 < d2 <= the bound (distance^2, then the f^2 of the level walked before); the member
     // itself when none does.
+    //
+    // The leaves reached are exactly those whose own box passes the frustum test (a box around
+    // one that passes passes too, so every branch above such a leaf does), and they are
+    // submitted in the tree's order. The split rule above makes thin slabs across the level, and the frustum's plane
+    // test rejects few of those, so the walk does not go down the tree itself: an inner branch
+    // indexes its leaves in a compact box hierarchy of its own and walks that. Build(0), the
+    // loader's build of the whole tree, makes the root's index; any other inner branch makes
+    // its own at its first CullVisit. Insert and Build drop the index; the tree must not
+    // change otherwise.
     int CullVisit(const CPPerspectiveCamera& frustum, int value);
     // True when a member of a reached leaf reports a hit (CPGameObject::IntersectRay, which
     // keeps the nearest hit in the query). A segment that misses the branch box ends the walk
@@ -90,10 +100,14 @@ public:
     int GetMaterialCount() const { return static_cast<int>(m_materials.size()); }
 
 private:
+    struct SCullIndex;
+
     void PrepareObjects(const std::vector<CPRef<CPGameObject>>& objects);
     void SortMembers();
     void AddMaterial(const CPMaterial* material);
     void SubmitLeaf(const CPPerspectiveCamera& camera);
+    // The walk down the tree itself, for a leaf and where the index cannot stand in for it.
+    void VisitTree(const CPPerspectiveCamera& frustum);
     // Two branches over the members split at the midpoint on one axis (0 x, 1 y, 2 z); false,
     // with nothing made, when one side would be empty.
     bool MakeSplit(int axis, const D3DXVECTOR3& midpoint, CPRef<CPLevelBranch>* upper,
@@ -111,4 +125,5 @@ private:
     std::vector<CPRef<CPGameObject>> m_staticMembers;
     int m_vertexCount = 0;
     int m_indexCount = 0;
+    std::unique_ptr<SCullIndex> m_cullIndex;   // an inner branch's walk index (see CullVisit)
 };

@@ -1,5 +1,7 @@
 #include "Render/Bloom.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "Core/PGlobalTimer.h"
@@ -32,6 +34,61 @@ void SetQuad(SPScreenVertex* quad, float right, float bottom) {
     quad[1] = {right, bottom, 1.0f, 1.0f, 0xffffffff, 1.0f, 1.0f};
     quad[2] = {-0.5f, -0.5f, 1.0f, 1.0f, 0xffffffff, 0.0f, 0.0f};
     quad[3] = {-0.5f, bottom, 1.0f, 1.0f, 0xffffffff, 0.0f, 1.0f};
+}
+
+// The largest rectangle of texels about the middle of the mask whose alpha is 0 (right and
+// bottom exclusive); empty when there is none or the mask is not 32-bit with alpha.
+RECT FindClearMiddle(CGfxTexture* mask) {
+    RECT clear = {0, 0, 0, 0};
+    if (!mask || mask->GetFormat() != D3DFMT_A8R8G8B8)
+        return clear;
+    const int width = static_cast<int>(mask->GetLevelWidth(0));
+    const int height = static_cast<int>(mask->GetLevelHeight(0));
+    D3DLOCKED_RECT locked{};
+    if (FAILED(mask->LockRect(0, &locked, nullptr, D3DLOCK_READONLY)))
+        return clear;
+    // seen[(y * (width + 1)) + x]: texels of alpha above 0 above and left of (x, y).
+    const int stride = width + 1;
+    std::vector<int> seen(size_t(stride) * (height + 1), 0);
+    for (int y = 0; y < height; ++y) {
+        const BYTE* row = static_cast<const BYTE*>(locked.pBits) + size_t(y) * locked.Pitch;
+        for (int x = 0; x < width; ++x) {
+            seen[size_t(y + 1) * stride + x + 1] = (row[x * 4 + 3] != 0) + seen[size_t(y) * stride + x + 1] +
+                                                   seen[size_t(y + 1) * stride + x] - seen[size_t(y) * stride + x];
+        }
+    }
+    mask->UnlockRect(0);
+    auto isClear = [&](int left, int top, int right, int bottom) {
+        return seen[size_t(bottom) * stride + right] - seen[size_t(top) * stride + right] -
+                   seen[size_t(bottom) * stride + left] + seen[size_t(top) * stride + left] ==
+               0;
+    };
+    // Wider rectangles can only be as tall or less: one pass over the half widths.
+    const int cx = width / 2, cy = height / 2;
+    int halfHeight = std::min(cy, height - cy);
+    int bestArea = 0;
+    for (int halfWidth = 1; halfWidth <= std::min(cx, width - cx); ++halfWidth) {
+        while (halfHeight > 0 && !isClear(cx - halfWidth, cy - halfHeight, cx + halfWidth, cy + halfHeight))
+            --halfHeight;
+        if (halfHeight == 0)
+            break;
+        if (halfWidth * halfHeight > bestArea) {
+            bestArea = halfWidth * halfHeight;
+            clear = {cx - halfWidth, cy - halfHeight, cx + halfWidth, cy + halfHeight};
+        }
+    }
+    return clear;
+}
+
+// Two triangles, in the full-screen quad's winding, over the pixels whose edges are x0..x1 and
+// y0..y1, with the texture coordinates the full-screen quad gives them on a width x height
+// frame.
+void AddBand(std::vector<SPScreenVertex>& area, float x0, float y0, float x1, float y1, float width, float height) {
+    auto vertex = [&](float x, float y) {
+        return SPScreenVertex{x, y, 1.0f, 1.0f, 0xffffffff, (x + 0.5f) / width, (y + 0.5f) / height};
+    };
+    area.insert(area.end(),
+                {vertex(x1, y0), vertex(x1, y1), vertex(x0, y0), vertex(x0, y0), vertex(x1, y1), vertex(x0, y1)});
 }
 
 template <class T>
@@ -72,6 +129,7 @@ HRESULT CPBloom::Init(IDirect3DDevice9* device) {
     LoadEffect(BLOOM2_EFFECT, &m_bloom2);
     if (g_blur) {
         m_maskTexture = LoadTexture(MASK_TEXTURE);
+        m_maskClear = FindClearMiddle(m_maskTexture);
         LoadEffect(BLUR_EFFECT, &m_blur);
     }
     m_noiseTexture = LoadTexture(NOISE_TEXTURE);
@@ -166,7 +224,43 @@ HRESULT CPBloom::CreateTargets() {
     makeTarget(SMALL_WIDTH, SMALL_HEIGHT, &m_smallTexture, &m_smallSurface);
     makeTarget(back.Width, back.Height, &m_textureA, &m_surfaceA);
     makeTarget(back.Width, back.Height, &m_textureB, &m_surfaceB);
+    MakeBlurArea(back.Width, back.Height);
     return S_OK;
+}
+
+void CPBloom::MakeBlurArea(UINT width, UINT height) {
+    const float w = static_cast<float>(width), h = static_cast<float>(height);
+    m_maskHole = {0, 0, 0, 0};
+    if (m_maskTexture && m_maskClear.left < m_maskClear.right) {
+        // Pixel x samples at u = (x + 0.5) / width and reads the texels floor(u * size - 0.5)
+        // and the next one; a pixel more on each side leaves room for the rasteriser's rounding.
+        auto firstPixel = [](LONG texel, float pixels, float texels) {
+            return static_cast<LONG>(std::ceil((static_cast<float>(texel) + 0.5f) * pixels / texels - 0.5f)) + 1;
+        };
+        auto endPixel = [](LONG texelEnd, float pixels, float texels) {
+            return static_cast<LONG>(std::ceil((static_cast<float>(texelEnd - 1) + 0.5f) * pixels / texels - 0.5f)) - 1;
+        };
+        const float maskW = static_cast<float>(m_maskTexture->GetLevelWidth(0));
+        const float maskH = static_cast<float>(m_maskTexture->GetLevelHeight(0));
+        const RECT hole = {firstPixel(m_maskClear.left, w, maskW), firstPixel(m_maskClear.top, h, maskH),
+                           endPixel(m_maskClear.right, w, maskW), endPixel(m_maskClear.bottom, h, maskH)};
+        if (hole.left < hole.right && hole.top < hole.bottom)
+            m_maskHole = hole;
+    }
+    m_blurArea.clear();
+    const float right = w - 0.5f, bottom = h - 0.5f;
+    if (m_maskHole.left >= m_maskHole.right) {
+        AddBand(m_blurArea, -0.5f, -0.5f, right, bottom, w, h);
+        return;
+    }
+    const float holeLeft = static_cast<float>(m_maskHole.left) - 0.5f;
+    const float holeTop = static_cast<float>(m_maskHole.top) - 0.5f;
+    const float holeRight = static_cast<float>(m_maskHole.right) - 0.5f;
+    const float holeBottom = static_cast<float>(m_maskHole.bottom) - 0.5f;
+    AddBand(m_blurArea, -0.5f, -0.5f, right, holeTop, w, h);
+    AddBand(m_blurArea, -0.5f, holeBottom, right, bottom, w, h);
+    AddBand(m_blurArea, -0.5f, holeTop, holeLeft, holeBottom, w, h);
+    AddBand(m_blurArea, holeRight, holeTop, right, holeBottom, w, h);
 }
 
 void CPBloom::ReleaseTargets() {
@@ -200,6 +294,7 @@ HRESULT CPBloom::Release() {
     // The targets go too: the renderer's Stop ends here without a loss first.
     ReleaseTargets();
     ReleaseOf(m_maskTexture);
+    m_maskClear = {0, 0, 0, 0};
     ReleaseOf(m_noiseTexture);
     for (SEffect* effect : {&m_bloom, &m_bloom2, &m_blur}) {
         ReleaseOf(effect->effect);
@@ -247,23 +342,44 @@ void CPBloom::DrawQuad(const SPScreenVertex* quad) {
     m_device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(SPScreenVertex));
 }
 
-HRESULT CPBloom::RenderMotionBlur() {
+void CPBloom::DrawBlurArea() {
+    if (!m_isSkippingUnseen || m_blurArea.empty()) {
+        DrawQuad(m_fullQuad);
+        return;
+    }
+    m_device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, static_cast<UINT>(m_blurArea.size() / 3), m_blurArea.data(),
+                              sizeof(SPScreenVertex));
+}
+
+bool CPBloom::IsBlurSeen(float speedRatio) {
+    // The mask's alpha is at most 1, so the ratio bounds the coverage; below half a step
+    // every pixel of target A gets alpha 0 and blending it changes nothing. Not a number is
+    // not seen either.
+    return speedRatio * 255.0f >= 0.5f;
+}
+
+HRESULT CPBloom::RenderMotionBlur(bool isFrameBlank) {
     if (!g_blur || !m_device)
         return S_OK;
     // Without its targets there is nothing to copy the frame to or blend from.
     if (!m_backBuffer || !m_surfaceA || !m_surfaceB)
         return S_OK;
     SetCommonState();
-    m_device->StretchRect(m_backBuffer, nullptr, m_surfaceB, nullptr, D3DTEXF_LINEAR);
-    m_device->SetRenderTarget(0, m_surfaceA);
 
     float target = 0.0f;
     if (const CPLevel* level = CPLevel::GetInstance())
         target = TargetSpeed(level->GetPlayerCarSpeed());
     m_speedRatio = SmoothSpeedRatio(m_speedRatio, target, g_deltaTime);
 
+    // Target A holds a blurred frame only when blur.fx drew it; blending a target never drawn
+    // would lay stale or undefined pixels over the frame. A black frame blurs to black, which
+    // blended over black is black again. Neither draw covers the mask's hole, where the blend
+    // would leave every pixel as it is.
     ID3DXEffect* blur = m_blur.effect;
-    if (blur) {
+    const bool isDrawn = blur && (!m_isSkippingUnseen || (!isFrameBlank && IsBlurSeen(m_speedRatio)));
+    if (isDrawn) {
+        m_device->StretchRect(m_backBuffer, nullptr, m_surfaceB, nullptr, D3DTEXF_LINEAR);
+        m_device->SetRenderTarget(0, m_surfaceA);
         UINT passes = 0;
         if (SUCCEEDED(blur->Begin(&passes, 0))) {
             blur->SetTexture("tex0", m_textureB);
@@ -273,7 +389,7 @@ HRESULT CPBloom::RenderMotionBlur() {
             for (UINT pass = 0; pass < passes; ++pass) {
                 if (FAILED(blur->BeginPass(pass)))
                     continue;
-                DrawQuad(m_fullQuad);
+                DrawBlurArea();
                 blur->EndPass();
             }
             blur->End();
@@ -283,31 +399,32 @@ HRESULT CPBloom::RenderMotionBlur() {
     if (m_depthStencil)
         m_device->SetDepthStencilSurface(m_depthStencil);
     m_device->SetRenderTarget(0, m_backBuffer);
-    // Target A holds a blurred frame only when blur.fx drew it; blending a target never drawn
-    // would lay stale or undefined pixels over the frame.
     if (blur) {
         m_device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
         m_device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
         m_device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
         m_device->SetTexture(0, m_textureA);
-        DrawQuad(m_fullQuad);
+        if (isDrawn)
+            DrawBlurArea();
     }
     RestoreState();
     return S_OK;
 }
 
-HRESULT CPBloom::RenderBloom() {
+HRESULT CPBloom::RenderBloom(bool isFrameBlank) {
     if (!m_device || !m_backBuffer || !m_smallSurface)
         return S_OK;
     SetCommonState();
-    m_device->StretchRect(m_backBuffer, nullptr, m_smallSurface, nullptr, D3DTEXF_LINEAR);
-    m_device->SetRenderTarget(0, m_smallSurface);
+    // Black has no highlights: nothing brighter than the threshold, so nothing to add.
+    const bool isGlowDrawn = !m_isSkippingUnseen || !isFrameBlank;
+    if (isGlowDrawn) {
+        m_device->StretchRect(m_backBuffer, nullptr, m_smallSurface, nullptr, D3DTEXF_LINEAR);
+        m_device->SetRenderTarget(0, m_smallSurface);
+    }
     // Both steps read the target they draw to; the device samples a copy taken before the draw.
     for (const SEffect* step : {&m_bloom, &m_bloom2}) {
-        if (!step->effect)
-            continue;
         UINT passes = 0;
-        if (FAILED(step->effect->Begin(&passes, 0)))
+        if (!isGlowDrawn || !step->effect || FAILED(step->effect->Begin(&passes, 0)))
             continue;
         for (D3DXHANDLE parameter : step->textureParameters)
             step->effect->SetTexture(parameter, m_smallTexture);
@@ -328,7 +445,12 @@ HRESULT CPBloom::RenderBloom() {
     m_device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCCOLOR);
     m_device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
     m_device->SetTexture(0, m_smallTexture);
-    DrawQuad(m_fullQuad);
+    // The highlights and the grain are drawn magnified, so only their first level is ever
+    // read: without the mip filter the rasteriser is spared choosing one per pixel (the grain
+    // quad takes a quarter less time on llvmpipe), and the picture stays the same.
+    m_device->SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_NONE);
+    if (isGlowDrawn)
+        DrawQuad(m_fullQuad);
 
     m_device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
     m_device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
@@ -341,6 +463,7 @@ HRESULT CPBloom::RenderBloom() {
         m_device->SetTexture(0, m_noiseTexture);
         DrawQuad(grain);
     }
+    m_device->SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_LINEAR);
     RestoreState();
     return S_OK;
 }

@@ -44,8 +44,27 @@ public:
     // Releases textures and effects, forgets the device and empties the handle lists.
     HRESULT Release();
 
-    HRESULT RenderMotionBlur();
-    HRESULT RenderBloom();
+    // isFrameBlank: nothing has been drawn since the frame was cleared to black. Either pass
+    // then leaves out the draws that could only leave the picture as it was (the frame's
+    // alpha aside, which nothing reads): motion blur all of its draws, also when its coverage
+    // rounds to nothing in an 8-bit frame (IsBlurSeen); bloom its highlights, keeping the
+    // grain. Motion blur never draws the mask's hole (GetMaskHole). The device states the
+    // passes leave behind are the same either way.
+    HRESULT RenderMotionBlur(bool isFrameBlank = false);
+    HRESULT RenderBloom(bool isFrameBlank = false);
+
+    // Whether motion blur at this speed ratio changes an 8-bit frame at all: its coverage
+    // (the mask's alpha times the ratio clamped to 0..1) must reach half of one step of 255
+    // somewhere.
+    static bool IsBlurSeen(float speedRatio);
+    // Off, the passes draw everything even where it cannot be seen: the tests and benchmarks
+    // compare the two. On at construction.
+    void SetSkipsUnseenDraws(bool isSkipping) { m_isSkippingUnseen = isSkipping; }
+
+    // The pixels (right and bottom exclusive) where the mask's alpha is 0 for every texel a
+    // sample reads, so that the blur has no coverage whatever the speed: motion blur neither
+    // blurs nor blends them. Empty without a mask or where it has no clear middle.
+    const RECT& GetMaskHole() const { return m_maskHole; }
 
     // The smoothed motion-blur strength, 0 at construction.
     float GetSpeedRatio() const { return m_speedRatio; }
@@ -87,9 +106,13 @@ private:
     void SetCommonState();
     void RestoreState();
     void DrawQuad(const SPScreenVertex* quad);
+    // The full-screen quad, or with skipping the triangles of the frame around the mask hole.
+    void DrawBlurArea();
+    void MakeBlurArea(UINT width, UINT height);
 
     IDirect3DDevice9* m_device = nullptr;   // not counted: the renderer owns the device
     float m_speedRatio = 0.0f;
+    bool m_isSkippingUnseen = true;
 
     CGfxTexture* m_smallTexture = nullptr;
     CGfxSurface* m_smallSurface = nullptr;
@@ -110,4 +133,7 @@ private:
     float m_bottomEdge = 768.0f - 0.5f;    // back-buffer height - 0.5
     SPScreenVertex m_fullQuad[4];
     SPScreenVertex m_smallQuad[4];
+    RECT m_maskClear = {0, 0, 0, 0};   // texels of alpha 0 in the mask's middle, right and bottom exclusive
+    RECT m_maskHole = {0, 0, 0, 0};
+    std::vector<SPScreenVertex> m_blurArea;   // a triangle list
 };

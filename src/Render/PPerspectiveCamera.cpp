@@ -1,5 +1,8 @@
 #include "Render/PPerspectiveCamera.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "Core/PSettings.h"
 
 CPPerspectiveCamera* g_camera = nullptr;
@@ -7,6 +10,15 @@ CPPerspectiveCamera* g_camera = nullptr;
 namespace {
 
 constexpr float SKY_FAR = 1000.0f;
+
+// Rounding of PlaneValue is a few parts in 10^7 of its largest term: a hundred times that
+// is a margin no rounding takes back.
+constexpr float ROUNDING_MARGIN = 1e-5f;
+
+// D3DXPlaneDotCoord, spelled out so that it is inlined; both box tests use this one form.
+inline float PlaneValue(const D3DXPLANE& plane, float x, float y, float z) {
+    return plane.a * x + plane.b * y + plane.c * z + plane.d;
+}
 
 D3DXPLANE PlaneFromNormal(const D3DXVECTOR3& normal, const D3DXVECTOR3& point) {
     return D3DXPLANE(normal.x, normal.y, normal.z, -D3DXVec3Dot(&normal, &point));
@@ -73,11 +85,29 @@ bool CPPerspectiveCamera::IsBoxInFrustum(const D3DXVECTOR3& min, const D3DXVECTO
     // Only the corner furthest along each plane's normal needs testing: every term of the
     // plane's dot product grows with its coordinate, so no other corner can come out above it.
     for (const D3DXPLANE& plane : m_planes) {
-        const D3DXVECTOR3 corner(plane.a > 0.0f ? max.x : min.x, plane.b > 0.0f ? max.y : min.y,
-                                 plane.c > 0.0f ? max.z : min.z);
-        // D3DXPlaneDotCoord, spelled out so that it is inlined.
-        if (!(plane.a * corner.x + plane.b * corner.y + plane.c * corner.z + plane.d > 0.0f))
+        if (!(PlaneValue(plane, plane.a > 0.0f ? max.x : min.x, plane.b > 0.0f ? max.y : min.y,
+                         plane.c > 0.0f ? max.z : min.z) > 0.0f))
             return false;
     }
     return true;
+}
+
+CPPerspectiveCamera::EBoxSide CPPerspectiveCamera::ClassifyBox(const D3DXVECTOR3& min, const D3DXVECTOR3& max) const {
+    bool isInside = true;
+    for (const D3DXPLANE& plane : m_planes) {
+        if (!(PlaneValue(plane, plane.a > 0.0f ? max.x : min.x, plane.b > 0.0f ? max.y : min.y,
+                         plane.c > 0.0f ? max.z : min.z) > 0.0f))
+            return EBoxSide::OUTSIDE;
+        if (!isInside)
+            continue;
+        // The corner nearest the outside of this plane, and the size of the terms there.
+        const float x = plane.a > 0.0f ? min.x : max.x;
+        const float y = plane.b > 0.0f ? min.y : max.y;
+        const float z = plane.c > 0.0f ? min.z : max.z;
+        const float size = std::fabs(plane.a) * std::max(std::fabs(min.x), std::fabs(max.x)) +
+                           std::fabs(plane.b) * std::max(std::fabs(min.y), std::fabs(max.y)) +
+                           std::fabs(plane.c) * std::max(std::fabs(min.z), std::fabs(max.z)) + std::fabs(plane.d);
+        isInside = PlaneValue(plane, x, y, z) > size * ROUNDING_MARGIN;
+    }
+    return isInside ? EBoxSide::INSIDE : EBoxSide::CROSSING;
 }

@@ -26,6 +26,12 @@ public:
     // strictly inside it); boxes straddling a plane count as visible.
     bool IsBoxInFrustum(const D3DXVECTOR3& min, const D3DXVECTOR3& max) const;
 
+    enum class EBoxSide { OUTSIDE, CROSSING, INSIDE };
+    // OUTSIDE exactly when IsBoxInFrustum is false. INSIDE when every corner is inside every
+    // plane by more than rounding could take back, so that IsBoxInFrustum is true for every box
+    // within this one: a walk over nested boxes may then take them all untested.
+    EBoxSide ClassifyBox(const D3DXVECTOR3& min, const D3DXVECTOR3& max) const;
+
     void SetEye(const D3DXVECTOR3& eye) { m_eye = eye; }
     const D3DXVECTOR3& GetEye() const { return m_eye; }
     void SetLookAt(const D3DXVECTOR3& lookAt) { m_lookAt = lookAt; }

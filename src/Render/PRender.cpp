@@ -46,8 +46,8 @@ CPRender::CPRender(AdapterFactory factory) : m_factory(std::move(factory)) {
     m_directionalLight.Diffuse = D3DXCOLOR(1.0f, 1.0f, 1.0f, 1.0f);
     g_renderer = this;
     m_frame = std::make_unique<CPRenderFrame>(this);
-    m_frame->SetMotionBlurHook([this] { m_bloom.RenderMotionBlur(); });
-    m_frame->SetBloomHook([this] { m_bloom.RenderBloom(); });
+    m_frame->SetMotionBlurHook([this] { m_bloom.RenderMotionBlur(m_frame->IsBlank()); });
+    m_frame->SetBloomHook([this] { m_bloom.RenderBloom(m_frame->IsBlank()); });
 }
 
 CPRender::~CPRender() {
@@ -426,6 +426,7 @@ void CPRender::Update() {
         m_device->SetTransform(D3DTS_VIEW, &m_levelCamera->GetRotationView());
         m_device->SetTransform(D3DTS_PROJECTION, &m_levelCamera->GetSkyProjection());
         m_sky->Render(g_deltaTime);
+        m_frame->MarkDrawn();
         m_device->SetRenderState(D3DRS_FOGENABLE, TRUE);
     }
     m_frame->Draw();

@@ -60,6 +60,7 @@ CPRenderFrame::~CPRenderFrame() = default;
 void CPRenderFrame::Begin() {
     m_drawCalls = 0;
     m_triangles = 0;
+    m_isBlank = true;
     ForgetBoundBuffers();
 
     // The render queue is written only once the renderer has found the device usable: after a
@@ -280,6 +281,7 @@ bool CPRenderFrame::DrawLayer(CPRenderLayer& layer) {
                             continue;
                         ++m_drawCalls;
                         m_triangles += static_cast<int>(triangles);
+                        m_isBlank = false;
                         const HRESULT hr = m_device->DrawIndexedPrimitive(
                             D3DPT_TRIANGLELIST, 0, static_cast<UINT>(block->GetFirstVertex()),
                             static_cast<UINT>(block->GetVertexCount()), static_cast<UINT>(block->GetStartIndex()),
@@ -316,6 +318,7 @@ bool CPRenderFrame::DrawLayer(CPRenderLayer& layer) {
                                                        0, static_cast<UINT>(mesh->triangleCount));
                         ++m_drawCalls;
                         m_triangles += mesh->triangleCount;
+                        m_isBlank = false;
                     }
                     effect->EndPass();
                 }
@@ -418,6 +421,7 @@ void CPRenderFrame::DrawLineStrips() {
         if (strip.size() < 2)
             continue;
         d->DrawPrimitiveUP(D3DPT_LINESTRIP, static_cast<UINT>(strip.size() - 1), strip.data(), sizeof(CPVertex));
+        m_isBlank = false;
     }
     d->SetRenderState(D3DRS_LIGHTING, TRUE);
     d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
@@ -443,6 +447,7 @@ void CPRenderFrame::DrawBoundingBoxes() {
             }
         }
         d->DrawPrimitiveUP(D3DPT_LINELIST, 12, lines, sizeof(CPVertex));
+        m_isBlank = false;
     }
     m_boxes.clear();
     d->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);

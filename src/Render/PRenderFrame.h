@@ -57,6 +57,13 @@ public:
     // drawn: the end of Draw and a frame skipped on a lost device forget them.
     void ForgetDebugLists();
 
+    // True while nothing has been drawn since the frame's clear, so that the back buffer is
+    // black all over: the post effects leave out what could only leave such a frame as it
+    // was. Begin makes it true; the layers, the line strips and boxes, and MarkDrawn (the
+    // renderer's sky) make it false.
+    bool IsBlank() const { return m_isBlank; }
+    void MarkDrawn() { m_isBlank = false; }
+
     // Run at the post-effect points while the setting `bloom` is on; the renderer connects
     // them to its bloom object. The multisample state is switched off around them either way.
     void SetMotionBlurHook(std::function<void()> hook) { m_motionBlurHook = std::move(hook); }
@@ -124,6 +131,7 @@ private:
     IDirect3DIndexBuffer9* m_boundIndexBuffer = nullptr;
     int m_drawCalls = 0;
     int m_triangles = 0;
+    bool m_isBlank = true;
     int m_cameraLayers = 0;
 
     float m_fade = 256.0f;

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -13,6 +17,7 @@
 #include "Render/PIVBlock.h"
 #include "Render/PIVertexBuffer.h"
 #include "Render/PPerspectiveCamera.h"
+#include "Render/PRenderable.h"
 
 namespace {
 
@@ -210,6 +215,68 @@ TEST_F(PLevelBranchTest, CullVisitSkipsBranchesOutsideTheFrustum) {
     EXPECT_EQ(Queued(right).size(), 1u);
     EXPECT_TRUE(Queued(left).empty());
     EXPECT_EQ(m_bed.Render()->GetQueuedObjectCount(), 1);
+}
+
+// Whatever the walk does inside, it queues the members of exactly the leaves that the walk
+// down the tree reaches (every box on the way passing the frustum test), in the tree's order.
+TEST_F(PLevelBranchTest, CullVisitQueuesWhatTheWalkDownTheTreeReaches) {
+    const std::vector<CPRef<CPMaterial>> materials = {m_bed.Material(20), m_bed.Material(21), m_bed.Material(22)};
+    std::mt19937 random(11);
+    auto uniform = [&](float low, float high) { return std::uniform_real_distribution<float>(low, high)(random); };
+    const struct {
+        const char* name;
+        int count;
+        bool hasNotANumber;   // one object's position is not a number
+    } levels[] = {{"objects spread over the level", 400, false}, {"one of them misplaced", 120, true}};
+    for (const auto& level : levels) {
+        SCOPED_TRACE(level.name);
+        std::vector<CPRef<CPGameObject>> objects;
+        for (int i = 0; i < level.count; ++i) {
+            const D3DXVECTOR3 at(uniform(-100.0f, 100.0f), uniform(-100.0f, 100.0f), uniform(0.0f, 4.0f));
+            objects.push_back(Make("house", at, materials[i % materials.size()]));
+        }
+        if (level.hasNotANumber) {
+            objects[7]->SetPosition(D3DXVECTOR3(std::nanf(""), 3.0f, 0.0f));
+            objects[7]->UpdateTransforms();
+        }
+        CPRef<CPLevelBranch> root = Tree(objects);
+        for (int view = 0; view < 60; ++view) {
+            SCOPED_TRACE(view);
+            CPRef<CPPerspectiveCamera> camera = Camera(D3DXVECTOR3(uniform(-120.0f, 120.0f), uniform(-120.0f, 120.0f),
+                                                                   uniform(1.0f, 40.0f)));
+            camera->SetLookAt(D3DXVECTOR3(uniform(-100.0f, 100.0f), uniform(-100.0f, 100.0f), 0.0f));
+            camera->SetFar(uniform(20.0f, 150.0f));
+            camera->SetViewDirty();
+            camera->SetProjectionDirty();
+            camera->Update();
+
+            std::vector<CPObject*> want[3];
+            int wantCount = 0;
+            std::function<void(const CPLevelBranch*)> reach = [&](const CPLevelBranch* branch) {
+                if (!camera->IsBoxInFrustum(branch->GetBox().min, branch->GetBox().max))
+                    return;
+                if (!branch->IsLeaf()) {
+                    reach(branch->GetFirstChild());
+                    reach(branch->GetSecondChild());
+                    return;
+                }
+                wantCount += static_cast<int>(branch->GetMembers().size());
+                for (const CPRef<CPGameObject>& member : branch->GetMembers())
+                    want[std::find(materials.begin(), materials.end(),
+                                   dynamic_cast<CPRenderable*>(member->GetRepresentation())->GetMaterial()) -
+                         materials.begin()]
+                        .push_back(member->GetRepresentation());
+            };
+            reach(root.Get());
+
+            m_bed.Render()->SetQueuedObjectCount(0);
+            root->CullVisit(*camera, 100000);
+            EXPECT_EQ(m_bed.Render()->GetQueuedObjectCount(), wantCount);
+            for (size_t m = 0; m < materials.size(); ++m)
+                EXPECT_EQ(Queued(materials[m]), want[m]);
+            m_bed.Block()->Clear();
+        }
+    }
 }
 
 TEST_F(PLevelBranchTest, RaysAndSpheresOnlyReachMembersOfLeavesTheyMeet) {

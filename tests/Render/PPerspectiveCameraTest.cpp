@@ -2,9 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <random>
+
 #include "Core/PSettings.h"
 
 namespace {
+
+constexpr auto OUTSIDE = CPPerspectiveCamera::EBoxSide::OUTSIDE;
+constexpr auto CROSSING = CPPerspectiveCamera::EBoxSide::CROSSING;
+constexpr auto INSIDE = CPPerspectiveCamera::EBoxSide::INSIDE;
 
 class PPerspectiveCameraTest : public ::testing::Test {
 protected:
@@ -79,23 +86,51 @@ TEST_F(PPerspectiveCameraTest, PlanesPointInwardAndBoxTest) {
         D3DXVECTOR3 min;
         D3DXVECTOR3 max;
         bool want;
+        CPPerspectiveCamera::EBoxSide side;
     } boxes[] = {
-        {"in front", {9, -1, -1}, {11, 1, 1}, true},
-        {"behind", {-11, -1, -1}, {-9, 1, 1}, false},
-        {"between eye and near plane", {0.1f, -0.1f, -0.1f}, {0.9f, 0.1f, 0.1f}, false},
-        {"straddling the near plane", {0.5f, -0.1f, -0.1f}, {1.5f, 0.1f, 0.1f}, true},
-        {"beyond the far plane", {2100, -1, -1}, {2200, 1, 1}, false},
-        {"straddling the far plane", {1990, -1, -1}, {2010, 1, 1}, true},
-        {"far to the left", {9, 50, -1}, {11, 60, 1}, false},
-        {"straddling the left plane", {9, 0, -1}, {11, 60, 1}, true},
-        {"far above", {9, -1, 50}, {11, 1, 60}, false},
-        {"below, touching the bottom plane from outside", {9, -1, -60}, {11, 1, -50}, false},
-        {"enclosing the whole volume", {-5000, -5000, -5000}, {5000, 5000, 5000}, true},
+        {"in front", {9, -1, -1}, {11, 1, 1}, true, INSIDE},
+        {"behind", {-11, -1, -1}, {-9, 1, 1}, false, OUTSIDE},
+        {"between eye and near plane", {0.1f, -0.1f, -0.1f}, {0.9f, 0.1f, 0.1f}, false, OUTSIDE},
+        {"straddling the near plane", {0.5f, -0.1f, -0.1f}, {1.5f, 0.1f, 0.1f}, true, CROSSING},
+        {"beyond the far plane", {2100, -1, -1}, {2200, 1, 1}, false, OUTSIDE},
+        {"straddling the far plane", {1990, -1, -1}, {2010, 1, 1}, true, CROSSING},
+        {"far to the left", {9, 50, -1}, {11, 60, 1}, false, OUTSIDE},
+        {"straddling the left plane", {9, 0, -1}, {11, 60, 1}, true, CROSSING},
+        {"far above", {9, -1, 50}, {11, 1, 60}, false, OUTSIDE},
+        {"below, touching the bottom plane from outside", {9, -1, -60}, {11, 1, -50}, false, OUTSIDE},
+        {"enclosing the whole volume", {-5000, -5000, -5000}, {5000, 5000, 5000}, true, CROSSING},
     };
     for (const auto& b : boxes) {
         SCOPED_TRACE(b.name);
         EXPECT_EQ(m_camera.IsBoxInFrustum(b.min, b.max), b.want);
+        EXPECT_EQ(m_camera.ClassifyBox(b.min, b.max), b.side);
     }
+}
+
+// Boxes about the volume's edges, where rounding decides: a box classified inside holds only
+// boxes that pass the box test, and one classified outside is exactly one that fails it.
+TEST_F(PPerspectiveCameraTest, BoxesClassifiedInsideHoldOnlyBoxesThatPass) {
+    ASSERT_TRUE(m_camera.Update());
+    std::mt19937 random(5);
+    auto uniform = [&](float low, float high) { return std::uniform_real_distribution<float>(low, high)(random); };
+    int inside = 0;
+    for (int i = 0; i < 20000; ++i) {
+        // The far corners of the volume lie near (2000, +-1400, +-1050).
+        const D3DXVECTOR3 centre(uniform(0.5f, 2010.0f), uniform(-1500.0f, 1500.0f), uniform(-1100.0f, 1100.0f));
+        const float size = std::pow(10.0f, uniform(-3.0f, 2.0f));
+        const D3DXVECTOR3 min = centre - D3DXVECTOR3(size, size, size) * uniform(0.0f, 1.0f);
+        const D3DXVECTOR3 max = centre + D3DXVECTOR3(size, size, size) * uniform(0.0f, 1.0f);
+        const auto side = m_camera.ClassifyBox(min, max);
+        ASSERT_EQ(side == OUTSIDE, !m_camera.IsBoxInFrustum(min, max));
+        if (side != INSIDE)
+            continue;
+        ++inside;
+        for (int corner = 0; corner < 8; ++corner) {
+            const D3DXVECTOR3 point(corner & 1 ? max.x : min.x, corner & 2 ? max.y : min.y, corner & 4 ? max.z : min.z);
+            ASSERT_TRUE(m_camera.IsBoxInFrustum(point, point));
+        }
+    }
+    EXPECT_GT(inside, 1000);
 }
 
 TEST_F(PPerspectiveCameraTest, ProjectionOnlyChangeKeepsViews) {

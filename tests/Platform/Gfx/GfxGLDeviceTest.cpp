@@ -505,6 +505,36 @@ TEST_F(GfxGLDevice, RenderToTextureThenStretchRectKeepsTheImageUpright) {
     target->Release();
 }
 
+TEST_F(GfxGLDevice, StretchRectFiltersOnlyWhatItScales) {
+    // One-pixel stripes, red on blue: any filtering of an unscaled copy would mix them.
+    UseDiffuseOnly();
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xff0000ff, 1.0f, 0);
+    for (UINT x = 0; x < WIDTH; x += 2)
+        DrawScreenQuad(float(x) - 0.5f, -0.5f, float(x) + 0.5f, HEIGHT - 0.5f, 0xffff0000);
+    const std::vector<DWORD> source = ReadPixels();
+    CGfxSurface* backBuffer = nullptr;
+    dev->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &backBuffer);
+    const struct {
+        UINT width;
+        DWORD want;   // at (1, 1) of the copy
+    } cases[] = {{WIDTH, 0xff0000ffu}, {WIDTH / 2, 0xff800080u}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        CGfxSurface* copy = nullptr;
+        ASSERT_EQ(dev->CreateRenderTarget(c.width, HEIGHT, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, FALSE, &copy,
+                                          nullptr),
+                  D3D_OK);
+        ASSERT_EQ(dev->StretchRect(backBuffer, nullptr, copy, nullptr, D3DTEXF_LINEAR), D3D_OK);
+        const std::vector<DWORD> copied = ReadPixels(copy);
+        if (c.width == WIDTH) {
+            EXPECT_EQ(copied, source);
+        }
+        ExpectColorNear(At(copied, 1, 1), c.want, 1);   // halved: each pixel the mean of a pair
+        copy->Release();
+    }
+    backBuffer->Release();
+}
+
 TEST_F(GfxGLDevice, DrawSamplingItsOwnTargetReadsTheTargetAsItWasBefore) {
     CGfxSurface* targetSurface = nullptr;
     CGfxTexture* target = RedOverGreenTarget(&targetSurface);
