@@ -220,7 +220,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                 if (g_physics)
                                     g_physics->SetVehicleControls(car, throttle, steering);
                                 target = car->GetPosition();
-                                if (std::getenv("WORLD_DEBUG")) std::fprintf(stderr, "car %g %g %g\n", target.x, target.y, target.z);
                                 CPGameObjectSet near;
                                 level.CollectObjectsInRange(target, 30.0f, near);
                             }

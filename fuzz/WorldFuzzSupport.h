@@ -259,7 +259,6 @@ public:
         driver->SetPriority(DRIVER_PRIORITY);
         CPRef<CCallTask> draw = new CCallTask([this] {
             m_render->Update();
-            if (std::getenv("WORLD_DEBUG")) std::fprintf(stderr, "frame draws %zu calls %zu delta %g\n", Device()->GetDraws().size(), Device()->GetCalls().size(), g_deltaTime);
             Device()->ClearRecord();
         });
         draw->SetPriority(RENDER_PRIORITY);
@@ -289,11 +288,13 @@ public:
         // A script keeps the screens it makes until it releases them, and the sample's scripts
         // never do: their references go with the scripts, or a screen would outlive its script
         // and hand the next input's clicks to a script that is gone.
-        const std::vector<CPInterface*> screens(g_interfaces.begin(), g_interfaces.end());
-        for (CPInterface* screen : screens) {
-            screen->Deactivate();
-            while (screen->GetRefCount() > 0 && !screen->IsPending())
-                screen->Release();
+        {
+            const std::vector<CPRef<CPInterface>> screens(g_interfaces.begin(), g_interfaces.end());
+            for (const CPRef<CPInterface>& screen : screens) {
+                screen->Deactivate();
+                while (ScriptGiveBackReference(screen.Get())) {
+                }
+            }
         }
         CollectGarbage();
         m_scripts.reset();
