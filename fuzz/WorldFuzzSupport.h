@@ -280,24 +280,18 @@ public:
 
     // Deletes what BeginInput made, in shut-down order, and every object released meanwhile.
     void EndInput() {
-        // A script that ends the game in the middle of a frame (KillAllTasks) leaves that frame's
-        // queue undrawn, as the game leaves it when it ends: it holds this input's objects.
+        // The screens stop taking input here; the references the scripts hold on them (and on
+        // all else) go with the script manager.
+        for (CPInterface* screen : std::vector<CPInterface*>(g_interfaces.begin(), g_interfaces.end()))
+            screen->Deactivate();
+        m_scripts.reset();
+        // What is queued and not drawn holds this input's render objects, whose owners the
+        // collection below deletes: a script that ends the game in the middle of a frame
+        // (KillAllTasks) leaves that frame's queue, and the scripts' last slice (the one that
+        // sees "release_all") may queue its screens again.
         if (const CPRef<CPRenderBlock> block = m_render->GetRenderBlock())
             block->Clear();
         m_materials->ClearAllRenderables();
-        // A script keeps the screens it makes until it releases them, and the sample's scripts
-        // never do: their references go with the scripts, or a screen would outlive its script
-        // and hand the next input's clicks to a script that is gone.
-        {
-            const std::vector<CPRef<CPInterface>> screens(g_interfaces.begin(), g_interfaces.end());
-            for (const CPRef<CPInterface>& screen : screens) {
-                screen->Deactivate();
-                while (ScriptGiveBackReference(screen.Get())) {
-                }
-            }
-        }
-        CollectGarbage();
-        m_scripts.reset();
         CollectGarbage();
         m_drivers = nullptr;
         m_physics = nullptr;

@@ -14,8 +14,8 @@ const SPScriptFunction* s_tables[static_cast<int>(ScriptFunctionTable::COUNT)] =
 
 // Per object, the references taken for the scripts and not yet given back. An entry lives only
 // while its count is above 0, and that count keeps the object alive.
-std::unordered_map<const CPObject*, int>& ScriptReferences() {
-    static std::unordered_map<const CPObject*, int> references;
+std::unordered_map<CPObject*, int>& ScriptReferences() {
+    static std::unordered_map<CPObject*, int> references;
     return references;
 }
 
@@ -53,6 +53,15 @@ bool ScriptGiveBackReference(CPObject* object) {
         references.erase(held);
     object->Release();
     return true;
+}
+
+void ScriptGiveBackAllReferences() {
+    // Taken out first: a release that reaches the collector later cannot touch the table.
+    std::unordered_map<CPObject*, int> references;
+    references.swap(ScriptReferences());
+    for (const auto& [object, count] : references)
+        for (int i = 0; i < count; ++i)
+            object->Release();
 }
 
 CPObject* ScriptToObject(lua_State* state, int index) {

@@ -62,6 +62,9 @@ void ScriptTakeReference(CPObject* object);
 // Gives back one reference taken for the scripts; false, with no count changed, when they hold
 // none of the object.
 bool ScriptGiveBackReference(CPObject* object);
+// Gives back every reference the scripts still hold, for when no script is left to give them
+// back (the script manager's end): what only the scripts kept alive goes to the collector.
+void ScriptGiveBackAllReferences();
 
 // The decimal text of an address as a 64-bit integer ("0" for null). Addresses of user space
 // stay below 2^53, so the value is also exact in a script's number.
