@@ -4,7 +4,7 @@
 #include "Render/PRenderBlock.h"
 #include "Sound/NSound.h"
 #include "Vehicles/PCar.h"
-#include "Vehicles/PPhysicData.h"
+#include "Core/PPhysicData.h"
 #include "Vehicles/PPhysics.h"
 
 namespace {
