@@ -367,8 +367,11 @@ write("ScreenRunFuzz", "empty.bin", b"")
 def script_functions():
     import re
     names = set()
-    for path in ("src/Script/PEngineScriptFunctions.cpp", "src/ScriptApi/PGameScriptFunctions.cpp"):
-        with open(os.path.join(SOURCE, path)) as f:
+    import glob
+    paths = [os.path.join(SOURCE, "src", "Script", "PEngineScriptFunctions.cpp")]
+    paths += sorted(glob.glob(os.path.join(SOURCE, "src", "ScriptApi", "*.cpp")))
+    for path in paths:
+        with open(path) as f:
             names.update(re.findall(r'^\s*\{"(\w+)",', f.read(), re.M))
     return sorted(names)
 
@@ -404,7 +407,7 @@ write("ScriptObjectsFuzz", "stale-and-forged.bin",
       b"".join(call(name, obj(n), num(1), text(2)) for name in ("SendCommandByObject", "SetVisible", "AddRef", "Release", "PointerToString")
                for n in (4, 5, 12, 13, 14, 15, 16, 17, 18, 19, 20)) + UPDATE)
 write("ScriptObjectsFuzz", "every-function.bin",
-      b"".join(call(name, obj(i), num(i), text(i)) for i, name in enumerate(FUNCTIONS) if name != "KillAllTasks")[:2000])
+      b"".join(call(name, obj(i % 256), num(i % 256), text(i % 256)) for i, name in enumerate(FUNCTIONS) if name != "KillAllTasks")[:2000])
 write("ScriptObjectsFuzz", "unprotected-error.bin", call("SplitString", (4, 0), protected=False) + UPDATE)
 
 # Effects through the material library: "layer|flags|effect|textures", the effect's text, a zero
@@ -422,3 +425,37 @@ write("MaterialFuzz", "cube.bin", material("10|4|fuzz.fx|t2.tga,cube", SIMPLE.re
 write("MaterialFuzz", "broken-effect.bin", material("0|1|fuzz.fx|t0.tga", b"technique { pass { PixelShader = compile ps_2_0 P(); } }",
                                                    b"not an image"))
 write("MaterialFuzz", "outside-names.bin", material("1|0|..\\fuzz.fx|..\\..\\t0.tga|C:\\t1.tga", SIMPLE))
+
+
+# ---- save games: the fixtures of the save tests, whole and damaged.
+def save_stamp(hour, minute, second, ms=0):
+    return struct.pack("<8H", 2026, 12, 1, 14, hour, minute, second, ms)
+
+
+def save_text(text):
+    return i32(len(text)) + text.encode("latin-1")
+
+
+def save_level(medal, best, second, car="", samples=()):
+    block = i32(medal) + struct.pack("<f", best) + i32(second) + i32(len(samples))
+    if samples:
+        block += save_text(car) + b"".join(struct.pack("<8f", *sample) for sample in samples)
+    return block
+
+
+def save(profile, player, stamp, races, points, levels=()):
+    data = save_text(profile) + save_text(player) + stamp + i32(races) + i32(points)
+    for i in range(18):
+        data += levels[i] if i < len(levels) else save_level(4, 0.0, 4)
+    return data
+
+
+SAMPLES = [(1, 2, 3, 0, 0, 0.7071068, 0.7071068, 0.25), (-4.5, 5, 0.5, 0, 0, 0, 1, 0.5)]
+write("SaveFileFuzz", "fresh.sav", save("Ann", "uaz", save_stamp(10, 5, 10, 250), 0, 0))
+write("SaveFileFuzz", "record.sav", save("Ann", "uaz", save_stamp(10, 5, 10), 3, 250,
+                                         [save_level(0, 61.5, 7, "uaz", SAMPLES), save_level(2, 75.25, 4)]))
+write("SaveFileFuzz", "cut.sav", save("Ann", "uaz", save_stamp(10, 0, 30), 1, 2,
+                                      [save_level(1, 50.0, 3, "bmw", SAMPLES)])[:-5])
+write("SaveFileFuzz", "negative-count.sav", save("a", "b", save_stamp(1, 2, 3), 0, 0,
+                                                 [i32(4) + struct.pack("<f", 0) + i32(4) + i32(-1)]))
+write("SaveFileFuzz", "empty.sav", b"")
