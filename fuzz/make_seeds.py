@@ -315,6 +315,117 @@ write("ScriptListFuzz", "shapes.dat",
       "missing t_level\n"
       "after t_level\n")
 
+# ---- the targets that follow data past its reader into the running game.
+SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
+
+# A level run: 8 control bytes (see fuzz/LevelRunFuzz.cpp), the level source, and after a zero
+# byte the text of "fuzz.rdf". The harness makes the models crate, barrel, rock, flag, land, fuzz
+# and every car.
+def level_run(flags, level, frames, deltas, throttle, steering, cars, camera, source, rdf=None):
+    control = bytes([flags, level, frames, deltas, throttle & 0xFF, steering & 0xFF, cars, camera])
+    return control + source.encode() + (b"\0" + rdf.encode() if rdf is not None else b"")
+
+
+RING = ("object player 0 -20 1 0 0 0.7071068 0.7071068\n"
+        "object enemy_buggy1 5 -25 1 0 0 0 1\nobject enemy2 -5 -25 1 0 0 0 1\n"
+        "object crate1 10 0 0 0 0 0 1\nobject barrel 0 -10 3 0 0 0 1\nobject rock2 -15 5 0 0 0 0 1\n"
+        "object flag 20 20 0 0 0 0.3826834 0.9238795 2 2 2\nobject fuzz 0 10 0 0 0 0 1\n"
+        "object stolb_start_left 0 -5 0 0 0 0 1\nobject stolb_start_right 0 5 0 0 0 0 1\n"
+        "object \"checkpoint3,15.5\" 50 0 0 0 0 0 1\nobject chk1_crate 60 0 0 0 0 0 1\n"
+        "object finish 0 0 0 0 0 0 1\nobject src_north3 0 100 0 0 0 0 1\n"
+        "spline path 0\npoint 0 0 0\npoint 100 0 0\npoint 100 100 0\npoint 0 100 0\n"
+        "spline right 0\npoint 0 -5 0\npoint 105 -5 0\npoint 105 105 0\n")
+write("LevelRunFuzz", "ring.bin", level_run(0, 1, 24, 0, 100, 20, 2, 0, RING))
+write("LevelRunFuzz", "time-single-quad-static.bin", level_run(0x2E, 2, 16, 0x1B, 127, -90, 0, 5, RING))
+write("LevelRunFuzz", "demo-no-player-no-land.bin", level_run(0x51, 19, 12, 0xE4, 0, 0, 3, 10, RING))
+write("LevelRunFuzz", "own-model.bin", level_run(0x80, 3, 8, 0, 60, 0, 1, 15, RING,
+                                                "geometry=barrel.p3d\nsprite=s,0,0,1,1,barrel\n"
+                                                "[barrel]\neffectfile=simple.fx,shared\ntexturefile1=title.tga,nomip\n"))
+with open(os.path.join(SOURCE, "tools", "level", "examples", "triangle.txt"), "rb") as f:
+    write("LevelRunFuzz", "triangle.bin", level_run(0, 4, 6, 0, 127, 0, 0, 0, f.read().decode()))
+write("LevelRunFuzz", "empty.bin", level_run(0, 0, 2, 0x03, 0, 0, 0, 0, ""))
+
+# A screen run: the screen file, then after a zero byte 4 bytes a frame (mouse x and y steps,
+# buttons, a key code that flips). The sample's title screen, clicked on its "quit" button, and
+# one of every control kind under Enter, Escape and the wheel.
+with open(os.path.join(SOURCE, "sample", "Data", "Interface", "title1024.int"), "rb") as f:
+    TITLE = f.read()
+def frames(*steps):
+    return b"".join(bytes([x & 0xFF, y & 0xFF, buttons, key]) for x, y, buttons, key in steps)
+write("ScreenRunFuzz", "title.bin", TITLE)
+write("ScreenRunFuzz", "title-quit.bin", TITLE + b"\0" + frames((60, 60, 0, 0), (1, 1, 0, 0), (0, 0, 1, 0),
+                                                                 (0, 0, 0, 0), (0, 0, 0, 0)))
+write("ScreenRunFuzz", "title-keys.bin", TITLE + b"\0" + frames((5, -3, 0, 0x1C), (0, 0, 0, 0x1C), (0, 0, 0x08, 0x1C),
+                                                                 (-9, 4, 0x12, 0), (0, 0, 2, 0x01)))
+with open(os.path.join(ROOT, "InterfaceScreenFuzz", "mixed.int"), "rb") as f:
+    write("ScreenRunFuzz", "mixed.bin", f.read() + b"\0" + frames((12, 10, 1, 0), (0, 0, 0, 0x0F), (3, 3, 0x10, 0x30),
+                                                                 (0, 0, 4, 0x0E)))
+write("ScreenRunFuzz", "empty.bin", b"")
+
+# Script calls with objects: bytes of a program (see fuzz/ScriptObjectsFuzz.cpp). The functions
+# are numbered in name order over the installed tables, read here from their sources.
+def script_functions():
+    import re
+    names = set()
+    import glob
+    paths = [os.path.join(SOURCE, "src", "Script", "PEngineScriptFunctions.cpp")]
+    paths += sorted(glob.glob(os.path.join(SOURCE, "src", "ScriptApi", "*.cpp")))
+    for path in paths:
+        with open(path) as f:
+            names.update(re.findall(r'^\s*\{"(\w+)",', f.read(), re.M))
+    return sorted(names)
+
+
+FUNCTIONS = script_functions()
+# Argument kinds: 0 nil, 1 number, 2 text, 3 boolean, 4 table, 5-8 an object by number, 9 the
+# script itself, 10 an earlier result, 11 a function.
+def call(name, *args, protected=True):
+    index = FUNCTIONS.index(name)
+    return bytes([0 if protected else 5, index >> 8, index & 0xFF, len(args)]) + b"".join(bytes(a) for a in args)
+def obj(n):
+    return (5, n)
+def num(n):
+    return (1, n)
+def text(n):
+    return (2, n)
+UPDATE = bytes([6])
+def again(name):
+    index = FUNCTIONS.index(name)
+    return bytes([7, index >> 8, index & 0xFF])
+
+
+# Objects by number (1-based over the harness's list): 0 a screen, 1 its first window, 2 a render
+# tree, 3 its mesh, 4 and 5 forged inside the tree, 6 the renderer, ... then stale ones.
+write("ScriptObjectsFuzz", "screens.bin",
+      call("ActivateInterface", obj(0)) + call("UpdateInterface", obj(0)) + UPDATE +
+      call("DeactivateInterface", obj(0)) + call("CreateInterface", text(1), num(1)) + again("ActivateInterface") +
+      UPDATE + call("Release", obj(0)) + call("Release", obj(1)))
+write("ScriptObjectsFuzz", "references.bin",
+      call("AddRef", obj(2)) + call("Release", obj(2)) + call("Release", obj(2)) + call("Release", (9, 0)) +
+      call("LoadRenderObject", text(6), num(0)) + again("Release") + UPDATE + call("Release", obj(6)))
+write("ScriptObjectsFuzz", "stale-and-forged.bin",
+      b"".join(call(name, obj(n), num(1), text(2)) for name in ("SendCommandByObject", "SetVisible", "AddRef", "Release", "PointerToString")
+               for n in (4, 5, 12, 13, 14, 15, 16, 17, 18, 19, 20)) + UPDATE)
+write("ScriptObjectsFuzz", "every-function.bin",
+      b"".join(call(name, obj(i % 256), num(i % 256), text(i % 256)) for i, name in enumerate(FUNCTIONS) if name != "KillAllTasks")[:2000])
+write("ScriptObjectsFuzz", "unprotected-error.bin", call("SplitString", (4, 0), protected=False) + UPDATE)
+
+# Effects through the material library: "layer|flags|effect|textures", the effect's text, a zero
+# byte, then each texture file after its length in 2 bytes.
+with open(os.path.join(SOURCE, "data", "Data", "Effects", "simple.fx"), "rb") as f:
+    SIMPLE = f.read()
+def material(header, effect, *textures):
+    return header.encode() + b"\n" + effect + b"\0" + b"".join(u16(len(t)) + t for t in textures)
+TEXEL = tga(2, 2, 2, 32, 8, b"\x10\x20\x30\xff" * 4)
+write("MaterialFuzz", "simple.bin", material("20|0|fuzz.fx|t0.tga", SIMPLE, TEXEL))
+write("MaterialFuzz", "shared-lost-static-lit.bin", material("35|7|fuzz.fx,shared|t0.tga,nomip|t1.tga", SIMPLE, TEXEL, TEXEL))
+write("MaterialFuzz", "sample-effect.bin", material("200|2|interface.fx|title.tga|missing.tga", b""))
+write("MaterialFuzz", "cube.bin", material("10|4|fuzz.fx|t2.tga,cube", SIMPLE.replace(b"sampler2D", b"samplerCUBE"),
+                                          b"", b"", TEXEL))
+write("MaterialFuzz", "broken-effect.bin", material("0|1|fuzz.fx|t0.tga", b"technique { pass { PixelShader = compile ps_2_0 P(); } }",
+                                                   b"not an image"))
+write("MaterialFuzz", "outside-names.bin", material("1|0|..\\fuzz.fx|..\\..\\t0.tga|C:\\t1.tga", SIMPLE))
+
 
 # ---- save games: the fixtures of the save tests, whole and damaged.
 def save_stamp(hour, minute, second, ms=0):

@@ -323,7 +323,7 @@ void CPGameObject::Activate(int priority) {
     if (m_script) {
         AddToKernel(m_script, priority);
         // The script's own reference; it gives it back with the script function Release.
-        AddRef();
+        ScriptTakeReference(this);
         SendToScript("add_object", ScriptAddressText(this));
     }
 }

@@ -5,6 +5,7 @@
 
 #include "Core/PGameObject.h"
 #include "Core/PGlobalTimer.h"
+#include "Core/PLog.h"
 #include "Core/PObject.h"
 #include "Core/PTaskKernel.h"
 #include "Core/PTokenizer.h"
@@ -31,8 +32,7 @@ int ScriptGetDeltaTime(lua_State* state) {
 }
 
 int ScriptAddRef(lua_State* state) {
-    if (CPObject* object = ScriptArgObject<CPObject>(state, 1))
-        object->AddRef();
+    ScriptTakeReference(ScriptArgObject<CPObject>(state, 1));
     return 0;
 }
 
@@ -42,8 +42,10 @@ int ScriptDumpObjects(lua_State*) {
 }
 
 int ScriptRelease(lua_State* state) {
-    if (CPObject* object = ScriptArgObject<CPObject>(state, 1))
-        object->Release();
+    CPObject* object = ScriptArgObject<CPObject>(state, 1);
+    if (object && !ScriptGiveBackReference(object))
+        LogWarning("Script", "Release of %s, to which no script holds a reference: ignored",
+                   object->GetClassName().c_str());
     return 0;
 }
 
@@ -235,8 +237,7 @@ int ScriptLoadRenderObject(lua_State* state) {
         object = tree.Get();
         // The script's one reference, which it gives back with Release; the tree goes to the
         // collector then.
-        if (object)
-            object->AddRef();
+        ScriptTakeReference(object);
     }
     ScriptPushObject(state, object);
     return 1;

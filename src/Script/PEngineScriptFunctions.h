@@ -9,6 +9,8 @@
 //   as null, and a function given null does nothing (or returns null, nothing or false).
 //   Objects go out without a reference (a script keeps one alive with AddRef and Release),
 //   except the tree LoadRenderObject makes, which comes with one reference for the script.
+//   Release gives back only a reference taken for the scripts (ScriptGiveBackReference):
+//   anything else it is handed is left as it is, with a diagnostic line.
 // - PointerToString and StringToPointer never check: they convert an address between a light
 //   userdata and its decimal text, so that a script can still recognise by its text an object
 //   that is already gone ("delete_object" carries such a text). An address reused by a newer

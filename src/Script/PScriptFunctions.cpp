@@ -4,12 +4,20 @@
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
+#include <unordered_map>
 
 #include "Core/PObject.h"
 
 namespace {
 
 const SPScriptFunction* s_tables[static_cast<int>(ScriptFunctionTable::COUNT)] = {};
+
+// Per object, the references taken for the scripts and not yet given back. An entry lives only
+// while its count is above 0, and that count keeps the object alive.
+std::unordered_map<CPObject*, int>& ScriptReferences() {
+    static std::unordered_map<CPObject*, int> references;
+    return references;
+}
 
 }
 
@@ -27,6 +35,33 @@ void RegisterScriptFunctions(lua_State* state) {
             lua_settable(state, LUA_GLOBALSINDEX);
         }
     }
+}
+
+void ScriptTakeReference(CPObject* object) {
+    if (!object)
+        return;
+    object->AddRef();
+    ++ScriptReferences()[object];
+}
+
+bool ScriptGiveBackReference(CPObject* object) {
+    auto& references = ScriptReferences();
+    const auto held = references.find(object);
+    if (held == references.end())
+        return false;
+    if (--held->second == 0)
+        references.erase(held);
+    object->Release();
+    return true;
+}
+
+void ScriptGiveBackAllReferences() {
+    // Taken out first: a release that reaches the collector later cannot touch the table.
+    std::unordered_map<CPObject*, int> references;
+    references.swap(ScriptReferences());
+    for (const auto& [object, count] : references)
+        for (int i = 0; i < count; ++i)
+            object->Release();
 }
 
 CPObject* ScriptToObject(lua_State* state, int index) {

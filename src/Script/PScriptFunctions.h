@@ -50,6 +50,22 @@ T* ScriptToObjectOf(lua_State* state, int index) {
     return dynamic_cast<T*>(ScriptToObject(state, index));
 }
 
+// The references scripts hold. A script holds an object through a reference taken for it: by
+// AddRef, and by the functions that hand a script an object with a reference of its own
+// (LoadRenderObject, CreateInterface, the activation of an object with a script). Release gives
+// back one such reference and nothing else: a script that releases what no script holds a
+// reference to (an object the game owns, the script itself, an object already given back)
+// changes no count, so it cannot free what the game still uses. The count is shared by all
+// scripts: a reference taken for one may be given back by another, as scripts that hand objects
+// on by command do.
+void ScriptTakeReference(CPObject* object);
+// Gives back one reference taken for the scripts; false, with no count changed, when they hold
+// none of the object.
+bool ScriptGiveBackReference(CPObject* object);
+// Gives back every reference the scripts still hold, for when no script is left to give them
+// back (the script manager's end): what only the scripts kept alive goes to the collector.
+void ScriptGiveBackAllReferences();
+
 // The decimal text of an address as a 64-bit integer ("0" for null). Addresses of user space
 // stay below 2^53, so the value is also exact in a script's number.
 std::string ScriptAddressText(const void* address);

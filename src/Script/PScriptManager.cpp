@@ -5,6 +5,7 @@
 #include "Core/PStringHelpers.h"
 #include "Core/PTextReader.h"
 #include "Core/PTokenizer.h"
+#include "Script/PScriptFunctions.h"
 
 CPScriptManager* g_scriptManager = nullptr;
 
@@ -45,6 +46,8 @@ CPScriptManager::~CPScriptManager() {
 
     m_categories.clear();
     m_scripts.clear();
+    // After "release_all" no script can give back what it still holds.
+    ScriptGiveBackAllReferences();
     g_scriptManager = nullptr;
 }
 

@@ -27,7 +27,7 @@ int ScriptCreateInterface(lua_State* state) {
     const int layer = ScriptArgInt(state, 2);
     auto* screen = new CPInterface;
     // The script's reference: the screen lives until the script releases it.
-    screen->AddRef();
+    ScriptTakeReference(screen);
     screen->Load(name ? std::string(name, length) : std::string(), layer);
     ScriptPushObject(state, screen);
     return 1;

@@ -324,8 +324,8 @@ TEST_F(PGameObjectTest, ActivationOrderReferencesAndCommands) {
     EXPECT_EQ(Commands(rootScript.Get()), (std::vector<std::string>{"add_object " + address}));
     EXPECT_EQ(root->GetRefCount(), refsBefore + 2);
     EXPECT_TRUE(sparks->IsRunning());
-    root->Release();
-    root->Release();
+    EXPECT_TRUE(ScriptGiveBackReference(root.Get()));
+    EXPECT_TRUE(ScriptGiveBackReference(root.Get()));
 }
 
 TEST_F(PGameObjectTest, ActivationSkipsHiddenAndRunningParticleSystems) {
@@ -375,7 +375,7 @@ TEST_F(PGameObjectTest, ScriptCommandsNeedAScriptAndAManager) {
     object->OnAnimationEnd();
     object->Activate(10);
     EXPECT_TRUE(Commands(script.Get()).empty());
-    object->Release();
+    ScriptGiveBackReference(object.Get());
 
     // Released and collected, an active object deactivates itself on the way out.
     m_scripts = new CPScriptManager();
@@ -384,7 +384,7 @@ TEST_F(PGameObjectTest, ScriptCommandsNeedAScriptAndAManager) {
     doomed->Activate(10);
     const std::string doomedAddress = ScriptAddressText(doomed.Get());
     Commands(script.Get());
-    doomed->Release();
+    ScriptGiveBackReference(doomed.Get());
     doomed = nullptr;
     CollectGarbage();
     EXPECT_EQ(Commands(script.Get()), (std::vector<std::string>{"delete_object " + doomedAddress}));

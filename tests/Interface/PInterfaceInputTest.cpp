@@ -13,6 +13,7 @@
 #include "Interface/PButton.h"
 #include "Interface/PWindow.h"
 #include "InterfaceTestSupport.h"
+#include "Script/PScriptFunctions.h"
 #include "Script/PScriptManager.h"
 
 namespace {
@@ -51,7 +52,7 @@ protected:
         m_screens.back()->SilentActivate(450);
         // The reference the activation takes for the screen's script, which never gives it back here.
         if (m_screens.back()->GetScript())
-            m_screens.back()->Release();
+            ScriptGiveBackReference(m_screens.back().Get());
         m_sink.Take();
         return m_screens.back().Get();
     }
@@ -364,7 +365,7 @@ TEST_F(PInterfaceInputTest, ActivateReplaysTheCursorBeforeTheScriptRuns) {
     EXPECT_EQ(drain(watcher.Get()), Lines{});
     screen->Deactivate();
     silent->Deactivate();
-    screen->Release();   // the reference the activation took for the script
+    ScriptGiveBackReference(screen.Get());   // the reference the activation took for the script
     m_kernel->KillAllTasks();
 }
 

@@ -182,6 +182,34 @@ TEST_F(PEngineScriptFunctions, AddressesRoundTripAndBadObjectsReadAsNull) {
     EXPECT_EQ(GetObjectCounts().at("CPLuaScript-main"), 1) << "DumpObjects recounted the registry";
 }
 
+// Release gives back only the references taken for the scripts: an object the game holds, the
+// script itself and a reference already given back keep their counts, so a script cannot free
+// what is still in use. One script may give back what another took.
+TEST_F(PEngineScriptFunctions, ReleaseGivesBackOnlyReferencesTakenForScripts) {
+    CPRef<CPTask> held(new scripttest::CRecordingTask("held", 1));
+    CPRef<CPTask> kept(new scripttest::CRecordingTask("kept", 1));
+    const std::string addresses = Substitute(R"(local held, kept = StringToPointer("$held"), StringToPointer("$kept"))",
+                                             {{"$held", Address(held.Get())}, {"$kept", Address(kept.Get())}});
+    CPRef<CPLuaScript> main = StartScript("main", addresses + R"(
+        Release(held) Release(held) Release(globalObject)
+        AddRef(kept) AddRef(kept) Release(kept) Release(kept) Release(kept)
+        AddRef(held)
+        Record("main done")
+    )");
+
+    RunFrames(1);
+
+    EXPECT_EQ(Records(), (std::vector<std::string>{"main done"}));
+    EXPECT_EQ(held->GetRefCount(), 2) << "the test's and the script's";
+    EXPECT_EQ(kept->GetRefCount(), 1);
+    EXPECT_TRUE(IsLiveObject(main.Get()));
+
+    StartScript("other", addresses + "Release(held) Release(held)");
+    RunFrames(1);
+
+    EXPECT_EQ(held->GetRefCount(), 1);
+}
+
 // The command readers walk the caller's queue oldest first; commands sent during the slice,
 // to the script itself too, join the end of it; sends to nobody are dropped.
 TEST_F(PEngineScriptFunctions, CommandReadersWalkTheQueue) {

@@ -4,6 +4,7 @@
 
 #include "Core/PPackArchive.h"
 #include "Core/PPackWriter.h"
+#include "Script/PScriptFunctions.h"
 #include "ScriptTestSupport.h"
 
 namespace {
@@ -202,6 +203,19 @@ TEST_F(PScriptManager, ShutDownGivesEachScriptReleaseAll) {
         EXPECT_EQ(script->GetCurrentMessage()->command, "release_all");
         EXPECT_TRUE(script->GetCurrentMessage()->params.empty());
     }
+}
+
+// What the scripts still hold after "release_all" is given back with the manager: no script is
+// left to release it.
+TEST_F(PScriptManager, ShutDownGivesBackTheReferencesScriptsStillHold) {
+    const CPRef<CPTask> held(new scripttest::CRecordingTask("held", 1));
+    ScriptTakeReference(held.Get());
+    ScriptTakeReference(held.Get());
+
+    m_manager.reset();
+
+    EXPECT_EQ(held->GetRefCount(), 1);
+    EXPECT_FALSE(ScriptGiveBackReference(held.Get()));
 }
 
 // The list and the scripts load from a pack archive as well as from loose files.

@@ -7,6 +7,7 @@
 #include "Interface/PInterface.h"
 #include "Render/FrameTestSupport.h"
 #include "Script/PEngineScriptFunctions.h"
+#include "Script/PScriptFunctions.h"
 #include "Script/ScriptTestSupport.h"
 #include "ScriptApi/PGameScriptFunctions.h"
 
@@ -118,8 +119,8 @@ TEST_F(PInterfaceScriptFunctions, ScreensAreCreatedActivatedAndQueued) {
     EXPECT_FALSE(screen->IsScreenActive());
     EXPECT_EQ(Records(), (std::vector<std::string>{"menu delete_object", "menu slice"}));
     // The screens live on with the script's references, as the game leaves them.
-    screen->Release();
-    empty->Release();
+    EXPECT_TRUE(ScriptGiveBackReference(screen));
+    EXPECT_TRUE(ScriptGiveBackReference(empty));
 }
 
 }
