@@ -39,6 +39,7 @@
 #include "Vehicles/PCar.h"
 #include "Vehicles/PPhysics.h"
 #include "Vehicles/PPlayerCar.h"
+#include "Weapons/PWeaponsSystem.h"
 
 CPLevel* CPLevel::s_instance = nullptr;
 
@@ -766,6 +767,8 @@ void CPLevel::Start() {
 
 void CPLevel::Stop() {
     g_timeScale = 1.0f;
+    // A race stopped inside a slow-motion pick-up would leave every later sound slowed.
+    SetSoundPitch(g_timeScale);
     if (m_cinemaCamera) {
         m_cinemaCamera->ClearShots();
         m_cinemaCamera->Reset();
@@ -776,6 +779,8 @@ void CPLevel::Stop() {
         m_camera->ReleaseRenderCamera(SHADOW_LAYER);
         m_camera->ReleaseRenderCamera(SKY_LAYER);
     }
+    if (CPWeaponsSystem* weapons = CPWeaponsSystem::GetInstance())
+        weapons->ReleaseShots();
     if (m_levelModel)
         m_levelModel->Deactivate();
     m_isRaceRunning = false;

@@ -23,9 +23,11 @@ class CPGameObject;
 class CPLevelBranch;
 class CPLevelLayout;
 class CPPlayerCar;
+class CPPerspectiveCamera;
 class CPQuadTreeNode;
 class TiXmlDocument;
 struct CPLevelFileData;
+struct CPRayQuery;
 
 class CPLevel;
 
@@ -266,6 +268,16 @@ public:
     void CollectObjectsInRange(const D3DXVECTOR3& centre, float radius, CPGameObjectSet& out) const;
     // Adds the third list's objects with a.x x + a.y y + a.z > 0 and b.x x + b.y y + b.z < 0.
     void CollectObjectsBetweenLines(const float lineA[3], const float lineB[3], CPGameObjectSet& out) const;
+    // The level's ray test: the tree (setting `quadlevels` 0), then, when the ray passes within
+    // 20 units of the player's car, the awake objects and the third list; the query keeps the
+    // nearest hit and gets its hit point (origin + direction x distance). The player's car
+    // itself is skipped; CrossInterfaceRay tests it first.
+    bool CrossPlayerRay(CPRayQuery& query) const;
+    bool CrossInterfaceRay(CPRayQuery& query) const;
+    // True at the first computer car the ray hits, else whether it hits the followed car.
+    bool RayHitsCar(CPRayQuery& query) const;
+    // The chase camera's main render camera; empty without a chase camera.
+    CPRef<CPPerspectiveCamera> GetRenderCamera() const;
 
 private:
     static CPLevel* s_instance;
@@ -288,6 +300,7 @@ private:
     void ReadPlayerCamera(const TiXmlDocument& description);
     void ReadComputerCarCamera(const TiXmlDocument& description);
     void RunEndSteps(bool isFileRead, const CPLevelLayout* layout);
+    bool CrossRay(CPRayQuery& query, bool isPlayerTested) const;
 
     // Members follow the order the race rules read them in.
     CPRef<CPGameObject> m_recordCarModel;
