@@ -161,8 +161,8 @@ void CPSExplosionShot::Launch(const D3DXVECTOR3& position, const D3DXVECTOR3& di
 
     EmitBursts(position);
     for (const std::string& debris : m_debrisWeapons) {
-        const D3DXMATRIX rotation = RandomRotation();
         const D3DXVECTOR3 throwUp(0.0f, 0.0f, (0.8f + 0.4f * Random()) * m_debrisSpeed);
+        const D3DXMATRIX rotation = RandomRotation();
         D3DXVECTOR3 throwDirection;
         D3DXVec3TransformCoord(&throwDirection, &throwUp, &rotation);
         FireWeapon(debris, D3DXVECTOR3(position.x, position.y, position.z + 0.5f), throwDirection, -1.0f);
@@ -186,9 +186,12 @@ void CPSExplosionShot::EmitBursts(const D3DXVECTOR3& centre) {
     CPParticleEmission request;
     request.typeName = m_burstAType;
     for (int i = 0; i < m_burstACount; ++i) {
+        // A point on the sphere of 0.9 R about the centre.
         const D3DXMATRIX rotation = RandomRotation();
-        const D3DXVECTOR3 above(centre.x, centre.y, centre.z + 0.9f * m_radius);
-        D3DXVec3TransformCoord(&request.position, &above, &rotation);
+        const D3DXVECTOR3 above(0.0f, 0.0f, 0.9f * m_radius);
+        D3DXVECTOR3 offset;
+        D3DXVec3TransformCoord(&offset, &above, &rotation);
+        request.position = centre + offset;
         // The draws in the order they are written: x, y, z of the velocity, then growth and life.
         const float vx = -0.2f + 0.4f * Random();
         const float vy = -0.2f + 0.4f * Random();

@@ -86,8 +86,18 @@ TEST_F(EffectTest, AnExplosionPlaysItsAtlasOnceAndShinesForPointFourSeconds) {
     Run(*shot, 0.3f, 2);   // past 0.4 s: no more light
     EXPECT_EQ(lights.size(), 3u);
 
-    // Bursts at launch: 2 of burst A, 3 of B and the glow particle.
-    EXPECT_EQ(particles.size(), 12u);
+    // Bursts at launch: 2 of burst A on the sphere of 0.9 R about the centre, 3 of B within
+    // R / 4 of it on each axis, and the glow particle at it.
+    particles.clear();
+    Launched(blast, V(100, 50, 0), V(0, 0, 1));
+    ASSERT_EQ(particles.size(), 6u);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_NEAR(Distance(particles[i].position, V(100, 50, 0)), 3.6f, 1e-4f);
+    for (int i = 2; i < 5; ++i)
+        EXPECT_LE(Distance(particles[i].position, V(100, 50, 0)), std::sqrt(3.0f) + 1e-4f);
+    EXPECT_EQ(particles[5].position, V(100, 50, 0));
+    EXPECT_EQ(particles[5].type, "glow");
+    EXPECT_TRUE(particles[5].isFading);
 
     // An empty atlas ends at once.
     const CPRef<CPSExplosionShot> empty = Template<CPSExplosionShot>(Explosion("0", "0", "0"), false);
