@@ -3,13 +3,17 @@
 find_package(PkgConfig REQUIRED)
 find_package(GTest REQUIRED)
 
-# Every target links this: include root, warnings, sanitizers.
-add_library(QuellrunBase INTERFACE)
-target_include_directories(QuellrunBase INTERFACE ${CMAKE_SOURCE_DIR}/src)
-target_compile_options(QuellrunBase INTERFACE -Wall -Wextra -Wno-missing-field-initializers)
+# Include root and warnings. Only programs that must run without the sanitizers link this alone.
+add_library(QuellrunPlain INTERFACE)
+target_include_directories(QuellrunPlain INTERFACE ${CMAKE_SOURCE_DIR}/src)
+target_compile_options(QuellrunPlain INTERFACE -Wall -Wextra -Wno-missing-field-initializers)
 if(QUELLRUN_WERROR)
-    target_compile_options(QuellrunBase INTERFACE -Werror)
+    target_compile_options(QuellrunPlain INTERFACE -Werror)
 endif()
+
+# Every other target links this: the above and the sanitizers.
+add_library(QuellrunBase INTERFACE)
+target_link_libraries(QuellrunBase INTERFACE QuellrunPlain)
 if(QUELLRUN_FUZZ)
     # Coverage for libFuzzer in every library, so the search sees inside the readers.
     target_compile_options(QuellrunBase INTERFACE -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined -g)

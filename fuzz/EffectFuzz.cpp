@@ -1,6 +1,8 @@
 // Whole effect creation on any text: preprocessor (with an include handler that answers every
 // name), parser, states, shader compilation and program building, on the recording device
 // (no graphics context needed). What is created is then run through every technique and pass.
+// glslang runs in its helper program: a crash there is a failed shader, while every fault of our
+// own text handling around it stays in this process for the sanitizers to find.
 #include <cstdint>
 #include <string>
 

@@ -284,6 +284,36 @@ write("SkyFilesFuzz", "outside-paths.txt",
       sky(SKYSCAPE.replace("cloud_types types.txt", "cloud_types ..\\..\\types.txt")
           .replace("Data\\Textures\\sun0.tga", "/etc/hostname")))
 
+# The sound table and the script list: the sample's own files, and the shapes the tests read
+# (comments, quoting, spacing, letter case, repeated names, missing fields and files).
+SAMPLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "sample", "Data")
+with open(os.path.join(SAMPLE, "Sounds", "Sounds.dat"), "rb") as f:
+    write("SoundTableFuzz", "sample.dat", f.read())
+write("SoundTableFuzz", "shapes.dat",
+      "// the table of named sounds\n"
+      "engine;click.wav;3d\n"
+      "  horn ; CLICK.WAV ; 3D \n"
+      "\"semi;colon\";click.wav;2d\n"
+      "/* a block\nhidden;click.wav\n*/\n"
+      "missing;nothere.wav;3d\n"
+      "stereo3d;stereo.wav;3d\n"
+      "damaged;damaged.wav\n"
+      "twice;click.wav\ntwice;stereo.wav\n"
+      "nameonly\n"
+      ";;\n")
+with open(os.path.join(SAMPLE, "Scripts", "list.dat"), "rb") as f:
+    write("ScriptListFuzz", "sample.dat", f.read())
+write("ScriptListFuzz", "shapes.dat",
+      "// ghost t_system is commented out\n"
+      "Main t_system Interface Action_Listener\n"
+      "upper T_System\n"
+      "spaced  t_system\n"
+      "broken t_level level\n"
+      "\"quoted name\" t_interface \"two words\"\n"
+      "empty t_interface first\n"
+      "empty t_interface second\n"
+      "missing t_level\n"
+      "after t_level\n")
 
 # ---- the weapon table: one line of every shot type, then lines the reader leaves out.
 WEAPONS = "\n".join([

@@ -1,7 +1,10 @@
-// Times effect creation on a hidden OpenGL device (SDL_VIDEODRIVER=offscreen unless set):
-// 50 distinct effects (every shader compiled and linked), 500 effects made from 10 sources
-// (10 compiled, 490 from the cache), and the 50 distinct sources again (all from the cache).
-// Then the tests' effect corpus (tests/Platform/Gfx/fx/corpus): every file created with the
+// Times effect creation on a hidden OpenGL device (SDL_VIDEODRIVER=offscreen unless set): the
+// device's creation and the process's first effect (together what a game's first effect costs:
+// the shader compiler starts with the device), 50 distinct effects (every shader compiled and
+// linked), 500 effects made from 10 sources (10 compiled, 490 from the cache), and the 50
+// distinct sources again (all from the cache).
+// Then the engine's own effects (data/Data/Effects) and the tests' effect corpus
+// (tests/Platform/Gfx/fx/corpus), a level load's worth of effects: every file created with the
 // shader and program caches emptied first (uncached), and again with them warm (cached), each
 // the best of three rounds; the cached time is also given as a ratio to the uncached one.
 #include <algorithm>
@@ -91,13 +94,12 @@ std::string ReadFile(const std::filesystem::path& path) {
     return text.str();
 }
 
-const std::filesystem::path CORPUS = std::filesystem::path(QUELLRUN_SOURCE_DIR) / "tests/Platform/Gfx/fx/corpus";
-
-// The corpus's include files, from its folder.
-class CCorpusInclude : public CGfxEffectInclude {
+// Include files, from the folder of the effects.
+class CFolderInclude : public CGfxEffectInclude {
 public:
+    explicit CFolderInclude(std::filesystem::path folder) : m_folder(std::move(folder)) {}
     HRESULT Open(D3DXINCLUDE_TYPE, const char* name, const void*, const void** data, UINT* bytes) override {
-        m_texts.push_back(ReadFile(CORPUS / name));
+        m_texts.push_back(ReadFile(m_folder / name));
         if (m_texts.back().empty()) return E_FAIL;
         *data = m_texts.back().data();
         *bytes = static_cast<UINT>(m_texts.back().size());
@@ -106,17 +108,19 @@ public:
     HRESULT Close(const void*) override { return S_OK; }
 
 private:
+    std::filesystem::path m_folder;
     std::list<std::string> m_texts;
 };
 
-// Creates one effect per corpus file, releasing them at the end; the time in milliseconds.
+// Creates one effect per file of the folder, releasing them at the end; the time in milliseconds.
 // Files that fail count in *failures (the corpus test says which and why).
-double CreateCorpus(CGfxDevice* device, const std::vector<std::string>& texts, bool isCached, int* failures) {
+double CreateFolder(CGfxDevice* device, const std::filesystem::path& folder, const std::vector<std::string>& texts,
+                    bool isCached, int* failures) {
     if (!isCached) {
         CGfxEffectProgram::ReleasePrograms(device);
         CHlslCompiler::ClearCache();
     }
-    CCorpusInclude include;
+    CFolderInclude include(folder);
     std::vector<CGfxEffect*> effects;
     const auto start = std::chrono::steady_clock::now();
     for (const std::string& text : texts) {
@@ -143,9 +147,12 @@ int main() {
     HWND window = GfxCreateHiddenWindow(64, 64);
     CGfxDirect3D* d3d = window ? Direct3DCreate9(D3D_SDK_VERSION) : nullptr;
     CGfxDevice* device = nullptr;
+    double deviceMs = 0.0;
     if (d3d) {
         D3DPRESENT_PARAMETERS params = GfxWindowedPresentParameters(64, 64, window);
+        const auto start = std::chrono::steady_clock::now();
         d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window, 0, &params, &device);
+        deviceMs = TimeSince<std::milli>(start);
     }
     if (!device) {
         std::fprintf(stderr, "no OpenGL device\n");
@@ -160,6 +167,8 @@ int main() {
     for (int i = 0; i < 500; ++i) shared.push_back(Source(100 + i % 10));
 
     int failures = 0;
+    // The process's first effect also starts the shader compiler (its built-in tables).
+    const double first = CreateAll(device, pool, {Source(-1)}, &failures);
     uint64_t compiles = CHlslCompiler::GetCompileCount();
     const double cold = CreateAll(device, pool, distinct, &failures);
     const uint64_t coldCompiles = CHlslCompiler::GetCompileCount() - compiles;
@@ -170,6 +179,8 @@ int main() {
     const double cached = CreateAll(device, pool, distinct, &failures);
     const uint64_t cachedCompiles = CHlslCompiler::GetCompileCount() - compiles;
 
+    std::printf("device creation:                %8.1f ms\n", deviceMs);
+    std::printf("first effect of the process:    %8.1f ms\n", first);
     std::printf("50 distinct effects:            %8.1f ms  (%6.2f ms each, %llu shader compiles)\n", cold, cold / 50,
                 static_cast<unsigned long long>(coldCompiles));
     std::printf("500 effects from 10 sources:    %8.1f ms  (%6.3f ms each, %llu shader compiles)\n", sharing,
@@ -178,26 +189,32 @@ int main() {
                 cached / 50, static_cast<unsigned long long>(cachedCompiles));
     if (failures) std::printf("%d effects failed\n", failures);
 
-    std::vector<std::string> corpus;
-    for (const auto& entry : std::filesystem::directory_iterator(CORPUS)) {
-        if (entry.path().extension() == ".fx") corpus.push_back(ReadFile(entry.path()));
-    }
-    if (!corpus.empty()) {
-        int corpusFailures = 0;
+    const std::filesystem::path source(QUELLRUN_SOURCE_DIR);
+    const struct {
+        const char* name;
+        std::filesystem::path folder;
+    } sets[] = {{"engine effects", source / "data/Data/Effects"}, {"corpus", source / "tests/Platform/Gfx/fx/corpus"}};
+    for (const auto& set : sets) {
+        std::vector<std::string> texts;
+        for (const auto& entry : std::filesystem::directory_iterator(set.folder)) {
+            if (entry.path().extension() == ".fx") texts.push_back(ReadFile(entry.path()));
+        }
+        if (texts.empty()) continue;
+        int setFailures = 0;
         double uncached = 1e300;
         double cached = 1e300;
         for (int round = 0; round < 3; ++round) {
-            uncached = std::min(uncached, CreateCorpus(device, corpus, false, &corpusFailures));
-            cached = std::min(cached, CreateCorpus(device, corpus, true, &corpusFailures));
+            uncached = std::min(uncached, CreateFolder(device, set.folder, texts, false, &setFailures));
+            cached = std::min(cached, CreateFolder(device, set.folder, texts, true, &setFailures));
         }
-        const double count = static_cast<double>(corpus.size());
-        std::printf("corpus, %zu files, uncached:     %8.1f ms  (%6.2f ms each)\n", corpus.size(), uncached,
-                    uncached / count);
-        std::printf("corpus, %zu files, cached:       %8.1f ms  (%6.3f ms each, %.3f of uncached)\n", corpus.size(),
-                    cached, cached / count, cached / uncached);
-        if (corpusFailures) {
-            std::printf("corpus: %d of %zu files fail to create (the corpus test says why)\n", corpusFailures / 6,
-                        corpus.size());
+        const double count = static_cast<double>(texts.size());
+        const std::string files = std::string(set.name) + ", " + std::to_string(texts.size()) + " files";
+        std::printf("%-22s uncached: %8.1f ms  (%6.2f ms each)\n", files.c_str(), uncached, uncached / count);
+        std::printf("%-22s cached:   %8.1f ms  (%6.3f ms each, %.3f of uncached)\n", files.c_str(), cached,
+                    cached / count, cached / uncached);
+        if (setFailures) {
+            std::printf("%s: %d of %zu files fail to create (the corpus test says why)\n", set.name, setFailures / 6,
+                        texts.size());
         }
     }
 

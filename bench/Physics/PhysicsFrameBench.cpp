@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "AllocationCount.h"
+#include "BenchRoad.h"
 #include "Core/PGameObject.h"
 #include "Core/PGlobalTimer.h"
 #include "Core/PPhysicData.h"
@@ -34,22 +35,7 @@ namespace {
 
 // A flat road of 100 x 200 units: `columns` x `rows` quads of two triangles.
 CPRef<CPRenderObject> Road(int columns, int rows) {
-    CPRef<CPRenderObject> mesh = new CPRenderObject();
-    for (int j = 0; j <= rows; ++j) {
-        for (int i = 0; i <= columns; ++i) {
-            CPVertex vertex;
-            vertex.position = D3DXVECTOR3(float(i) * 100.0f / float(columns), float(j) * 200.0f / float(rows), 0.0f);
-            mesh->GetVertices().push_back(vertex);
-        }
-    }
-    for (int j = 0; j < rows; ++j) {
-        for (int i = 0; i < columns; ++i) {
-            const int a = j * (columns + 1) + i, b = a + 1, c = a + columns + 1, d = c + 1;
-            for (int index : {a, b, d, a, d, c})
-                mesh->GetIndices().push_back(uint16_t(index));
-        }
-    }
-    return mesh;
+    return FlatRoadMesh(columns, rows, D3DXVECTOR3(0.0f, 0.0f, 0.0f), 100.0f, 200.0f);
 }
 
 CPRef<CPGameObject> Box(const D3DXVECTOR3& position) {

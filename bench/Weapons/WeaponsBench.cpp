@@ -24,12 +24,10 @@
 #include "Core/PObject.h"
 #include "Core/PRayQuery.h"
 #include "Level/PLevelBranch.h"
-#include "Level/PRaceState.h"
 #include "Platform/Math/D3DXMath.h"
 #include "Platform/System/Rand.h"
-#include "Render/PPerspectiveCamera.h"
 #include "Render/PRenderObject.h"
-#include "Vehicles/PPlayerCar.h"
+#include "Support/RaceStateStub.h"
 #include "Weapons/PShot.h"
 #include "Weapons/PWeaponsSystem.h"
 
@@ -64,37 +62,16 @@ const std::string EXPLOSION = "expl1";
 const std::string SPARKS = "sparks";
 
 // The level as the shots see it: the tree for the rays, a fixed set for the range queries.
-class CBenchRace : public CPRaceState {
+class CBenchRace : public CRaceStateStub {
 public:
-    CPPlayerCar* GetPlayerCar() const override { return nullptr; }
-    const std::vector<CPRef<CPPlayerCar>>& GetComputerCars() const override { return m_cars; }
-    bool IsNoPlayer() const override { return true; }
-    bool IsRaceDecided() const override { return false; }
-    void SpawnExtraCars() override {}
-    void ClearEventFlag() override {}
-    bool IsExtraCarsOn() const override { return false; }
-    int GetCameraMode() const override { return 0; }
-    CPRef<CPSpline> GetPathSpline() const override { return nullptr; }
-    CPRef<CPSpline> GetCPathSpline() const override { return nullptr; }
-    CPRef<CPSpline> GetRightSpline() const override { return nullptr; }
-    CPRef<CPSpline> GetCurrentPathSpline() const override { return nullptr; }
-    CPLine* GetPlayerLine() const override { return nullptr; }
-    const std::unordered_map<std::string, D3DXVECTOR3>& GetSourcePoints() const override { return m_sources; }
     void CollectObjectsInRange(const D3DXVECTOR3&, float, CPGameObjectSet& out) const override {
         out.insert(inRange.begin(), inRange.end());
     }
-    void CollectObjectsBetweenLines(const float[3], const float[3], CPGameObjectSet&) const override {}
     bool CrossPlayerRay(CPRayQuery& query) const override { return tree && tree->RayVisit(query); }
     bool CrossInterfaceRay(CPRayQuery& query) const override { return CrossPlayerRay(query); }
-    bool RayHitsCar(CPRayQuery&) const override { return false; }
-    CPRef<CPPerspectiveCamera> GetRenderCamera() const override { return nullptr; }
 
     CPRef<CPLevelBranch> tree;
     std::vector<CPRef<CPGameObject>> inRange;
-
-private:
-    std::vector<CPRef<CPPlayerCar>> m_cars;
-    std::unordered_map<std::string, D3DXVECTOR3> m_sources;
 };
 
 float Coordinate() { return static_cast<float>(QrRand() % 3000) - 1500.0f; }

@@ -1,5 +1,7 @@
 #include "AI/AI_Task.h"
 
+#include "Vehicles/PPlayerCar.h"
+
 AI_Task* g_aiTask = nullptr;
 
 AI_Task::AI_Task() {
@@ -33,4 +35,10 @@ AI_Vehicle* AI_Task::GetDriver(int index) const {
 void AI_Task::SetRoutes(int index, int route, CPLine* node) {
     if (AI_Vehicle* driver = GetDriver(index))
         driver->SetRoutes(route, node);
+}
+
+void AI_Task::BindDriver(int index, const CPRef<CPPlayerCar>& car, const D3DXVECTOR3* heading, float speed,
+                         const CPRef<CPPlayerCar>& reference, int nearLimit, int farLimit) {
+    if (AI_Vehicle* driver = GetDriver(index))
+        driver->Bind(car.Get(), *heading, speed, reference, nearLimit, farLimit);
 }

@@ -7,6 +7,7 @@
 #include "Core/PTask.h"
 
 class CPLine;
+class CPPlayerCar;
 
 // The task of the computer drivers: one AI_Vehicle per computer car, five in the main list and
 // the cars beyond the fifth in the extra list. The application creates it at start-up and holds
@@ -44,6 +45,10 @@ public:
     AI_Vehicle* GetDriver(int index) const;
     // AI_Vehicle::SetRoutes on driver index; nothing when there is no such driver.
     void SetRoutes(int index, int route, CPLine* node);
+    // AI_Vehicle::Bind on driver index with the other arguments (the level's frame, for every
+    // computer car it drives); nothing when there is no such driver. heading may not be null.
+    void BindDriver(int index, const CPRef<CPPlayerCar>& car, const D3DXVECTOR3* heading, float speed,
+                    const CPRef<CPPlayerCar>& reference, int nearLimit, int farLimit);
 
     int GetExtraDriverCount() const { return m_extraDriverCount; }
     void SetExtraDriverCount(int count) { m_extraDriverCount = count; }

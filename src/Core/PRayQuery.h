@@ -14,6 +14,9 @@ struct CPRayQuery {
     // The hit object's script owner (CPGameObject::GetScriptOwner).
     CPRef<CPGameObject> hitOwner;
     float distance = 0.0f;
+    // The level's ray tests (CPLevel::CrossPlayerRay and the like) end with origin + direction
+    // x distance here: the hit, or the ray's end when nothing was hit.
+    D3DXVECTOR3 hitPoint;
     // The face hit, outward normal, not normalised.
     D3DXPLANE hitPlane;
     D3DXVECTOR3 origin;

@@ -24,8 +24,14 @@ struct CPCinemaShot {
 
 // The level's cinema camera: a list of shots played in order through the level's chase camera,
 // with the in-race screen hidden and the letterbox shown meanwhile. The level makes it at the
-// end of its load, queues the start shot and starts it when the race starts, and deletes it when
-// the race stops. Playing the shots frame by frame belongs to the race update.
+// end of its load, queues the start shot and starts it when the race starts, plays it from its
+// frame (Update) and deletes it when the race stops. Scripts and the crash rules refill it.
+//
+// A shot ends once its time reaches its duration, unless it holds: a hold-for-crash shot while
+// the level's crash-sequence flag is clear, a hold-while-flag shot while the level's second
+// hold flag is set. The end of the sequence gives the view back to the chase camera and the
+// screen back to the in-race display, and tells the player's car script to reset its controls;
+// the field of view and the lock of the followed car stay as they are.
 class CPCinemaCamera {
 public:
     CPCinemaCamera() = default;
@@ -46,13 +52,22 @@ public:
     // flag and, unless the level has no player, locks the car the cameras follow.
     void Start();
 
+    // One frame of the current shot (nothing while inactive): the chase camera looks from the
+    // shot's eye at its car (or pivot), the caption goes to "stripes" as "set_text", and the
+    // shot time advances by the frame time capped at 0.1 s.
+    void Update();
+
     bool IsActive() const { return m_isActive; }
     int GetShotIndex() const { return m_shotIndex; }
     float GetShotTime() const { return m_shotTime; }
-    // When set, the end of a sequence also ends the player's game; nothing sets it.
+    // When set, the end of a sequence also ends the player's game ("player_exit" to "main",
+    // "game_over" to "jeep"); nothing in the game sets it.
     bool IsExit() const { return m_isExit; }
+    void SetExit(bool isExit) { m_isExit = isExit; }
 
 private:
+    void End();
+
     bool m_isExit = false;
     std::vector<CPCinemaShot> m_shots;
     float m_shotTime = 0.0f;

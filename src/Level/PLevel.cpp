@@ -4,20 +4,21 @@
 #include <cmath>
 #include <cstdio>
 
-#include <tinyxml.h>
-
 #include "AI/AI_Task.h"
 #include "Core/PGameObject.h"
+#include "Core/PGeometryHelpers.h"
 #include "Core/PGlobalTimer.h"
 #include "Core/PLog.h"
 #include "Core/PPhysicData.h"
 #include "Core/PSettings.h"
 #include "Core/PTaskKernel.h"
+#include "Level/PCameraDirector.h"
 #include "Level/PCinemaCamera.h"
 #include "Level/PGameData.h"
 #include "Level/PLevelBranch.h"
 #include "Level/PLevelFile.h"
 #include "Level/PLevelLayout.h"
+#include "Core/PRayQuery.h"
 #include "Platform/Math/D3DXMath.h"
 #include "Platform/Physics/PhysBody.h"
 #include "Platform/System/Clock.h"
@@ -54,9 +55,16 @@ constexpr int SKY_LAYER = 120;
 constexpr int AI_PRIORITY = 100;
 constexpr int PHYSICS_PRIORITY = 400;
 constexpr int UPDATER_PRIORITY = 500;
-constexpr float DEGREES_TO_RADIANS = 0.017453292f;
+constexpr float PI = 3.1415927f;
 constexpr float HALF_PI = 1.5707964f;
+constexpr float TWO_PI = 6.2831855f;
+// The backwards test wraps its difference with this slightly shorter period.
+constexpr float BACKWARDS_PERIOD = 6.283f;
 constexpr float LAND_HEIGHT = -0.6f;
+// The cameras and clocks take at most this much of a long frame.
+constexpr float MAX_FRAME_TIME = 0.1f;
+// Handed down the tree's view walk, which does not use it.
+constexpr int CULL_VALUE = 1000000;
 
 CPLevel::ModelLoader& ModelLoaderHook() {
     static CPLevel::ModelLoader loader;
@@ -68,12 +76,27 @@ CPLevel::Clock& ClockHook() {
     return clock;
 }
 
+CPLevel::CarFactory& CarFactoryHook() {
+    static CPLevel::CarFactory factory;
+    return factory;
+}
+
+CPLevel::RenderQueue& RenderQueueHook() {
+    static CPLevel::RenderQueue queue;
+    return queue;
+}
+
 DWORD Now() { return ClockHook() ? ClockHook()() : timeGetTime(); }
 
 void Send(const char* script, const char* command, const std::string& params) {
-    if (CPScriptManager* scripts = CPScriptManager::GetInstance())
-        scripts->SendCommandByName(script, command, params);
+    CPScriptManager::Send(script, command, params);
 }
+
+// The wake and sleep passes alternate every third frame, over the whole run of the program:
+// the count and the sign carry on from one level to the next.
+int s_dynamicFrameCount = 0;
+int s_dynamicSign = -1;
+constexpr int DYNAMIC_PASS_FRAMES = 3;
 
 // Every descendant's static flag, and the object's own, set as SetFlagRecursive sets one.
 void SetStaticTree(CPGameObject& object) {
@@ -125,13 +148,46 @@ int CarKindOf(const std::string& carName) {
     return 0;
 }
 
-// The attribute when present and numeric.
-bool ReadAttribute(const TiXmlElement* element, const char* name, float* out) {
-    double value = 0.0;
-    if (!element || element->QueryDoubleAttribute(name, &value) != TIXML_SUCCESS)
+// The car's forward direction: its orientation applied to (0, -1, 0).
+D3DXVECTOR3 ForwardOf(const CPGameObject& object) {
+    D3DXMATRIX rotation;
+    D3DXMatrixRotationQuaternion(&rotation, &object.GetOrientation());
+    const D3DXVECTOR3 back(0.0f, -1.0f, 0.0f);
+    D3DXVECTOR3 forward;
+    D3DXVec3TransformNormal(&forward, &back, &rotation);
+    return forward;
+}
+
+// Within the wake window of the player's car: close in height, and up to NEAR_BEHIND units on
+// the lower-x side or NEAR_AHEAD on the higher-x side. Equal x is on neither side: such an
+// object is never woken, and (IsOutsideWindow) never put to sleep by distance either.
+bool IsNearPlayer(const D3DXVECTOR3& car, const D3DXVECTOR3& object) {
+    if (!(std::fabs(car.z - object.z) < CPLevel::NEAR_HEIGHT))
         return false;
-    *out = static_cast<float>(value);
-    return true;
+    if (car.x > object.x)
+        return car.x - object.x < CPLevel::NEAR_BEHIND;
+    if (car.x < object.x)
+        return object.x - car.x < CPLevel::NEAR_AHEAD;
+    return false;
+}
+
+bool IsOutsideWindow(const D3DXVECTOR3& car, const D3DXVECTOR3& object) {
+    if (!(std::fabs(car.z - object.z) < CPLevel::NEAR_HEIGHT))
+        return true;
+    if (car.x > object.x)
+        return !(car.x - object.x < CPLevel::NEAR_BEHIND);
+    if (car.x < object.x)
+        return !(object.x - car.x < CPLevel::NEAR_AHEAD);
+    return false;
+}
+
+// The physics material a woken object joins the simulation with, by its name.
+int WakeMaterial(const std::string& name) {
+    if (name == "barrel")
+        return 2;
+    if (name == "wreck")
+        return 5;
+    return 4;
 }
 
 D3DXMATRIX ShadowMatrix(const D3DLIGHT9& light, float planeD) {
@@ -144,17 +200,24 @@ D3DXMATRIX ShadowMatrix(const D3DLIGHT9& light, float planeD) {
 
 }  // namespace
 
-// Transforms the vertices of every mesh of the tree by the matrix.
 void TransformObjectTree(CPGameObject& object, const D3DXMATRIX& matrix) {
-    if (object.GetRepresentationKind() == CPGameObject::REPRESENTATION_RENDER_OBJECT)
+    if (object.GetRepresentationKind() == CPGameObject::REPRESENTATION_RENDER_OBJECT) {
         if (auto* mesh = dynamic_cast<CPRenderObject*>(object.GetRepresentation()))
             mesh->Transform(matrix);
+        const std::vector<SPLevelOfDetail>& levels = object.GetLevelsOfDetail();
+        for (std::size_t i = 1; i < levels.size(); ++i) {
+            const CPGameObject* detail = levels[i].object.Get();
+            if (detail && detail->GetRepresentationKind() == CPGameObject::REPRESENTATION_RENDER_OBJECT)
+                if (auto* mesh = dynamic_cast<CPRenderObject*>(detail->GetRepresentation()))
+                    mesh->Transform(matrix);
+        }
+    }
     for (const CPRef<CPGameObject>& child : object.GetChildren())
         if (child)
             TransformObjectTree(*child, matrix);
 }
 
-CPLevel::CPLevel() : m_realTimeStamp(static_cast<float>(Now())) {
+CPLevel::CPLevel() : m_realTimeStamp(Now()) {
     m_currentNumbered = m_numberedObjects.end();
     s_instance = this;
     CPRaceState::SetInstance(this);
@@ -185,6 +248,16 @@ void CPLevel::SetModelLoader(ModelLoader loader) { ModelLoaderHook() = std::move
 
 void CPLevel::SetClock(Clock clock) { ClockHook() = std::move(clock); }
 
+void CPLevel::SetCarFactory(CarFactory factory) { CarFactoryHook() = std::move(factory); }
+
+void CPLevel::SetRenderQueue(RenderQueue queue) { RenderQueueHook() = std::move(queue); }
+
+CPRef<CPPlayerCar> CPLevel::MakeCar() const {
+    if (CarFactoryHook())
+        return CarFactoryHook()();
+    return new CPPlayerCar();
+}
+
 CPRef<CPGameObject> CPLevel::LoadModel(const std::string& file, int layerKey, bool isMaterialFlag) const {
     if (ModelLoaderHook())
         return ModelLoaderHook()(file, layerKey, isMaterialFlag);
@@ -200,7 +273,8 @@ bool CPLevel::Load(const std::string& name, bool isSingleRace, bool isTimeMode) 
     m_isSingleRace = isSingleRace;
     m_isTimeMode = isTimeMode;
     m_playerCarPointer = nullptr;
-    m_checkpointCounter = 0;
+    m_outcome.ResetRecordPlayback();
+    m_progress.ResetCheckpoints();
     m_accumulator = 0;
     m_playerUpdateAccumulator = 0.0f;
     m_currentGoal = -1;
@@ -223,8 +297,8 @@ bool CPLevel::Load(const std::string& name, bool isSingleRace, bool isTimeMode) 
     m_levelNumber = CPLevelLayout::GetLevelNumber(name);
     const CPLevelLayout::LevelConstants constants = CPLevelLayout::GetLevelConstants(m_levelNumber);
     m_medalThresholds = constants.medalThresholds;
-    m_eliminationInterval = constants.eliminationInterval;
-    m_eliminationTimer = m_eliminationInterval;
+    m_outcome.SetEliminationInterval(constants.eliminationInterval);
+    m_outcome.SetEliminationTimer(constants.eliminationInterval);
 
     // A level outside 1 to 18 has no record (the table starts at level 1).
     if (isTimeMode && gameData)
@@ -369,9 +443,7 @@ void CPLevel::PlaceObject(const CPLevelFileData&, std::size_t index, const CPLev
     case CPLevelLayout::EObjectKind::HIT: m_hitObjects.push_back(object); break;
     case CPLevelLayout::EObjectKind::PLAIN: break;
     }
-    m_currentCheckpoint = -1;
-    m_checkpointTimeLeft = 0.0f;
-    m_checkpointCounter = 0;
+    m_progress.ResetCheckpoints();
 }
 
 void CPLevel::LoadNumberedObject(const std::string& baseName, float x, float y, float z, float qx, float qy,
@@ -535,7 +607,7 @@ void CPLevel::MakeComputerCars(const CPLevelLayout& layout) {
 
         CPRef<CPGameObject> model = LoadModel(modelFile, OBJECT_LAYER, true);
         HideCarParts(model, carName);
-        CPRef<CPPlayerCar> car = new CPPlayerCar();
+        CPRef<CPPlayerCar> car = MakeCar();
         if (model)
             car->CopyFrom(model);
         car->SetModelName(modelFile);
@@ -552,7 +624,10 @@ void CPLevel::MakeComputerCars(const CPLevelLayout& layout) {
         }
         SetMeshStatic(*car, false);
         m_computerCars.push_back(car);
-        ReadComputerCarCamera(model ? model->GetDescription() : car->GetDescription());
+        const std::array<int, 2> limits =
+            m_cameras.ReadComputerCarCamera(model ? model->GetDescription() : car->GetDescription());
+        m_driverLimits.push_back(limits);
+        car->SetDriverLimits(limits[0], limits[1]);
         // Without a path spline there is no node to start the driver on.
         if (firstNode)
             if (AI_Task* drivers = AI_Task::GetInstance())
@@ -563,7 +638,7 @@ void CPLevel::MakeComputerCars(const CPLevelLayout& layout) {
 void CPLevel::MakePlayerCar(const CPLevelLayout& layout, const std::vector<CPRef<CPGameObject>>& movable) {
     CPRef<CPGameObject> model = LoadModel(m_playerCarName + (m_isDemo ? "_enemy.rdf" : ".rdf"), OBJECT_LAYER, true);
     HideCarParts(model, m_playerCarName);
-    m_playerCar = new CPPlayerCar();
+    m_playerCar = MakeCar();
     if (model)
         m_playerCar->CopyFrom(model);
     m_playerCar->SetModelName(m_playerCarName);
@@ -579,14 +654,10 @@ void CPLevel::MakePlayerCar(const CPLevelLayout& layout, const std::vector<CPRef
 
     if (m_camera)
         m_camera->SetAngle(-HALF_PI);
-    ReadPlayerCamera(model ? model->GetDescription() : m_playerCar->GetDescription());
+    m_cameras.ReadPlayerCamera(model ? model->GetDescription() : m_playerCar->GetDescription());
 
-    D3DXMATRIX rotation;
-    D3DXMatrixRotationQuaternion(&rotation, &m_playerCar->GetOrientation());
-    const D3DXVECTOR3 back(0.0f, -1.0f, 0.0f);
-    D3DXVECTOR3 forward;
-    D3DXVec3TransformNormal(&forward, &back, &rotation);
-    float heading = std::acos(std::clamp(forward.x, -1.0f, 1.0f));
+    const D3DXVECTOR3 forward = ForwardOf(*m_playerCar);
+    float heading = ClampedAcos(forward.x);
     if (forward.y < 0.0f)
         heading = -heading;
     if (m_camera)
@@ -599,50 +670,8 @@ void CPLevel::MakePlayerCar(const CPLevelLayout& layout, const std::vector<CPRef
     }
     SetCameraMode(0);
     if (m_camera)
-        m_camera->SetDistance(m_cameraDistance);
+        m_camera->SetDistance(m_cameras.GetCameraDistance());
     m_sleepingObjects.assign(movable.begin(), movable.end());
-}
-
-void CPLevel::ReadPlayerCamera(const TiXmlDocument& description) {
-    const TiXmlElement* camera = description.FirstChildElement("camera");
-    ReadAttribute(camera, "distance", &m_cameraSetup.cameraDistance);
-    ReadAttribute(camera, "height", &m_cameraSetup.cameraHeight);
-    if (ReadAttribute(camera, "angle", &m_cameraAngle) && m_camera)
-        m_camera->SetAngle(m_cameraAngle * DEGREES_TO_RADIANS);
-    ReadAttribute(camera, "angle_div", &m_cameraSetup.cameraAngleDiv);
-    ReadAttribute(camera, "distance_div", &m_cameraSetup.cameraDistanceDiv);
-    ReadAttribute(camera, "blur", &m_cameraSetup.cameraBlur);
-    ReadAttribute(camera, "fov", &m_fieldsOfView[0]);
-
-    const TiXmlElement* camera2 = description.FirstChildElement("camera2");
-    ReadAttribute(camera2, "distance", &m_cameraSetup.camera2Distance);
-    ReadAttribute(camera2, "height", &m_cameraSetup.camera2Height);
-    if (ReadAttribute(camera2, "angle", &m_camera2Angle) && m_camera)
-        m_camera->SetAngle(m_camera2Angle * DEGREES_TO_RADIANS);
-    ReadAttribute(camera2, "angle_div", &m_cameraSetup.camera2AngleDiv);
-    ReadAttribute(camera2, "distance_div", &m_cameraSetup.camera2DistanceDiv);
-    ReadAttribute(camera2, "blur", &m_cameraSetup.camera2Blur);
-    ReadAttribute(camera2, "fov", &m_fieldsOfView[1]);
-
-    const TiXmlElement* camera3 = description.FirstChildElement("camera3");
-    ReadAttribute(camera3, "distance", &m_cameraSetup.camera3Distance);
-    ReadAttribute(camera3, "height", &m_cameraSetup.camera3Height);
-    ReadAttribute(camera3, "blur", &m_cameraSetup.camera3Blur);
-}
-
-void CPLevel::ReadComputerCarCamera(const TiXmlDocument& description) {
-    const TiXmlElement* camera = description.FirstChildElement("camera");
-    ReadAttribute(camera, "distance", &m_cameraSetup.camera2Distance);
-    ReadAttribute(camera, "height", &m_cameraSetup.camera2Height);
-    ReadAttribute(camera, "angle", &m_camera2Angle);
-    std::array<int, 2> limits = {0, 0};
-    float value = 0.0f;
-    // Truncated; values beyond int range are held at its ends.
-    if (ReadAttribute(camera, "min", &value) && std::isfinite(value))
-        limits[0] = static_cast<int>(std::clamp(value, -2147483520.0f, 2147483520.0f));
-    if (ReadAttribute(camera, "max", &value) && std::isfinite(value))
-        limits[1] = static_cast<int>(std::clamp(value, -2147483520.0f, 2147483520.0f));
-    m_driverLimits.push_back(limits);
 }
 
 void CPLevel::RunEndSteps(bool isFileRead, const CPLevelLayout* layout) {
@@ -658,6 +687,7 @@ void CPLevel::RunEndSteps(bool isFileRead, const CPLevelLayout* layout) {
             rounds.roundTimes[0] = 0.0f;
         }
         m_playerLine = m_pathSpline ? m_pathSpline->GetFirstNode() : nullptr;
+        m_playerCar->SetPlayerDriven(true);
         m_startLine = layout->leftPost - layout->rightPost;
         m_startLineCentre = (layout->leftPost + layout->rightPost) * 0.5f;
     }
@@ -686,8 +716,8 @@ void CPLevel::RunEndSteps(bool isFileRead, const CPLevelLayout* layout) {
 void CPLevel::Start() {
     m_accumulator = 0;
     m_placeToFinish = 0;
-    m_isRaceDecided = false;
-    m_finisherSlots = {-1, -1, -1};
+    m_outcome.SetRaceDecided(false);
+    m_progress.ClearFinisherSlots();
     m_playerUpdateAccumulator = 0.0f;
     g_deltaTime = 0.0f;
 
@@ -748,6 +778,10 @@ void CPLevel::Start() {
                 car.roundTimes[i] = gameData->GetRoundTime();
         }
     }
+    BuildLineList();
+    // The two lap clocks: the race clock the record run samples against and the reset clock.
+    m_raceClock = 0.0f;
+    m_resetClock = 0.0f;
     if (m_cinemaCamera) {
         m_cinemaCamera->ClearShots();
         m_cinemaCamera->Reset();
@@ -783,6 +817,7 @@ void CPLevel::Stop() {
         weapons->ReleaseShots();
     if (m_levelModel)
         m_levelModel->Deactivate();
+    m_progress.Clear();
     m_isRaceRunning = false;
     for (const CPRef<CPGameObject>& object : m_awakeObjects)
         object->Deactivate();
@@ -829,6 +864,103 @@ void CPLevel::Stop() {
 }
 
 void CPLevel::Update() {
+    const float frameTime = g_deltaTime;
+    CPRef<CPRenderBlock> queue;
+    if (RenderQueueHook())
+        queue = RenderQueueHook()();
+    else if (CPRender* render = CPRender::GetInstance())
+        queue = render->GetRenderBlock();
+
+    if (m_isNoPlayer) {
+        m_cameras.FlyOver(frameTime);
+    } else {
+        m_resetClock += std::min(frameTime, MAX_FRAME_TIME);
+        if (!m_outcome.IsRaceDecided())
+            m_outcome.Decide(*this, m_progress);
+        if (!m_outcome.IsGameOver() && !m_outcome.IsRaceDecided())
+            m_outcome.UpdateTimeOutAndElimination(*this, m_progress, frameTime);
+        if (m_isDemo)
+            m_cameras.CutDemoCamera(frameTime);
+
+        m_raceClock += frameTime;
+        m_levelTime -= frameTime;
+        // Unsigned difference: right across the clock's wrap at 2^32 ms.
+        const float realSeconds = static_cast<float>(Now() - m_realTimeStamp) * 0.001f;
+        m_realTimeStamp = Now();
+        UpdateLapTimers();
+        m_realTimeSeconds += realSeconds;
+
+        if (++s_dynamicFrameCount >= DYNAMIC_PASS_FRAMES) {
+            s_dynamicFrameCount = 0;
+            s_dynamicSign = -s_dynamicSign;
+            UpdateDynamicObjects(s_dynamicSign);
+        }
+        if (!m_isDemo)
+            UpdatePlayerCar();
+        UpdateCamera();
+        UpdateComputerCars();
+        DrawCars(queue.Get());
+        if (m_isTimeMode)
+            m_outcome.UpdateRecordRun(*this, queue.Get(), m_raceClock);
+        if (g_plane != 0.0f && m_land && queue)
+            queue->AddObject(m_land);
+        if (!m_isDemo && m_playerCar)
+            m_playerCar->Draw(queue.Get(), m_camera ? m_camera->GetRenderCamera().Get() : nullptr);
+    }
+    SubmitScene();
+    // No level has a lens flare (nothing can give it one), so there is no flare step here.
+    if (!m_isNoPlayer)
+        FollowUpPlayerCrash();
+    // At or beyond: an erased car can leave the index past the new count.
+    if (++m_enemyIndex >= static_cast<int>(m_computerCars.size()))
+        m_enemyIndex = 0;
+}
+
+void CPLevel::UpdatePlayerCar() {
+    m_playerUpdateAccumulator += g_deltaTime;
+    while (m_playerUpdateAccumulator >= PLAYER_STEP) {
+        if (m_playerCar)
+            m_playerCar->Update(PLAYER_STEP);
+        m_playerUpdateAccumulator -= PLAYER_STEP;
+    }
+}
+
+void CPLevel::UpdateComputerCars() {
+    static const char* const keys[MAX_COMPUTER_CARS] = {"0", "1", "2", "3", "4"};
+    AI_Task* drivers = AI_Task::GetInstance();
+    CPGameData* gameData = CPGameData::GetInstance();
+    // index counts every car handled this frame; position is the car's place in the vector,
+    // which falls behind index by one for every car erased.
+    int index = 0;
+    for (std::size_t position = 0; position < m_computerCars.size(); ++index) {
+        const CPRef<CPPlayerCar> car = m_computerCars[position];
+        if (m_isExtraCarsOn || index < MAX_COMPUTER_CARS) {
+            const CPCar* vehicle = car->GetCar();
+            float speed = vehicle ? vehicle->GetSpeed() : 0.0f;
+            if (!(car->GetThrottle() < 0.0f))
+                speed = -speed;
+            const D3DXVECTOR3 heading = ForwardOf(*car);
+            if (drivers)
+                drivers->BindDriver(index, car, &heading, speed, car, car->GetDriverMin(), car->GetDriverMax());
+            car->Update(g_deltaTime);
+        }
+        if (index < MAX_COMPUTER_CARS && gameData)
+            gameData->SetAIPosition(keys[index], car->GetPosition().x, car->GetPosition().y);
+        if (car->GetHealth() <= 0.0f && car->GetDeadTimer() >= COMPUTER_RESPAWN_TIME && car->Respawn()) {
+            m_computerCars.erase(m_computerCars.begin() + static_cast<std::ptrdiff_t>(position));
+            continue;
+        }
+        ++position;
+    }
+}
+
+void CPLevel::DrawCars(CPRenderBlock* queue) {
+    const CPPerspectiveCamera* view = m_camera ? m_camera->GetRenderCamera().Get() : nullptr;
+    for (const CPRef<CPPlayerCar>& car : m_computerCars)
+        car->Draw(queue, view);
+}
+
+void CPLevel::SubmitScene() {
     if (!m_camera)
         return;
     const CPRef<CPPerspectiveCamera> view = m_camera->GetRenderCamera();
@@ -837,7 +969,153 @@ void CPLevel::Update() {
     if (m_quadTree)
         m_quadTree->QueueVisible(*view);
     else if (m_branchTree)
-        m_branchTree->CullVisit(*view, 0);
+        m_branchTree->CullVisit(*view, CULL_VALUE);
+}
+
+void CPLevel::FollowUpPlayerCrash() {
+    CPPlayerCar* car = m_playerCar.Get();
+    if (!car || car->GetHealth() > 0.0f || m_outcome.IsRaceDecided())
+        return;
+    if (car->GetDeadTimer() >= CRASH_DEACTIVATE_TIME && car->IsActive())
+        car->Deactivate();
+    if (car->GetDeadTimer() >= CRASH_RESPAWN_TIME && !car->IsRemoved())
+        car->Respawn();
+}
+
+void CPLevel::UpdateDynamicObjects(int sign) {
+    if (!m_playerCar)
+        return;
+    const D3DXVECTOR3 car = m_playerCar->GetPosition();
+    if (sign > 0) {
+        for (auto it = m_sleepingObjects.begin(); it != m_sleepingObjects.end();) {
+            const auto next = std::next(it);
+            CPGameObject& object = **it;
+            if (!object.IsExploded() && IsNearPlayer(car, object.GetPosition())) {
+                // Moving the node keeps the object's entry (and it) without a new allocation.
+                m_awakeObjects.splice(m_awakeObjects.end(), m_sleepingObjects, it);
+                if (const CPRef<CPPhysicData> physics = object.GetPhysicData()) {
+                    if (object.GetName() != "tunnel") {
+                        physics->AddToPhysics(WakeMaterial(object.GetName()));
+                        CPhysBody* body = physics->GetRigidBody() ? physics->GetRigidBody() : physics->GetAnimatedBody();
+                        if (body) {
+                            body->SetActive(true);
+                            body->UpdateBoundingInfo();
+                        }
+                    }
+                    if (g_physics)
+                        g_physics->ActivateObject(*it);
+                }
+                object.Activate(OBJECT_PRIORITY);
+            }
+            it = next;
+        }
+        return;
+    }
+    for (auto it = m_awakeObjects.begin(); it != m_awakeObjects.end();) {
+        const auto next = std::next(it);
+        CPGameObject& object = **it;
+        if (object.IsExploded() || IsOutsideWindow(car, object.GetPosition())) {
+            m_sleepingObjects.splice(m_sleepingObjects.end(), m_awakeObjects, it);
+            if (g_physics)
+                g_physics->DeactivateObject(*it);
+            if (const CPRef<CPPhysicData> physics = object.GetPhysicData())
+                physics->RemoveFromPhysics();
+            object.Deactivate();
+            if (object.IsExploded())
+                object.SetVisible(false);
+        }
+        it = next;
+    }
+}
+
+// ---- Race progress ---------------------------------------------------------------------------
+
+void CPLevel::BuildLineList() {
+    m_startLine.z = 0.0f;
+    CPLine* first = m_pathSpline && m_pathSpline->HasRing() ? m_pathSpline->GetFirstNode() : nullptr;
+    m_progress.BuildLineList(first, m_isReversed, m_playerCarPointer, m_startLineCentre, m_computerCars);
+}
+
+void CPLevel::UpdateLaps() {
+    m_progress.UpdateLaps(m_playerCarPointer, m_computerCars, m_startLineCentre, m_startLine);
+}
+
+void CPLevel::UpdateLapTimers() {
+    UpdateLaps();
+    CPGameData* gameData = CPGameData::GetInstance();
+    if (!m_isRaceRunning || !gameData)
+        return;
+    CPRoundTimes& rounds = gameData->GetRoundTimes();
+    const std::size_t round = static_cast<std::size_t>(std::max(rounds.roundCounter, 1));
+    if (rounds.roundTimes.size() < round)
+        rounds.roundTimes.resize(round, 0.0f);
+    rounds.roundTimes[round - 1] += g_deltaTime;
+    gameData->SetLevelTime(gameData->GetLevelTime() + g_deltaTime);
+}
+
+bool CPLevel::IsPlayerMovingBackwards() const {
+    const float heading = m_cameras.GetFollowedHeading();
+    if (!std::isfinite(m_playerTrackAngle) || !std::isfinite(heading))
+        return false;
+    float track = m_playerTrackAngle + (m_isReversed ? PI : 0.0f);
+    while (track > TWO_PI)
+        track -= TWO_PI;
+    while (track < 0.0f)
+        track += TWO_PI;
+    float difference = heading - track;
+    while (difference > BACKWARDS_PERIOD)
+        difference -= BACKWARDS_PERIOD;
+    while (difference < 0.0f)
+        difference += BACKWARDS_PERIOD;
+    return difference <= 1.57f || difference >= 4.713f;
+}
+
+// ---- Rays ------------------------------------------------------------------------------------
+
+bool CPLevel::CrossRay(CPRayQuery& query, bool isPlayerTested) const {
+    bool isHit = false;
+    if (g_quadlevels == 0 && m_branchTree)
+        isHit = m_branchTree->RayVisit(query);
+    if (m_playerCar) {
+        const float half = query.distance * 0.5f;
+        const D3DXVECTOR3 middle = query.origin + query.direction * half;
+        const D3DXVECTOR3 e = m_playerCar->GetPosition() - middle;
+        const float dx = std::fabs(query.direction.x), dy = std::fabs(query.direction.y);
+        const bool isNear = dx * half + RAY_MARGIN >= std::fabs(e.x) && dy * half + RAY_MARGIN >= std::fabs(e.y) &&
+                            (dx + dy) * RAY_MARGIN >= std::fabs(e.x * query.direction.y - e.y * query.direction.x);
+        if (isNear) {
+            if (isPlayerTested && m_playerCar->IntersectRay(query))
+                isHit = true;
+            for (const CPRef<CPGameObject>& object : m_awakeObjects)
+                if (object->IntersectRay(query))
+                    isHit = true;
+            for (const CPRef<CPGameObject>& object : m_thirdObjects)
+                if (object->IntersectRay(query))
+                    isHit = true;
+        }
+    }
+    query.hitPoint = query.origin + query.direction * query.distance;
+    return isHit;
+}
+
+bool CPLevel::CrossPlayerRay(CPRayQuery& query) const { return CrossRay(query, false); }
+
+bool CPLevel::CrossInterfaceRay(CPRayQuery& query) const { return CrossRay(query, true); }
+
+bool CPLevel::RayHitsCar(CPRayQuery& query) const {
+    for (const CPRef<CPPlayerCar>& car : m_computerCars)
+        if (car->IntersectRay(query))
+            return true;
+    return m_playerCarPointer && m_playerCarPointer->IntersectRay(query);
+}
+
+CPRef<CPPerspectiveCamera> CPLevel::GetRenderCamera() const {
+    return m_camera ? m_camera->GetRenderCamera() : CPRef<CPPerspectiveCamera>();
+}
+
+void CPLevel::SetWeaponPos(const D3DXVECTOR3& aim, const CPRef<CPGameObject>& target) {
+    if (m_playerCar)
+        m_playerCar->UpdateWeapon(aim, target);
 }
 
 // ---- Cars -----------------------------------------------------------------------------------
@@ -878,22 +1156,27 @@ void CPLevel::SpawnExtraCars() {
 
 // ---- Cameras and light ----------------------------------------------------------------------
 
-void CPLevel::SetCameraMode(int mode) {
-    m_cameraMode = mode;
-    if (mode < 0 || mode > 2)
-        return;
-    m_playerCarPointer = m_playerCar.Get();
-    if (mode == 1) {
-        m_cameraDistance = m_cameraSetup.camera2Distance;
-        m_cameraHeight = m_cameraSetup.camera2Height;
-    } else {
-        m_cameraDistance = m_cameraSetup.cameraDistance;
-        m_cameraHeight = m_cameraSetup.cameraHeight;
+void CPLevel::SetCameraMode(int mode) { m_cameras.SetCameraMode(mode); }
+
+void CPLevel::SetOrbitMode(int mode) { m_cameras.SetOrbitMode(mode); }
+
+void CPLevel::UpdateCamera() {
+    CPPlayerCar* car = m_playerCarPointer;
+    if (car && m_camera) {
+        m_cameras.BeginStep(*car);
+        if (m_pathSpline && m_playerLine) {
+            float range = 40.0f;
+            m_playerTrackAngle = m_pathSpline->GetClosestPoint(car->GetPosition(), range, 1, m_playerLine);
+        }
+        const CPGameData* gameData = CPGameData::GetInstance();
+        if (gameData && (gameData->GetGameMode() == 1 || gameData->GetGameMode() == 3))
+            m_progress.TestCheckpoints(car->GetPosition(), m_checkpoints, m_isTimeMode, m_outcome.IsGameOver());
+        m_cameras.EndStep(*car);
     }
+    if (m_cinemaCamera)
+        m_cinemaCamera->Update();
     if (m_camera)
-        m_camera->SetLookAtMode(mode == 2);
-    if (m_playerCarPointer)
-        m_playerCarPointer->SetEngineVolume(g_soundVolume * (mode == 0 ? 0.3f : mode == 1 ? 0.35f : 0.4f));
+        m_camera->Update();
 }
 
 void CPLevel::QueueLight() {

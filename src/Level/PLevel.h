@@ -11,7 +11,10 @@
 #include "Core/PRef.h"
 #include "Core/PTask.h"
 #include "Level/PCamera.h"
+#include "Level/PCameraDirector.h"
 #include "Level/PGameObjectSet.h"
+#include "Level/PRaceOutcome.h"
+#include "Level/PRaceProgress.h"
 #include "Level/PRaceState.h"
 #include "Level/PSpline.h"
 #include "Platform/Gfx/GfxTypes.h"
@@ -25,7 +28,7 @@ class CPLevelLayout;
 class CPPlayerCar;
 class CPPerspectiveCamera;
 class CPQuadTreeNode;
-class TiXmlDocument;
+class CPRenderBlock;
 struct CPLevelFileData;
 struct CPRayQuery;
 
@@ -62,7 +65,14 @@ private:
 // What the level reaches from outside is reached through the singletons and each is optional:
 // the render-object library (through the model loader), the renderer, the physics manager,
 // the computer drivers' task, the game data, the script manager, the particles manager and the
-// sound system. Tests hand in a model loader and a clock.
+// sound system. Tests hand in a model loader, a clock, a car factory and a render queue.
+//
+// While a race runs, Update is its frame (see there). The race state it keeps is public to read
+// for the cars, the computer drivers, the weapons and the script functions: the race progress
+// (GetProgress: track points, laps, finisher slots, checkpoints), the outcome flags
+// (IsRaceDecided, IsGameOver), the clocks (GetRaceClock, GetResetClock, GetRealTimeSeconds,
+// GetLevelTime) and the followed car's state (GetPlayerCar, GetFollowedForward,
+// GetFollowedHeading, GetPlayerTrackAngle, GetPlayerLine).
 class CPLevel : public CPRaceState {
 public:
     // The level's extent after a load, in world units on x and y.
@@ -79,29 +89,28 @@ public:
     using ModelLoader = std::function<CPRef<CPGameObject>(const std::string& file, int layerKey, bool isMaterialFlag)>;
     // Milliseconds, as timeGetTime gives them; the default is timeGetTime.
     using Clock = std::function<DWORD()>;
+    // A new car object for the load to fill; the default makes a plain CPPlayerCar.
+    using CarFactory = std::function<CPRef<CPPlayerCar>()>;
+    // The frame's render queue; the default is the renderer's (null without one).
+    using RenderQueue = std::function<CPRef<CPRenderBlock>()>;
+    // Seconds of one fixed step of the player's car.
+    static constexpr float PLAYER_STEP = 0.016666668f;
+    // A crashed computer car is restarted this long after its crash, the player's car put out of
+    // play after CRASH_DEACTIVATE_TIME and restarted after CRASH_RESPAWN_TIME.
+    static constexpr float COMPUTER_RESPAWN_TIME = 5.0f;
+    static constexpr float CRASH_DEACTIVATE_TIME = 2.0f;
+    static constexpr float CRASH_RESPAWN_TIME = 4.0f;
+    // The movable objects woken around the player's car: within NEAR_HEIGHT in z, NEAR_BEHIND
+    // units on the lower-x side and NEAR_AHEAD on the higher-x side (y is not compared).
+    static constexpr float NEAR_HEIGHT = 20.0f;
+    static constexpr float NEAR_BEHIND = 20.0f;
+    static constexpr float NEAR_AHEAD = 50.0f;
+    // The margin around the player car within which the ray tests visit the movable objects.
+    static constexpr float RAY_MARGIN = 20.0f;
 
-    // The camera set-up read from the player car's description, in the level's order.
-    struct CameraSetup {
-        float camera2Distance = 0.0f;
-        float camera2Height = 0.0f;
-        float cameraDistance = 0.0f;
-        float cameraHeight = 0.0f;
-        float camera3Distance = 0.0f;
-        float camera3Height = 0.0f;
-        float camera2Blur = 0.0f;
-        float cameraBlur = 0.0f;
-        float camera3Blur = 0.0f;
-        float switchValues[2] = {0.0f, 0.0f};
-        float camera2AngleDiv = 0.0f;
-        float camera2DistanceDiv = 0.0f;
-        float cameraAngleDiv = 0.0f;
-        float cameraDistanceDiv = 0.0f;
-    };
+    using CameraSetup = CPCameraDirector::CameraSetup;
 
-    struct Checkpoint {
-        CPRef<CPGameObject> object;
-        float value = 0.0f;
-    };
+    using Checkpoint = CPCheckpoint;
     struct NumberedObject {
         std::string digits;
         CPRef<CPGameObject> object;
@@ -122,6 +131,8 @@ public:
 
     static void SetModelLoader(ModelLoader loader);
     static void SetClock(Clock clock);
+    static void SetCarFactory(CarFactory factory);
+    static void SetRenderQueue(RenderQueue queue);
 
     // ---- Lifecycle
     // Builds the level from "Data\Levels\<name>.lvl": the drivers, the level number and its
@@ -141,8 +152,32 @@ public:
     // camera deleted, the cell grid freed, the particles reset, the sounds stopped and the
     // renderer's static meshes released. Safe on a level whose load failed, and more than once.
     void Stop();
-    // The per-frame work the updater calls: queues what the chase camera sees (the tree or the
-    // quadtree). The race rules come on top of it.
+    // The race's frame, which the updater calls once per frame (d is g_deltaTime):
+    //  1. takes the frame's render queue;
+    //  2. without a player: the fly-over camera, then on at 17; else the reset clock += d (at
+    //     most 0.1 a frame);
+    //  3. while the race is not decided: the outcome (finisher places, loss);
+    //  4. while neither decided nor over: the checkpoint time-out or the elimination;
+    //  5. in demo mode: the automatic camera cuts;
+    //  6. race clock += d, level time -= d, real time since the last frame from the clock;
+    //  7. laps and lap timers;  8. real-time seconds += that real time;
+    //  9. every third frame a wake or a sleep pass over the movable objects, alternately (the
+    //     count runs on across levels);
+    // 10. unless in demo mode: the player's car in fixed steps of PLAYER_STEP;
+    // 11. the camera step for the followed car: camera values, speed, track node, checkpoints,
+    //     heading, then the cinema and the chase camera;
+    // 12. the computer cars: bound to their drivers and updated with d (only the first five
+    //     while the extra-cars flag is clear), their positions stored, and a car eliminated at
+    //     its restart erased (see below);
+    // 13. the computer cars drawn;  14. in time mode: the record run and the ghost;
+    // 15. the land queued (setting `plane`);  16. unless in demo mode: the player's car drawn;
+    // 17. what the chase camera sees queued (the tree, or the quadtree);
+    // 18. (a lens flare: no level has one);
+    // 19. with a player: the crashed player car put out of play and restarted;
+    // 20. the enemy index steps on, back to 0 at or beyond the car count.
+    // An erased computer car shifts the cars after it down: in that frame they are handled with
+    // an index one above their new position, and from the next frame on the driver, the stored
+    // position and the race figures of an index belong to whichever car stands there.
     void Update();
     bool IsStopped() const { return m_isStopped; }
     bool IsLoaded() const { return m_isLoaded; }
@@ -229,35 +264,112 @@ public:
 
     // ---- Race state the set-up and other subsystems share
     // Set once the race has an outcome; a locked car's wheels stop braking then.
-    bool IsRaceDecided() const { return m_isRaceDecided; }
-    void SetRaceDecided(bool isDecided) { m_isRaceDecided = isDecided; }
+    bool IsRaceDecided() const { return m_outcome.IsRaceDecided(); }
+    void SetRaceDecided(bool isDecided) { m_outcome.SetRaceDecided(isDecided); }
+    // Set with every outcome for the player; cleared only by a new level.
+    bool IsGameOver() const { return m_outcome.IsGameOver(); }
+    void SetGameOver(bool isGameOver) { m_outcome.SetGameOver(isGameOver); }
+    // The race runs (script SetUpdateTime): the round, level and elimination timers advance
+    // only while it is set; laps count regardless.
+    bool IsRaceRunning() const { return m_isRaceRunning; }
+    void SetRaceRunning(bool isRunning) { m_isRaceRunning = isRunning; }
+    // The track is driven against its direction (script SetReversed).
+    bool IsReversed() const { return m_isReversed; }
+    void SetReversed(bool isReversed) { m_isReversed = isReversed; }
+    // Held by cinema shots: the crash sequence lets a hold-for-crash shot end, the second hold
+    // keeps a hold-while-flag shot.
     void SetCrashSequence(bool isCrash) { m_isCrashSequence = isCrash; }
     bool IsCrashSequence() const { return m_isCrashSequence; }
+    void SetSecondHold(bool isHeld) { m_isSecondHold = isHeld; }
+    bool IsSecondHold() const { return m_isSecondHold; }
     int GetLevelNumber() const { return m_levelNumber; }
+    // Checkpoint time left needed for gold and for silver, and a third value.
     const std::array<float, 3>& GetMedalThresholds() const { return m_medalThresholds; }
-    float GetEliminationInterval() const { return m_eliminationInterval; }
-    float GetEliminationTimer() const { return m_eliminationTimer; }
+    float GetEliminationInterval() const { return m_outcome.GetEliminationInterval(); }
+    void SetEliminationInterval(float seconds) { m_outcome.SetEliminationInterval(seconds); }
+    float GetEliminationTimer() const { return m_outcome.GetEliminationTimer(); }
+    // Seconds left of the level (600 at Start, counted down every frame).
     float GetLevelTime() const { return m_levelTime; }
-    int GetCurrentCheckpoint() const { return m_currentCheckpoint; }
+    void SetLevelTime(float seconds) { m_levelTime = seconds; }
+    // Seconds of race since the start, plus every frame's time.
+    float GetRaceClock() const { return m_raceClock; }
+    // Seconds since the start or the last reset of any car to the track (at most 0.1 a frame);
+    // the reset rules read and clear it.
+    float GetResetClock() const { return m_resetClock; }
+    void SetResetClock(float seconds) { m_resetClock = seconds; }
+    // Real seconds summed over the frames (the clock's, not the scaled frame time): the paused
+    // camera's orbit. SetOrbitMode and the script SetCamera restart it.
+    float GetRealTimeSeconds() const { return m_realTimeSeconds; }
+    void SetRealTimeSeconds(float seconds) { m_realTimeSeconds = seconds; }
+    // The vehicle speed of the followed car, copied each frame.
+    float GetPlayerSpeed() const { return m_cameras.GetPlayerSpeed(); }
+    // Round-robin index over the computer cars, one step a frame; always below the car count
+    // after a frame (0 without cars).
+    int GetEnemyIndex() const { return m_enemyIndex; }
+    int GetPlaceToFinish() const { return m_placeToFinish; }
+    void SetPlaceToFinish(int place) { m_placeToFinish = place; }
     std::map<int, NumberedObject>::const_iterator GetCurrentNumberedEntry() const { return m_currentNumbered; }
-    const std::array<int, 3>& GetFinisherSlots() const { return m_finisherSlots; }
+
+    // ---- Race progress and outcome
+    const CPRaceProgress& GetProgress() const { return m_progress; }
+    CPRaceProgress& GetProgress() { return m_progress; }
+    const CPRaceOutcome& GetOutcome() const { return m_outcome; }
+    // Finisher slots: -1 empty, 0 to 4 a computer car, 10 the player.
+    const std::array<int, 3>& GetFinisherSlots() const { return m_progress.GetFinisherSlots(); }
+    int GetCurrentCheckpoint() const { return m_progress.GetCurrentCheckpoint(); }
+    const std::vector<CPLine*>& GetTrackPoints() const { return m_progress.GetTrackPoints(); }
+    float GetCheckpointTimeLeft() const { return m_progress.GetCheckpointTimeLeft(); }
+    // Fills the track points from the path spline (Start calls it once per race).
+    void BuildLineList();
+    // Progress and laps of the followed car and computer cars 0 to 4.
+    void UpdateLaps();
+    // UpdateLaps, then, while the race runs, the player's current round time and the game
+    // data's level time advance by the frame time.
+    void UpdateLapTimers();
+    // The wake (sign > 0) or sleep (sign <= 0) pass over the movable objects near the player's
+    // car (NEAR_*). Woken objects join the simulation by name ("barrel" kind 2, "wreck" 5,
+    // "tunnel" no body, others 4); objects that leave the window, or are blown up, sleep
+    // (blown-up ones also hidden). An object at the car's very x is never woken and stays awake.
+    void UpdateDynamicObjects(int sign);
+    // Whether the followed car drives against the track: its heading more than 90 degrees off
+    // the track direction at its node (turned by pi on a reversed level).
+    bool IsPlayerMovingBackwards() const;
 
     // ---- Cameras and light
     CPRef<CPCamera> GetCamera() const { return m_camera; }
     CPCinemaCamera* GetCinemaCamera() const { return m_cinemaCamera.get(); }
-    // Modes 0 and 2 take the "camera" values, 1 the "camera2" ones, as the active distance and
-    // height; the player car pointer is set and the chase camera switched to chase (0, 1) or
-    // look-at (2). Other modes are only stored.
+    // Modes 0 and 2 take the "camera" values, 1 the "camera2" ones (distance, height, angle_div,
+    // distance_div and angle) as the active values; the player car pointer is set to the
+    // player's car, the chase camera switched to chase (0, 1) or look-at (2), the motion-blur
+    // field centred by the mode's blur value (setting `blur`), and the car's engine volume set
+    // to `soundVolume` x 0.3, 0.35 or 0.4. Other modes are only stored.
     void SetCameraMode(int mode);
-    int GetCameraMode() const { return m_cameraMode; }
-    const CameraSetup& GetCameraSetup() const { return m_cameraSetup; }
-    float GetCameraDistance() const { return m_cameraDistance; }
-    float GetCameraHeight() const { return m_cameraHeight; }
+    int GetCameraMode() const { return m_cameras.GetCameraMode(); }
+    // The orbit sub-mode, 0 to 3; 1 looks from lower and lets speed widen the distance. A new
+    // sub-mode restarts the real-time seconds; the current one changes nothing.
+    void SetOrbitMode(int mode);
+    int GetOrbitMode() const { return m_cameras.GetOrbitMode(); }
+    // The camera modes' work: their values, the demo cuts, the camera step, the fly-over.
+    CPCameraDirector& GetCameras() { return m_cameras; }
+    // The active values of the camera mode; the angle is handed to the chase camera unconverted
+    // (the description gives degrees, the camera takes radians).
+    float GetActiveAngle() const { return m_cameras.GetActiveAngle(); }
+    float GetActiveDistanceDivisor() const { return m_cameras.GetActiveDistanceDivisor(); }
+    // The followed car's orientation applied to (0, -1, 0), and its heading in radians; the
+    // camera step sets both each frame.
+    const D3DXVECTOR3& GetFollowedForward() const { return m_cameras.GetFollowedForward(); }
+    void SetFollowedForward(const D3DXVECTOR3& forward) { m_cameras.SetFollowedForward(forward); }
+    float GetFollowedHeading() const { return m_cameras.GetFollowedHeading(); }
+    // The heading of the followed car's node on the path spline (the track direction there).
+    float GetPlayerTrackAngle() const { return m_playerTrackAngle; }
+    const CameraSetup& GetCameraSetup() const { return m_cameras.GetCameraSetup(); }
+    float GetCameraDistance() const { return m_cameras.GetCameraDistance(); }
+    float GetCameraHeight() const { return m_cameras.GetCameraHeight(); }
     // Degrees, as the description gives them ("camera2", "camera").
-    float GetCamera2Angle() const { return m_camera2Angle; }
-    float GetCameraAngle() const { return m_cameraAngle; }
+    float GetCamera2Angle() const { return m_cameras.GetCamera2Angle(); }
+    float GetCameraAngle() const { return m_cameras.GetCameraAngle(); }
     // Degrees ("camera", "camera2").
-    float GetFieldOfView(int index) const { return m_fieldsOfView[index & 1]; }
+    float GetFieldOfView(int index) const { return m_cameras.GetFieldOfView(index); }
     D3DLIGHT9& GetLight() { return m_light; }
     // Copies the light into the renderer's frame list while it holds fewer than 30.
     void QueueLight();
@@ -269,13 +381,15 @@ public:
     // Adds the third list's objects with a.x x + a.y y + a.z > 0 and b.x x + b.y y + b.z < 0.
     void CollectObjectsBetweenLines(const float lineA[3], const float lineB[3], CPGameObjectSet& out) const;
     // The level's ray test: the tree (setting `quadlevels` 0), then, when the ray passes within
-    // 20 units of the player's car, the awake objects and the third list; the query keeps the
+    // RAY_MARGIN of the player's car, the awake objects and the third list; the query keeps the
     // nearest hit and gets its hit point (origin + direction x distance). The player's car
     // itself is skipped; CrossInterfaceRay tests it first.
     bool CrossPlayerRay(CPRayQuery& query) const;
     bool CrossInterfaceRay(CPRayQuery& query) const;
     // True at the first computer car the ray hits, else whether it hits the followed car.
     bool RayHitsCar(CPRayQuery& query) const;
+    // The player car's weapon aims at the point and target (script SetWeaponPos).
+    void SetWeaponPos(const D3DXVECTOR3& aim, const CPRef<CPGameObject>& target);
     // The chase camera's main render camera; empty without a chase camera.
     CPRef<CPPerspectiveCamera> GetRenderCamera() const;
 
@@ -297,22 +411,27 @@ private:
     void BuildTree();
     void MakeComputerCars(const CPLevelLayout& layout);
     void MakePlayerCar(const CPLevelLayout& layout, const std::vector<CPRef<CPGameObject>>& movable);
-    void ReadPlayerCamera(const TiXmlDocument& description);
-    void ReadComputerCarCamera(const TiXmlDocument& description);
     void RunEndSteps(bool isFileRead, const CPLevelLayout* layout);
-    bool CrossRay(CPRayQuery& query, bool isPlayerTested) const;
+    CPRef<CPPlayerCar> MakeCar() const;
 
+    // The steps of the frame.
+    void UpdatePlayerCar();
+    void UpdateCamera();
+    void UpdateComputerCars();
+    void DrawCars(CPRenderBlock* queue);
+    void SubmitScene();
+    void FollowUpPlayerCrash();
+    bool CrossRay(CPRayQuery& query, bool isPlayerTested) const;
     // Members follow the order the race rules read them in.
     CPRef<CPGameObject> m_recordCarModel;
     int m_extraCarCount = 0;
-    int m_cameraMode = 0;
-    float m_camera2Angle = 0.0f;
-    float m_cameraAngle = 0.0f;
     bool m_isDemo = false;
     std::string m_playerCarName = "zil_130_";
     std::vector<std::string> m_carModelFiles;
     std::vector<std::array<int, 2>> m_driverLimits;
-    float m_realTimeStamp = 0.0f;
+    // Milliseconds, kept whole: a float stamp of the uptime would lose whole milliseconds after
+    // 4.7 hours. The difference of two readings is taken modulo 2^32, so the wrap is harmless.
+    DWORD m_realTimeStamp = 0;
     CPRef<CPSpline> m_pathSpline;
     CPRef<CPSpline> m_centrePathSpline;
     CPRef<CPSpline> m_rightSpline;
@@ -339,9 +458,6 @@ private:
     float m_extentY = 10.0f;
     float m_levelTime = 0.0f;
     int m_ambientColour = 0;
-    float m_cameraDistance = 7.0f;
-    float m_cameraHeight = 2.0f;
-    CameraSetup m_cameraSetup;
     int m_gridColumns = 0;
     int m_gridRows = 0;
     int m_levelNumber = 0;
@@ -350,10 +466,8 @@ private:
     CPLine* m_playerLine = nullptr;
     bool m_isExtraCarsOn = true;
     D3DXVECTOR3 m_startLine;
-    std::array<int, 3> m_finisherSlots = {-1, -1, -1};
     std::array<float, 3> m_medalThresholds = {0.0f, 0.0f, 0.0f};
     D3DXVECTOR3 m_startLineCentre;
-    bool m_isRaceDecided = false;
     std::vector<CPRef<CPPlayerCar>> m_computerCars;
     bool m_isRaceRunning = false;
     bool m_isNoPlayer = false;
@@ -370,15 +484,27 @@ private:
     std::vector<CPRef<CPGameObject>> m_hitObjects;
     std::vector<CPRef<CPGameObject>> m_staticObjects;
     std::vector<Checkpoint> m_checkpoints;
-    float m_checkpointTimeLeft = 0.0f;
-    int m_currentCheckpoint = -1;
-    int m_checkpointCounter = 0;
     int m_accumulator = 0;
-    float m_fieldsOfView[2] = {50.0f, 50.0f};
     bool m_isStopped = false;
     bool m_isLoaded = false;
     float m_playerUpdateAccumulator = 0.0f;
-    float m_eliminationTimer = 0.0f;
-    float m_eliminationInterval = 0.0f;
     bool m_isCrashSequence = false;
+
+    // Race state of the frame.
+    CPRaceProgress m_progress;
+    CPRaceOutcome m_outcome;
+    float m_raceClock = 0.0f;
+    float m_resetClock = 0.0f;
+    float m_realTimeSeconds = 0.0f;
+    int m_enemyIndex = 0;
+    bool m_isReversed = false;
+    bool m_isSecondHold = false;
+    // Camera state of the frame.
+    float m_playerTrackAngle = 0.0f;
+    CPCameraDirector m_cameras{*this};
 };
+
+// Transforms the vertices of the object's mesh and of its level-of-detail meshes (the entries
+// after the first), then of every descendant's, by the matrix: how the load scales the level
+// objects that have no body. Objects of other representations are passed through.
+void TransformObjectTree(CPGameObject& object, const D3DXMATRIX& matrix);

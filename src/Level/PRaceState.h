@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -31,14 +32,42 @@ public:
     virtual const std::vector<CPRef<CPPlayerCar>>& GetComputerCars() const = 0;
     // Loaded without a player (InitLevelNoPlayer).
     virtual bool IsNoPlayer() const = 0;
-    // Set once the race has an outcome.
-    virtual bool IsRaceDecided() const = 0;
+    // The speed of the followed car, copied each frame.
+    virtual float GetPlayerSpeed() const = 0;
+    // The followed car's orientation applied to (0, -1, 0), and its heading in radians.
+    virtual const D3DXVECTOR3& GetFollowedForward() const = 0;
+    virtual float GetFollowedHeading() const = 0;
+    // The followed car drives against the track.
+    virtual bool IsPlayerMovingBackwards() const = 0;
     // The computer cars beyond the first five enter the race.
     virtual void SpawnExtraCars() = 0;
     // Only the first five computer cars are handled from now on.
     virtual void ClearEventFlag() = 0;
     virtual bool IsExtraCarsOn() const = 0;
     virtual int GetCameraMode() const = 0;
+
+    // ---- Race
+    // Set once the race has an outcome.
+    virtual bool IsRaceDecided() const = 0;
+    // Set with every outcome for the player.
+    virtual bool IsGameOver() const = 0;
+    // The race's timers advance (script SetUpdateTime).
+    virtual bool IsRaceRunning() const = 0;
+    // The track is driven against its direction.
+    virtual bool IsReversed() const = 0;
+    // Seconds of race since the start.
+    virtual float GetRaceClock() const = 0;
+    // Seconds since the start or the last reset of any car to the track; the reset rules read
+    // and clear it.
+    virtual float GetResetClock() const = 0;
+    virtual void SetResetClock(float seconds) = 0;
+    // Seconds left of the level.
+    virtual float GetLevelTime() const = 0;
+    // Finisher slots: -1 empty, 0 to 4 a computer car, 10 the player.
+    virtual const std::array<int, 3>& GetFinisherSlots() const = 0;
+    // Index of the checkpoint passed last (-1 before the first) and the seconds left to the next.
+    virtual int GetCurrentCheckpoint() const = 0;
+    virtual float GetCheckpointTimeLeft() const = 0;
 
     // ---- Track
     // Each empty when the level file had no such spline.
@@ -49,6 +78,11 @@ public:
     virtual CPRef<CPSpline> GetCurrentPathSpline() const = 0;
     // The followed car's current node of the path spline; null before the first search.
     virtual CPLine* GetPlayerLine() const = 0;
+    // The heading of that node (the track direction there).
+    virtual float GetPlayerTrackAngle() const = 0;
+    // The path spline's ring in link order (reversed on a reversed level), which race progress
+    // counts on; empty before the start.
+    virtual const std::vector<CPLine*>& GetTrackPoints() const = 0;
     // Positions of the level-file source objects by key (the mission files place enemy
     // sources at them).
     virtual const std::unordered_map<std::string, D3DXVECTOR3>& GetSourcePoints() const = 0;

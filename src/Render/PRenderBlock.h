@@ -37,11 +37,12 @@ public:
 
     // Queues a visible object: drawables (render objects, animated objects, sprites) under
     // their material; a light's record goes to the renderer's light queue (dropped beyond 30);
-    // particle systems and objects without a representation queue nothing.
-    void AddObject(const CPRef<CPGameObject>& object);
+    // particle systems and objects without a representation queue nothing. The two queueing
+    // calls are virtual so that a headless test can stand in for the queue.
+    virtual void AddObject(const CPRef<CPGameObject>& object);
     // The object and its visible descendants; in a non-dynamic block only objects whose
     // static flag is set, and none of their subtree otherwise.
-    void AddObjectTree(const CPRef<CPGameObject>& object);
+    virtual void AddObjectTree(const CPRef<CPGameObject>& object);
     // Queues a drawable under its material without any visibility test.
     void AddParticleObject(const CPRef<CPRenderable>& drawable);
     // Registers the static geometry of a visible tree with the ring (its pair must be locked).

@@ -112,6 +112,11 @@ void CPScriptManager::SendCommandByName(const std::string& name, const std::stri
         Deliver(found->second.Get(), message);
 }
 
+void CPScriptManager::Send(const std::string& name, const std::string& command, const std::string& params) {
+    if (g_scriptManager)
+        g_scriptManager->SendCommandByName(name, command, params);
+}
+
 void CPScriptManager::SendCommandByCategory(const std::string& category,
                                             const std::string& command,
                                             const std::string& params) {

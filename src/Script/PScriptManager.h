@@ -41,6 +41,9 @@ public:
 
     void SendCommandByName(const std::string& name, const std::string& command,
                            const std::string& params);
+    // SendCommandByName on the manager when one exists; nothing otherwise. For the game code
+    // that talks to the scripts from tasks that also run without them (tools, tests).
+    static void Send(const std::string& name, const std::string& command, const std::string& params);
     // To every script filed under the category, in list order.
     void SendCommandByCategory(const std::string& category, const std::string& command,
                                const std::string& params);

@@ -73,9 +73,11 @@ public:
     // Stops every sound of the table and rewinds it (the level's stop).
     void StopTableSounds();
 
-private:
+    // Init's last step: reads Sounds.dat into the table, loading each named sound; a name
+    // already in the table is replaced. A file that cannot be read logs a line and changes nothing.
     void ReadSoundTable();
 
+private:
     void* m_window = nullptr;
     std::unique_ptr<CSoundDevice> m_device;
     std::unique_ptr<CPSoundCache> m_loader;

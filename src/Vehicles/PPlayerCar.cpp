@@ -1,7 +1,17 @@
 #include "Vehicles/PPlayerCar.h"
 
+#include "Core/PGlobalTimer.h"
+#include "Render/PRenderBlock.h"
 #include "Sound/NSound.h"
 #include "Vehicles/PCar.h"
+#include "Core/PPhysicData.h"
+#include "Vehicles/PPhysics.h"
+
+namespace {
+
+constexpr int CAR_PRIORITY = 200;
+
+}  // namespace
 
 CPPlayerCar::CPPlayerCar() : CPGameObject("PLAYER") {}
 
@@ -84,4 +94,41 @@ void CPPlayerCar::SetEngineVolume(float volume) {
 bool CPPlayerCar::Damage(float amount, CPGameObject* source) {
     (void)amount, (void)source;
     return true;
+}
+
+void CPPlayerCar::Update(float dt) {
+    (void)dt;
+    if (m_health <= 0.0f)
+        m_deadTimer += g_deltaTime;
+    if (m_isDead)
+        return;
+    if (g_physics)
+        g_physics->SetVehicleControls(this, m_throttle, m_steering);
+}
+
+void CPPlayerCar::Draw(CPRenderBlock* queue, const CPPerspectiveCamera* view) {
+    (void)view;
+    if (queue)
+        queue->AddObjectTree(CPRef<CPGameObject>(this));
+}
+
+bool CPPlayerCar::Respawn() {
+    const bool wasRemoved = m_isRemoved;
+    m_deadTimer = 0.0f;
+    m_health = m_maxHealth;
+    m_isDead = false;
+    SetLocked(false);
+    Activate(CAR_PRIORITY);
+    if (wasRemoved) {
+        Deactivate();
+        if (const CPRef<CPPhysicData> physics = GetPhysicData())
+            physics->RemoveFromPhysics();
+        if (g_physics)
+            g_physics->DeactivateObject(CPRef<CPGameObject>(this));
+    }
+    return wasRemoved;
+}
+
+void CPPlayerCar::UpdateWeapon(const D3DXVECTOR3& aim, const CPRef<CPGameObject>& target) {
+    (void)aim, (void)target;
 }

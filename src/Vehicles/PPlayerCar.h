@@ -5,6 +5,8 @@
 #include "Platform/Math/D3DXTypes.h"
 
 class CPCar;
+class CPPerspectiveCamera;
+class CPRenderBlock;
 
 // The game object of one car of a race: the player's car and every computer car alike. The
 // level loader copies the car's model into it, gives it a physics body and a vehicle (CPCar,
@@ -77,6 +79,41 @@ public:
     bool IsSlow() const { return m_isSlow; }
     void SetSlow(bool isSlow) { m_isSlow = isSlow; }
 
+    // Seconds since the health fell to 0 (the update advances it); the level restarts a crashed
+    // car once it is old enough.
+    float GetDeadTimer() const { return m_deadTimer; }
+    void SetDeadTimer(float seconds) { m_deadTimer = seconds; }
+    // Set when the car is eliminated: its next Respawn takes it out of the race.
+    bool IsRemoved() const { return m_isRemoved; }
+    void SetRemoved(bool isRemoved) { m_isRemoved = isRemoved; }
+    // The player's own car (set by the level's load).
+    bool IsPlayerDriven() const { return m_isPlayerDriven; }
+    void SetPlayerDriven(bool isPlayerDriven) { m_isPlayerDriven = isPlayerDriven; }
+    // A computer car's driver limits, "min" and "max" of its description's "camera" element;
+    // the level hands them to the car's driver every frame.
+    void SetDriverLimits(int minimum, int maximum) { m_driverLimits[0] = minimum, m_driverLimits[1] = maximum; }
+    int GetDriverMin() const { return m_driverLimits[0]; }
+    int GetDriverMax() const { return m_driverLimits[1]; }
+
+    // --- Per-frame work, called by the level's update
+    // The car's frame: the level calls it in fixed 1/60 s steps for the player's car and once
+    // per frame with the frame time for a computer car. Least form until the car's own rules
+    // land: a crashed car (health at most 0) ages its dead timer by the frame time; a car that
+    // is not dead hands its controls to its vehicle.
+    virtual void Update(float dt);
+    // Queues the car for this frame; view is the chase camera's main render camera. Least form
+    // until the car's drawing lands: the car and its visible parts go to the queue (when there
+    // is one), without a view test, shadow or fade.
+    virtual void Draw(CPRenderBlock* queue, const CPPerspectiveCamera* view);
+    // Brings a crashed car back: true when it had been eliminated (removed), which takes it out
+    // of the race (deactivated, its body out of the simulation). Least form until the crash
+    // rules land: health full, dead timer 0, dead flag clear, unlocked and active again; no
+    // parts, material, fire or reset to the track.
+    virtual bool Respawn();
+    // Aims the current weapon at the point, at the target (may be null). Nothing yet: the car's
+    // weapons come with their own rules.
+    virtual void UpdateWeapon(const D3DXVECTOR3& aim, const CPRef<CPGameObject>& target);
+
     // --- Weapons
     int GetWeaponIndex() const { return m_weaponIndex; }
     // 0 to 1 per weapon slot.
@@ -95,4 +132,8 @@ private:
     int m_carKind = 0;
     bool m_isSlow = false;
     bool m_isDead = false;
+    float m_deadTimer = 0.0f;
+    bool m_isRemoved = false;
+    bool m_isPlayerDriven = false;
+    int m_driverLimits[2] = {0, 0};
 };

@@ -2,7 +2,8 @@
 // A level load without the render-object library: tool-made level files in a temporary data
 // folder, a model loader that records each request and makes plain objects (or what a test asks
 // for), a fixed clock, the game data, the computer drivers' task, a task kernel, the physics
-// manager over the recording simulator and the scripts the level talks to.
+// manager over the recording simulator and the scripts the level talks to. For the race frame:
+// cars that record their frame calls and a render queue that records what is queued.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -20,6 +21,7 @@
 #include "Level/PGameData.h"
 #include "Level/PLevel.h"
 #include "Platform/System/PathResolver.h"
+#include "Render/PRenderBlock.h"
 #include "Script/PLuaScript.h"
 #include "Script/PScriptManager.h"
 #include "Script/PScriptMessage.h"
@@ -29,6 +31,53 @@
 
 namespace leveltest {
 
+// A car whose frame calls are counted: Update, Draw and Respawn keep their least behaviour
+// unless told otherwise; Damage only counts and, like an elimination, empties the health.
+class CRecordingCar : public CPPlayerCar {
+public:
+    void Update(float dt) override {
+        ++updateCalls;
+        lastStep = dt;
+        if (isUpdateKept)
+            CPPlayerCar::Update(dt);
+    }
+    void Draw(CPRenderBlock* queue, const CPPerspectiveCamera* view) override {
+        ++drawCalls;
+        CPPlayerCar::Draw(queue, view);
+    }
+    bool Respawn() override {
+        ++respawnCalls;
+        return CPPlayerCar::Respawn();
+    }
+    bool Damage(float amount, CPGameObject* source) override {
+        ++damageCalls;
+        lastDamage = amount;
+        (void)source;
+        SetHealth(0.0f);
+        return false;
+    }
+    void Deactivate() override {
+        ++deactivateCalls;
+        CPPlayerCar::Deactivate();
+    }
+    int updateCalls = 0;
+    int drawCalls = 0;
+    int respawnCalls = 0;
+    int damageCalls = 0;
+    int deactivateCalls = 0;
+    float lastStep = 0.0f;
+    float lastDamage = 0.0f;
+    bool isUpdateKept = true;
+};
+
+// A render queue that lists the names of what the level queues, one entry per call.
+class CRecordingQueue : public CPRenderBlock {
+public:
+    void AddObject(const CPRef<CPGameObject>& object) override { queued.push_back(object->GetName()); }
+    void AddObjectTree(const CPRef<CPGameObject>& object) override { queued.push_back(object->GetName()); }
+    std::vector<std::string> queued;
+};
+
 struct ModelRequest {
     std::string file;
     int layerKey = 0;
@@ -37,14 +86,18 @@ struct ModelRequest {
 
 class LevelFixture : public ::testing::Test {
 protected:
+    // The scripts the level and its cameras talk to, all running.
+    static constexpr const char* SCRIPTS[] = {"gamemenu", "game_interface", "stripes", "jeep", "main"};
+
     void SetUp() override {
         SetPathRoot(m_temp.Path());
-        m_temp.Write("Data/Scripts/list.dat", "gamemenu t_menu\ngame_interface t_level\nstripes t_level\n");
-        for (const char* name : {"gamemenu", "game_interface", "stripes"})
+        m_temp.Write("Data/Scripts/list.dat",
+                     "gamemenu t_menu\ngame_interface t_level\nstripes t_level\njeep t_level\nmain t_system\n");
+        for (const char* name : SCRIPTS)
             m_temp.Write(std::string("Data/Scripts/") + name + ".lua", "while true do Update() end\n");
         m_scripts = new CPScriptManager();
         ASSERT_TRUE(m_scripts->LoadList());
-        for (const char* name : {"gamemenu", "game_interface", "stripes"})
+        for (const char* name : SCRIPTS)
             m_scripts->GetScript(name)->Start();
 
         m_kernel = std::make_unique<CPTaskKernel>();
@@ -67,8 +120,12 @@ protected:
 
     void TearDown() override {
         m_level.reset();
+        m_cars.clear();
+        m_queue = nullptr;
         CPLevel::SetClock(nullptr);
         CPLevel::SetModelLoader(nullptr);
+        CPLevel::SetCarFactory(nullptr);
+        CPLevel::SetRenderQueue(nullptr);
         m_drivers = nullptr;
         m_kernel.reset();
         delete m_physics;
@@ -80,6 +137,30 @@ protected:
         g_plane = m_savedPlane;
         g_rolling = m_savedRolling;
         g_weightDiv = m_savedWeightDiv;
+        g_blur = m_savedBlur;
+        g_deltaTime = m_savedDelta;
+        g_timeScale = m_savedTimeScale;
+        g_frameCount = m_savedFrameCount;
+    }
+
+    // The cars the load makes from now on record their frame calls; each is also listed here.
+    void UseRecordingCars() {
+        CPLevel::SetCarFactory([this] {
+            CPRef<CRecordingCar> car = new CRecordingCar();
+            m_cars.push_back(car);
+            return CPRef<CPPlayerCar>(car);
+        });
+    }
+    // The level's frames queue into m_queue.
+    void UseRecordingQueue() {
+        m_queue = new CRecordingQueue();
+        CPLevel::SetRenderQueue([this] { return CPRef<CPRenderBlock>(m_queue); });
+    }
+    // One frame of the race: the frame time, then the level's update.
+    void Frame(float seconds) {
+        g_deltaTime = seconds;
+        m_level->Update();
+        ++g_frameCount;
     }
 
     void WriteLevel(const std::string& name, const std::string& source) {
@@ -145,12 +226,18 @@ protected:
     bool m_isLibraryEmpty = false;
     std::vector<ModelRequest> m_requests;
     std::map<std::string, std::function<CPRef<CPGameObject>()>> m_models;
+    std::vector<CPRef<CRecordingCar>> m_cars;
+    CPRef<CRecordingQueue> m_queue;
 
 private:
     int m_savedQuadLevels = g_quadlevels;
     float m_savedPlane = g_plane;
     int m_savedRolling = g_rolling;
     int m_savedWeightDiv = g_weightDiv;
+    int m_savedBlur = g_blur;
+    float m_savedDelta = g_deltaTime;
+    float m_savedTimeScale = g_timeScale;
+    int m_savedFrameCount = g_frameCount;
 };
 
 }  // namespace leveltest

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <set>
+#include <string>
 
 #include "Level/LevelTestSupport.h"
 #include "Level/PCinemaCamera.h"
@@ -68,6 +70,40 @@ TEST(PLevel, NoSplinesLeaveTheReferencesEmpty) {
     EXPECT_FALSE(level.GetCurrentPathSpline());
     EXPECT_FALSE(level.GetCPathSpline());
     EXPECT_FALSE(level.GetRightSpline());
+}
+
+// A mesh object with one vertex at (1, 2, 3).
+CPRef<CPGameObject> MeshObject(const std::string& name) {
+    CPRef<CPGameObject> object = new CPGameObject(name);
+    CPRef<CPRenderObject> mesh = new CPRenderObject(object.Get());
+    CPVertex vertex;
+    vertex.position = D3DXVECTOR3(1, 2, 3);
+    mesh->GetVertices().push_back(vertex);
+    object->SetRepresentation(CPGameObject::REPRESENTATION_RENDER_OBJECT, CPRef<CPObject>(mesh));
+    return object;
+}
+
+D3DXVECTOR3 FirstVertex(const CPGameObject& object) {
+    return static_cast<CPRenderObject*>(object.GetRepresentation())->GetVertices().at(0).position;
+}
+
+TEST(PLevel, TransformObjectTreeScalesEveryMeshAndDetailLevel) {
+    CPRef<CPGameObject> root = MeshObject("root");
+    CPRef<CPGameObject> child = MeshObject("child");
+    CPRef<CPGameObject> base = MeshObject("base");
+    CPRef<CPGameObject> detail = MeshObject("detail");
+    root->AddChild(child);
+    root->AddLevelOfDetail(base, 0);
+    root->AddLevelOfDetail(detail, 50);
+    D3DXMATRIX scaling;
+    D3DXMatrixScaling(&scaling, 2, 3, 4);
+    TransformObjectTree(*root, scaling);
+    for (const CPRef<CPGameObject>& object : {root, child, detail}) {
+        SCOPED_TRACE(object->GetName());
+        EXPECT_EQ(FirstVertex(*object), D3DXVECTOR3(2, 6, 12));
+    }
+    // The first detail entry stands for the object itself and is passed over.
+    EXPECT_EQ(FirstVertex(*base), D3DXVECTOR3(1, 2, 3));
 }
 
 // ---- Load, set-up, start and stop over a recording model library
@@ -399,6 +435,11 @@ TEST_F(PLevelLoadTest, BadFilesFailCleanlyAndStartAndStopStillWork) {
         EXPECT_EQ(Sent("gamemenu"), (std::vector<std::string>{"set_money 0.00", "init_game_interface"}));
         EXPECT_TRUE(Sent("stripes").empty());
         EXPECT_FALSE(m_level->GetCinemaCamera()->IsActive());
+        // The race's frames find nothing to drive, draw or count.
+        for (float seconds : {0.05f, 0.0f, 0.5f})
+            Frame(seconds);
+        EXPECT_EQ(m_gameData->GetRoundTimes().roundCounter, 1);
+        EXPECT_EQ(m_level->GetFinisherSlots(), (std::array<int, 3>{-1, -1, -1}));
         m_level->Stop();
         EXPECT_TRUE(m_level->IsStopped());
     }
@@ -606,6 +647,70 @@ point 50 50 0
     EXPECT_LT(m_level->GetPlayerCarSpeed(), 0.05f);
     // The path was fitted to the road.
     EXPECT_EQ(m_level->GetPathSpline()->GetFirstNode()->start.z, 0.0f);
+}
+
+// A ring the test car drives round at full throttle with a fixed right turn: its circle (centre
+// (4.9, 4.85), radius 63.3 on the flat road) as 48 points written anticlockwise, so that the
+// clockwise drive runs against the nodes' order, which is forward on the track. The start posts
+// stand across the ring at its left-most point, just ahead of the car's start.
+std::string RingSource() {
+    std::string source = "object player -60 0 0 0 0 1 0\n"
+                         "object stolb_start_left -52.4 4.85 0 0 0 0 1\n"
+                         "object stolb_start_right -64.4 4.85 0 0 0 0 1\n"
+                         "spline path 0\n";
+    for (int i = 0; i < 48; ++i) {
+        const double angle = 2.0 * 3.14159265358979 * i / 48.0;
+        source += "point " + std::to_string(4.9 + 63.3 * std::cos(angle)) + " " +
+                  std::to_string(4.85 + 63.3 * std::sin(angle)) + " 0\n";
+    }
+    return source;
+}
+
+TEST_F(PLevelBulletTest, ACarUnderFixedControlsDrivesALapAndFinishes) {
+    CarModel("buggy.rdf", std::string(CAMERA_DESCRIPTION) +
+                              "<physics><params><acceleration front='20'/></params></physics>");
+    WriteLevel("ring", RingSource());
+    m_gameData->SetRoundCount(1);
+    ASSERT_TRUE(Load("ring"));
+    m_level->Start();
+    m_level->SetRaceRunning(true);
+    const int pointCount = m_level->GetProgress().GetPointCount();
+    ASSERT_GE(pointCount, 30) << "a lap must be more than the last 20 points";
+    const int finish = m_level->GetProgress().GetFinishPoint();
+    ASSERT_NE(finish, -1);
+    CPPlayerCar* car = m_level->GetPlayerCar();
+    car->SetLocked(false);
+    Sent("game_interface");
+
+    int lapFrame = -1;
+    int lowestPoint = pointCount;
+    for (int frame = 0; frame < 3000 && lapFrame < 0; ++frame) {
+        car->SetControls(1.0f, 0.05f);
+        g_deltaTime = CPPhysics::STEP;
+        m_physics->Update();
+        m_level->Update();
+        ++g_frameCount;
+        lowestPoint = std::min(lowestPoint, m_level->GetProgress().GetPlayerPreviousPoint());
+        if (m_level->GetFinisherSlots()[0] == CPRaceProgress::PLAYER)
+            lapFrame = frame;
+    }
+    ASSERT_GE(lapFrame, 0) << "no lap; the car ended at " << car->GetPosition().x << ", " << car->GetPosition().y;
+    // Round the whole ring: about 21 s at the car's pace, past every track point.
+    EXPECT_GT(lapFrame, 1000);
+    EXPECT_EQ(lowestPoint, 0);
+    EXPECT_EQ(m_level->GetProgress().GetPlayerPreviousPoint(), finish);
+    EXPECT_EQ(m_gameData->GetRoundTimes().roundCounter, 2);
+    EXPECT_NEAR(m_gameData->GetRoundTimes().roundTimes[0], lapFrame * CPPhysics::STEP, 2.0f);
+    // The opening shot handed the screen back; a one-round race has no lap messages.
+    EXPECT_EQ(Sent("game_interface"), (std::vector<std::string>{"set_active true"}));
+
+    // The next frame gives the place.
+    g_deltaTime = CPPhysics::STEP;
+    m_physics->Update();
+    m_level->Update();
+    EXPECT_EQ(Sent("game_interface"), (std::vector<std::string>{"place 1st", "show_message finish!", "medals gold"}));
+    EXPECT_TRUE(m_level->IsRaceDecided());
+    EXPECT_TRUE(m_level->IsGameOver());
 }
 
 }  // namespace

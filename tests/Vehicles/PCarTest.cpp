@@ -152,33 +152,7 @@ protected:
         m_physics->CreateSimulator();
     }
 
-    // Brings the car into the physics at (0, 0, 1) as the level loader does.
-    void SetUpCar(const CPRef<CPPlayerCar>& car, bool isPlayer = false) {
-        car->SetPosition({0, 0, 1});
-        m_physics->ActivateObject(car);
-        m_physics->AddObject(car, 1, isPlayer ? 1 : 6);
-        m_physics->CreateVehicle(car, isPlayer);
-    }
-
     static CPhysBody* Body(const CPRef<CPPlayerCar>& car) { return car->GetPhysicData()->GetRigidBody(); }
-
-    // The wheel's sensor finds the ground `depth` short of its end, below its start.
-    static void Touch(const CPRef<CPPlayerCar>& car, int wheel, float depth,
-                      const D3DXVECTOR3& normal = D3DXVECTOR3(0, 0, 1)) {
-        CPhysSensor* sensor = car->GetCar()->GetWheel(wheel).sensor;
-        const D3DXMATRIX transform = sensor->GetBody()->GetTransform();
-        D3DXVECTOR3 start;
-        D3DXVec3TransformCoord(&start, &sensor->GetLinePos(), &transform);
-        const D3DXVECTOR3 contact = start - D3DXVECTOR3(0, 0, sensor->GetLineLength() - depth);
-        sensor->SetDetection(depth, contact, normal);
-    }
-    static void TouchAll(const CPRef<CPPlayerCar>& car, float depth) {
-        for (int i = 0; i < 4; ++i)
-            Touch(car, i, depth);
-    }
-    static void Lift(const CPRef<CPPlayerCar>& car, int wheel) {
-        car->GetCar()->GetWheel(wheel).sensor->ClearDetection();
-    }
 
     // Steps, one per frame.
     void Step(int steps = 1) {

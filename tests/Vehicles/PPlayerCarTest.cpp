@@ -111,6 +111,42 @@ TEST_F(PPlayerCarTest, SlowCarsBrakeOnTheRearFlaresOnly) {
     EXPECT_TRUE(m_car->FindObject("stoplights2")->IsVisible());
 }
 
+TEST_F(PPlayerCarTest, TheFrameHandsTheControlsOnAndAgesAWreck) {
+    m_car->SetControls(0.5f, 0.25f);
+    g_deltaTime = 0.2f;
+    m_car->Update(CPLevel::PLAYER_STEP);
+    EXPECT_NEAR(m_vehicle->GetDrive(), 50.0f, 1e-4f);
+    EXPECT_EQ(m_vehicle->GetSteering(), 0.25f);
+    EXPECT_EQ(m_car->GetDeadTimer(), 0.0f);
+    // A crashed car ages by the frame time, whatever the step; a dead one drives no more.
+    m_car->SetHealth(0.0f);
+    m_car->SetDead(true);
+    m_car->SetControls(1.0f, 0.0f);
+    m_car->Update(CPLevel::PLAYER_STEP);
+    m_car->Update(CPLevel::PLAYER_STEP);
+    EXPECT_NEAR(m_car->GetDeadTimer(), 0.4f, 1e-6f);
+    EXPECT_NEAR(m_vehicle->GetDrive(), 50.0f, 1e-4f);
+}
+
+TEST_F(PPlayerCarTest, RespawnRepairsOrTakesAnEliminatedCarOut) {
+    for (bool isRemoved : {false, true}) {
+        SCOPED_TRACE(isRemoved ? "eliminated" : "crashed");
+        m_car->Activate(200);
+        m_car->SetHealth(0.0f);
+        m_car->SetDead(true);
+        m_car->SetDeadTimer(5.0f);
+        m_car->SetLocked(true);
+        m_car->SetRemoved(isRemoved);
+        EXPECT_EQ(m_car->Respawn(), isRemoved);
+        EXPECT_EQ(m_car->GetHealth(), 100.0f);
+        EXPECT_EQ(m_car->GetDeadTimer(), 0.0f);
+        EXPECT_FALSE(m_car->IsDead());
+        EXPECT_FALSE(m_car->IsLocked());
+        EXPECT_EQ(m_car->IsActive(), !isRemoved);
+        EXPECT_EQ(m_car->GetPhysicData()->HasBody(), !isRemoved);
+    }
+}
+
 TEST_F(PPlayerCarTest, ImpulsesAndVelocityGoThroughTheBody) {
     m_car->ApplyImpulse({1, 2, 3}, {0, 40, 0});
     ASSERT_EQ(m_recording->GetImpulses().size(), 1u);

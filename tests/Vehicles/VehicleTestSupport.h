@@ -18,6 +18,7 @@
 #include "Platform/Math/D3DXMath.h"
 #include "Platform/Physics/PhysBody.h"
 #include "Platform/Physics/PhysRecordingSimulator.h"
+#include "Platform/Physics/PhysSensor.h"
 #include "Platform/Physics/PhysSimulator.h"
 #include "Render/PRenderObject.h"
 #include "Vehicles/PCar.h"
@@ -105,6 +106,22 @@ CPRef<T> Car(float mass, const std::string& description = std::string()) {
     return car;
 }
 
+// On the recording simulator: the wheel's sensor finds the ground `depth` short of its end,
+// below its start; Lift takes the ground away again.
+inline void Touch(const CPRef<CPPlayerCar>& car, int wheel, float depth, const D3DXVECTOR3& normal = D3DXVECTOR3(0, 0, 1)) {
+    CPhysSensor* sensor = car->GetCar()->GetWheel(wheel).sensor;
+    const D3DXMATRIX transform = sensor->GetBody()->GetTransform();
+    D3DXVECTOR3 start;
+    D3DXVec3TransformCoord(&start, &sensor->GetLinePos(), &transform);
+    const D3DXVECTOR3 contact = start - D3DXVECTOR3(0, 0, sensor->GetLineLength() - depth);
+    sensor->SetDetection(depth, contact, normal);
+}
+inline void TouchAll(const CPRef<CPPlayerCar>& car, float depth) {
+    for (int i = 0; i < 4; ++i)
+        Touch(car, i, depth);
+}
+inline void Lift(const CPRef<CPPlayerCar>& car, int wheel) { car->GetCar()->GetWheel(wheel).sensor->ClearDetection(); }
+
 // A physics manager (g_physics) over the recording simulator, or Bullet with UseBullet. The
 // frame clock, frame counter and the settings the vehicles read are restored afterwards.
 class PhysicsFixture : public ::testing::Test {
@@ -145,6 +162,14 @@ protected:
         g_deltaTime = seconds;
         m_physics->Update();
         ++g_frameCount;
+    }
+
+    // Brings the car into the physics at (0, 0, 1) as the level loader does.
+    void SetUpCar(const CPRef<CPPlayerCar>& car, bool isPlayer = false) {
+        car->SetPosition({0, 0, 1});
+        m_physics->ActivateObject(car);
+        m_physics->AddObject(car, 1, isPlayer ? 1 : 6);
+        m_physics->CreateVehicle(car, isPlayer);
     }
 
     // A level that has started, with the player's car (may be null).

@@ -13,12 +13,10 @@
 #include "Core/PGlobalTimer.h"
 #include "Core/PObject.h"
 #include "Core/PRayQuery.h"
-#include "Level/PRaceState.h"
 #include "Platform/Math/D3DXMath.h"
 #include "Platform/System/Rand.h"
 #include "Render/PParticleEmission.h"
-#include "Render/PPerspectiveCamera.h"
-#include "Vehicles/PPlayerCar.h"
+#include "Support/RaceStateStub.h"
 #include "Vehicles/PWeaponLauncher.h"
 #include "Weapons/PShot.h"
 
@@ -34,23 +32,8 @@ struct SHit {
 // The race level as the shots see it: the player's car, the objects the range queries return,
 // and a queue of hits handed out to the rays in turn (a ray shorter than the hit misses it and
 // the hit waits for the next ray).
-class CFakeRace : public CPRaceState {
+class CFakeRace : public CRaceStateStub {
 public:
-    CPPlayerCar* GetPlayerCar() const override { return playerCar.Get(); }
-    const std::vector<CPRef<CPPlayerCar>>& GetComputerCars() const override { return computerCars; }
-    bool IsNoPlayer() const override { return false; }
-    bool IsRaceDecided() const override { return false; }
-    void SpawnExtraCars() override {}
-    void ClearEventFlag() override {}
-    bool IsExtraCarsOn() const override { return false; }
-    int GetCameraMode() const override { return 0; }
-    CPRef<CPSpline> GetPathSpline() const override { return nullptr; }
-    CPRef<CPSpline> GetCPathSpline() const override { return nullptr; }
-    CPRef<CPSpline> GetRightSpline() const override { return nullptr; }
-    CPRef<CPSpline> GetCurrentPathSpline() const override { return nullptr; }
-    CPLine* GetPlayerLine() const override { return nullptr; }
-    const std::unordered_map<std::string, D3DXVECTOR3>& GetSourcePoints() const override { return sources; }
-
     void CollectObjectsInRange(const D3DXVECTOR3& centre, float radius, CPGameObjectSet& out) const override {
         lastRangeCentre = centre;
         lastRadius = radius;
@@ -71,11 +54,7 @@ public:
         ++carRays;
         return Cross(query);
     }
-    CPRef<CPPerspectiveCamera> GetRenderCamera() const override { return nullptr; }
 
-    CPRef<CPPlayerCar> playerCar;
-    std::vector<CPRef<CPPlayerCar>> computerCars;
-    std::unordered_map<std::string, D3DXVECTOR3> sources;
     std::vector<CPRef<CPGameObject>> inRange;
     std::vector<CPRef<CPGameObject>> inWedge;
     mutable std::deque<SHit> hits;
@@ -92,6 +71,7 @@ private:
         const SHit hit = hits.front();
         hits.pop_front();
         query.distance = hit.distance;
+        query.hitPoint = query.origin + query.direction * hit.distance;
         query.hitObject = hit.object;
         query.hitOwner = hit.object;
         query.hitPlane = D3DXPLANE(hit.normal.x, hit.normal.y, hit.normal.z, 0.0f);

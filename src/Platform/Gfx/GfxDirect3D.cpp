@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include "Platform/Gfx/GfxGLDevice.h"
+#include "Platform/Gfx/HlslSpirvCompiler.h"
 #include "Platform/System/PlatformLog.h"
 
 namespace {
@@ -137,6 +138,8 @@ HRESULT CGfxDirect3D::CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focusWind
         return D3DERR_INVALIDCALL;
     if (!params->Windowed && (!Is32Bit(params->BackBufferFormat) && !Is16Bit(params->BackBufferFormat)))
         return D3DERR_INVALIDCALL;
+    // The shader compiler gets ready while the context is made: effects follow the device.
+    CHlslSpirvCompiler::Shared().StartEarly();
     HRESULT result = D3D_OK;
     CGfxGLDevice* created = CGfxGLDevice::Create(window, *params, &result);
     if (!created)

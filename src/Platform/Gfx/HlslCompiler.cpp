@@ -2,6 +2,7 @@
 
 #include "Platform/Gfx/FxParserLexer.h"
 #include "Platform/Gfx/HlslCompatibility.h"
+#include "Platform/Gfx/HlslSpirvCompiler.h"
 
 #include <algorithm>
 #include <cctype>
@@ -10,9 +11,6 @@
 #include <mutex>
 #include <unordered_map>
 
-#include <glslang/Public/ResourceLimits.h>
-#include <glslang/Public/ShaderLang.h>
-#include <glslang/SPIRV/GlslangToSpv.h>
 #include <spirv_cross/spirv_cross_c.h>
 
 namespace {
@@ -32,11 +30,6 @@ struct SCache {
 SCache& Cache() {
     static SCache cache;
     return cache;
-}
-
-void InitializeGlslangOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { glslang::InitializeProcess(); });
 }
 
 std::string Upper(std::string_view text) {
@@ -648,38 +641,10 @@ std::shared_ptr<const SHlslShader> CompileUncached(const SHlslRequest& request, 
     if (!PrepareSource(compatible, stage, &source, &vposComponents, messages)) return nullptr;
     if (!CHlslCompatibility::CheckSource(source, messages)) return nullptr;
 
-    InitializeGlslangOnce();
-    const EShLanguage language = stage == EHlslStage::Vertex ? EShLangVertex : EShLangFragment;
-    glslang::TShader compiled(language);
-    const char* strings[] = {source.c_str()};
-    const int lengths[] = {static_cast<int>(source.size())};
-    compiled.setStringsWithLengths(strings, lengths, 1);
-    compiled.setEntryPoint(request.entry.c_str());
-    compiled.setEnvInput(glslang::EShSourceHlsl, language, glslang::EShClientOpenGL, 100);
-    compiled.setEnvClient(glslang::EShClientOpenGL, glslang::EShTargetOpenGL_450);
-    compiled.setEnvTarget(glslang::EShTargetSpv, glslang::EShTargetSpv_1_0);
-    compiled.setHlslIoMapping(true);
-    compiled.setEnvTargetHlslFunctionality1();   // keeps the semantics as decorations
-    compiled.setAutoMapBindings(true);
-    compiled.setAutoMapLocations(true);
-    const EShMessages flags =
-        static_cast<EShMessages>(EShMsgReadHlsl | EShMsgHlslDX9Compatible | EShMsgHlslLegalization | EShMsgSuppressWarnings);
-    if (!compiled.parse(GetDefaultResources(), 100, false, flags)) {
-        *messages = compiled.getInfoLog();
-        return nullptr;
-    }
-    glslang::TProgram program;
-    program.addShader(&compiled);
-    if (!program.link(flags) || !program.mapIO()) {
-        *messages = program.getInfoLog();
-        return nullptr;
-    }
-    std::vector<unsigned> spirv;
-    glslang::SpvOptions spvOptions;
-    spv::SpvBuildLogger logger;
-    glslang::GlslangToSpv(*program.getIntermediate(language), spirv, &logger, &spvOptions);
-    if (spirv.empty()) {
-        *messages = "error: no SPIR-V generated\n" + logger.getAllMessages();
+    std::vector<uint32_t> spirv;
+    if (!CHlslSpirvCompiler::Shared().Compile(stage == EHlslStage::Vertex ? EHlslSpirvStage::Vertex
+                                                                          : EHlslSpirvStage::Pixel,
+                                              request.entry, source, &spirv, messages)) {
         return nullptr;
     }
     auto shader = std::make_shared<SHlslShader>();

@@ -6,7 +6,8 @@
 
 // Compiles Direct3D 9 style HLSL (shader models 1 to 3: sampler2D with tex2D, mul(v, M) with
 // row-vector matrices, POSITION/COLOR/TEXCOORD semantics) to GLSL for the device's shader
-// programs: glslang's HLSL front end makes SPIR-V, SPIRV-Cross writes the GLSL.
+// programs: glslang's HLSL front end makes SPIR-V (in a helper program, see CHlslSpirvCompiler),
+// SPIRV-Cross writes the GLSL.
 //
 // Conventions of the GLSL it writes:
 // - Vertex inputs have fixed locations by semantic: POSITION(T) 0, NORMAL 1, COLOR0 2,
@@ -68,9 +69,9 @@ struct SHlslRequest {
 class CHlslCompiler {
 public:
     // Compiles one entry point. Null with the compiler's message in *messages on failure
-    // (an unknown profile, a missing entry point, an HLSL error). Results, failures
-    // included, are kept for the life of the process by request, so each distinct shader is
-    // compiled once. Never throws.
+    // (an unknown profile, a missing entry point, an HLSL error, a crash of glslang). Results,
+    // failures included, are kept for the life of the process by request, so each distinct
+    // shader is compiled once. Never throws.
     static std::shared_ptr<const SHlslShader> Compile(const SHlslRequest& request, std::string* messages);
 
     // Number of compilations run so far (cache misses); for tests and benchmarks.

@@ -1,7 +1,5 @@
 #include "Platform/System/ShellOpener.h"
 
-#include <signal.h>
-#include <spawn.h>
 #include <strings.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +13,7 @@
 #include <system_error>
 #include <vector>
 
+#include "Platform/System/ChildProcess.h"
 #include "Platform/System/PathResolver.h"
 
 namespace {
@@ -78,28 +77,12 @@ std::intptr_t CSystemShellOpener::Open(const char* verb, const char* file, const
             argument = "./" + argument;
     }
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (!folder.empty())
-        posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-    // The opener starts with no blocked signals and the usual handling of those a game may
-    // ignore, whatever this process set up.
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t signals;
-    sigemptyset(&signals);
-    posix_spawnattr_setsigmask(&attributes, &signals);
-    for (int signal : {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGCHLD})
-        sigaddset(&signals, signal);
-    posix_spawnattr_setsigdefault(&attributes, &signals);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-
+    SChildProcessStart start;
+    start.folder = folder.c_str();
     char program[] = "xdg-open";
     char* arguments[] = {program, argument.data(), nullptr};
     pid_t child = 0;
-    const int result = posix_spawnp(&child, program, &actions, &attributes, arguments, environ);
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
+    const int result = StartChildProcess(program, arguments, start, &child);
     if (result != 0) {
         std::fprintf(stderr, "System: xdg-open %s: %s\n", argument.c_str(), std::strerror(result));
         if (result == ENOENT)

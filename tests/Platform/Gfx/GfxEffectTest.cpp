@@ -611,6 +611,9 @@ TEST_F(GfxEffectStates, BadFilesFailCleanlyWithAMessage) {
         {"technique T { pass { Texture[0] = 3; } }", "Texture must name a texture parameter"},
         {"float4 P() : COLOR { return nope; }\ntechnique T { pass { PixelShader = compile ps_2_0 P(); } }",
          "'T' is not valid"},
+        // The shader compiler crashes on this one: only the technique is lost.
+        {"float4 P() : COLOR { return e++; }\ntechnique T { pass { PixelShader = compile ps_2_0 P(); } }",
+         "'T' is not valid"},
         {"sampler s = sampler_state { Lighting = true; };", "unknown state 'Lighting'"},
         {"float4 c; technique T { pass { Sampler[0] = (c); } }", "Sampler must name a sampler parameter"},
         {"technique T { pass { LightType[0] = Sideways; } }", "unknown value 'Sideways' for 'LightType'"},

@@ -1,0 +1,1 @@
+float g_mView;float4 S()g_mView;l ShadowPS(){}technique{pass{PixelShader= compile ps_0 ShadowPS();}}

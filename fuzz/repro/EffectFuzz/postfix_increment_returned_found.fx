@@ -1,0 +1,1 @@
+float IndexPS(){return e++}technique{pass{VertexShader=compile vs_p IndexPS();}}
