@@ -26,6 +26,7 @@ public:
     void ClearEventFlag() override {}
     bool IsExtraCarsOn() const override { return false; }
     int GetCameraMode() const override { return 0; }
+    int GetLevelNumber() const override { return 0; }
 
     bool IsRaceDecided() const override { return false; }
     bool IsGameOver() const override { return false; }

@@ -127,7 +127,7 @@ TEST_F(EffectTest, TheBlastBurnsEverythingButPushesAndDamagesOnlyBodiesOtherThan
     for (int i = 0; i < 3; ++i) {
         CPRef<CDamageRecorder> recorder = new CDamageRecorder();
         recorders[i] = recorder.Get();
-        objects[i]->SetCreatureController(CPRef<CPEnemyController>(recorder.Get()));
+        objects[i]->SetCreatureController(CPRef<CPEnemyControllerBase>(recorder.Get()));
         objects[i]->SetFlameIndex(0);
         objects[i]->UpdateTransforms();
         objects[i]->GetPhysicData()->AddToPhysics(4);

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "Core/PEnemyController.h"
+#include "Core/PEnemyControllerBase.h"
 #include "Core/PGameObject.h"
 #include "Core/PGlobalTimer.h"
 #include "Core/PObject.h"
@@ -110,9 +110,9 @@ struct SParticle {
 };
 
 // Records the damage an object takes.
-class CDamageRecorder : public CPEnemyController {
+class CDamageRecorder : public CPEnemyControllerBase {
 public:
-    void UpdateAnimation() override {}
+    void OnAnimationEnd() override {}
     void Think() override {}
     void Damage(const D3DXVECTOR3&, const D3DXVECTOR3& direction, float amount, CPGameObject*, bool isSilent) override {
         damages.push_back({direction, amount, isSilent});
@@ -139,7 +139,7 @@ struct STarget {
 inline STarget MakeTarget(const D3DXVECTOR3& position) {
     CPRef<CPGameObject> object = new CPGameObject("target");
     CPRef<CDamageRecorder> recorder = new CDamageRecorder();
-    object->SetCreatureController(CPRef<CPEnemyController>(recorder.Get()));
+    object->SetCreatureController(CPRef<CPEnemyControllerBase>(recorder.Get()));
     object->SetPosition(position);
     object->UpdateTransforms();
     return {object, recorder.Get()};
