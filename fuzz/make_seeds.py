@@ -459,3 +459,41 @@ write("SaveFileFuzz", "cut.sav", save("Ann", "uaz", save_stamp(10, 0, 30), 1, 2,
 write("SaveFileFuzz", "negative-count.sav", save("a", "b", save_stamp(1, 2, 3), 0, 0,
                                                  [i32(4) + struct.pack("<f", 0) + i32(4) + i32(-1)]))
 write("SaveFileFuzz", "empty.sav", b"")
+# ---- the weapon table: one line of every shot type, then lines the reader leaves out.
+WEAPONS = "\n".join([
+    "// weapon type parameters...",
+    "simple1 simple box.rdf;player;1;2;text;none",
+    "rocket1 rocket rocket.rdf;player;40;5;expl1;smoke;0.5;1;0.05;1;launch.wav",
+    "srocket1 s_rocket rocket.rdf;enemy;30;5;expl1;smoke;0.5;1;0.05;1;launch.wav,2d",
+    "trasser11 trasser player;400;2;0.3;tracer.dds;light_nofog.fx;100;sparks;5;gun.wav",
+    "plazma plazma 2;3;6;1;plasma.dds;particle_light.fx;0.7;4;2;0.05;expl1;plasma.wav",
+    "splazma1 s_plazma enemy;80;4;0.5;bolt.dds;light_nofog.fx;101;1;0.5;0;10;0.1;sparks;none",
+    "gauss1 gauss player;400;20;0.4;beam.dds;light_nofog.fx;102;sparks;gauss.wav",
+    "expl1 s_explosion fire.dds;gib_a,blood;x;6;2;10;4;4;16;4;3;0.5;0.5;1,0.6,0.2;smoke;4;dust;3;glow;boom.wav",
+    "expl2 s_explosion1 fire.dds;;x;6;2;10;0;0;0;4;2;0.5;0.5;1,1,1;smoke;0;dust;0;glow;none",
+    "gexpl g_explosion wheel,door;fire.dds;gib_b;x;6;2;10;2;2;8;3;2;0.5;0.5;1,1,1;smoke;2;dust;2;glow;none",
+    "gib_a gib piece.rdf;0.1;smoke,fire;2",
+    "gib_b gib1 piece.rdf;0;smoke;1;1;0.05;3;2",
+    "sparks sparks spark;12;0.1;8;30;1;0.5;spark.wav",
+    "blood blood drop;x;4;0.1;0.4;40",
+    "oil oil drop;x;2;0.2;0.5;0",
+    "coin bonus coin;sparks;sparks;sparks;10;money;none",
+    "slow bonus clock;sparks;sparks;sparks;1;time;none",
+    "mine1 mine expl1;2;timer;none",
+    "emp1 emp emp;2;1,0.5,0;10;0.5;emp.wav",
+    "super super super_snd;none",
+    "\"quoted name\" sparks spark;1;0.1;1;0;0;1;\"a b.wav,2d\"",
+    "dup mine expl1;1;x;none",
+    "dup mine expl2;2;timer;none",
+    "odd unknown a;b",
+    "short rocket rocket.rdf;player;40",
+    "stall rocket rocket.rdf;player;40;5;expl1;smoke;0.5;1;0;1;none",
+    "flat plazma 2;3;6;1;p.dds;f.fx;0.7;0;2;0.05;expl1;none",
+    "gold bonus coin;a;b;c;1;gold;none",
+    "",
+])
+write("WeaponTableFuzz", "every-type.txt", WEAPONS)
+write("WeaponTableFuzz", "huge-counts.txt",
+      "many sparks spark;2147483647;0.1;8;30;1;0.5;none\n"
+      "swarm plazma 2;3;99999999;1;p.dds;f.fx;0.7;4;2;0.05;e;none\n"
+      "tiny blood drop;x;3;0;1e-30;10\n")

@@ -40,6 +40,7 @@
 #include "Vehicles/PCar.h"
 #include "Vehicles/PPhysics.h"
 #include "Vehicles/PPlayerCar.h"
+#include "Weapons/PWeaponsSystem.h"
 
 CPLevel* CPLevel::s_instance = nullptr;
 
@@ -800,6 +801,8 @@ void CPLevel::Start() {
 
 void CPLevel::Stop() {
     g_timeScale = 1.0f;
+    // A race stopped inside a slow-motion pick-up would leave every later sound slowed.
+    SetSoundPitch(g_timeScale);
     if (m_cinemaCamera) {
         m_cinemaCamera->ClearShots();
         m_cinemaCamera->Reset();
@@ -810,6 +813,8 @@ void CPLevel::Stop() {
         m_camera->ReleaseRenderCamera(SHADOW_LAYER);
         m_camera->ReleaseRenderCamera(SKY_LAYER);
     }
+    if (CPWeaponsSystem* weapons = CPWeaponsSystem::GetInstance())
+        weapons->ReleaseShots();
     if (m_levelModel)
         m_levelModel->Deactivate();
     m_progress.Clear();
@@ -1102,6 +1107,10 @@ bool CPLevel::RayHitsCar(CPRayQuery& query) const {
         if (car->IntersectRay(query))
             return true;
     return m_playerCarPointer && m_playerCarPointer->IntersectRay(query);
+}
+
+CPRef<CPPerspectiveCamera> CPLevel::GetRenderCamera() const {
+    return m_camera ? m_camera->GetRenderCamera() : CPRef<CPPerspectiveCamera>();
 }
 
 void CPLevel::SetWeaponPos(const D3DXVECTOR3& aim, const CPRef<CPGameObject>& target) {

@@ -26,6 +26,7 @@ class CPGameObject;
 class CPLevelBranch;
 class CPLevelLayout;
 class CPPlayerCar;
+class CPPerspectiveCamera;
 class CPQuadTreeNode;
 class CPRenderBlock;
 struct CPLevelFileData;
@@ -389,6 +390,8 @@ public:
     bool RayHitsCar(CPRayQuery& query) const;
     // The player car's weapon aims at the point and target (script SetWeaponPos).
     void SetWeaponPos(const D3DXVECTOR3& aim, const CPRef<CPGameObject>& target);
+    // The chase camera's main render camera; empty without a chase camera.
+    CPRef<CPPerspectiveCamera> GetRenderCamera() const;
 
     // ---- Race state the scripts set and read
     // Three medal times of the race, stored for the scripts only.

@@ -10,6 +10,7 @@
 #include "Platform/Math/D3DXTypes.h"
 
 class CPLine;
+class CPPerspectiveCamera;
 class CPPlayerCar;
 struct CPRayQuery;
 
@@ -94,12 +95,19 @@ public:
     // Adds the third list's objects with a.x x + a.y y + a.z > 0 and b.x x + b.y y + b.z < 0.
     virtual void CollectObjectsBetweenLines(const float lineA[3], const float lineB[3],
                                             CPGameObjectSet& out) const = 0;
-    // The level's ray tests: the query keeps the nearest hit and gets its hit point. The player's
-    // car is skipped by CrossPlayerRay and tested first by CrossInterfaceRay.
+    // The level's ray tests: the static-object tree, then, when the ray passes near the player
+    // car, the awake objects and the third list (never the computer cars); the query keeps the
+    // nearest hit and ends with its hit point. CrossInterfaceRay also tests the player car,
+    // first; CrossPlayerRay never does. True on a hit within the query's distance.
     virtual bool CrossPlayerRay(CPRayQuery& query) const = 0;
     virtual bool CrossInterfaceRay(CPRayQuery& query) const = 0;
     // True at the first computer car the ray hits, else whether it hits the followed car.
     virtual bool RayHitsCar(CPRayQuery& query) const = 0;
+
+    // ---- View
+    // The chase camera's main render camera, whose eye the camera-facing shots turn to; empty
+    // before the load has made the chase camera.
+    virtual CPRef<CPPerspectiveCamera> GetRenderCamera() const = 0;
 
 protected:
     ~CPRaceState() = default;

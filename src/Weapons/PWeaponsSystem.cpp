@@ -1,23 +1,195 @@
 #include "Weapons/PWeaponsSystem.h"
 
+#include <iterator>
+
 #include "Core/PGameObject.h"
+#include "Core/PInputFile.h"
+#include "Core/PLog.h"
+#include "Core/PTextReader.h"
+#include "Core/PTokenizer.h"
+#include "Render/PRender.h"
+#include "Render/PRenderBlock.h"
+#include "Render/PSprite.h"
+#include "Weapons/PBloodShot.h"
+#include "Weapons/PBonusShot.h"
+#include "Weapons/PEmpShot.h"
+#include "Weapons/PGExplosionShot.h"
+#include "Weapons/PGaussShot.h"
+#include "Weapons/PGib1Shot.h"
+#include "Weapons/PGibShot.h"
+#include "Weapons/PMineShot.h"
+#include "Weapons/PPlazmaShot.h"
+#include "Weapons/PRocketShot.h"
+#include "Weapons/PSExplosionShot.h"
+#include "Weapons/PSPlazmaShot.h"
+#include "Weapons/PSRocketShot.h"
+#include "Weapons/PSimpleShot.h"
+#include "Weapons/PSparksShot.h"
+#include "Weapons/PSuperShot.h"
+#include "Weapons/PTrasserShot.h"
 
 CPWeaponsSystem* g_weaponsSystem = nullptr;
 
+namespace {
+
+constexpr const char* TABLE_PATH = "Data\\weapons.dat";
+constexpr std::size_t POOL_BUCKETS = 100;
+
+struct SShotType {
+    const char* name;
+    std::size_t parameterCount;
+    CPShot* (*make)(const std::string& weaponName);
+};
+
+template <class T>
+CPShot* Make(const std::string& weaponName) {
+    return new T(weaponName);
+}
+
+CPShot* MakeExplosion(const std::string& weaponName) { return new CPSExplosionShot(weaponName, false); }
+CPShot* MakeQuietExplosion(const std::string& weaponName) { return new CPSExplosionShot(weaponName, true); }
+
+constexpr SShotType SHOT_TYPES[] = {
+    {"simple", CPSimpleShot::PARAMETER_COUNT, Make<CPSimpleShot>},
+    {"rocket", CPRocketShot::PARAMETER_COUNT, Make<CPRocketShot>},
+    {"s_rocket", CPSRocketShot::PARAMETER_COUNT, Make<CPSRocketShot>},
+    {"trasser", CPTrasserShot::PARAMETER_COUNT, Make<CPTrasserShot>},
+    {"plazma", CPPlazmaShot::PARAMETER_COUNT, Make<CPPlazmaShot>},
+    {"s_plazma", CPSPlazmaShot::PARAMETER_COUNT, Make<CPSPlazmaShot>},
+    {"gauss", CPGaussShot::PARAMETER_COUNT, Make<CPGaussShot>},
+    {"s_explosion", CPSExplosionShot::PARAMETER_COUNT, MakeExplosion},
+    {"s_explosion1", CPSExplosionShot::PARAMETER_COUNT, MakeQuietExplosion},
+    {"g_explosion", CPGExplosionShot::PARAMETER_COUNT, Make<CPGExplosionShot>},
+    {"gib", CPGibShot::PARAMETER_COUNT, Make<CPGibShot>},
+    {"gib1", CPGib1Shot::PARAMETER_COUNT, Make<CPGib1Shot>},
+    {"sparks", CPSparksShot::PARAMETER_COUNT, Make<CPSparksShot>},
+    {"blood", CPBloodShot::PARAMETER_COUNT, Make<CPBloodShot>},
+    {"oil", CPBloodShot::PARAMETER_COUNT, Make<CPBloodShot>},
+    {"alien", CPBloodShot::PARAMETER_COUNT, Make<CPBloodShot>},
+    {"mine", CPMineShot::PARAMETER_COUNT, Make<CPMineShot>},
+    {"emp", CPEmpShot::PARAMETER_COUNT, Make<CPEmpShot>},
+    {"bonus", CPBonusShot::PARAMETER_COUNT, Make<CPBonusShot>},
+    {"super", CPSuperShot::PARAMETER_COUNT, Make<CPSuperShot>},
+};
+
+}  // namespace
+
 CPWeaponsSystem::CPWeaponsSystem() {
+    m_pools.reserve(POOL_BUCKETS);
     g_weaponsSystem = this;
+    CPWeaponLauncher::SetInstance(this);
 }
 
 CPWeaponsSystem::~CPWeaponsSystem() {
+    m_pools.clear();
+    m_activeShots.clear();
+    if (CPWeaponLauncher::GetInstance() == this)
+        CPWeaponLauncher::SetInstance(nullptr);
     if (g_weaponsSystem == this)
         g_weaponsSystem = nullptr;
 }
 
-CPWeaponsSystem* CPWeaponsSystem::GetInstance() {
-    return g_weaponsSystem;
+CPWeaponsSystem* CPWeaponsSystem::GetInstance() { return g_weaponsSystem; }
+
+bool CPWeaponsSystem::Start() {
+    if (IsRunning())
+        return false;
+    CPInputFile file(TABLE_PATH);
+    if (FAILED(file.Load())) {
+        LogWarning("Weapons", "%s cannot be read: no weapon fires", TABLE_PATH);
+        return false;
+    }
+    ReadTable(file.GetData(), file.GetSize());
+    return CPTask::Start();
+}
+
+void CPWeaponsSystem::ReadTable(const void* data, std::size_t size) {
+    CPTextReader reader(data, size);
+    std::string line;
+    while (reader.ReadLine(line)) {
+        CPTokenizer fields(line, " ", true);
+        std::string weaponName;
+        std::string typeName;
+        std::string parameterText;
+        fields.NextToken(weaponName);
+        fields.NextToken(typeName);
+        for (std::string field; fields.NextToken(field);)
+            parameterText += field;
+        if (CPRef<CPShot> shot = CreateShot(weaponName, typeName, parameterText))
+            AddTemplate(weaponName, shot);
+    }
+}
+
+CPRef<CPShot> CPWeaponsSystem::CreateShot(const std::string& weaponName, const std::string& typeName,
+                                          const std::string& parameterText) {
+    const CPShotParameters parameters = CPTokenizer::Split(parameterText, ";", true);
+    for (const SShotType& type : SHOT_TYPES) {
+        if (typeName != type.name)
+            continue;
+        if (parameters.size() < type.parameterCount) {
+            LogWarning("Weapons", "weapon \"%s\": type \"%s\" reads %zu parameters, the line gives %zu; the line is left out",
+                       weaponName.c_str(), typeName.c_str(), type.parameterCount, parameters.size());
+            return nullptr;
+        }
+        CPRef<CPShot> shot = type.make(weaponName);
+        if (!shot->Init(parameters))
+            return nullptr;
+        return shot;
+    }
+    LogWarning("Weapons", "weapon \"%s\": unknown shot type \"%s\"; the line is left out", weaponName.c_str(),
+               typeName.c_str());
+    return nullptr;
+}
+
+void CPWeaponsSystem::AddTemplate(const std::string& weaponName, const CPRef<CPShot>& shot) {
+    if (shot)
+        m_pools[weaponName].push_back(shot);
 }
 
 void CPWeaponsSystem::Fire(const std::string& weaponName, const D3DXVECTOR3& position, const D3DXVECTOR3& direction,
                            float value, CPRef<CPGameObject> owner, void* target) {
-    (void)weaponName, (void)position, (void)direction, (void)value, (void)owner, (void)target;
+    Pool& pool = m_pools[weaponName];
+    CPRef<CPShot> shot;
+    if (pool.size() == 1) {
+        // The template itself never flies.
+        shot = pool.front()->Clone();
+    } else if (pool.size() > 1) {
+        shot = std::move(pool.back());
+        pool.pop_back();
+    }
+    if (!shot)
+        return;
+    shot->Launch(position, direction, value, std::move(owner), target);
+    m_activeShots.push_back(std::move(shot));
+}
+
+void CPWeaponsSystem::Update() {
+    CPRender* render = CPRender::GetInstance();
+    const CPRef<CPRenderBlock> queue = render ? render->GetRenderBlock() : CPRef<CPRenderBlock>();
+    // The walk keeps the survivors at the front in their order. It goes by index: shots fired
+    // during the walk are appended (the vector may move) and are stepped in this same walk.
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < m_activeShots.size(); ++i) {
+        const CPRef<CPShot> shot = m_activeShots[i];
+        const bool isAlive = shot->Update();
+        if (i >= m_activeShots.size())
+            return;   // the flying shots were released meanwhile
+        if (isAlive) {
+            if (queue)
+                queue->AddObjectTree(CPRef<CPGameObject>(shot.Get()));
+            if (kept != i)
+                m_activeShots[kept] = std::move(m_activeShots[i]);
+            ++kept;
+        } else {
+            m_pools[shot->GetWeaponName()].push_back(std::move(m_activeShots[i]));
+        }
+    }
+    m_activeShots.resize(kept);
+}
+
+void CPWeaponsSystem::ReleaseShots() { m_activeShots.clear(); }
+
+const CPWeaponsSystem::Pool* CPWeaponsSystem::FindPool(const std::string& weaponName) const {
+    auto pool = m_pools.find(weaponName);
+    return pool == m_pools.end() ? nullptr : &pool->second;
 }

@@ -1,23 +1,49 @@
 #pragma once
+#include <cstddef>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "Core/PRef.h"
 #include "Core/PTask.h"
 #include "Platform/Math/D3DXTypes.h"
+#include "Vehicles/PWeaponLauncher.h"
 
 class CPGameObject;
+class CPShot;
 
-// The weapons task: it updates the flying shots once per frame. The application creates it at
-// start-up, gives it priority 390 and adds it; it lives until the application releases it.
+// The owner of every shot of the game: it reads the weapon table, keeps one pool of shots per
+// weapon name, launches shots from the pools and steps the flying ones once per frame. The
+// application creates it at start-up and adds it at priority 390: after the scripts and the
+// computer drivers, before the physics. It runs from start-up on, in menus as in races.
 //
-// So far it holds no weapons and no shots: its start reads nothing and its frame has nothing to
-// update. The weapon table ("Data\weapons.dat"), its pools and the shots come with the weapons
-// themselves.
+// The weapon table "Data\weapons.dat" (text, the shared line reader: comments, trimming, empty
+// lines), one weapon a line, fields split at single spaces with double-quote quoting:
+//   <weapon name> <shot type> <parameters...>
+// Every field after the type is joined, with nothing between, into the parameter text, which
+// is split at ";" (quoting on) into the shot's parameters: spaces inside it vanish unless they
+// are quoted. The shot types are "simple", "rocket", "s_rocket", "trasser", "plazma",
+// "s_plazma", "gauss", "s_explosion", "s_explosion1", "g_explosion", "gib", "gib1", "sparks",
+// "blood", "oil", "alien", "mine", "emp", "bonus" and "super"; each class says what its
+// parameters mean. A name given on several lines gets a template from each, in file order.
+// A line of unknown type, with fewer parameters than its type reads or with values its type
+// cannot run with is left out with a diagnostic line: firing its name launches nothing (unless
+// another line gives that name a template).
 //
-// A singleton: the constructor stores it for GetInstance, the destructor clears it.
-class CPWeaponsSystem : public CPTask {
+// A pool's first element is its first template; after it come the further templates of the
+// name, then the spent shots, the most recently spent last. Fire takes the last element of a
+// pool that holds more than one, or launches a clone of a lone template; the templates stay.
+// A pool therefore grows only to the largest number of that weapon's shots alive at once, and
+// a warm pool fires without making anything.
+//
+// A singleton: the constructor stores it for GetInstance and installs it as the vehicles'
+// weapon launcher, the destructor undoes both.
+class CPWeaponsSystem : public CPTask, public CPWeaponLauncher {
 public:
+    using Pool = std::vector<CPRef<CPShot>>;
+
     CPWeaponsSystem();
+    // Releases the pools, then the flying shots.
     ~CPWeaponsSystem() override;
     CPWeaponsSystem(const CPWeaponsSystem&) = delete;
     CPWeaponsSystem& operator=(const CPWeaponsSystem&) = delete;
@@ -27,14 +53,41 @@ public:
     int GetSize() const override { return sizeof(*this); }
     std::string GetClassName() const override { return "CPWeaponsSystem"; }
     int GetCategory() const override { return TASK_CATEGORY_LEVEL; }
-    void Update() override {}
+    // Reads "Data\weapons.dat" (loose, then packed, not scrambled), then the task's start.
+    // False when the table cannot be loaded (no pool is made) or the task runs already
+    // (nothing is read again).
+    bool Start() override;
+    // Steps every flying shot in launching order: a shot that is still alive is queued for
+    // drawing with its visible children; a finished one goes to the end of its weapon's pool.
+    // Shots fired during the walk join the end of the list and are stepped and drawn in the
+    // same frame.
+    void Update() override;
 
-    // Launches a shot of the named weapon at the position along the direction (for most shots
-    // the direction of flight); value 0 or more replaces the shot's damage where the shot has
-    // one, -1 keeps it; owner (may be empty) is who fired; target is handed to the shot. Until
-    // the weapon table and its shots come, no weapon has a shot and nothing is launched.
+    // Adds a template for every line of a weapon table held in memory.
+    void ReadTable(const void* data, std::size_t size);
+    // The template of one line (the parameter text not yet split), or null when the line is
+    // left out (see the class comment).
+    static CPRef<CPShot> CreateShot(const std::string& weaponName, const std::string& typeName,
+                                    const std::string& parameterText);
+    // Appends a template to the weapon's pool (creating the pool).
+    void AddTemplate(const std::string& weaponName, const CPRef<CPShot>& shot);
+
+    // Launches one shot of the weapon (see CPWeaponLauncher::Fire and the class comment) and
+    // appends it to the flying shots. An unknown name gets an empty pool and fires nothing.
     void Fire(const std::string& weaponName, const D3DXVECTOR3& position, const D3DXVECTOR3& direction, float value,
-              CPRef<CPGameObject> owner, void* target);
+              CPRef<CPGameObject> owner, void* target) override;
+    // Drops every flying shot (a level stops): they go to the collector, not to their pools.
+    void ReleaseShots();
+
+    // In launching order.
+    const std::vector<CPRef<CPShot>>& GetActiveShots() const { return m_activeShots; }
+    // Null for a name that has no pool.
+    const Pool* FindPool(const std::string& weaponName) const;
+    const std::unordered_map<std::string, Pool>& GetPools() const { return m_pools; }
+
+private:
+    std::vector<CPRef<CPShot>> m_activeShots;
+    std::unordered_map<std::string, Pool> m_pools;
 };
 
 extern CPWeaponsSystem* g_weaponsSystem;

@@ -89,7 +89,8 @@ protected:
         SetPathRoot(m_root.Path());
         m_root.Write("Data/Scripts/list.dat", "main t_system action_listener\n");
         m_root.Write("Data/Scripts/main.lua", "while true do Update() end\n");
-        for (const char* table : {"Data/particles.dat", "Data/spots.dat", "Data/particlesystems.dat", "Data/flames.dat"})
+        for (const char* table :
+             {"Data/particles.dat", "Data/spots.dat", "Data/particlesystems.dat", "Data/flames.dat", "Data/weapons.dat"})
             m_root.Write(table, "");
         m_root.Write("Data/links.txt", Scrambled("Quellrun\nexit.invalid/thanks more\n"));
         m_root.Write("Actions.cfg", ACTIONS);

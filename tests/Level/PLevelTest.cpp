@@ -15,7 +15,9 @@
 #include "Render/PQuadTreeNode.h"
 #include "Render/PRender.h"
 #include "Render/PRenderObject.h"
+#include "Sound/NSound.h"
 #include "Support/LevelFixtures.h"
+#include "Weapons/PWeaponsSystem.h"
 
 TEST(PLevel, FilesSplinesByName) {
     const CPLevelFileData file = levelfixtures::Records(R"(
@@ -506,6 +508,26 @@ TEST_F(PLevelLoadTest, StartAndStopWithAPlayer) {
     m_level->CollectObjectsInRange(m_level->GetPlayerCar()->GetPosition(), 5.0f, found);
     // A second Stop changes nothing.
     m_level->Stop();
+}
+
+TEST_F(PLevelLoadTest, StopReleasesTheFlyingShotsAndRestoresTheSoundPitch) {
+    WriteLevel("level1", NAMES_SOURCE);
+    m_gameData->SetPlayerName("buggy");
+    CarModel("buggy.rdf", CAMERA_DESCRIPTION);
+    ASSERT_TRUE(Load("level1"));
+    m_level->Start();
+    CPRef<CPWeaponsSystem> weapons = new CPWeaponsSystem();
+    const std::string table = "box simple box;player;0;0;x;none\n";
+    weapons->ReadTable(table.data(), table.size());
+    weapons->Fire("box", D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(0, 1, 0), -1.0f, nullptr, nullptr);
+    ASSERT_EQ(weapons->GetActiveShots().size(), 1u);
+    // A slow-motion pick-up was running.
+    g_timeScale = 0.5f;
+    SetSoundPitch(0.5f);
+    m_level->Stop();
+    EXPECT_TRUE(weapons->GetActiveShots().empty());
+    EXPECT_EQ(weapons->FindPool("box")->size(), 1u);
+    EXPECT_EQ(g_soundPitch, 1.0f);
 }
 
 TEST_F(PLevelLoadTest, StartWithoutAPlayerActivatesOnlyTheLevelModel) {

@@ -1,0 +1,32 @@
+// The weapon table over any bytes: every line that is taken must give a template that fires,
+// flies and ends without touching memory it does not own, with no level, physics or renderer
+// present. Each weapon is fired once and the shots are stepped for a few seconds.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Core/PGlobalTimer.h"
+#include "Core/PObject.h"
+#include "Platform/Math/D3DXMath.h"
+#include "Weapons/PShot.h"
+#include "Weapons/PWeaponsSystem.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    {
+        CPRef<CPWeaponsSystem> system = new CPWeaponsSystem();
+        system->ReadTable(data, size);
+        std::vector<std::string> names;
+        for (const auto& [name, pool] : system->GetPools())
+            names.push_back(name);
+        CPRef<CPGameObject> owner = new CPGameObject("owner");
+        for (const std::string& name : names)
+            system->Fire(name, D3DXVECTOR3(1.0f, 2.0f, 3.0f), D3DXVECTOR3(0.0f, 1.0f, 0.2f), -1.0f, owner, nullptr);
+        g_deltaTime = 0.25f;
+        for (int frame = 0; frame < 20; ++frame)
+            system->Update();
+        system->ReleaseShots();
+    }
+    CollectGarbage();
+    return 0;
+}

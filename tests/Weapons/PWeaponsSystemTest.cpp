@@ -1,0 +1,177 @@
+// The weapon table and the pools: how lines become templates, which shot Fire launches, and
+// how the frame's walk steps, draws and returns the shots.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Weapons/PMineShot.h"
+#include "Weapons/PSExplosionShot.h"
+#include "Weapons/PSparksShot.h"
+#include "Weapons/PWeaponsSystem.h"
+#include "WeaponsTestSupport.h"
+
+using namespace weapontest;
+
+namespace {
+
+// A mine that lives 0.5 s and, with the timer, fires "boom" as it ends.
+constexpr const char* TIMER_MINE = "mine1 mine boom;0.5;timer;none\n";
+constexpr const char* SPARKS = "boom sparks spark;0;0.1;1;10;0;1;none\n";
+
+class WeaponsSystemTest : public WeaponsFixture {
+protected:
+    void SetUp() override {
+        WeaponsFixture::SetUp();
+        system = new CPWeaponsSystem();
+    }
+    void TearDown() override {
+        system = nullptr;
+        CollectGarbage();
+        WeaponsFixture::TearDown();
+    }
+
+    void Read(const std::string& table) { system->ReadTable(table.data(), table.size()); }
+    std::size_t PoolSize(const std::string& name) const {
+        const CPWeaponsSystem::Pool* pool = system->FindPool(name);
+        return pool ? pool->size() : 0;
+    }
+    void Fire(const std::string& name) {
+        system->Fire(name, V(0, 0, 0), V(0, 0, 1), -1.0f, nullptr, nullptr);
+    }
+    void Frame(float seconds) {
+        g_deltaTime = seconds;
+        system->Update();
+    }
+
+    CPRef<CPWeaponsSystem> system;
+};
+
+TEST_F(WeaponsSystemTest, TableLinesBecomeTemplatesAndBadLinesAreLeftOut) {
+    Read("// a comment line\n"
+         "/* a block\n"
+         "   mine0 mine boom;1;timer;none\n"
+         "*/\n"
+         "   mine1 mine boom; 0.5 ;timer ;none   \n"   // spaces between fields vanish
+         "\"big gun\" sparks spark;0;0.1;1;10;0;1;\"snd 1.wav,2d\"\n"
+         "dup mine a;1;timer;none\n"
+         "dup mine b;2;x;none\n"
+         "odd nosuchtype a;b;c\n"
+         "short sparks spark;0;0.1\n"
+         "badbonus bonus box;a;b;c;1;gold;none\n");
+    EXPECT_EQ(PoolSize("mine0"), 0u);
+    ASSERT_EQ(PoolSize("mine1"), 1u);
+    auto* mine = dynamic_cast<CPMineShot*>(system->FindPool("mine1")->front().Get());
+    ASSERT_NE(mine, nullptr);
+    EXPECT_TRUE(mine->HasTimer());
+
+    ASSERT_EQ(PoolSize("big gun"), 1u);
+    const CPShot& gun = *system->FindPool("big gun")->front();
+    EXPECT_EQ(gun.GetSoundFileName(), "snd 1.wav");
+    EXPECT_TRUE(gun.IsFlatSound());
+
+    EXPECT_EQ(PoolSize("dup"), 2u);
+    for (const char* rejected : {"odd", "short", "badbonus"}) {
+        EXPECT_EQ(PoolSize(rejected), 0u) << rejected;
+        Fire(rejected);
+    }
+    EXPECT_TRUE(system->GetActiveShots().empty());
+}
+
+TEST_F(WeaponsSystemTest, ALineNeedsEveryPositionItsTypeReadsAndTheSoundMayBeTheLastOfThem) {
+    // Lightning-like: the gauss beam reads 0 to 7 and its sound; with 8 parameters the eighth
+    // (the impact weapon) is the sound as well, with 9 the sound is the ninth.
+    EXPECT_FALSE(CPWeaponsSystem::CreateShot("g", "gauss", "enemy;400;1;0.5;t.dds;f.fx;100"));
+    const CPRef<CPShot> eight = CPWeaponsSystem::CreateShot("g", "gauss", "enemy;400;1;0.5;t.dds;f.fx;100;sparks");
+    ASSERT_TRUE(eight);
+    EXPECT_EQ(eight->GetSoundFileName(), "sparks");
+    const CPRef<CPShot> nine = CPWeaponsSystem::CreateShot("g", "gauss", "enemy;400;1;0.5;t.dds;f.fx;100;sparks;g.wav");
+    ASSERT_TRUE(nine);
+    EXPECT_EQ(nine->GetSoundFileName(), "g.wav");
+    // Debris and splashes without a sound read none: their own positions are enough.
+    EXPECT_TRUE(CPWeaponsSystem::CreateShot("b", "blood", "drop;x;2;0.1;0.3;10"));
+    EXPECT_FALSE(CPWeaponsSystem::CreateShot("b", "blood", "drop;x;2;0.1;0.3"));
+    // Data that would hang or divide by zero.
+    for (const auto& [type, parameters] : std::initializer_list<std::pair<const char*, const char*>>{
+             {"rocket", "m;p;10;1;boom;smoke;1;1;0;0;none"},
+             {"plazma", "1;3;4;0;t.dds;f.fx;1;0;2;0.1;end;none"},
+             {"gib1", "m;0;smoke;1;1;0.1;0;3"},
+             {"blood", "drop;x;2;0.1;0;10"},
+             {"s_explosion", "t.dds;;x;1;1;1;4;4;0;4;2;0.5;0.5;1,1,1;a;1;b;1;g;none"}})
+        EXPECT_FALSE(CPWeaponsSystem::CreateShot("w", type, parameters)) << type;
+    // An empty atlas is a valid explosion: it ends at once.
+    EXPECT_TRUE(CPWeaponsSystem::CreateShot("w", "s_explosion", "t.dds;;x;1;1;1;0;0;0;4;2;0.5;0.5;1,1,1;a;1;b;1;g;none"));
+}
+
+TEST_F(WeaponsSystemTest, FireClonesALoneTemplateAndReusesSpentShotsLastSpentFirst) {
+    Read(TIMER_MINE);
+    const CPRef<CPShot> templateShot = system->FindPool("mine1")->front();
+    Fire("mine1");
+    ASSERT_EQ(system->GetActiveShots().size(), 1u);
+    const CPRef<CPShot> first = system->GetActiveShots()[0];
+    EXPECT_NE(first, templateShot);
+    EXPECT_EQ(PoolSize("mine1"), 1u);
+
+    Frame(0.3f);
+    Fire("mine1");   // the first still flies: a second clone
+    const CPRef<CPShot> second = system->GetActiveShots()[1];
+    EXPECT_NE(second, first);
+    Frame(0.3f);     // the first ends
+    Frame(0.3f);     // the second ends after it
+    EXPECT_TRUE(system->GetActiveShots().empty());
+    ASSERT_EQ(PoolSize("mine1"), 3u);
+    EXPECT_EQ(system->FindPool("mine1")->front(), templateShot);
+
+    Fire("mine1");
+    EXPECT_EQ(system->GetActiveShots()[0], second);
+    Fire("mine1");
+    EXPECT_EQ(system->GetActiveShots()[1], first);
+    EXPECT_EQ(PoolSize("mine1"), 1u);
+}
+
+TEST_F(WeaponsSystemTest, ARepeatedNameHandsOutItsLaterTemplatesBeforeCloning) {
+    Read("dup mine a;1;x;none\ndup mine b;2;x;none\ndup mine c;3;x;none\n");
+    const CPWeaponsSystem::Pool pool = *system->FindPool("dup");
+    Fire("dup");
+    Fire("dup");
+    Fire("dup");
+    const auto& active = system->GetActiveShots();
+    ASSERT_EQ(active.size(), 3u);
+    EXPECT_EQ(active[0], pool[2]);
+    EXPECT_EQ(active[1], pool[1]);
+    EXPECT_NE(active[2], pool[0]);   // a clone of the first template
+}
+
+TEST_F(WeaponsSystemTest, AShotFiredDuringTheWalkRunsInTheSameFrame) {
+    Read(std::string(TIMER_MINE) + SPARKS);
+    Fire("mine1");
+    Frame(0.6f);
+    // The mine fired "boom" as it ended; the sparks were launched, stepped (they end at once)
+    // and returned to their pool within the same walk.
+    EXPECT_TRUE(system->GetActiveShots().empty());
+    EXPECT_EQ(PoolSize("mine1"), 2u);
+    EXPECT_EQ(PoolSize("boom"), 2u);
+}
+
+TEST_F(WeaponsSystemTest, ReleaseShotsDropsTheFlyingShotsAndKeepsThePools) {
+    Read(TIMER_MINE);
+    Fire("mine1");
+    Fire("mine1");
+    system->ReleaseShots();
+    EXPECT_TRUE(system->GetActiveShots().empty());
+    EXPECT_EQ(PoolSize("mine1"), 1u);
+    Fire("mine1");
+    EXPECT_EQ(system->GetActiveShots().size(), 1u);
+}
+
+TEST_F(WeaponsSystemTest, TheSystemIsTheVehiclesLauncherWhileItLives) {
+    EXPECT_EQ(CPWeaponLauncher::GetInstance(), system.Get());
+    Read(TIMER_MINE);
+    CPWeaponLauncher::GetInstance()->Fire("mine1", V(1, 2, 3), V(0, 0, 1), -1.0f, nullptr, nullptr);
+    ASSERT_EQ(system->GetActiveShots().size(), 1u);
+    EXPECT_EQ(system->GetActiveShots()[0]->GetPosition(), V(1, 2, 3));
+    system = nullptr;
+    CollectGarbage();
+    EXPECT_EQ(CPWeaponLauncher::GetInstance(), nullptr);
+}
+
+}  // namespace
