@@ -386,6 +386,16 @@ public:
     // The player car's weapon aims at the point and target (script SetWeaponPos).
     void SetWeaponPos(const D3DXVECTOR3& aim, const CPRef<CPGameObject>& target);
 
+    // ---- What the cars ask of the cameras
+    // The followed car's crash: the cinema camera's list becomes one shot of 3 s (on an odd
+    // draw) or two of 1.5 s, each looking at the car from a random side, height and distance in
+    // the world frame and turning one way at random, and the cinema camera starts.
+    void StartWreckShot();
+    // After a reset of the followed car the chase camera looks along the track.
+    void SetChaseHeading(float heading);
+    // Seconds of shake of the chase camera (a ram).
+    void SetCameraShake(float seconds);
+
 private:
     static CPLevel* s_instance;
 
