@@ -689,7 +689,8 @@ void CPPlayerCar::Draw(CPRenderBlock* queue, const CPPerspectiveCamera* view) {
 
 void CPPlayerCar::RebuildShadow() {
     const CPRef<CPPhysicData> physics = GetPhysicData();
-    if (!g_physics || !physics)
+    // The decal is built into a mesh: a shadow model without one keeps what it has.
+    if (!g_physics || !physics || m_shadow->GetRepresentationKind() != REPRESENTATION_RENDER_OBJECT)
         return;
     const CPTerrainGrid& terrain = g_physics->GetTerrain();
     SPShadowTerrain view;
