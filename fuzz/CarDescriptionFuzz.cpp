@@ -7,12 +7,12 @@
 #include <tinyxml.h>
 
 #include "Core/PObject.h"
+#include "Core/PPhysicData.h"
 #include "Core/PSettings.h"
 #include "Core/PXmlDocument.h"
 #include "Platform/Physics/PhysBody.h"
 #include "Platform/Physics/PhysRecordingSimulator.h"
 #include "Vehicles/PCar.h"
-#include "Vehicles/PPhysicData.h"
 #include "Vehicles/PPhysics.h"
 #include "Vehicles/PPlayerCar.h"
 

@@ -7,7 +7,7 @@
 #include "Core/PGameObject.h"
 #include "Core/PGlobalTimer.h"
 #include "Core/PObject.h"
-#include "Render/PPartAnimation.h"
+#include "Core/PPartAnimation.h"
 #include "Render/PRenderObjectLibrary.h"
 #include "RenderFuzzSupport.h"
 

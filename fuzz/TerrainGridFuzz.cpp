@@ -5,9 +5,9 @@
 #include <cstring>
 #include <vector>
 
+#include "Core/PPhysicData.h"
 #include "Platform/Math/D3DXMath.h"
 #include "Render/PVertex.h"
-#include "Vehicles/PPhysicData.h"
 #include "Vehicles/PTerrainGrid.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

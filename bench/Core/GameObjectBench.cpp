@@ -8,7 +8,7 @@
 
 #include "Core/PGameObject.h"
 #include "Core/PObject.h"
-#include "Level/PRayQuery.h"
+#include "Core/PRayQuery.h"
 #include "Render/PRenderObject.h"
 
 namespace {

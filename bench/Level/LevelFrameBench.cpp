@@ -46,7 +46,7 @@
 #include "Platform/System/PathResolver.h"
 #include "Render/PPerspectiveCamera.h"
 #include "Render/PRenderBlock.h"
-#include "Vehicles/PPhysicData.h"
+#include "Core/PPhysicData.h"
 #include "Vehicles/PPhysics.h"
 #include "Vehicles/PPlayerCar.h"
 #include "level/LevelWriter.h"

@@ -22,12 +22,12 @@
 #include "BenchRoad.h"
 #include "Core/PGameObject.h"
 #include "Core/PGlobalTimer.h"
+#include "Core/PPhysicData.h"
 #include "Core/PSettings.h"
 #include "Platform/Physics/PhysBody.h"
 #include "Platform/Physics/PhysSimulator.h"
 #include "Render/PRenderObject.h"
 #include "Vehicles/PCar.h"
-#include "Vehicles/PPhysicData.h"
 #include "Vehicles/PPhysics.h"
 #include "Vehicles/PPlayerCar.h"
 

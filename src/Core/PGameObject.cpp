@@ -3,27 +3,20 @@
 #include <cstdio>
 #include <utility>
 
-#include "AI/PEnemyController.h"
+#include "Core/PCarBase.h"
+#include "Core/PEnemyController.h"
 #include "Core/PLog.h"
+#include "Core/PPartAnimation.h"
+#include "Core/PPhysicData.h"
+#include "Core/PRayQuery.h"
+#include "Core/PRepresentation.h"
 #include "Core/PTaskKernel.h"
 #include "Core/PXmlDocument.h"
-#include "Level/PRayQuery.h"
 #include "Platform/Math/D3DXMath.h"
 #include "Platform/System/Rand.h"
-#include "Render/PAnimatedObject.h"
-#include "Render/PLight.h"
-#include "Render/PMaterial.h"
-#include "Render/PParticleSystem.h"
-#include "Render/PParticlesManager.h"
-#include "Render/PPartAnimation.h"
-#include "Render/PRenderObject.h"
-#include "Render/PSprite.h"
-#include "Render/PVertexModifier.h"
 #include "Script/PLuaScript.h"
 #include "Script/PScriptFunctions.h"
 #include "Script/PScriptManager.h"
-#include "Vehicles/PCarBase.h"
-#include "Vehicles/PPhysicData.h"
 
 namespace {
 
@@ -48,7 +41,20 @@ void AddToKernel(CPTask* task, int priority) {
         g_taskKernel->AddTask(task);
 }
 
+CPGameObject::FlameFactory& FlameFactoryHook() {
+    static CPGameObject::FlameFactory factory;
+    return factory;
+}
+
 }  // namespace
+
+void CPGameObject::SetFlameFactory(FlameFactory factory) { FlameFactoryHook() = std::move(factory); }
+
+CPRepresentation* CPGameObject::GetKindRepresentation() const {
+    auto* representation = dynamic_cast<CPRepresentation*>(m_representation.Get());
+    return representation && representation->GetRepresentationKind() == m_representationKind ? representation
+                                                                                             : nullptr;
+}
 
 CPGameObject::CPGameObject(std::string name)
     : m_ownBox(D3DXVECTOR3(0.0f, 0.0f, 0.0f), D3DXVECTOR3(0.0f, 0.0f, 0.0f)),
@@ -63,8 +69,8 @@ CPGameObject::CPGameObject(std::string name)
 
 CPGameObject::~CPGameObject() {
     CPGameObject::Deactivate();
-    if (m_representationKind == REPRESENTATION_PARTICLE_SYSTEM) {
-        if (auto* system = dynamic_cast<CPParticleSystem*>(m_representation.Get()))
+    if (m_representationKind == REPRESENTATION_PARTICLE_SYSTEM && GetKindRepresentation()) {
+        if (auto* system = dynamic_cast<CPTask*>(m_representation.Get()))
             system->Stop();
     }
     m_vehicle = nullptr;
@@ -203,8 +209,8 @@ void CPGameObject::UpdateTransforms() {
 
     // Static meshes are drawn with the matrix their render object keeps.
     if (m_representationKind == REPRESENTATION_RENDER_OBJECT) {
-        if (auto* mesh = dynamic_cast<CPRenderObject*>(m_representation.Get()))
-            mesh->SetWorldMatrix(m_world);
+        if (CPRepresentation* mesh = GetKindRepresentation())
+            mesh->OnOwnerTransformed(m_world);
     }
 }
 
@@ -277,8 +283,8 @@ void CPGameObject::Activate(int priority) {
     m_isActive = true;
     if (m_currentAnimation)
         AddToKernel(m_currentAnimation.Get(), priority);
-    if (m_representationKind == REPRESENTATION_PARTICLE_SYSTEM && m_isVisible) {
-        auto* system = dynamic_cast<CPParticleSystem*>(m_representation.Get());
+    if (m_representationKind == REPRESENTATION_PARTICLE_SYSTEM && m_isVisible && GetKindRepresentation()) {
+        auto* system = dynamic_cast<CPTask*>(m_representation.Get());
         if (system && !system->IsRunning())
             AddToKernel(system, priority);
     }
@@ -295,8 +301,8 @@ void CPGameObject::Activate(int priority) {
 void CPGameObject::Deactivate() {
     if (!m_isActive)
         return;
-    if (m_representationKind == REPRESENTATION_PARTICLE_SYSTEM) {
-        if (auto* system = dynamic_cast<CPParticleSystem*>(m_representation.Get()))
+    if (m_representationKind == REPRESENTATION_PARTICLE_SYSTEM && GetKindRepresentation()) {
+        if (auto* system = dynamic_cast<CPTask*>(m_representation.Get()))
             system->Stop();
     }
     m_isActive = false;
@@ -326,10 +332,8 @@ CPRef<CPPartAnimation> CPGameObject::GetCurrentAnimation() const { return m_curr
 
 void CPGameObject::StartAnimation(const SPAnimationRequest& request, bool force) {
     if (m_representationKind == REPRESENTATION_ANIMATED_OBJECT) {
-        auto* animated = dynamic_cast<CPAnimatedObject*>(m_representation.Get());
-        if (animated && animated->HasAnimation(request.name) &&
-            (force || animated->GetAnimationName() != request.name))
-            animated->StartAnimation(request);
+        if (CPRepresentation* animated = GetKindRepresentation())
+            animated->StartOwnerAnimation(request, force);
     }
     for (const CPRef<CPGameObject>& child : m_children)
         child->StartAnimation(request, force);
@@ -372,59 +376,8 @@ bool CPGameObject::IntersectRay(CPRayQuery& query) {
 
 void CPGameObject::CopyRepresentation(const CPGameObject& source) {
     m_representation = nullptr;
-    CPObject* from = source.m_representation.Get();
-    switch (m_representationKind) {
-    case REPRESENTATION_RENDER_OBJECT:
-        if (auto* mesh = dynamic_cast<CPRenderObject*>(from)) {
-            CPRef<CPRenderObject> copy = new CPRenderObject(this);
-            copy->CopyFrom(mesh);
-            copy->SetOwner(this);
-            m_representation = copy;
-        }
-        break;
-    case REPRESENTATION_ANIMATED_OBJECT:
-        if (auto* animated = dynamic_cast<CPAnimatedObject*>(from)) {
-            CPRef<CPAnimatedObject> copy = new CPAnimatedObject();
-            copy->CopyFrom(animated);
-            copy->SetOwner(this);
-            m_representation = copy;
-        }
-        break;
-    case REPRESENTATION_LIGHT:
-        if (auto* light = dynamic_cast<CPLight*>(from)) {
-            CPRef<CPLight> copy = new CPLight();
-            copy->SetOwner(this);
-            copy->SetLight(light->GetLight());
-            m_representation = copy;
-        }
-        break;
-    case REPRESENTATION_SPRITE:
-        if (auto* sprite = dynamic_cast<CPSprite*>(from)) {
-            // Colour and texture rectangle start anew.
-            CPRef<CPSprite> copy = new CPSprite(sprite->GetHalfSize());
-            copy->SetMaterial(sprite->GetMaterial());
-            copy->SetRotation(sprite->GetRotation());
-            copy->SetDirection(sprite->GetDirection(), sprite->GetViewAngle());
-            copy->SetModifiersEnabled(sprite->AreModifiersEnabled());
-            for (const CPVertexModifier* modifier : sprite->GetModifiers())
-                copy->AddModifier(modifier->Clone());
-            copy->SetParent(this);
-            m_representation = copy;
-        }
-        break;
-    case REPRESENTATION_PARTICLE_SYSTEM:
-        // Not added to the kernel: activation does that.
-        if (auto* system = dynamic_cast<CPParticleSystem*>(from)) {
-            CPRef<CPTask> clone = system->Clone();
-            if (auto* copy = dynamic_cast<CPParticleSystem*>(clone.Get())) {
-                copy->SetOwner(this);
-                m_representation = copy;
-            }
-        }
-        break;
-    default:
-        break;
-    }
+    if (CPRepresentation* from = source.GetKindRepresentation())
+        m_representation = from->CopyForOwner(this);
 }
 
 void CPGameObject::CopyFrom(CPRef<CPGameObject> source) {
@@ -492,39 +445,21 @@ void CPGameObject::CopyFrom(CPRef<CPGameObject> source) {
 
 // --- Materials
 
-CPRef<CPMaterial> CPGameObject::GetShadowMaterial() const { return m_shadowMaterial; }
-void CPGameObject::SetShadowMaterial(const CPRef<CPMaterial>& material) { m_shadowMaterial = material; }
-CPRef<CPMaterial> CPGameObject::GetAlternateMaterial() const { return m_alternateMaterial; }
-void CPGameObject::SetAlternateMaterial(const CPRef<CPMaterial>& material) { m_alternateMaterial = material; }
-CPRef<CPMaterial> CPGameObject::GetSavedMaterial() const { return m_savedMaterial; }
-
 void CPGameObject::UseAlternateMaterial() {
-    if (m_alternateMaterial) {
-        if (m_representationKind == REPRESENTATION_RENDER_OBJECT) {
-            if (auto* mesh = dynamic_cast<CPRenderObject*>(m_representation.Get())) {
-                m_savedMaterial = mesh->GetMaterial();
-                mesh->SetMaterial(m_alternateMaterial);
-            }
-        } else if (m_representationKind == REPRESENTATION_ANIMATED_OBJECT) {
-            if (auto* animated = dynamic_cast<CPAnimatedObject*>(m_representation.Get())) {
-                m_savedMaterial = animated->GetMaterial();
-                animated->SetMaterial(m_alternateMaterial);
-            }
-        }
+    if (m_alternateMaterial && (m_representationKind == REPRESENTATION_RENDER_OBJECT ||
+                                m_representationKind == REPRESENTATION_ANIMATED_OBJECT)) {
+        if (CPRepresentation* representation = GetKindRepresentation())
+            m_savedMaterial = representation->SwapMaterial(m_alternateMaterial);
     }
     for (const CPRef<CPGameObject>& child : m_children)
         child->UseAlternateMaterial();
 }
 
 void CPGameObject::RestoreMaterial() {
-    if (m_savedMaterial) {
-        if (m_representationKind == REPRESENTATION_RENDER_OBJECT) {
-            if (auto* mesh = dynamic_cast<CPRenderObject*>(m_representation.Get()))
-                mesh->SetMaterial(m_savedMaterial);
-        } else if (m_representationKind == REPRESENTATION_ANIMATED_OBJECT) {
-            if (auto* animated = dynamic_cast<CPAnimatedObject*>(m_representation.Get()))
-                animated->SetMaterial(m_savedMaterial);
-        }
+    if (m_savedMaterial && (m_representationKind == REPRESENTATION_RENDER_OBJECT ||
+                            m_representationKind == REPRESENTATION_ANIMATED_OBJECT)) {
+        if (CPRepresentation* representation = GetKindRepresentation())
+            representation->SwapMaterial(m_savedMaterial);
     }
     for (const CPRef<CPGameObject>& child : m_children)
         child->RestoreMaterial();
@@ -534,16 +469,17 @@ void CPGameObject::RestoreMaterial() {
 
 void CPGameObject::AttachFlame(int) {
     if (m_flameIndex >= 0) {
-        CPParticlesManager* manager = CPParticlesManager::GetInstance();
-        CPRef<CPParticleSystem> clone = manager ? manager->CloneFlame(m_flameIndex) : nullptr;
-        if (!clone) {
+        const FlameFactory& factory = FlameFactoryHook();
+        CPRef<CPTask> clone = factory ? factory(m_flameIndex) : nullptr;
+        auto* representation = dynamic_cast<CPRepresentation*>(clone.Get());
+        if (!representation) {
             LogWarning("Object", "%s: flame type %d is not in the flame list, no flame attached", m_name.c_str(),
                        m_flameIndex);
         } else {
             AddToKernel(clone.Get(), FLAME_PRIORITY);
             CPRef<CPGameObject> flame = new CPGameObject("flame");
             flame->SetRepresentation(REPRESENTATION_PARTICLE_SYSTEM, clone);
-            clone->SetOwner(flame.Get());
+            representation->SetOwner(flame.Get());
             AddChild(flame);
             // Makes the object dirty (and moves its body) so the update places the new child.
             SetPosition(m_position);

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -18,6 +19,8 @@ class CPLuaScript;
 class CPMaterial;
 class CPPartAnimation;
 class CPPhysicData;
+class CPRepresentation;
+class CPTask;
 struct CPRayQuery;
 struct SPAnimationRequest;
 
@@ -37,6 +40,11 @@ struct SPLevelOfDetail {
 // Ownership runs downwards: a parent holds counted references to its children, a child only
 // points back (the pointer is cleared if the parent goes first). The own script is not counted
 // either; the script manager holds the scripts.
+//
+// The representations, materials and flame systems are the renderer's, which stands above the
+// game object: the object reaches its representation through CPRepresentation, holds materials
+// as plain objects (read back as CPMaterial where that class is known) and gets flames from the
+// flame factory the particles manager installs.
 //
 // Matrices follow the row-vector convention: world = local x parent world, local = rotation x
 // translation.
@@ -215,12 +223,16 @@ public:
     bool IntersectRay(CPRayQuery& query);
 
     // --- Materials
-    CPRef<CPMaterial> GetShadowMaterial() const;
-    void SetShadowMaterial(const CPRef<CPMaterial>& material);
-    CPRef<CPMaterial> GetAlternateMaterial() const;
-    void SetAlternateMaterial(const CPRef<CPMaterial>& material);
+    // Each a renderer material (CPMaterial) or null; M is the class the caller reads it as.
+    template <class M = CPMaterial>
+    CPRef<M> GetShadowMaterial() const { return dynamic_cast<M*>(m_shadowMaterial.Get()); }
+    void SetShadowMaterial(const CPRef<CPObject>& material) { m_shadowMaterial = material; }
+    template <class M = CPMaterial>
+    CPRef<M> GetAlternateMaterial() const { return dynamic_cast<M*>(m_alternateMaterial.Get()); }
+    void SetAlternateMaterial(const CPRef<CPObject>& material) { m_alternateMaterial = material; }
     // The material UseAlternateMaterial replaced last; null before.
-    CPRef<CPMaterial> GetSavedMaterial() const;
+    template <class M = CPMaterial>
+    CPRef<M> GetSavedMaterial() const { return dynamic_cast<M*>(m_savedMaterial.Get()); }
     // For this object and its subtree: every mesh or animated representation whose object has an
     // alternate material remembers its material and takes the alternate one.
     void UseAlternateMaterial();
@@ -236,6 +248,10 @@ public:
     // 200), once. An index the manager does not have attaches nothing and logs a line. The
     // argument is not used.
     void AttachFlame(int unused = 0);
+    // Makes the flame particle system of a flame index, not yet running, or null when there is
+    // none of that index. Installed by the particles manager; without one there are no flames.
+    using FlameFactory = std::function<CPRef<CPTask>(int flameIndex)>;
+    static void SetFlameFactory(FlameFactory factory);
     // Tells the script ("damage", unless silent) and the creature controller; the object itself
     // does not change. The source only matters to the controller.
     void Damage(const D3DXVECTOR3& point, const D3DXVECTOR3& direction, float amount, CPGameObject* source,
@@ -268,6 +284,8 @@ private:
     void PassToLevelsOfDetail(void (CPGameObject::*operation)());
     void SendToScript(const char* command, const std::string& params) const;
     void CopyRepresentation(const CPGameObject& source);
+    // The representation when it is of the kind this object names; null otherwise.
+    CPRepresentation* GetKindRepresentation() const;
 
     std::vector<SPLevelOfDetail> m_levelsOfDetail;
     TiXmlDocument m_description;
@@ -297,9 +315,9 @@ private:
     std::string m_parameterText;
     std::string m_descriptionName;
     CPRef<CPEnemyController> m_creatureController;
-    CPRef<CPMaterial> m_shadowMaterial;
-    CPRef<CPMaterial> m_alternateMaterial;
-    CPRef<CPMaterial> m_savedMaterial;
+    CPRef<CPObject> m_shadowMaterial;
+    CPRef<CPObject> m_alternateMaterial;
+    CPRef<CPObject> m_savedMaterial;
     bool m_isExploded = false;
     bool m_isWorldChanged = true;
     bool m_isShadowCaster = true;

@@ -5,7 +5,11 @@
 #include <cstring>
 #include <vector>
 
+#include "Platform/System/PlatformLog.h"
+
 CPLog::CPLog() {
+    // The platform layers stand below the engine and keep no log: their lines come here.
+    SetPlatformLogSink([this](const std::string& line) { Printf(0, "%s", line.c_str()); });
     const char* target = std::getenv("QUELLRUN_LOG");
     if (!target || !*target)
         return;
@@ -18,6 +22,7 @@ CPLog::CPLog() {
 }
 
 CPLog::~CPLog() {
+    SetPlatformLogSink(nullptr);
     if (m_ownsFile)
         std::fclose(m_file);
 }

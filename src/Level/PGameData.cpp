@@ -13,7 +13,7 @@
 #include "Core/PSettings.h"
 #include "Core/PTextReader.h"
 #include "Core/PTokenizer.h"
-#include "Level/PLevel.h"
+#include "Level/PRaceState.h"
 #include "Script/PScriptManager.h"
 
 namespace {
@@ -180,7 +180,7 @@ void CPGameData::ReadMissionInfo(const void* data, std::size_t size) {
     // The item lines have ended, at "sources" or at the end of the file: the old sources go
     // either way.
     m_enemySources.clear();
-    const CPLevel* level = CPLevel::GetInstance();
+    const CPRaceState* level = CPRaceState::GetInstance();
     bool isLevelReported = false;
     while (reader.ReadLine(line)) {
         SplitFields(line, " ", fields);

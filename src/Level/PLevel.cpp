@@ -9,6 +9,7 @@
 #include "Core/PGeometryHelpers.h"
 #include "Core/PGlobalTimer.h"
 #include "Core/PLog.h"
+#include "Core/PPhysicData.h"
 #include "Core/PSettings.h"
 #include "Core/PTaskKernel.h"
 #include "Level/PCameraDirector.h"
@@ -17,11 +18,12 @@
 #include "Level/PLevelBranch.h"
 #include "Level/PLevelFile.h"
 #include "Level/PLevelLayout.h"
-#include "Level/PRayQuery.h"
+#include "Core/PRayQuery.h"
 #include "Platform/Math/D3DXMath.h"
 #include "Platform/Physics/PhysBody.h"
 #include "Platform/System/Clock.h"
 #include "Platform/System/Rand.h"
+#include "Render/Bloom.h"
 #include "Render/PAnimatedObject.h"
 #include "Render/PMaterial.h"
 #include "Render/PMaterialLibrary.h"
@@ -36,7 +38,6 @@
 #include "Sound/NAudio.h"
 #include "Sound/NSound.h"
 #include "Vehicles/PCar.h"
-#include "Vehicles/PPhysicData.h"
 #include "Vehicles/PPhysics.h"
 #include "Vehicles/PPlayerCar.h"
 
@@ -218,6 +219,8 @@ void TransformObjectTree(CPGameObject& object, const D3DXMATRIX& matrix) {
 CPLevel::CPLevel() : m_realTimeStamp(Now()) {
     m_currentNumbered = m_numberedObjects.end();
     s_instance = this;
+    CPRaceState::SetInstance(this);
+    CPBloom::SetSpeedProvider([this] { return GetPlayerCarSpeed(); });
 }
 
 CPLevel::~CPLevel() {
@@ -227,8 +230,11 @@ CPLevel::~CPLevel() {
         if (m_camera && render->GetLevelCamera() == m_camera->GetSecondCamera().Get())
             render->SetLevelCamera(nullptr);
     m_quadTree.reset();
-    if (s_instance == this)
+    if (s_instance == this) {
         s_instance = nullptr;
+        CPRaceState::SetInstance(nullptr);
+        CPBloom::SetSpeedProvider(nullptr);
+    }
 }
 
 CPLevel* CPLevel::GetInstance() { return s_instance; }

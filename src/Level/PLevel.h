@@ -15,6 +15,7 @@
 #include "Level/PGameObjectSet.h"
 #include "Level/PRaceOutcome.h"
 #include "Level/PRaceProgress.h"
+#include "Level/PRaceState.h"
 #include "Level/PSpline.h"
 #include "Platform/Gfx/GfxTypes.h"
 #include "Platform/Math/D3DXTypes.h"
@@ -56,7 +57,9 @@ private:
 // camera and the cinema camera, the directional light.
 //
 // A plain singleton: the constructor makes it the instance, the destructor clears it. Every
-// user tests GetInstance for null, because most of the time no level exists.
+// user tests GetInstance for null, because most of the time no level exists. It is also the
+// race state (CPRaceState) of the libraries below it, and motion blur's speed provider, for the
+// same lifetime; its accessors of the names CPRaceState lists implement that interface.
 //
 // What the level reaches from outside is reached through the singletons and each is optional:
 // the render-object library (through the model loader), the renderer, the physics manager,
@@ -69,7 +72,7 @@ private:
 // (IsRaceDecided, IsGameOver), the clocks (GetRaceClock, GetResetClock, GetRealTimeSeconds,
 // GetLevelTime) and the followed car's state (GetPlayerCar, GetFollowedForward,
 // GetFollowedHeading, GetPlayerTrackAngle, GetPlayerLine).
-class CPLevel {
+class CPLevel : public CPRaceState {
 public:
     // The level's extent after a load, in world units on x and y.
     static constexpr float EXTENT = 3000.0f;
@@ -313,6 +316,7 @@ public:
     // Finisher slots: -1 empty, 0 to 4 a computer car, 10 the player.
     const std::array<int, 3>& GetFinisherSlots() const { return m_progress.GetFinisherSlots(); }
     int GetCurrentCheckpoint() const { return m_progress.GetCurrentCheckpoint(); }
+    const std::vector<CPLine*>& GetTrackPoints() const { return m_progress.GetTrackPoints(); }
     float GetCheckpointTimeLeft() const { return m_progress.GetCheckpointTimeLeft(); }
     // Fills the track points from the path spline (Start calls it once per race).
     void BuildLineList();

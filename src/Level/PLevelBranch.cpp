@@ -5,14 +5,14 @@
 #include <cstdint>
 
 #include "Core/PGameObject.h"
+#include "Core/PPhysicData.h"
+#include "Core/PRayQuery.h"
 #include "Core/PSettings.h"
-#include "Level/PRayQuery.h"
 #include "Render/PMaterial.h"
 #include "Render/PPerspectiveCamera.h"
 #include "Render/PRender.h"
 #include "Render/PRenderBlock.h"
 #include "Render/PRenderable.h"
-#include "Vehicles/PPhysicData.h"
 
 namespace {
 

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "Core/PGlobalTimer.h"
 #include "Core/PInputFile.h"
 #include "Core/PLog.h"
 #include "Core/PSettings.h"
-#include "Level/PLevel.h"
 #include "Platform/Gfx/GfxTextureLoader.h"
 #include "Render/PDxError.h"
 #include "Render/PRender.h"
@@ -98,7 +98,14 @@ void ReleaseOf(T*& resource) {
     resource = nullptr;
 }
 
+CPBloom::SpeedProvider& SpeedProviderHook() {
+    static CPBloom::SpeedProvider provider;
+    return provider;
+}
+
 }  // namespace
+
+void CPBloom::SetSpeedProvider(SpeedProvider provider) { SpeedProviderHook() = std::move(provider); }
 
 CPBloom::CPBloom() {
     SetQuad(m_fullQuad, m_rightEdge, m_bottomEdge);
@@ -367,8 +374,8 @@ HRESULT CPBloom::RenderMotionBlur(bool isFrameBlank) {
     SetCommonState();
 
     float target = 0.0f;
-    if (const CPLevel* level = CPLevel::GetInstance())
-        target = TargetSpeed(level->GetPlayerCarSpeed());
+    if (const SpeedProvider& speed = SpeedProviderHook())
+        target = TargetSpeed(speed());
     m_speedRatio = SmoothSpeedRatio(m_speedRatio, target, g_deltaTime);
 
     // Target A holds a blurred frame only when blur.fx drew it; blending a target never drawn

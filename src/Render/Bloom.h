@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <vector>
 
 #include "Platform/Gfx/GfxDevice.h"
@@ -65,6 +66,11 @@ public:
     // sample reads, so that the blur has no coverage whatever the speed: motion blur neither
     // blurs nor blends them. Empty without a mask or where it has no clear middle.
     const RECT& GetMaskHole() const { return m_maskHole; }
+
+    // The speed motion blur follows, in units per second: the player car's. The level stands
+    // above the renderer, so it installs the provider for its lifetime; without one it is 0.
+    using SpeedProvider = std::function<float()>;
+    static void SetSpeedProvider(SpeedProvider provider);
 
     // The smoothed motion-blur strength, 0 at construction.
     float GetSpeedRatio() const { return m_speedRatio; }

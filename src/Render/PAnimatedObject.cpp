@@ -31,6 +31,24 @@ CPRef<CPMaterial> CPAnimatedObject::GetMaterial() const { return m_material; }
 
 void CPAnimatedObject::SetMaterial(const CPRef<CPMaterial>& material) { m_material = material; }
 
+CPRef<CPObject> CPAnimatedObject::CopyForOwner(CPGameObject* owner) {
+    CPRef<CPAnimatedObject> copy = new CPAnimatedObject();
+    copy->CopyFrom(this);
+    copy->SetOwner(owner);
+    return copy;
+}
+
+void CPAnimatedObject::StartOwnerAnimation(const SPAnimationRequest& request, bool force) {
+    if (HasAnimation(request.name) && (force || GetAnimationName() != request.name))
+        StartAnimation(request);
+}
+
+CPRef<CPObject> CPAnimatedObject::SwapMaterial(const CPRef<CPObject>& material) {
+    CPRef<CPObject> previous = GetMaterial();
+    SetMaterial(dynamic_cast<CPMaterial*>(material.Get()));
+    return previous;
+}
+
 void CPAnimatedObject::AddModifier(CPVertexModifier* modifier) {
     if (modifier)
         m_modifiers.push_back(modifier);

@@ -4,27 +4,13 @@
 #include <vector>
 
 #include "Core/PRef.h"
+#include "Core/PRepresentation.h"
 #include "Render/PAnimation.h"
 #include "Render/PRenderable.h"
 #include "Script/PLuaScript.h"
 
 class CPGameObject;
 class CPVertexModifier;
-
-// What a script asks of an animated representation (CPGameObject::StartAnimation).
-struct SPAnimationRequest {
-    std::string name;
-    // Factor on elapsed time.
-    float speed = 1.0f;
-    // Loops before the animation stops; 0 or less: endless.
-    int loopCount = 0;
-    // Receives "animation_stopped" and "animation_report"; may be null.
-    CPRef<CPLuaScript> reportTarget;
-    // The frame whose reaching is reported; negative: none.
-    int reportFrame = -1;
-    // Seconds added to the total time at the start.
-    float startOffset = 0.0f;
-};
 
 // The representation (kind 1) of a game object whose mesh is a vertex animation: a table of
 // named animations, the one playing and its playing state. Drawing advances it: each fill picks
@@ -34,7 +20,7 @@ struct SPAnimationRequest {
 //
 // The frame drawn last is held as an index: animations are shared and reloaded in place, so a
 // pointer into their frames could dangle. An animation without frames draws nothing.
-class CPAnimatedObject : public CPRenderable {
+class CPAnimatedObject : public CPRenderable, public CPRepresentation {
 public:
     CPAnimatedObject();
     // Deletes the modifiers.
@@ -88,7 +74,14 @@ public:
 
     // The game object whose world matrix places the frames; not counted.
     CPGameObject* GetOwner() const { return m_owner; }
-    void SetOwner(CPGameObject* owner) { m_owner = owner; }
+    void SetOwner(CPGameObject* owner) override { m_owner = owner; }
+
+    // As the representation (kind 1) of its owner: a copy is a new animated object made by
+    // CopyFrom; the owner's StartAnimation reaches StartAnimation.
+    int GetRepresentationKind() const override { return 1; }
+    CPRef<CPObject> CopyForOwner(CPGameObject* owner) override;
+    void StartOwnerAnimation(const SPAnimationRequest& request, bool force) override;
+    CPRef<CPObject> SwapMaterial(const CPRef<CPObject>& material) override;
     // Takes ownership of the modifier.
     void AddModifier(CPVertexModifier* modifier);
     const std::vector<CPVertexModifier*>& GetModifiers() const { return m_modifiers; }

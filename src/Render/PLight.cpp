@@ -11,3 +11,10 @@ const D3DLIGHT9& CPLight::GetLight() {
     }
     return m_light;
 }
+
+CPRef<CPObject> CPLight::CopyForOwner(CPGameObject* owner) {
+    CPRef<CPLight> copy = new CPLight();
+    copy->SetOwner(owner);
+    copy->SetLight(GetLight());
+    return copy;
+}

@@ -2,13 +2,14 @@
 #include <string>
 
 #include "Core/PObject.h"
+#include "Core/PRepresentation.h"
 #include "Platform/Gfx/GfxTypes.h"
 
 class CPGameObject;
 
 // A light as the representation of a game object (kind 2): one Direct3D light record that
 // follows its owner. The render queue copies the record into the frame's light queue.
-class CPLight : public CPObject {
+class CPLight : public CPObject, public CPRepresentation {
 public:
     int GetSize() const override { return sizeof(*this); }
     std::string GetClassName() const override { return "CPLight"; }
@@ -21,7 +22,12 @@ public:
     void SetLight(const D3DLIGHT9& light) { m_light = light; }
     // The game object the light follows; not counted, may be null.
     CPGameObject* GetOwner() const { return m_owner; }
-    void SetOwner(CPGameObject* owner) { m_owner = owner; }
+    void SetOwner(CPGameObject* owner) override { m_owner = owner; }
+
+    // As the representation (kind 2) of its owner: a copy is a new light with the record of
+    // GetLight.
+    int GetRepresentationKind() const override { return 2; }
+    CPRef<CPObject> CopyForOwner(CPGameObject* owner) override;
 
 private:
     D3DLIGHT9 m_light{};

@@ -60,6 +60,15 @@ CPRef<CPTask> CPParticleSystem::Clone() {
     return copy;
 }
 
+CPRef<CPObject> CPParticleSystem::CopyForOwner(CPGameObject* owner) {
+    CPRef<CPTask> clone = Clone();
+    auto* copy = dynamic_cast<CPParticleSystem*>(clone.Get());
+    if (!copy)
+        return nullptr;
+    copy->SetOwner(owner);
+    return copy;
+}
+
 void CPParticleSystem::Update() {
     const float dt = g_deltaTime;
     const float before = m_accumulator;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Core/PRef.h"
+#include "Core/PRepresentation.h"
 #include "Core/PTask.h"
 #include "Render/PParticleSystemDesc.h"
 
@@ -20,7 +21,7 @@ struct CPParticleEmission;
 // (so a stop or the halfway switch is judged on it), and is corrected afterwards so that it
 // grows by exactly the frame delta over the frame. An interval of 0 or less emits one chain
 // per update in which time passes.
-class CPParticleSystem : public CPTask {
+class CPParticleSystem : public CPTask, public CPRepresentation {
 public:
     // owner may be null (the flame systems of the particle manager). For each name whose stage
     // the particles manager has, in order, the stage's direction is normalised in the
@@ -42,7 +43,11 @@ public:
 
     // The game object carrying the system; not counted.
     CPGameObject* GetOwner() const { return m_owner; }
-    void SetOwner(CPGameObject* owner) { m_owner = owner; }
+    void SetOwner(CPGameObject* owner) override { m_owner = owner; }
+    // As the representation (kind 4) of its owner: a copy is a Clone, not running (activation
+    // adds it to the kernel).
+    int GetRepresentationKind() const override { return 4; }
+    CPRef<CPObject> CopyForOwner(CPGameObject* owner) override;
     const std::vector<std::string>& GetNames() const { return m_names; }
     const std::vector<CPParticleSystemDesc>& GetStages() const { return m_stages; }
     float GetEmitInterval() const { return m_interval; }

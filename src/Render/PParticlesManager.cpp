@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "Core/PGameObject.h"
 #include "Platform/System/Rand.h"
 #include "Render/PBillboardList.h"
 #include "Render/PMaterial.h"
@@ -25,6 +26,11 @@ constexpr float RADIANS_PER_DEGREE = 0.017453292f;
 CPParticlesManager::CPParticlesManager() {
     m_types.reserve(100);
     s_instance = this;
+    // The game objects' flames are clones of the flame systems of the manager there is.
+    CPGameObject::SetFlameFactory([](int index) -> CPRef<CPTask> {
+        CPParticlesManager* manager = GetInstance();
+        return manager ? CPRef<CPTask>(manager->CloneFlame(index)) : nullptr;
+    });
 }
 
 CPParticlesManager::~CPParticlesManager() {

@@ -19,6 +19,19 @@ CPRef<CPMaterial> CPRenderObject::GetMaterial() const { return m_material; }
 
 void CPRenderObject::SetMaterial(const CPRef<CPMaterial>& material) { m_material = material; }
 
+CPRef<CPObject> CPRenderObject::CopyForOwner(CPGameObject* owner) {
+    CPRef<CPRenderObject> copy = new CPRenderObject(owner);
+    copy->CopyFrom(this);
+    copy->SetOwner(owner);
+    return copy;
+}
+
+CPRef<CPObject> CPRenderObject::SwapMaterial(const CPRef<CPObject>& material) {
+    CPRef<CPObject> previous = GetMaterial();
+    SetMaterial(dynamic_cast<CPMaterial*>(material.Get()));
+    return previous;
+}
+
 void CPRenderObject::AddModifier(CPVertexModifier* modifier) {
     if (modifier)
         m_modifiers.push_back(modifier);

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "Core/PRef.h"
+#include "Core/PRepresentation.h"
 #include "Platform/Math/D3DXTypes.h"
 #include "Render/PRenderable.h"
 
@@ -16,7 +17,7 @@ struct CPStaticMesh;
 //
 // Whoever fills the vertex list fills the world-vertex list with the same vertices; the fill
 // afterwards recomputes only positions, normals and diffuse colours into the world copy.
-class CPRenderObject : public CPRenderable {
+class CPRenderObject : public CPRenderable, public CPRepresentation {
 public:
     // owner places the mesh; not counted, may be null (interface quads, particle types).
     explicit CPRenderObject(CPGameObject* owner = nullptr);
@@ -45,7 +46,7 @@ public:
     void Transform(const D3DXMATRIX& matrix);
 
     CPGameObject* GetOwner() const { return m_owner; }
-    void SetOwner(CPGameObject* owner) { m_owner = owner; }
+    void SetOwner(CPGameObject* owner) override { m_owner = owner; }
     std::vector<CPVertex>& GetVertices() { return m_vertices; }
     std::vector<uint16_t>& GetIndices() { return m_indices; }
     std::vector<CPVertex>& GetWorldVertices() { return m_worldVertices; }
@@ -60,6 +61,13 @@ public:
     CPStaticMesh* GetStaticMesh() const { return m_staticMesh; }
     // Names the static mesh record the object draws from (owned by the renderer's table).
     void SetStaticMesh(const std::string& name, CPStaticMesh* mesh);
+
+    // As the representation (kind 0) of its owner: a copy is a plain render object made by
+    // CopyFrom; the world matrix follows the owner's transform updates.
+    int GetRepresentationKind() const override { return 0; }
+    CPRef<CPObject> CopyForOwner(CPGameObject* owner) override;
+    void OnOwnerTransformed(const D3DXMATRIX& world) override { SetWorldMatrix(world); }
+    CPRef<CPObject> SwapMaterial(const CPRef<CPObject>& material) override;
 
 private:
     void RecomputeWorldVertices();

@@ -8,6 +8,8 @@
 #include "Core/PGameObject.h"
 #include "Core/PInputFile.h"
 #include "Core/PLog.h"
+#include "Core/PPartAnimation.h"
+#include "Core/PPhysicData.h"
 #include "Core/PStringHelpers.h"
 #include "Core/PTokenizer.h"
 #include "Platform/Math/D3DXMath.h"
@@ -17,14 +19,12 @@
 #include "Render/PLight.h"
 #include "Render/PMaterial.h"
 #include "Render/PMaterialLibrary.h"
-#include "Render/PPartAnimation.h"
 #include "Render/PParticleSystemObject.h"
 #include "Render/PRender.h"
 #include "Render/PRenderObject.h"
 #include "Render/PSprite.h"
 #include "Render/PVertexModifier.h"
 #include "Script/PScriptManager.h"
-#include "Vehicles/PPhysicData.h"
 
 static_assert(std::endian::native == std::endian::little, "vertices and indices are read as they lie in memory");
 

@@ -133,3 +133,15 @@ void CPSprite::FillVertices(CPVertex* vertices, uint16_t* indices, uint16_t base
         indices[i] = static_cast<uint16_t>(b + quad[i]);
     m_isTested = false;
 }
+
+CPRef<CPObject> CPSprite::CopyForOwner(CPGameObject* owner) {
+    CPRef<CPSprite> copy = new CPSprite(m_halfSize);
+    copy->SetMaterial(GetMaterial());
+    copy->SetRotation(m_rotation);
+    copy->SetDirection(m_direction, m_viewAngle);
+    copy->SetModifiersEnabled(m_areModifiersEnabled);
+    for (const CPVertexModifier* modifier : m_modifiers)
+        copy->AddModifier(modifier->Clone());
+    copy->SetOwner(owner);
+    return copy;
+}

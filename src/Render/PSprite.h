@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "Core/PRef.h"
+#include "Core/PRepresentation.h"
 #include "Platform/Math/D3DXTypes.h"
 #include "Render/PRenderable.h"
 
@@ -18,7 +19,7 @@ class CPVertexModifier;
 // horizontal direction from the owner to the camera lies within that many radians of the
 // facing direction (turned with the owner's root), dimming to 30 % at the edge. Without a
 // current camera a sprite is not drawn.
-class CPSprite : public CPRenderable {
+class CPSprite : public CPRenderable, public CPRepresentation {
 public:
     explicit CPSprite(float halfSize);
     // Deletes the modifiers.
@@ -42,6 +43,7 @@ public:
 
     // The object the sprite sits on; kept without a reference.
     void SetParent(const CPRef<CPGameObject>& owner) { m_owner = owner.Get(); }
+    void SetOwner(CPGameObject* owner) override { m_owner = owner; }
     CPGameObject* GetOwner() const { return m_owner; }
     float GetHalfSize() const { return m_halfSize; }
     // Radians about the view axis.
@@ -58,6 +60,12 @@ public:
     const std::vector<CPVertexModifier*>& GetModifiers() const { return m_modifiers; }
     bool AreModifiersEnabled() const { return m_areModifiersEnabled; }
     void SetModifiersEnabled(bool isEnabled) { m_areModifiersEnabled = isEnabled; }
+
+    // As the representation (kind 3) of its owner: a copy is a new sprite of the same size,
+    // material, rotation, direction, view angle and modifier clones; its colour and texture
+    // rectangle start anew.
+    int GetRepresentationKind() const override { return 3; }
+    CPRef<CPObject> CopyForOwner(CPGameObject* owner) override;
     // A8R8G8B8; the visibility test rewrites it for view angles other than 0.
     D3DCOLOR GetColour() const { return m_colour; }
     void SetColour(D3DCOLOR colour) { m_colour = colour; }

@@ -10,9 +10,10 @@
 #include "Core/PGameObject.h"
 #include "Core/PGlobalTimer.h"
 #include "Core/PLog.h"
+#include "Core/PPhysicData.h"
 #include "Core/PSettings.h"
 #include "Level/PGameData.h"
-#include "Level/PLevel.h"
+#include "Level/PRaceState.h"
 #include "Platform/Math/D3DXMath.h"
 #include "Platform/Physics/PhysBody.h"
 #include "Platform/System/Rand.h"
@@ -21,7 +22,6 @@
 #include "Script/PScriptManager.h"
 #include "Sound/NAudio.h"
 #include "Sound/NSound.h"
-#include "Vehicles/PPhysicData.h"
 #include "Vehicles/PPlayerCar.h"
 
 namespace {
@@ -455,7 +455,7 @@ void CPCar::OnPhysicsStep(CPhysController* controller, float timeStep) {
 }
 
 void CPCar::UpdateOncePerFrame() {
-    const CPLevel* level = CPLevel::GetInstance();
+    const CPRaceState* level = CPRaceState::GetInstance();
     CPPlayerCar* playerCar = level ? level->GetPlayerCar() : nullptr;
 
     if (m_nitro > 0.0f) {
@@ -570,7 +570,7 @@ void CPCar::UpdateWheels(int index, D3DXVECTOR3* force, D3DXVECTOR3* torque) {
         return;
     }
 
-    const CPLevel* level = CPLevel::GetInstance();
+    const CPRaceState* level = CPRaceState::GetInstance();
     const bool isDecided = level && level->IsRaceDecided();
     if (m_owner && m_owner->GetHealth() > 0.0f && !isDecided) {
         const D3DXVECTOR3 back = isFront ? -m_steeringDirection : -axisY;

@@ -2,10 +2,10 @@
 #include <functional>
 #include <string>
 
+#include "Core/PCarBase.h"
 #include "Core/PRef.h"
 #include "Platform/Math/D3DXTypes.h"
 #include "Platform/Physics/PControllerCallback.h"
-#include "Vehicles/PCarBase.h"
 
 class CNSound;
 class CPGameObject;

@@ -6,16 +6,16 @@
 #include "Core/PGameObject.h"
 #include "Core/PGeometryHelpers.h"
 #include "Core/PGlobalTimer.h"
+#include "Core/PPhysicData.h"
+#include "Core/PRayQuery.h"
 #include "Core/PSettings.h"
-#include "Level/PLevel.h"
-#include "Level/PRayQuery.h"
+#include "Level/PRaceState.h"
 #include "Platform/Math/D3DXMath.h"
 #include "Platform/Physics/PhysBody.h"
 #include "Platform/Physics/PhysTypes.h"
 #include "Platform/System/Rand.h"
 #include "Render/PParticleEmission.h"
 #include "Vehicles/PCar.h"
-#include "Vehicles/PPhysicData.h"
 #include "Vehicles/PPlayerCar.h"
 #include "Vehicles/PWeaponLauncher.h"
 
@@ -136,7 +136,7 @@ void CollisionCallback(const SPhysContact& contact) {
 void VehicleCollision(int vehicleMaterial, int otherMaterial, CPhysBody* vehicleBody, CPhysBody* otherBody,
                       const D3DXVECTOR3& point, const D3DXVECTOR3& relativeVelocity, const D3DXVECTOR3& normal) {
     (void)vehicleMaterial, (void)normal;
-    CPLevel* level = CPLevel::GetInstance();
+    CPRaceState* level = CPRaceState::GetInstance();
     CPPlayerCar* playerCar = level ? level->GetPlayerCar() : nullptr;
     if (!playerCar)
         return;

@@ -6,14 +6,14 @@
 #include "Core/PGameObject.h"
 #include "Core/PGlobalTimer.h"
 #include "Core/PLog.h"
-#include "Level/PLevel.h"
+#include "Core/PPhysicData.h"
+#include "Level/PRaceState.h"
 #include "Platform/Math/D3DXMath.h"
 #include "Platform/Physics/PhysBody.h"
 #include "Platform/Physics/PhysSimulator.h"
 #include "Render/PRenderObject.h"
 #include "Vehicles/PCar.h"
 #include "Vehicles/PCollisionCallback.h"
-#include "Vehicles/PPhysicData.h"
 #include "Vehicles/PPlayerCar.h"
 
 CPPhysics* g_physics = nullptr;
@@ -49,6 +49,7 @@ constexpr int FRICTIONLESS_MATERIALS = 6;
 
 CPPhysics::CPPhysics() {
     g_physics = this;
+    CPPhysicData::SetBodyManager(this);
     m_drivenObjects.rehash(100);
     m_pendingFrees.reserve(64);
     m_simulatorFactory = [] { return CPhysSimulator::CreateBullet(SPhysSizes(), GRAVITY); };
@@ -58,6 +59,8 @@ CPPhysics::~CPPhysics() {
     DestroySimulator();
     if (g_physics == this)
         g_physics = nullptr;
+    if (CPPhysicData::GetBodyManager() == this)
+        CPPhysicData::SetBodyManager(nullptr);
 }
 
 CPPhysics* CPPhysics::GetInstance() {
@@ -199,7 +202,7 @@ void CPPhysics::TerrainTriangleQuery(CPhysBody* body, const D3DXVECTOR3& boundsM
 
     const std::vector<SPhysTriangle>& triangles = m_terrain.GetTriangles();
     const std::vector<D3DXVECTOR3>& vertices = m_terrain.GetVertices();
-    const CPLevel* level = CPLevel::GetInstance();
+    const CPRaceState* level = CPRaceState::GetInstance();
     if (level && level->GetPlayerCar() && static_cast<CPGameObject*>(level->GetPlayerCar()) == object) {
         for (int k = 0; k < count; ++k) {
             if (buffer[k] >= 0 && buffer[k] < int(triangles.size())) {

@@ -6,13 +6,13 @@
 #include <unordered_set>
 #include <vector>
 
+#include "Core/PPhysicData.h"
 #include "Core/PRef.h"
 #include "Core/PTask.h"
 #include "Platform/Math/D3DXTypes.h"
 #include "Vehicles/PTerrainGrid.h"
 
 class CPGameObject;
-class CPPhysicData;
 class CPPlayerCar;
 class CPRenderObject;
 class CPhysBody;
@@ -44,8 +44,9 @@ extern int g_physicsUpdateCount;
 // The simulator calls back into the game from inside a step: TerrainTriangleQuery for every
 // active body, the car controllers (CPCar) and CollisionCallback.
 //
-// One instance, made by the application; GetInstance (g_physics) is null before and after.
-class CPPhysics : public CPTask {
+// One instance, made by the application; GetInstance (g_physics) is null before and after. It is
+// the body manager of the physics descriptions while it exists.
+class CPPhysics : public CPTask, public CPBodyManager {
 public:
     // 1/60 s, as a float.
     static constexpr float STEP = 0.016666668f;
@@ -108,7 +109,7 @@ public:
     // when the data has a body already (logged). active is stored in the data for rigid bodies.
     void AddObject(const CPRef<CPGameObject>& object, int active, int material);
     // The same for an object held elsewhere (no reference is taken).
-    void AddObject(CPGameObject* object, int active, int material);
+    void AddObject(CPGameObject* object, int active, int material) override;
     // The body of the description: animated for a negative mass (placed at the pose), else a
     // rigid particle (particle flag) or rigid body (pose set later by BuildBody); every geometry
     // record becomes a simulation geometry with the material. Nothing without a simulator.
@@ -118,7 +119,7 @@ public:
     // the data forgets it. The park depth moves 500 lower in any case, back to -1000 below
     // -100000.
     void RemoveObject(const CPRef<CPPhysicData>& data);
-    void RemoveObject(CPPhysicData* data);
+    void RemoveObject(CPPhysicData* data) override;
     // From now on the object follows its body (an object with physics data only); sets the
     // data's active flag. The body's own active state is not touched.
     void ActivateObject(const CPRef<CPGameObject>& object);
@@ -141,7 +142,7 @@ public:
 
     // A description is going away while it has a body: the body is handed back as by
     // RemoveObject, with no owner left for the callbacks.
-    void OnDataDestroyed(CPPhysicData* data);
+    void OnDataDestroyed(CPPhysicData* data) override;
 
 private:
     struct SPendingFree {

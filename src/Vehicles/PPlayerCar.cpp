@@ -6,10 +6,11 @@
 
 #include "Core/PGeometryHelpers.h"
 #include "Core/PGlobalTimer.h"
+#include "Core/PPhysicData.h"
+#include "Core/PRayQuery.h"
 #include "Core/PSettings.h"
 #include "Level/PGameData.h"
-#include "Level/PLevel.h"
-#include "Level/PRayQuery.h"
+#include "Level/PRaceState.h"
 #include "Platform/Math/D3DXMath.h"
 #include "Platform/Physics/PhysBody.h"
 #include "Platform/System/Rand.h"
@@ -26,7 +27,6 @@
 #include "Sound/NAudio.h"
 #include "Sound/NSound.h"
 #include "Vehicles/PCar.h"
-#include "Vehicles/PPhysicData.h"
 #include "Vehicles/PPhysics.h"
 #include "Vehicles/PWeaponLauncher.h"
 
@@ -296,7 +296,7 @@ bool CPPlayerCar::Damage(float amount, CPGameObject* source) {
     m_health -= amount;
     if (m_health > 0.0f)
         return true;
-    CPLevel* level = CPLevel::GetInstance();
+    CPRaceState* level = CPRaceState::GetInstance();
     if (level && level->IsGameOver())
         return true;
     m_health = 0.0f;
@@ -331,7 +331,7 @@ void CPPlayerCar::Crash(float amount) {
     SetLocked(true);
 
     const bool isElimination = amount == m_maxHealth + 1.0f;
-    CPLevel* level = CPLevel::GetInstance();
+    CPRaceState* level = CPRaceState::GetInstance();
     if (level && level->GetPlayerCar() == this) {
         if (amount == m_maxHealth)
             Send("game_interface", "show_message", "overheat!");
@@ -386,7 +386,7 @@ void CPPlayerCar::ResetToTrack(bool isForced, bool unused) {
     (void)unused;
     if (m_health <= 0.0f)
         return;
-    CPLevel* level = CPLevel::GetInstance();
+    CPRaceState* level = CPRaceState::GetInstance();
     const D3DXVECTOR3 position = GetPosition();
 
     const D3DXVECTOR3 v = GetVelocity();
@@ -463,7 +463,7 @@ void CPPlayerCar::ResetToTrack(bool isForced, bool unused) {
 }
 
 bool CPPlayerCar::IsPlaceFree(const D3DXVECTOR3& point) const {
-    const CPLevel* level = CPLevel::GetInstance();
+    const CPRaceState* level = CPRaceState::GetInstance();
     auto isClear = [&](const CPPlayerCar* other) {
         return !BoxesOverlap(GetVisibilityBox(), other->GetVisibilityBox()) &&
                !other->GetVisibilityBox().IntersectsSphere(point, 5.0f);
@@ -573,7 +573,7 @@ void CPPlayerCar::UpdateWreck(float dt, CPCar* car) {
 }
 
 void CPPlayerCar::UpdateDriverDisplay(const CPCar* car) {
-    const CPLevel* level = CPLevel::GetInstance();
+    const CPRaceState* level = CPRaceState::GetInstance();
     int arrow = 0;
     if (level && level->GetPlayerLine()) {
         const CPLine* ahead = level->GetPlayerLine();
@@ -658,7 +658,7 @@ void CPPlayerCar::Draw(CPRenderBlock* queue, const CPPerspectiveCamera* view) {
             queue->AddObject(m_shadow);
         }
     }
-    const CPLevel* level = CPLevel::GetInstance();
+    const CPRaceState* level = CPRaceState::GetInstance();
     if (!level || level->GetPlayerCar() != this)
         return;
     CPRender* render = CPRender::GetInstance();
@@ -722,7 +722,7 @@ void FireEffect(const char* name, const D3DXVECTOR3& position) {
 }  // namespace
 
 void CPPlayerCar::CheckBonuses() {
-    const CPLevel* level = CPLevel::GetInstance();
+    const CPRaceState* level = CPRaceState::GetInstance();
     CPGameData* gameData = CPGameData::GetInstance();
     if (!level || !level->IsRaceRunning() || !gameData)
         return;
@@ -866,7 +866,7 @@ bool CPPlayerCar::TakeBonus(CPGameObject& bonus) {
         m_isGloom = true;
         m_gloomTimer = 0.0f;
         message("uron_x2!");
-        CPLevel* level = CPLevel::GetInstance();
+        CPRaceState* level = CPRaceState::GetInstance();
         if (level && level->GetPlayerCar() == this) {
             if (CPRender* render = CPRender::GetInstance()) {
                 render->SetMotionBlur(1, 0.3f);
@@ -943,12 +943,12 @@ void CPPlayerCar::UpdateGloomScreen(float dt) {
         render->SetMotionBlur(0, 0.0f);
         render->SetBlurAlpha(255);
     }
-    if (CPLevel* level = CPLevel::GetInstance())
+    if (CPRaceState* level = CPRaceState::GetInstance())
         level->SpawnExtraCars();
 }
 
 void CPPlayerCar::UpdateGloom(float dt) {
-    const CPLevel* level = CPLevel::GetInstance();
+    const CPRaceState* level = CPRaceState::GetInstance();
     const CPPlayerCar* followed = level ? level->GetPlayerCar() : nullptr;
     if (followed && followed->IsGloom()) {
         SetVisible(true);
@@ -1268,7 +1268,7 @@ void CPPlayerCar::EmitFlame(const D3DXVECTOR3& muzzle, const D3DXVECTOR3& dir) {
 
 void CPPlayerCar::OnFlameParticle(CPObject* owner, SPParticle* particle) {
     auto* car = dynamic_cast<CPPlayerCar*>(owner);
-    CPLevel* level = CPLevel::GetInstance();
+    CPRaceState* level = CPRaceState::GetInstance();
     if (!car || !level)
         return;
     CPGameObjectSet near;

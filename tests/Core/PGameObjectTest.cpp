@@ -7,12 +7,14 @@
 #include <typeinfo>
 #include <vector>
 
-#include "AI/PEnemyController.h"
+#include "Core/PEnemyController.h"
 #include "Core/PGameObject.h"
 #include "Core/PGlobalTimer.h"
 #include "Core/PLog.h"
+#include "Core/PPartAnimation.h"
+#include "Core/PPhysicData.h"
+#include "Core/PRayQuery.h"
 #include "Core/PTaskKernel.h"
-#include "Level/PRayQuery.h"
 #include "Platform/Math/D3DXMath.h"
 #include "Render/PAnimatedObject.h"
 #include "Render/PAnimation.h"
@@ -21,7 +23,6 @@
 #include "Render/PMaterial.h"
 #include "Render/PParticleSystem.h"
 #include "Render/PParticlesManager.h"
-#include "Render/PPartAnimation.h"
 #include "Render/PRenderObject.h"
 #include "Render/PSprite.h"
 #include "Render/PTextureBlock.h"
@@ -29,7 +30,6 @@
 #include "Script/PLuaScript.h"
 #include "Script/PScriptFunctions.h"
 #include "Script/PScriptManager.h"
-#include "Vehicles/PPhysicData.h"
 
 namespace {
 

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "Platform/System/PlatformLog.h"
+
 TEST(PLog, DiscardsWithoutSinkAndFormatsForSink) {
     GetLog()->Printf(0, "DXError if %s on line %d\n%s\n%s\n", "file.cpp", 12, "E_FAIL", "failed");
 
@@ -11,10 +13,13 @@ TEST(PLog, DiscardsWithoutSinkAndFormatsForSink) {
     CPLog::Sink previous = GetLog()->SetSink([&](int level, const std::string& line) { lines.emplace_back(level, line); });
     GetLog()->Printf(1, "%dx%dx%d", 1024, 768, 32);
     LogWarning("Pack", "%s: bad directory", "game1.dat");
+    PlatformLogWarning("Gfx", "image not loaded: %s", "sky.jpg");
     GetLog()->SetSink(previous);
     GetLog()->Printf(0, "after");
 
-    ASSERT_EQ(lines.size(), 2u);
+    ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0], std::make_pair(1, std::string("1024x768x32")));
     EXPECT_EQ(lines[1], std::make_pair(0, std::string("[Pack] game1.dat: bad directory")));
+    EXPECT_EQ(lines[2], std::make_pair(0, std::string("[Gfx] image not loaded: sky.jpg")))
+        << "the platform's lines reach the engine's log";
 }

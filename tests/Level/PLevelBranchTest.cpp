@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "Core/PGameObject.h"
+#include "Core/PRayQuery.h"
 #include "Core/PSettings.h"
 #include "Core/PTaskKernel.h"
-#include "Level/PRayQuery.h"
 #include "Render/FrameTestSupport.h"
 #include "Render/PIVBlock.h"
 #include "Render/PIVertexBuffer.h"

@@ -51,6 +51,16 @@ point 200 0 0
     EXPECT_TRUE(level.GetPathSpline()->HasRing());
 }
 
+TEST(PLevel, IsTheRaceStateOfTheLibrariesBelowWhileItExists) {
+    {
+        CPLevel level;
+        ASSERT_EQ(CPRaceState::GetInstance(), &level);
+        level.SetSourcePoint("north", D3DXVECTOR3(1, 2, 3));
+        EXPECT_EQ(CPRaceState::GetInstance()->GetSourcePoints().at("north").y, 2.0f);
+    }
+    EXPECT_EQ(CPRaceState::GetInstance(), nullptr);
+}
+
 TEST(PLevel, NoSplinesLeaveTheReferencesEmpty) {
     CPLevel level;
     level.BuildSplines(levelfixtures::Records("spline other 0\n"));

@@ -14,7 +14,7 @@
 #include "Level/LevelTestSupport.h"
 #include "Level/PCamera.h"
 #include "Level/PCinemaCamera.h"
-#include "Level/PRayQuery.h"
+#include "Core/PRayQuery.h"
 #include "Platform/System/Rand.h"
 #include "Platform/System/Rand.h"
 #include "Render/PDisplayAdapter.h"

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "AI/PEnemyController.h"
+#include "Core/PEnemyController.h"
 #include "Core/PGameObject.h"
+#include "ParticleTestSupport.h"
 #include "Platform/Math/D3DXMath.h"
 #include "Platform/System/Rand.h"
-#include "ParticleTestSupport.h"
 #include "Render/PEffect.h"
 #include "Render/PMaterial.h"
 #include "Render/PRenderObject.h"

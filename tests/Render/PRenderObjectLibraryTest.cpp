@@ -11,12 +11,13 @@
 #include <vector>
 
 #include "Core/PGameObject.h"
+#include "Core/PPartAnimation.h"
+#include "Core/PPhysicData.h"
 #include "Core/PSettings.h"
 #include "Platform/Math/D3DXMath.h"
 #include "Render/PAnimatedObject.h"
 #include "Render/PAnimation.h"
 #include "Render/PLight.h"
-#include "Render/PPartAnimation.h"
 #include "Render/PParticleSystem.h"
 #include "Render/PRenderObject.h"
 #include "Render/PSprite.h"
@@ -24,7 +25,6 @@
 #include "RenderObjectTestSupport.h"
 #include "Script/PLuaScript.h"
 #include "Script/PScriptManager.h"
-#include "Vehicles/PPhysicData.h"
 
 namespace {
 

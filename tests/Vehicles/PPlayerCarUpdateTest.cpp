@@ -80,6 +80,61 @@ TEST_F(PPlayerCarUpdateTest, DriftOverHalfASecondScoresInTenths) {
     }
 }
 
+// A level whose followed car stands on the first of a chain of nodes with the given headings.
+class CArrowLevel : public CPLevel {
+public:
+    CArrowLevel(float trackAngle, const std::vector<float>& headings) : m_trackAngle(trackAngle) {
+        m_nodes.resize(headings.size());
+        for (size_t i = 0; i < m_nodes.size(); ++i) {
+            m_nodes[i].heading = headings[i];
+            m_nodes[i].next = i + 1 < m_nodes.size() ? &m_nodes[i + 1] : nullptr;
+            m_nodes[i].previous = i > 0 ? &m_nodes[i - 1] : nullptr;
+        }
+        m_start = &m_nodes.front();
+    }
+    CPLine* GetPlayerLine() const override { return m_start; }
+    float GetPlayerTrackAngle() const override { return m_trackAngle; }
+    void StartFromEnd() { m_start = &m_nodes.back(); }
+
+private:
+    float m_trackAngle;
+    std::vector<CPLine> m_nodes;
+    CPLine* m_start = nullptr;
+};
+
+TEST_F(PPlayerCarUpdateTest, ArrowPointsToTheTurnEightNodesAhead) {
+    m_car->SetPlayerDriven(true);
+    const float degree = 0.017453292f;
+    const struct {
+        const char* name;
+        float turn;
+        bool isReversed;
+        const char* arrow;
+    } cases[] = {
+        {"straight", 0.0f, false, "update_arrows 0"},
+        {"exactly 30 degrees", 0.5235988f, false, "update_arrows 0"},
+        {"left", 31 * degree, false, "update_arrows 1"},
+        {"right", -31 * degree, false, "update_arrows -1"},
+        {"reversed: the nodes behind", 31 * degree, true, "update_arrows 1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Nine nodes: the followed car's and the eighth after it, which turns; the others run on.
+        std::vector<float> headings(9, 1.0f);
+        headings[c.isReversed ? 0 : 8] = 1.0f + c.turn;
+        m_level.reset();
+        auto level = std::make_unique<CArrowLevel>(1.0f, headings);
+        if (c.isReversed) {
+            level->StartFromEnd();
+            level->SetReversed(true);
+        }
+        m_level = std::move(level);
+        m_level->SetPlayerCar(m_car.Get());
+        m_car->Update(0.01f);
+        EXPECT_EQ(Sent("game_interface"), std::vector<std::string>({c.arrow}));
+    }
+}
+
 TEST_F(PPlayerCarUpdateTest, EngineTemperatureWarnsOnCrossingFourFifths) {
     m_car->GetEngineRecord().stats[3] = 1.0;   // heating per second
     m_car->GetEngineRecord().stats[4] = 0.5;   // cooling per second

@@ -10,6 +10,7 @@
 #include "Core/PGameObject.h"
 #include "Core/PGlobalTimer.h"
 #include "Core/PObject.h"
+#include "Core/PPhysicData.h"
 #include "Core/PSettings.h"
 #include "Core/PXmlDocument.h"
 #include "Level/PGameData.h"
@@ -21,7 +22,6 @@
 #include "Platform/Physics/PhysSimulator.h"
 #include "Render/PRenderObject.h"
 #include "Vehicles/PCar.h"
-#include "Vehicles/PPhysicData.h"
 #include "Vehicles/PPhysics.h"
 #include "Vehicles/PPlayerCar.h"
 

@@ -2,9 +2,9 @@
 
 #include <SDL.h>
 
-#include "Core/PLog.h"
 #include "Platform/Gfx/GfxGLDevice.h"
 #include "Platform/Gfx/HlslSpirvCompiler.h"
+#include "Platform/System/PlatformLog.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ bool ModeMatches(const SDL_DisplayMode& mode, D3DFORMAT format) {
 
 bool StartVideo() {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        LogWarning("Gfx", "video start failed: %s", SDL_GetError());
+        PlatformLogWarning("Gfx", "video start failed: %s", SDL_GetError());
         return false;
     }
     return true;
@@ -151,13 +151,13 @@ HRESULT CGfxDirect3D::CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focusWind
 
 HWND GfxCreateHiddenWindow(int width, int height) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        LogWarning("Gfx", "video start failed: %s", SDL_GetError());
+        PlatformLogWarning("Gfx", "video start failed: %s", SDL_GetError());
         return nullptr;
     }
     SDL_Window* window = SDL_CreateWindow("Quellrun", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width,
                                           height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     if (!window) {
-        LogWarning("Gfx", "window creation failed: %s", SDL_GetError());
+        PlatformLogWarning("Gfx", "window creation failed: %s", SDL_GetError());
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return nullptr;
     }

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <strings.h>
 
-#include "Core/PLog.h"
 #include "Platform/Gfx/FxParser.h"
 #include "Platform/Gfx/FxPreprocessor.h"
 #include "Platform/Gfx/GfxDevice.h"
@@ -14,6 +13,7 @@
 #include "Platform/Gfx/GfxEffectStates.h"
 #include "Platform/Gfx/HlslCompiler.h"
 #include "Platform/Math/D3DXMath.h"
+#include "Platform/System/PlatformLog.h"
 
 namespace {
 
@@ -598,7 +598,7 @@ HRESULT CGfxEffect::Create(CGfxDevice* device, const void* bytes, UINT size, con
     data->handleCount = data->params.size() + data->techniques.size() + data->passCount + data->annotations.size();
     data->handles = std::make_unique<char[]>(data->handleCount + 1);
     if (errors) *errors = warnings;
-    if (!warnings.empty()) LogWarning("Effect", "%s", warnings.c_str());
+    if (!warnings.empty()) PlatformLogWarning("Effect", "%s", warnings.c_str());
 
     CGfxEffect* created = new CGfxEffect();
     created->m_data = std::move(data);

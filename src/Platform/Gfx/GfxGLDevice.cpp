@@ -6,11 +6,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "Core/PLog.h"
 #include "Platform/Gfx/GfxGLFixedPrograms.h"
 #include "Platform/Gfx/GfxGLResources.h"
 #include "Platform/Gfx/GfxGLShaderLinker.h"
 #include "Platform/Gfx/GfxGLState.h"
+#include "Platform/System/PlatformLog.h"
 
 // Every graphics-library call goes through GL(), which counts it for the device's statistics.
 #define GL(call) (++calls, call)
@@ -637,14 +637,14 @@ struct CGfxGLDevice::Impl {
         SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
         context = SDL_GL_CreateContext(window);
         if (!context) {
-            LogWarning("Gfx", "no OpenGL 3.3 core context: %s", SDL_GetError());
+            PlatformLogWarning("Gfx", "no OpenGL 3.3 core context: %s", SDL_GetError());
             *result = D3DERR_NOTAVAILABLE;
             return false;
         }
         SDL_GL_MakeCurrent(window, context);
         if (epoxy_gl_version() < 33 ||
             (epoxy_gl_version() < 45 && !epoxy_has_gl_extension("GL_ARB_clip_control"))) {
-            LogWarning("Gfx", "OpenGL %d.%d without clip control", epoxy_gl_version() / 10, epoxy_gl_version() % 10);
+            PlatformLogWarning("Gfx", "OpenGL %d.%d without clip control", epoxy_gl_version() / 10, epoxy_gl_version() % 10);
             *result = D3DERR_NOTAVAILABLE;
             return false;
         }

@@ -4,11 +4,11 @@
 #include <cmath>
 #include <cstring>
 
-#include "Core/PLog.h"
 #include "Platform/Gfx/GfxGLShaderLinker.h"
 #include "Platform/Gfx/GfxGLState.h"
 #include "Platform/Gfx/GfxResources.h"
 #include "Platform/Math/D3DXMath.h"
+#include "Platform/System/PlatformLog.h"
 
 // Every graphics-library call goes through GL(), which counts it for the device's statistics.
 #define GL(call) (++m_calls, call)
@@ -126,7 +126,7 @@ CGfxGLFixedPrograms::Program* CGfxGLFixedPrograms::ProgramFor(const GfxFixedFunc
     p.program = m_linker.Link(GfxBuildFixedVertexShader(key), GfxBuildFixedFragmentShader(key), &log);
     ++m_programsCompiled;
     if (!p.program) {
-        LogWarning("Gfx", "fixed-function program failed: %s", log.c_str());
+        PlatformLogWarning("Gfx", "fixed-function program failed: %s", log.c_str());
         return nullptr;
     }
     auto at = [&](const char* name) { return GL(glGetUniformLocation(p.program, name)); };

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "Core/PLog.h"
 #include "Platform/Gfx/GfxImageCodec.h"
+#include "Platform/System/PlatformLog.h"
 
 namespace {
 
@@ -123,7 +123,7 @@ void FillInfo(const GfxImage& image, D3DXIMAGE_INFO* info) {
 bool Decode(const void* data, UINT size, GfxImage* image) {
     std::string error;
     if (!GfxDecodeImage(data, size, image, &error)) {
-        LogWarning("Gfx", "image not loaded: %s", error.c_str());
+        PlatformLogWarning("Gfx", "image not loaded: %s", error.c_str());
         return false;
     }
     return true;

@@ -8,9 +8,26 @@
 #include "Platform/Physics/PControllerCallback.h"
 
 class CPGameObject;
+class CPPhysicData;
 class CPhysBody;
 class CPhysController;
 class CPhysGeometry;
+
+// The physics manager as the descriptions reach it. The manager (CPPhysics) stands above the
+// game object with the vehicles, so it implements this and installs itself for its lifetime
+// (CPPhysicData::SetBodyManager); while none is installed, descriptions get no body.
+class CPBodyManager {
+public:
+    // Makes the body of the object's description (active as CPPhysics::AddObject takes it).
+    virtual void AddObject(CPGameObject* object, int active, int material) = 0;
+    // Parks the description's body and frees it a few frames later; the description forgets it.
+    virtual void RemoveObject(CPPhysicData* data) = 0;
+    // The description is going away while it has a body.
+    virtual void OnDataDestroyed(CPPhysicData* data) = 0;
+
+protected:
+    ~CPBodyManager() = default;
+};
 
 // The physics description of one game object, held in its physics data, and the object's body
 // in the simulation once it has one.
@@ -72,6 +89,10 @@ public:
     const std::vector<SPGeometry>& GetGeometries() const { return m_geometries; }
     std::vector<SPGeometry>& GetGeometries() { return m_geometries; }
 
+    // The manager that makes and frees bodies (not owned); null removes it.
+    static void SetBodyManager(CPBodyManager* manager) { s_bodyManager = manager; }
+    static CPBodyManager* GetBodyManager() { return s_bodyManager; }
+
     // The divisor of every mass: weight_div, or 1 while the setting is below 1 (the settings
     // file may leave it 0, which would make every mass infinite).
     static float MassDivisor();
@@ -127,6 +148,8 @@ public:
     void ForgetBodies();
 
 private:
+    static CPBodyManager* s_bodyManager;
+
     CPhysController* m_controller = nullptr;
     CPhysBody* m_animatedBody = nullptr;
     std::vector<SPGeometry> m_geometries;

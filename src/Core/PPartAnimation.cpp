@@ -1,4 +1,4 @@
-#include "Render/PPartAnimation.h"
+#include "Core/PPartAnimation.h"
 
 #include <algorithm>
 #include <cmath>

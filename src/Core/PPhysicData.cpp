@@ -1,18 +1,19 @@
-#include "Vehicles/PPhysicData.h"
+#include "Core/PPhysicData.h"
 
 #include "Core/PGameObject.h"
 #include "Core/PSettings.h"
 #include "Platform/Math/D3DXMath.h"
 #include "Platform/Physics/PhysBody.h"
 #include "Platform/Physics/PhysTypes.h"
-#include "Vehicles/PPhysics.h"
+
+CPBodyManager* CPPhysicData::s_bodyManager = nullptr;
 
 CPPhysicData::CPPhysicData(CPGameObject* owner) : m_owner(owner) {}
 
 CPPhysicData::~CPPhysicData() {
     // A body still in the simulation would keep naming this data's owner in the callbacks.
-    if (HasBody() && g_physics)
-        g_physics->OnDataDestroyed(this);
+    if (HasBody() && s_bodyManager)
+        s_bodyManager->OnDataDestroyed(this);
 }
 
 float CPPhysicData::MassDivisor() { return g_weightDiv < 1 ? 1.0f : static_cast<float>(g_weightDiv); }
@@ -64,15 +65,15 @@ void CPPhysicData::CopyFrom(const CPPhysicData& source) {
 }
 
 void CPPhysicData::AddToPhysics(int material) {
-    if (HasBody() || !g_physics)
+    if (HasBody() || !s_bodyManager)
         return;
-    g_physics->AddObject(m_owner, 1, material);
+    s_bodyManager->AddObject(m_owner, 1, material);
     BuildBody();
 }
 
 int CPPhysicData::RemoveFromPhysics() {
-    if (HasBody() && g_physics)
-        g_physics->RemoveObject(this);   // the raw overload: no reference taken
+    if (HasBody() && s_bodyManager)
+        s_bodyManager->RemoveObject(this);   // no reference taken
     return 0;
 }
 

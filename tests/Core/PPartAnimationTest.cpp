@@ -1,6 +1,6 @@
 // Stepping through timed key matrices: segments, cycle ends, looping, the interpolated matrix,
 // and the degenerate key lists that must neither read past the keys nor spin.
-#include "Render/PPartAnimation.h"
+#include "Core/PPartAnimation.h"
 
 #include <gtest/gtest.h>
 
