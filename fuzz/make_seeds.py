@@ -314,3 +314,37 @@ write("ScriptListFuzz", "shapes.dat",
       "empty t_interface second\n"
       "missing t_level\n"
       "after t_level\n")
+
+
+# ---- save games: the fixtures of the save tests, whole and damaged.
+def save_stamp(hour, minute, second, ms=0):
+    return struct.pack("<8H", 2026, 12, 1, 14, hour, minute, second, ms)
+
+
+def save_text(text):
+    return i32(len(text)) + text.encode("latin-1")
+
+
+def save_level(medal, best, second, car="", samples=()):
+    block = i32(medal) + struct.pack("<f", best) + i32(second) + i32(len(samples))
+    if samples:
+        block += save_text(car) + b"".join(struct.pack("<8f", *sample) for sample in samples)
+    return block
+
+
+def save(profile, player, stamp, races, points, levels=()):
+    data = save_text(profile) + save_text(player) + stamp + i32(races) + i32(points)
+    for i in range(18):
+        data += levels[i] if i < len(levels) else save_level(4, 0.0, 4)
+    return data
+
+
+SAMPLES = [(1, 2, 3, 0, 0, 0.7071068, 0.7071068, 0.25), (-4.5, 5, 0.5, 0, 0, 0, 1, 0.5)]
+write("SaveFileFuzz", "fresh.sav", save("Ann", "uaz", save_stamp(10, 5, 10, 250), 0, 0))
+write("SaveFileFuzz", "record.sav", save("Ann", "uaz", save_stamp(10, 5, 10), 3, 250,
+                                         [save_level(0, 61.5, 7, "uaz", SAMPLES), save_level(2, 75.25, 4)]))
+write("SaveFileFuzz", "cut.sav", save("Ann", "uaz", save_stamp(10, 0, 30), 1, 2,
+                                      [save_level(1, 50.0, 3, "bmw", SAMPLES)])[:-5])
+write("SaveFileFuzz", "negative-count.sav", save("a", "b", save_stamp(1, 2, 3), 0, 0,
+                                                 [i32(4) + struct.pack("<f", 0) + i32(4) + i32(-1)]))
+write("SaveFileFuzz", "empty.sav", b"")

@@ -98,6 +98,7 @@ void CPApplication::Run(void* instance, int showCommand) {
     // Every script state registers these tables when the list compiles its scripts.
     SetScriptFunctionTable(ScriptFunctionTable::ENGINE, g_engineScriptFunctions);
     SetScriptFunctionTable(ScriptFunctionTable::GAME, g_gameScriptFunctions);
+    SetScriptFunctionTable(ScriptFunctionTable::GAME2, g_gameScriptFunctions2);
     // The renderer makes each level's sky through this factory.
     CPSkyscape::InstallFactory();
     g_scriptManager->LoadList();

@@ -142,8 +142,11 @@ void CPGameData::ReadStrings(const void* data, std::size_t size) {
     }
 }
 
-const std::string& CPGameData::GetString(const std::string& key) {
-    return m_strings[key];
+const std::string& CPGameData::GetString(std::string_view key) {
+    auto found = m_strings.find(key);
+    if (found == m_strings.end())
+        found = m_strings.emplace(std::string(key), std::string()).first;
+    return found->second;
 }
 
 void CPGameData::LoadMissionInfo(const std::string& fileName) {

@@ -23,6 +23,12 @@ struct CPBonusEntry {
     int number = 0;
 };
 
+// Hashes a string key and looks it up from a string_view as well, without making a string.
+struct CPStringKeyHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
+};
+
 // The difficulty coefficients: c2 scales the bonus drop chance, c4 the level time; c1 and c3 are
 // kept but read by nothing.
 struct CPDifficultyCoefficients {
@@ -78,7 +84,7 @@ public:
     // The line reading of LoadStrings over bytes in memory.
     void ReadStrings(const void* data, std::size_t size);
     // The text of the key. A key the table lacks is entered with an empty text, which is returned.
-    const std::string& GetString(const std::string& key);
+    const std::string& GetString(std::string_view key);
 
     // Missions. Empties the mission items, then reads "Data\Levels\" + fileName. A missing file
     // changes nothing more; otherwise the enemy sources are replaced by the file's (emptied even
@@ -250,7 +256,7 @@ private:
     float m_money = 0.0f;
     std::vector<CPMissionItem> m_missionItems;
     std::unordered_map<std::string, std::vector<CPEnemySource>> m_enemySources;
-    std::unordered_map<std::string, std::string> m_strings;
+    std::unordered_map<std::string, std::string, CPStringKeyHash, std::equal_to<>> m_strings;
     int m_currentMission = 1;
     std::vector<CPCarSetup> m_presetSetups;
     CPDifficultyCoefficients m_coefficients;

@@ -400,6 +400,15 @@ public:
     // Seconds of shake of the chase camera (a ram).
     void SetCameraShake(float seconds);
 
+    // ---- Race state the scripts set and read
+    // Three medal times of the race, stored for the scripts only.
+    void SetMedalTimes(const std::array<float, 3>& times) { m_medalTimes = times; }
+    const std::array<float, 3>& GetMedalTimes() const { return m_medalTimes; }
+    // A goal target with no goal reached yet; nothing counts the goals reached up.
+    void SetGoals(int target) { m_goalTarget = target; m_goalsReached = 0; }
+    int GetGoalTarget() const { return m_goalTarget; }
+    int GetGoalsReached() const { return m_goalsReached; }
+
 private:
     static CPLevel* s_instance;
 
@@ -481,6 +490,9 @@ private:
     D3DXVECTOR3 m_startPoint;
     D3DXVECTOR3 m_startDirection;
     int m_currentGoal = -1;
+    std::array<float, 3> m_medalTimes = {0.0f, 0.0f, 0.0f};
+    int m_goalTarget = 0;
+    int m_goalsReached = 0;
     std::unique_ptr<CPCinemaCamera> m_cinemaCamera;
     bool m_isTimeMode = false;
     std::string m_recordCarName;

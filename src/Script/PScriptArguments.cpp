@@ -11,21 +11,21 @@ namespace {
 // Doubles from here up round to infinity as a float; below it the conversion is defined.
 const double FLOAT_OVERFLOW = static_cast<double>(FLT_MAX) + std::ldexp(1.0, 103);
 
-int TruncateToInt(lua_Number value) {
+}
+
+int ScriptTruncateToInt(double value) {
     // Written so that NaN fails the test too: the cast would be undefined for it.
-    if (!(value > static_cast<lua_Number>(INT_MIN) - 1.0 && value < static_cast<lua_Number>(INT_MAX) + 1.0))
+    if (!(value > static_cast<double>(INT_MIN) - 1.0 && value < static_cast<double>(INT_MAX) + 1.0))
         return INT_MIN;
     return static_cast<int>(value);
 }
 
-}
-
 int ScriptArgInt(lua_State* state, int index) {
-    return TruncateToInt(lua_tonumber(state, index));
+    return ScriptTruncateToInt(lua_tonumber(state, index));
 }
 
 int ScriptRequiredInt(lua_State* state, int index) {
-    return TruncateToInt(luaL_checknumber(state, index));
+    return ScriptTruncateToInt(luaL_checknumber(state, index));
 }
 
 float ScriptArgFloat(lua_State* state, int index) {

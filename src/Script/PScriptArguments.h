@@ -12,6 +12,9 @@ class CPObject;
 // only ScriptRequiredText and ScriptRequiredInt raise an error (the seam's rule: call it before anything with a
 // destructor exists).
 
+// A number truncated toward zero to 32 bits; NaN and values outside the 32-bit range give
+// -2147483648 (so no conversion is ever undefined).
+int ScriptTruncateToInt(double value);
 // A number as lua_tonumber reads it (0 for nil and anything that is neither a number nor a
 // numeric string), truncated toward zero. NaN and values outside the 32-bit range give
 // -2147483648.

@@ -1,7 +1,10 @@
 #pragma once
 #include "Script/PScriptFunctions.h"
 
-// The game's first table of script functions, closed by a null entry: the table the application
-// installs as ScriptFunctionTable::GAME, registered after the engine's. It begins with the
-// interface screen functions; the rest of the game's functions join it.
-extern const SPScriptFunction g_gameScriptFunctions[];
+// The game's two tables of script functions, each closed by a null entry: the first (264
+// entries) is installed as ScriptFunctionTable::GAME, the second (53) as GAME2, registered in
+// that order after the engine's table. SetCursor and GetWindowPosition are in both; the second
+// table's win. The tables are joined from the topic groups of ScriptApi/PGameScriptFunctionGroups.h
+// during static initialisation and stay constant.
+extern const SPScriptFunction* const g_gameScriptFunctions;
+extern const SPScriptFunction* const g_gameScriptFunctions2;

@@ -1,4 +1,4 @@
-#include "ScriptApi/PInterfaceScriptFunctions.h"
+#include "ScriptApi/PGameScriptFunctions.h"
 
 #include <memory>
 #include <string>

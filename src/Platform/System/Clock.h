@@ -12,5 +12,8 @@ std::int64_t QueryPerformanceFrequency();
 // Milliseconds since an arbitrary start, wrapping at 2^32 as timeGetTime does.
 DWORD timeGetTime();
 
+// The local date and time now, to the millisecond.
+void GetLocalTime(SYSTEMTIME* time);
+
 // Blocks the calling thread for about the given time.
 void Sleep(DWORD milliseconds);

@@ -21,6 +21,19 @@ struct RECT {
     LONG bottom;
 };
 
+// A local date and time as the system reports it: the year in full, the month 1 to 12, the day of
+// the week with Sunday 0, the day of the month from 1; saves store it field by field.
+struct SYSTEMTIME {
+    WORD wYear;
+    WORD wMonth;
+    WORD wDayOfWeek;
+    WORD wDay;
+    WORD wHour;
+    WORD wMinute;
+    WORD wSecond;
+    WORD wMilliseconds;
+};
+
 constexpr BOOL TRUE = 1;
 constexpr BOOL FALSE = 0;
 

@@ -1,0 +1,58 @@
+#pragma once
+#include <functional>
+#include <string>
+
+#include "Platform/System/WinTypes.h"
+
+struct CPSaveFile;
+
+// The career's three save slots: the files "save0.sav" to "save2.sav" in the folder
+// "DATA\Saves" (format in Level/PSaveFile.h), holding the profile of the game data. Saves come
+// from outside: a file that cannot be read, is empty or is damaged counts as a free slot, and a
+// damaged file is never applied (the profile stays as it was; a diagnostic line says why).
+//
+// The names the scripts pass reach the file system only as one of the three slot names; any
+// other name is refused with a diagnostic line.
+//
+// Every operation works on the game data instance and does nothing without one.
+class CPSaveGames {
+public:
+    static constexpr int SLOT_COUNT = 3;
+
+    // The time each save is stamped with; the default (null) asks the system's local time.
+    using Clock = std::function<SYSTEMTIME()>;
+    static void SetClock(Clock clock);
+
+    // "save%i.sav" of the slot.
+    static std::string SlotFileName(int slot);
+    // The slot "save0.sav" to "save2.sav" names, in any letter case; -1 for every other name.
+    static int SlotOfFileName(const std::string& name);
+
+    // Saves the profile. With a current slot, into that slot. Otherwise into the first slot
+    // whose file is free; with all three taken, into the one whose stamp is the oldest by a
+    // field-wise rule: a slot replaces the candidate (slot 0 first) when its year, month, day,
+    // hour and minute are each no later than the candidate's and its second is earlier. The
+    // chosen slot becomes current. A failed write keeps the old file and is logged.
+    static void SaveGame();
+    // Writes the profile, stamped now, to "DATA\Saves\" + file name; false (logged) when the
+    // file could not be written, the old one then kept whole.
+    static bool WriteSaveFile(const std::string& fileName);
+    // Loads a slot file: the profile is reset under the stored profile name (mission 1, game
+    // mode 1, points 0, every medal none, every level record cleared but its path), the slot
+    // becomes current, then the names, races passed, points and each level's medal, best time
+    // and second value are taken from the file; a level with record samples also takes its car
+    // name and path, one without keeps the path it had. False, with nothing changed, for a
+    // refused name, a missing file or a damaged one.
+    static bool LoadGame(const std::string& fileName);
+    // The profile name stored in the slot; empty for a free, unreadable or damaged slot.
+    static std::string GetSaveName(int slot);
+    // Empties a slot file (a free slot). The current slot stays as it is, so the next SaveGame
+    // writes it again. False for a refused name or a failed write.
+    static bool DeleteSave(const std::string& fileName);
+    // Sets the player name and writes the profile to slot 0's file, whatever the current slot
+    // (which stays as it is).
+    static void NewPlayer(const std::string& playerName);
+
+    // The slot's save when its file can be read, is not empty and parses whole.
+    static bool ReadSlot(int slot, CPSaveFile& out);
+};

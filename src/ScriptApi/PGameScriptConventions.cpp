@@ -1,0 +1,55 @@
+#include "ScriptApi/PGameScriptConventions.h"
+
+#include <cstdint>
+
+#include "Script/PScriptArguments.h"
+
+namespace {
+
+// The float nearest 1/60, as minutes are split off.
+constexpr float MINUTES_PER_SECOND = 0.016666668f;
+
+}
+
+int ScriptNotBuiltYet(lua_State*) {
+    return 0;
+}
+
+int ScriptDoNothing(lua_State*) {
+    return 0;
+}
+
+std::string ScriptArgString(lua_State* state, int index) {
+    std::size_t length = 0;
+    const char* text = ScriptArgText(state, index, &length);
+    return text ? std::string(text, length) : std::string();
+}
+
+SPRaceTime SplitRaceTime(float seconds) {
+    SPRaceTime time;
+    time.seconds = ScriptTruncateToInt(seconds);
+    time.hundredths = ScriptTruncateToInt((seconds - static_cast<float>(time.seconds)) * 100.0f);
+    if (time.seconds >= 60) {
+        time.minutes = ScriptTruncateToInt(static_cast<float>(time.seconds) * MINUTES_PER_SECOND);
+        // In 64 bits: near the top of the range the float rounding makes 60 m exceed s.
+        time.seconds = static_cast<int>(time.seconds - std::int64_t{60} * time.minutes);
+    }
+    return time;
+}
+
+int ScriptPushRaceTime(lua_State* state, float seconds) {
+    const SPRaceTime time = SplitRaceTime(seconds);
+    lua_pushnumber(state, time.minutes);
+    lua_pushnumber(state, time.seconds);
+    lua_pushnumber(state, time.hundredths);
+    return 3;
+}
+
+void ScriptPushTextTable(lua_State* state, const std::vector<std::string>& texts) {
+    lua_newtable(state);
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        lua_pushnumber(state, static_cast<lua_Number>(i + 1));
+        lua_pushlstring(state, texts[i].data(), texts[i].size());
+        lua_settable(state, -3);
+    }
+}

@@ -1,0 +1,49 @@
+#include <string>
+
+#include "GameScriptTestSupport.h"
+#include "Level/PSaveGames.h"
+#include "Support/SaveFixtures.h"
+
+namespace {
+
+using gamescripttest::GameScriptFixture;
+using namespace savefixtures;
+
+class PSaveScriptFunctions : public GameScriptFixture {
+protected:
+    void SetUp() override {
+        GameScriptFixture::SetUp();
+        CPSaveGames::SetClock([] { return At(9, 30, 0); });
+    }
+    void TearDown() override {
+        CPSaveGames::SetClock(nullptr);
+        GameScriptFixture::TearDown();
+    }
+};
+
+// Three names whatever the slots hold; a save made, renamed, listed, loaded and emptied by the
+// scripts; other names left alone.
+TEST_F(PSaveScriptFunctions, SlotsFromTheScripts) {
+    const char* const listing = "local n, names = GetSaves('extra') R(n, names[1], names[2], names[3], table.getn(names))";
+    EXPECT_EQ(RunLine(listing), "3    3");
+
+    WriteFile("DATA/Saves/save2.sav", Save("Old", "bmw", At(8, 0, 0), 1, 2));
+    WriteFile("data/saves/save1.sav", Save("Cut", "bmw", At(8, 0, 0), 1, 2).substr(0, 20));
+    RunLine("SetProfileName('Ann') SetPlayerName('uaz') SaveGame()");
+    EXPECT_EQ(RunLine(listing), "3 Ann  Old 3") << "the damaged slot 1 lists as free";
+
+    RunLine("LoadGame('SAVE2.SAV')");
+    EXPECT_EQ(m_gameData->GetProfileName(), "Old");
+    EXPECT_EQ(m_gameData->GetProfileSlot(), 2);
+    RunLine("NewPlayer('volk')");
+    EXPECT_EQ(m_gameData->GetPlayerName(), "volk");
+    EXPECT_EQ(RunLine(listing), "3 Old  Old 3") << "NewPlayer writes slot 0";
+
+    WriteFile("config.cfg", "mouse=1\n");
+    RunLine("DeleteSave('..\\\\..\\\\config.cfg') DeleteSave('save0.sav') LoadGame('..\\\\config.cfg') LoadGame()");
+    EXPECT_EQ(m_temp.Read("config.cfg"), "mouse=1\n");
+    EXPECT_EQ(RunLine(listing), "3   Old 3");
+    EXPECT_EQ(m_gameData->GetProfileName(), "Old");
+}
+
+}
