@@ -108,13 +108,6 @@ public:
     bool IsSlow() const { return m_isSlow; }
     void SetSlow(bool isSlow) { m_isSlow = isSlow; }
 
-    // --- Track
-    // The index of the path spline's segment where the car was last found (the spline position
-    // script functions keep it); the car's computer driver and its reset to the track start
-    // their node searches from that segment's node. 0 for a new car.
-    int GetCurrentLine() const { return m_currentLine; }
-    void SetCurrentLine(int segment) { m_currentLine = segment; }
-
     // Seconds since the health fell to 0 (the update advances it); the level restarts a crashed
     // car once it is old enough.
     float GetDeadTimer() const { return m_deadTimer; }
@@ -249,7 +242,6 @@ private:
     float m_maxHealth = 100.0f;
     bool m_isLocked = false;
     bool m_isThrottleCut = false;
-    int m_currentLine = 0;
     std::string m_modelName;
     int m_carKind = 0;
     bool m_isSlow = false;
