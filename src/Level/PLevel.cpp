@@ -623,6 +623,7 @@ void CPLevel::MakeComputerCars(const CPLevelLayout& layout) {
             g_physics->CreateVehicle(car, false);
         }
         SetMeshStatic(*car, false);
+        car->CreateShadow();
         m_computerCars.push_back(car);
         const std::array<int, 2> limits =
             m_cameras.ReadComputerCarCamera(model ? model->GetDescription() : car->GetDescription());
@@ -672,6 +673,7 @@ void CPLevel::MakePlayerCar(const CPLevelLayout& layout, const std::vector<CPRef
     if (m_camera)
         m_camera->SetDistance(m_cameras.GetCameraDistance());
     m_sleepingObjects.assign(movable.begin(), movable.end());
+    m_playerCar->CreateShadow();
 }
 
 void CPLevel::RunEndSteps(bool isFileRead, const CPLevelLayout* layout) {
@@ -1111,6 +1113,42 @@ bool CPLevel::RayHitsCar(CPRayQuery& query) const {
 
 CPRef<CPPerspectiveCamera> CPLevel::GetRenderCamera() const {
     return m_camera ? m_camera->GetRenderCamera() : CPRef<CPPerspectiveCamera>();
+}
+
+void CPLevel::StartWreckShot() {
+    if (!m_cinemaCamera)
+        return;
+    m_cinemaCamera->ClearShots();
+    m_cinemaCamera->Reset();
+    const bool isOneShot = QrRand() % 2 == 1;
+    const int count = isOneShot ? 1 : 2;
+    for (int i = 0; i < count; ++i) {
+        CPCinemaShot shot;
+        shot.duration = isOneShot ? 3.0f : 1.5f;
+        shot.targetCar = m_playerCarPointer;
+        const float h = 1.0f + float(QrRand()) * 0.00003051851f;
+        const float side = QrRand() % 2 == 1 ? -1.0f : 1.0f;
+        const float d = 6.0f + 5.0f * float(QrRand()) * 0.00003051851f;
+        shot.eyeOffset = D3DXVECTOR3(0.0f, side * d, 0.5f * d + h);
+        shot.pivot = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
+        shot.up = D3DXVECTOR3(0.0f, 0.0f, 1.0f);
+        shot.spinRate = QrRand() % 2 == 1 ? -1.0f : 1.0f;
+        shot.fieldOfView = 80.0f;
+        shot.caption = "controls";
+        shot.isFixed = true;
+        m_cinemaCamera->AddShot(shot);
+    }
+    m_cinemaCamera->Start();
+}
+
+void CPLevel::SetChaseHeading(float heading) {
+    if (m_camera)
+        m_camera->SetHeading(heading);
+}
+
+void CPLevel::SetCameraShake(float seconds) {
+    if (m_camera)
+        m_camera->SetShakeTimer(seconds);
 }
 
 void CPLevel::SetWeaponPos(const D3DXVECTOR3& aim, const CPRef<CPGameObject>& target) {

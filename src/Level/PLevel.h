@@ -393,6 +393,16 @@ public:
     // The chase camera's main render camera; empty without a chase camera.
     CPRef<CPPerspectiveCamera> GetRenderCamera() const;
 
+    // ---- What the cars ask of the cameras
+    // The followed car's crash: the cinema camera's list becomes one shot of 3 s (on an odd
+    // draw) or two of 1.5 s, each looking at the car from a random side, height and distance in
+    // the world frame and turning one way at random, and the cinema camera starts.
+    void StartWreckShot();
+    // After a reset of the followed car the chase camera looks along the track.
+    void SetChaseHeading(float heading);
+    // Seconds of shake of the chase camera (a ram).
+    void SetCameraShake(float seconds);
+
     // ---- Race state the scripts set and read
     // Three medal times of the race, stored for the scripts only.
     void SetMedalTimes(const std::array<float, 3>& times) { m_medalTimes = times; }

@@ -109,6 +109,14 @@ public:
     // before the load has made the chase camera.
     virtual CPRef<CPPerspectiveCamera> GetRenderCamera() const = 0;
 
+    // ---- Cameras, as the cars move them (a race state without cameras ignores them)
+    // The followed car's crash: the cinema camera plays a wreck shot of it.
+    virtual void StartWreckShot() {}
+    // After a reset of the followed car the chase camera looks along the track.
+    virtual void SetChaseHeading(float heading) { (void)heading; }
+    // Seconds of shake of the chase camera (a ram).
+    virtual void SetCameraShake(float seconds) { (void)seconds; }
+
 protected:
     ~CPRaceState() = default;
 };

@@ -42,6 +42,7 @@ std::unique_ptr<CPParticleEmission> CPParticleEmission::CopyChain() const {
 SPParticle::SPParticle(const CPParticleEmission& request)
     : position(request.position),
       previousPosition(request.position),
+      emittedAt(request.position),
       velocity(request.velocity),
       acceleration(request.acceleration),
       growth(request.growth),
@@ -60,6 +61,7 @@ SPParticle& SPParticle::operator=(const SPParticle& other) {
         return *this;
     position = other.position;
     previousPosition = other.previousPosition;
+    emittedAt = other.emittedAt;
     velocity = other.velocity;
     lastMovingVelocity = other.lastMovingVelocity;
     acceleration = other.acceleration;

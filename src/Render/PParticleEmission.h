@@ -56,6 +56,7 @@ struct SPParticle {
 
     D3DXVECTOR3 position{0.0f, 0.0f, 0.0f};
     D3DXVECTOR3 previousPosition{0.0f, 0.0f, 0.0f};     // where it was last drawn
+    D3DXVECTOR3 emittedAt{0.0f, 0.0f, 0.0f};            // where the request put it
     D3DXVECTOR3 velocity{0.0f, 0.0f, 0.0f};
     D3DXVECTOR3 lastMovingVelocity{0.0f, 0.0f, 0.0f};   // kept for streaks
     D3DXVECTOR3 acceleration{0.0f, 0.0f, 0.0f};

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <set>
+#include <vector>
 
 #include "Core/PGameObject.h"
 #include "Platform/Math/D3DXMath.h"
@@ -104,7 +104,10 @@ void BuildShadowMesh(CPGameObject* shadow, const D3DXMATRIX& world, const SPShad
     mesh->GetVertices().clear();
     mesh->GetIndices().clear();
     const int count = std::min(std::max(triangleIdCount, 0), MAX_TRIANGLES);
-    std::set<std::array<int, 3>> taken;
+    // The corner sets already taken, kept sorted; its room stays from call to call, so that a
+    // mesh rebuilt every frame allocates nothing once it has reached its size.
+    static thread_local std::vector<std::array<int, 3>> taken;
+    taken.clear();
     for (int i = 0; i < count && triangleIds && terrain.triangles; ++i) {
         const int id = triangleIds[i];
         if (id < 0 || id >= terrain.triangleCount)
@@ -113,8 +116,10 @@ void BuildShadowMesh(CPGameObject* shadow, const D3DXMATRIX& world, const SPShad
                                                           static_cast<size_t>(id) * terrain.triangleStride);
         std::array<int, 3> key = {corners[0], corners[1], corners[2]};
         std::sort(key.begin(), key.end());
-        if (!taken.insert(key).second)
+        const auto place = std::lower_bound(taken.begin(), taken.end(), key);
+        if (place != taken.end() && *place == key)
             continue;
+        taken.insert(place, key);
         const D3DXVECTOR3* p[3] = {TerrainVertex(terrain, corners[0]), TerrainVertex(terrain, corners[1]),
                                    TerrainVertex(terrain, corners[2])};
         if (!p[0] || !p[1] || !p[2])

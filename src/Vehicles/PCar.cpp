@@ -149,6 +149,11 @@ void CPCar::SetParticleEmitter(ParticleEmitter emitter) {
     ParticleEmitterSlot() = std::move(emitter);
 }
 
+void CPCar::EmitParticle(const CPParticleEmission& request) {
+    if (ParticleEmitterSlot())
+        ParticleEmitterSlot()(request);
+}
+
 CPRef<CNSound> CPCar::GetEngineSound() const {
     return m_engineSound;
 }
@@ -603,8 +608,7 @@ void CPCar::EmitDust(int index, float timeStep, const D3DXVECTOR3& velocity) {
             wheel.dustTimer = 0.0f;
             wheel.lastDustPosition = puff.position;
             ++g_frameEffectCount;
-            if (ParticleEmitterSlot())
-                ParticleEmitterSlot()(puff);
+            EmitParticle(puff);
         }
     }
 

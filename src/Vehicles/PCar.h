@@ -133,6 +133,9 @@ public:
     // set. The request stays the caller's.
     using ParticleEmitter = std::function<void(const CPParticleEmission&)>;
     static void SetParticleEmitter(ParticleEmitter emitter);
+    // Hands the request to the emitter; nothing while none is set. The car game object's
+    // effects go the same way.
+    static void EmitParticle(const CPParticleEmission& request);
 
     // --- State
     CPPlayerCar* GetOwner() const { return m_owner; }

@@ -1,12 +1,16 @@
 #pragma once
+#include <functional>
 #include <string>
 
 #include "Core/PGameObject.h"
+#include "Level/PGameObjectSet.h"
+#include "Level/PShopCatalogue.h"
 #include "Platform/Math/D3DXTypes.h"
 
 class CPCar;
 class CPPerspectiveCamera;
 class CPRenderBlock;
+struct SPParticle;
 
 // The game object of one car of a race: the player's car and every computer car alike. The
 // level loader copies the car's model into it, gives it a physics body and a vehicle (CPCar,
@@ -24,6 +28,18 @@ public:
     static constexpr int KIND_TRAFFIC = 4;   // default engine sounds, no bonuses
     static constexpr int KIND_PLAYER = 8;    // the player's own car
     static constexpr int WEAPON_SLOTS = 3;
+
+    // What PlaySound does with a named sound of the sound table: PLAY places it (with zero
+    // velocity), restarts it when it plays and plays it once; PLAY_RANGED also gives it the
+    // distances 0 and 200; START_UNLESS_PLAYING leaves a playing sound alone; STOP stops and
+    // rewinds it.
+    enum class ESoundAction { PLAY, PLAY_RANGED, START_UNLESS_PLAYING, STOP };
+    // Plays (name, action, position) and tells whether the sound exists; the default asks the
+    // sound system's table. Tests hand in a recorder; null restores the default.
+    using SoundPlayer = std::function<bool(const char* name, ESoundAction action, const D3DXVECTOR3& position)>;
+    static void SetSoundPlayer(SoundPlayer player);
+    // False when the sound table has no such sound: then nothing plays.
+    static bool PlaySound(const char* name, ESoundAction action, const D3DXVECTOR3& position);
 
     // Named "PLAYER"; health 100 of 100, full ammunition, weapon slot 0, no side bits.
     CPPlayerCar();
@@ -73,9 +89,13 @@ public:
     void SetCurrentLine(int segment) { m_currentLine = segment; }
 
     // --- Health
-    // Takes damage from a source (null for none). False when this call brought the health to
-    // 0. The damage rules are not in yet: nothing changes and the result is true. Virtual so
-    // that a stand-in can take the calls where the rules do not matter.
+    // Takes damage from a source (null for none): nothing from the car itself or once the
+    // health is at 0 or below. A hit that empties the health crashes the car, once: it burns,
+    // throws debris, locks and, when the cameras follow it, the wreck shot runs; damage of the
+    // maximum health is an overheat, of the maximum + 1 an elimination (removed). While the game
+    // is over the health only falls. False exactly when this call brought the health to 0
+    // outside game over. Virtual so that a stand-in can take the calls where the rules do not
+    // matter.
     virtual bool Damage(float amount, CPGameObject* source);
     float GetHealth() const { return m_health; }
     void SetHealth(float health) { m_health = health; }
@@ -106,29 +126,114 @@ public:
 
     // --- Per-frame work, called by the level's update
     // The car's frame: the level calls it in fixed 1/60 s steps for the player's car and once
-    // per frame with the frame time for a computer car. Least form until the car's own rules
-    // land: a crashed car (health at most 0) ages its dead timer by the frame time; a car that
-    // is not dead hands its controls to its vehicle.
+    // per frame with the frame time for a computer car. In order: the dead timer (by the frame
+    // time, so fixed steps add it once each), the wreck and game-over handling of a destroyed
+    // car (a dead car stops there), the player's direction arrow and drift bonus, the forward
+    // direction, the stuck timer and the automatic reset to the track, the timed bonus effects,
+    // the engine temperature, the controls to the vehicle, the pick-ups, the hold, a pending
+    // impulse and the slam sound.
     virtual void Update(float dt);
-    // Queues the car for this frame; view is the chase camera's main render camera. Least form
-    // until the car's drawing lands: the car and its visible parts go to the queue (when there
-    // is one), without a view test, shadow or fade.
+    // Queues the car when its box is in the view (the chase camera's main render camera), with
+    // its shadow rebuilt on the terrain within 100 units of the eye; the car the cameras follow
+    // also runs the screen fade of a reset (0.1 s to black, 0.4 s back).
     virtual void Draw(CPRenderBlock* queue, const CPPerspectiveCamera* view);
-    // Brings a crashed car back: true when it had been eliminated (removed), which takes it out
-    // of the race (deactivated, its body out of the simulation). Least form until the crash
-    // rules land: health full, dead timer 0, dead flag clear, unlocked and active again; no
-    // parts, material, fire or reset to the track.
+    // Brings a crashed car back: health full, unlocked, parts, material and active state back,
+    // the fire put out, and onto the track. An eliminated (removed) car instead leaves the race
+    // (deactivated, its body out of the simulation): then the result is true.
     virtual bool Respawn();
-    // Aims the current weapon at the point, at the target (may be null). Nothing yet: the car's
-    // weapons come with their own rules.
-    virtual void UpdateWeapon(const D3DXVECTOR3& aim, const CPRef<CPGameObject>& target);
+    // Puts the car back on the current path spline when forced, or when it has no terrain under
+    // it, falls or is stuck (the stuck test runs every 2 s of unlocked driving). Not while locked,
+    // within a second of the last reset or with no health. The second argument is not used.
+    void ResetToTrack(bool isForced, bool unused);
+    // The shadow object, placed on the terrain under the car when it is drawn; also clears the
+    // crash, removed and dead flags and the current line. Always true.
+    bool CreateShadow();
+    CPGameObject* GetShadow() const { return m_shadow.Get(); }
+
+    // --- Bonuses (the game data's bonus list)
+    // Tests the bonus list against the car's box while the race runs; the first row of the pick-
+    // up rules that applies acts.
+    void CheckBonuses();
+    void SetTimeBonus(float seconds) { m_timeBonusTimer = seconds; }
+    float GetTimeBonus() const { return m_timeBonusTimer; }
+    int GetAbilityCount() const { return m_abilityCount; }
+    void SetAbilityCount(int count) { m_abilityCount = count; }
+    float GetDamageValue() const { return m_damageValue; }
+    void SetDamageValue(float value) { m_damageValue = value; }
+    bool IsGloom() const { return m_isGloom; }
+    bool IsHeld() const { return m_isHeld; }
+    float GetHoldTimer() const { return m_holdTimer; }
 
     // --- Weapons
+    // Makes the weapon index's slot of the bought set-up current: its part shown, its record
+    // (when the catalogue has one), flares and firing kind. Nothing for a dead car.
+    void SelectWeapon();
+    // Aims the current weapon at the point, or at the target's centre height when the target
+    // has a rigid body (the target may be null), and fires while the fire request is set.
+    virtual void UpdateWeapon(const D3DXVECTOR3& aim, const CPRef<CPGameObject>& target);
+    // The flame particles' callback: what a flame touches joins the car's flame hit set, and the
+    // flame dies.
+    static void OnFlameParticle(CPObject* owner, SPParticle* particle);
     int GetWeaponIndex() const { return m_weaponIndex; }
+    void SetWeaponIndex(int index) { m_weaponIndex = index; }
+    const std::string& GetWeaponName() const { return m_weaponName; }
+    // 0 to 9: the kind of shot the weapon name fires (9 for none).
+    int GetFiringKind() const { return m_firingKind; }
+    static int FiringKindOf(const std::string& weaponName);
+    const CPWeaponInfo& GetWeaponRecord() const { return m_weaponRecord; }
+    void SetWeaponRecord(const CPWeaponInfo& record) { m_weaponRecord = record; }
+    const CPMineInfo& GetMineRecord() const { return m_mineRecord; }
+    CPEngineInfo& GetEngineRecord() { return m_engineRecord; }
     // 0 to 1 per weapon slot.
     float GetAmmunition(int slot) const { return m_ammunition[slot]; }
+    void SetAmmunition(int slot, float amount) { m_ammunition[slot] = amount; }
+    bool IsFireRequested() const { return m_isFireRequested; }
+    void SetFireRequest(bool isRequested) { m_isFireRequested = isRequested; }
+    void SetMineRequest(bool isRequested) { m_isMineRequested = isRequested; }
+    // Set when a slot runs short; never cleared.
+    bool IsFireBlocked() const { return m_isFireBlocked; }
+    float GetFireCountdown() const { return m_fireCountdown; }
+    const D3DXVECTOR3& GetAimPoint() const { return m_aimPoint; }
+    const CPGameObjectSet& GetFlameHitSet() const { return m_flameHitSet; }
+
+    // --- State the level, the display and the script functions read
+    float GetEngineTemperature() const { return m_engineTemperature; }
+    const D3DXVECTOR3& GetForward() const { return m_forward; }
+    bool IsCrashed() const { return m_isCrashed; }
+    // Set by every contact of the car's body; nothing reads it.
+    bool IsCollided() const { return m_isCollided; }
+    void SetCollided(bool isCollided) { m_isCollided = isCollided; }
+    float GetSplineDistance() const { return m_splineDistance; }
+    void SetSplineDistance(float distance) { m_splineDistance = distance; }
+    float GetResetCooldown() const { return m_resetCooldown; }
+    float GetStuckTimer() const { return m_stuckTimer; }
+    void SetStuckTimer(float seconds) { m_stuckTimer = seconds; }
+    float GetDriftTime() const { return m_driftTime; }
+    void SetDriftTime(float seconds) { m_driftTime = seconds; }
+    CPGameObject* GetFireEffect() const { return m_fireEffect.Get(); }
 
 private:
+    void Crash(float amount);
+    bool IsPlaceFree(const D3DXVECTOR3& point) const;
+    static float HighestTerrainAt(const D3DXVECTOR3& point);
+    void UpdateWreck(float dt, CPCar* car);
+    void UpdateDriverDisplay(const CPCar* car);
+    void UpdateEngineTemperature(float dt);
+    void RebuildShadow();
+    // One bonus-list entry against the car; true when the entry is to leave the list.
+    bool TakeBonus(CPGameObject& bonus);
+    void ShowSlowBrake(CPCar* car);
+    void UpdateGloomScreen(float dt);
+    void UpdateGloom(float dt);
+    void EmitGloomSparks();
+    void UpdateSlow(float dt, CPCar* car);
+    void UpdateHold(float dt, CPCar* car);
+    // Turns the weapon part towards the aim (or the target) and returns the aim direction, level
+    // without a target; the rocket launcher's elevation goes to elevation.
+    D3DXVECTOR3 AimWeapon(const D3DXVECTOR3& aim, const CPRef<CPGameObject>& target, float* elevation);
+    void FireShot(const D3DXVECTOR3& aimDirection, float elevation);
+    void EmitFlame(const D3DXVECTOR3& muzzle, const D3DXVECTOR3& dir);
+
     float m_steering = 0.0f;
     float m_throttle = 0.0f;
     int m_weaponIndex = 0;
@@ -137,13 +242,88 @@ private:
     float m_maxHealth = 100.0f;
     bool m_isLocked = false;
     bool m_isThrottleCut = false;
-    int m_currentLine = 0;
     std::string m_modelName;
     int m_carKind = 0;
     bool m_isSlow = false;
     bool m_isDead = false;
+    int m_currentLine = 0;
     float m_deadTimer = 0.0f;
     bool m_isRemoved = false;
     bool m_isPlayerDriven = false;
     int m_driverLimits[2] = {0, 0};
+
+    // The rest of the car's state, in the order the rules meet it.
+    struct SPBeam {
+        bool isOn = false;
+        D3DXVECTOR3 start[2];
+        D3DXVECTOR3 direction;
+        float length = 0.0f;
+        float damageFactor = 0.0f;
+        float timer = 0.0f;
+    };
+    D3DXVECTOR3 m_lastCheckPosition;
+    CPRef<CPGameObject> m_shadow;
+    float m_resetCooldown = 0.0f;
+    bool m_isFadeBack = false;
+    bool m_isFadeToBlack = false;
+    float m_fadeTimer = 0.0f;
+    float m_shotTimer = 0.0f;
+    float m_barrelAngle = 0.0f;
+    std::string m_weaponName;
+    bool m_isFireBlocked = false;
+    float m_engineTemperature = 0.0f;
+    CPRef<CPGameObject> m_weaponModel;
+    CPRef<CPGameObject> m_flares[4];
+    int m_flareIndex = 0;
+    float m_driftTime = 0.0f;
+    D3DXVECTOR3 m_aimPoint;
+    CPWeaponInfo m_weaponRecord;
+    CPMineInfo m_mineRecord;
+    bool m_isMineRequested = false;
+    bool m_hasMines = false;
+    bool m_isFireRequested = false;
+    int m_firingKind = 0;
+    float m_fireCountdown = 0.0f;
+    CPEngineInfo m_engineRecord;
+    CPGameObjectSet m_flameHitSet;
+    float m_ammunitionFactor = 1.0f;
+    float m_fireRateFactor = 1.0f;
+    bool m_hasLaserSight = false;
+    SPBeam m_beam;
+    bool m_isCrashed = false;
+    bool m_isHeld = false;
+    float m_holdTimer = 0.0f;
+    int m_abilityCount = 0;
+    float m_defeatTimer = 0.0f;
+    bool m_isDamageMessageSent = false;
+    int m_sphereHitCount = 0;
+    double m_lastSphereTime = 0.0;
+    D3DXVECTOR3 m_spherePushDirection;
+    double m_lastHaloTime = 0.0;
+    float m_gloomScreenTimer = 0.0f;
+    bool m_isGloomScreen = false;
+    bool m_hasPendingImpulse = false;
+    D3DXVECTOR3 m_pendingImpulsePoint;
+    D3DXVECTOR3 m_pendingImpulse;
+    float m_damageValue = 0.0f;
+    float m_smokeTimer = 0.0f;
+    bool m_isGloom = false;
+    float m_gloomTimer = 0.0f;
+    float m_slowTimer = 0.0f;
+    float m_timeBonusTimer = 0.0f;
+    float m_slamTimer = 0.0f;
+    D3DXVECTOR3 m_forward;
+    CPRef<CPGameObject> m_fireEffect;
+    float m_splineDistance = 0.0f;
+    float m_stuckTimer = 0.0f;
+    bool m_isCollided = false;
+    // The vehicle's speed at the last shot: the shots' target slot points here.
+    float m_shotSpeed = 0.0f;
 };
+
+// Crash debris at the position: min(count, 40 - effects so far this frame) pieces thrown from
+// the base velocity, with a dust puff for every odd piece. The direction is not used.
+void SpawnCrashDebris(const D3DXVECTOR3* position, const D3DXVECTOR3* direction, const D3DXVECTOR3* velocity,
+                      int count);
+// One shell casing thrown from the weapon part (not counted among the frame's effects).
+void SpawnShellCasing(CPGameObject* weapon);

@@ -31,8 +31,9 @@
 
 namespace leveltest {
 
-// A car whose frame calls are counted: Update, Draw and Respawn keep their least behaviour
-// unless told otherwise; Damage only counts and, like an elimination, empties the health.
+// A car whose frame calls are counted: Update and Respawn keep the car's behaviour unless told
+// otherwise; Draw queues the car whether the view sees it or not, so that the level's order of
+// drawing shows; Damage only counts and, like an elimination, empties the health.
 class CRecordingCar : public CPPlayerCar {
 public:
     void Update(float dt) override {
@@ -42,8 +43,10 @@ public:
             CPPlayerCar::Update(dt);
     }
     void Draw(CPRenderBlock* queue, const CPPerspectiveCamera* view) override {
+        (void)view;
         ++drawCalls;
-        CPPlayerCar::Draw(queue, view);
+        if (queue)
+            queue->AddObjectTree(CPRef<CPGameObject>(this));
     }
     bool Respawn() override {
         ++respawnCalls;

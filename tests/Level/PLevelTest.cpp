@@ -708,14 +708,20 @@ TEST_F(PLevelBulletTest, ACarUnderFixedControlsDrivesALapAndFinishes) {
     EXPECT_EQ(m_level->GetProgress().GetPlayerPreviousPoint(), finish);
     EXPECT_EQ(m_gameData->GetRoundTimes().roundCounter, 2);
     EXPECT_NEAR(m_gameData->GetRoundTimes().roundTimes[0], lapFrame * CPPhysics::STEP, 2.0f);
-    // The opening shot handed the screen back; a one-round race has no lap messages.
-    EXPECT_EQ(Sent("game_interface"), (std::vector<std::string>{"set_active true"}));
+    // The opening shot handed the screen back; a one-round race has no lap messages. (The car
+    // itself sends its direction arrow every step.)
+    auto withoutArrows = [this] {
+        std::vector<std::string> sent = Sent("game_interface");
+        std::erase_if(sent, [](const std::string& line) { return line.rfind("update_arrows", 0) == 0; });
+        return sent;
+    };
+    EXPECT_EQ(withoutArrows(), (std::vector<std::string>{"set_active true"}));
 
     // The next frame gives the place.
     g_deltaTime = CPPhysics::STEP;
     m_physics->Update();
     m_level->Update();
-    EXPECT_EQ(Sent("game_interface"), (std::vector<std::string>{"place 1st", "show_message finish!", "medals gold"}));
+    EXPECT_EQ(withoutArrows(), (std::vector<std::string>{"place 1st", "show_message finish!", "medals gold"}));
     EXPECT_TRUE(m_level->IsRaceDecided());
     EXPECT_TRUE(m_level->IsGameOver());
 }

@@ -16,6 +16,7 @@
 #include "Level/PCinemaCamera.h"
 #include "Core/PRayQuery.h"
 #include "Platform/System/Rand.h"
+#include "Platform/System/Rand.h"
 #include "Render/PDisplayAdapter.h"
 #include "Render/PPerspectiveCamera.h"
 #include "Render/PRender.h"
@@ -544,6 +545,63 @@ TEST_F(PLevelUpdateTest, AFlyOverGoesRoundTheCentreLineForEver) {
     EXPECT_GT(D3DXVec3Length(&moved), 5.0f);
     // Drawn and counted as ever: the land, no cars, the enemy index at 0.
     EXPECT_EQ(m_level->GetEnemyIndex(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PLevelUpdateTest, CrashOfTheFollowedCarPlaysAWreckShot) {
+    LoadAndStart();
+    for (const char* script : SCRIPTS)
+        Sent(script);
+    // Seeds whose first draw is odd (one shot of 3 s) and even (two of 1.5 s).
+    for (unsigned seed : {1u, 2u, 3u, 4u}) {
+        SCOPED_TRACE(seed);
+        QrSrand(seed);
+        const bool isOneShot = QrRand() % 2 == 1;
+        struct Expected {
+            D3DXVECTOR3 eye;
+            float spin;
+        };
+        std::vector<Expected> expected;
+        for (int i = 0; i < (isOneShot ? 1 : 2); ++i) {
+            const float h = 1.0f + float(QrRand()) * 0.00003051851f;
+            const float side = QrRand() % 2 == 1 ? -1.0f : 1.0f;
+            const float d = 6.0f + 5.0f * float(QrRand()) * 0.00003051851f;
+            const float spin = QrRand() % 2 == 1 ? -1.0f : 1.0f;
+            expected.push_back({D3DXVECTOR3(0.0f, side * d, 0.5f * d + h), spin});
+        }
+        QrSrand(seed);
+        m_player->SetLocked(false);
+        m_level->StartWreckShot();
+
+        const CPCinemaCamera* cinema = m_level->GetCinemaCamera();
+        ASSERT_EQ(cinema->GetShots().size(), expected.size());
+        EXPECT_TRUE(cinema->IsActive());
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            const CPCinemaShot& shot = cinema->GetShots()[i];
+            EXPECT_EQ(shot.duration, isOneShot ? 3.0f : 1.5f);
+            EXPECT_EQ(shot.targetCar, m_player);
+            EXPECT_EQ(shot.eyeOffset, expected[i].eye);
+            EXPECT_EQ(shot.spinRate, expected[i].spin);
+            EXPECT_EQ(shot.fieldOfView, 80.0f);
+            EXPECT_EQ(shot.caption, "controls");
+            EXPECT_TRUE(shot.isFixed);
+            EXPECT_FALSE(shot.isHeldForCrash || shot.isHeldWhileFlag);
+        }
+        EXPECT_EQ(Sent("game_interface"), std::vector<std::string>({"set_active false"}));
+        EXPECT_EQ(Sent("stripes"), std::vector<std::string>({"set_active true"}));
+        EXPECT_TRUE(m_player->IsLocked());
+    }
+}
+
+TEST_F(PLevelUpdateTest, CarsTurnAndShakeTheChaseCamera) {
+    LoadAndStart();
+    m_level->SetChaseHeading(1.25f);
+    EXPECT_EQ(m_level->GetCamera()->GetHeading(), 1.25f);
+    m_level->SetCameraShake(0.25f);
+    EXPECT_EQ(m_level->GetCamera()->GetShakeTimer(), 0.25f);
 }
 
 }  // namespace

@@ -39,9 +39,11 @@ protected:
         Sent("game_interface");
         Sent("jeep");
     }
-    // What the two scripts were told since the last call, "jeep" lines marked.
+    // What the two scripts were told since the last call, "jeep" lines marked; the direction
+    // arrow the player's car sends every step is left out.
     std::vector<std::string> Messages() {
         std::vector<std::string> all = Sent("game_interface");
+        std::erase_if(all, [](const std::string& line) { return line.rfind("update_arrows", 0) == 0; });
         for (const std::string& line : Sent("jeep"))
             all.push_back("jeep " + line);
         return all;

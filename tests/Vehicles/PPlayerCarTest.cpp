@@ -40,8 +40,8 @@ TEST(PPlayerCar, NewCarValues) {
     EXPECT_FALSE(car->GetCar());
     EXPECT_EQ(car->GetVelocity(), D3DXVECTOR3(0, 0, 0)) << "no vehicle: standing";
     car->ApplyImpulse({0, 0, 0}, {1, 0, 0});   // no vehicle: nothing
-    EXPECT_TRUE(car->Damage(10.0f, nullptr));
-    EXPECT_EQ(car->GetHealth(), 100.0f);
+    EXPECT_TRUE(car->Damage(10.0f, nullptr)) << "no vehicle: damage still counts";
+    EXPECT_EQ(car->GetHealth(), 90.0f);
 }
 
 TEST_F(PPlayerCarTest, LockHoldsEveryControl) {

@@ -1,0 +1,284 @@
+// The car's weapons: firing kinds, ammunition and countdown, spreads, aiming and elevation,
+// flames and their damage ticks.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "Render/PParticleEmission.h"
+#include "Vehicles/CarRulesTestSupport.h"
+
+namespace {
+
+using namespace cartest;
+
+constexpr float PI = 3.14159265f;
+
+class PPlayerCarWeaponTest : public CarRulesFixture {
+protected:
+    void SetUp() override {
+        CarRulesFixture::SetUp();
+        StartLevel(nullptr);
+        // A shot needs the countdown below 0: frames must pass.
+        g_deltaTime = 0.01f;
+    }
+
+    // A car at the origin carrying the weapon in slot 0, with its four flares; the catalogue
+    // record (when given) has the second, fifth, seventh and eighth numbers.
+    CPRef<CPPlayerCar> Armed(const std::string& weapon, bool hasRecord, double pellets = 1, double damage = 7,
+                             double magazine = 4, double rate = 10) {
+        const std::string flare = "flare_" + weapon;
+        CPRef<CPPlayerCar> car = MakeCar(false, {}, D3DXVECTOR3(0, 0, 0));
+        CPRef<CPGameObject> part = new CPGameObject(weapon);
+        part->SetPosition({0, 0, 1});
+        for (const std::string& name : {flare, flare + "_01", flare + "_02", flare + "_03"})
+            part->AddChild(CPRef<CPGameObject>(new CPGameObject(name)));
+        car->AddChild(part);
+        car->UpdateTransforms();
+        CPCarSetup setup;
+        setup.weapon1 = weapon;
+        m_gameData->SetShopCarSetup(setup);
+        m_gameData->CommitCarSetup();
+        if (hasRecord) {
+            CPWeaponInfo record;
+            record.name = weapon;
+            record.stats[0] = pellets;
+            record.stats[3] = damage;
+            record.stats[5] = magazine;
+            record.stats[6] = rate;
+            m_gameData->GetWeapons().Add(record);
+        }
+        car->SelectWeapon();
+        return car;
+    }
+
+    int CountShots(const std::string& weapon) const {
+        int count = 0;
+        for (const SShot& shot : m_launcher.shots)
+            count += shot.weapon == weapon ? 1 : 0;
+        return count;
+    }
+};
+
+TEST(PPlayerCarWeapon, FiringKindByExactName) {
+    const struct {
+        const char* name;
+        int kind;
+    } cases[] = {
+        {"lgun", 0},    {"mgun", 0},        {"mgun2x", 0},      {"lgun2x", 1},      {"hmgun", 2},
+        {"ssrlauncher", 3}, {"rlauncher", 4}, {"plasma", 5},    {"shotgun", 6},     {"autoshotgun", 6},
+        {"gauss", 7},   {"firethrower", 8}, {"plazma", 9},      {"LGUN", 9},        {"", 9},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CPPlayerCar::FiringKindOf(c.name), c.kind) << c.name;
+}
+
+TEST_F(PPlayerCarWeaponTest, FourShotsOfAQuarterThenBlocked) {
+    CPRef<CPPlayerCar> car = Armed("mgun", true);
+    EXPECT_EQ(car->GetFiringKind(), 0);
+    car->SetFireRequest(true);
+    g_deltaTime = 0.2f;   // each call lets the countdown of 0.1 s run out
+    const float left[] = {0.75f, 0.5f, 0.25f, 0.0f, 0.0f};
+    const bool blocked[] = {false, false, false, true, true};
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        car->UpdateWeapon({10, 0, 1}, nullptr);
+        EXPECT_FLOAT_EQ(car->GetAmmunition(0), left[i]);
+        EXPECT_EQ(car->IsFireBlocked(), blocked[i]);
+    }
+    EXPECT_EQ(CountShots("trasser11"), 4);
+    EXPECT_EQ(CountParticles("gilze"), 4);
+    EXPECT_EQ(Sent("gamemenu").size(), 4u) << "update_game_interface with every attempt";
+    for (const SShot& shot : m_launcher.shots) {
+        EXPECT_EQ(shot.value, 7.0f);
+        EXPECT_EQ(shot.owner, car->FindObject("mgun").Get());
+        EXPECT_NEAR(shot.direction.x, 1.0f, 1e-5f);
+    }
+}
+
+TEST_F(PPlayerCarWeaponTest, CountdownSetsTheRate) {
+    CPRef<CPPlayerCar> car = Armed("mgun", true, 1, 7, 100, 4);
+    car->SetFireRequest(true);
+    g_deltaTime = 0.1f;
+    for (int i = 0; i < 10; ++i)
+        car->UpdateWeapon({10, 0, 1}, nullptr);
+    // A shot, then 0.25 s between shots: at calls 1, 4 (0.25 - 0.3 < 0), 7 and 10.
+    EXPECT_EQ(CountShots("trasser11"), 4);
+}
+
+TEST_F(PPlayerCarWeaponTest, FlaresTakeTurns) {
+    CPRef<CPPlayerCar> car = Armed("lgun", true, 1, 7, 100, 10);
+    car->SetFireRequest(true);
+    g_deltaTime = 0.2f;
+    const char* shown[] = {"flare_lgun", "flare_lgun_01", "flare_lgun_02", "flare_lgun_03", "flare_lgun"};
+    for (const char* name : shown) {
+        car->UpdateWeapon({10, 0, 1}, nullptr);
+        EXPECT_TRUE(car->FindObject(name)->IsVisible()) << name;
+    }
+    EXPECT_FALSE(car->FindObject("flare_lgun_03")->IsVisible());
+}
+
+TEST_F(PPlayerCarWeaponTest, ShotgunFiresEveryPelletForOneCost) {
+    CPRef<CPPlayerCar> car = Armed("shotgun", true, 8, 7, 16, 2);
+    car->SetFireRequest(true);
+    g_deltaTime = 0.01f;
+    car->UpdateWeapon({10, 0, 1}, nullptr);
+    EXPECT_EQ(CountShots("trasser13"), 8);
+    EXPECT_EQ(CountParticles("gilze"), 8);
+    EXPECT_FLOAT_EQ(car->GetAmmunition(0), 0.5f);
+    EXPECT_FLOAT_EQ(car->GetFireCountdown(), 0.5f);
+    // Every pellet within 0.4 rad of the lowered aim.
+    D3DXVECTOR3 lowered(1, 0, -0.2f);
+    D3DXVec3Normalize(&lowered, &lowered);
+    for (const SShot& shot : m_launcher.shots) {
+        EXPECT_NEAR(D3DXVec3Length(&shot.direction), 1.0f, 1e-4f);
+        EXPECT_LE(std::acos(std::min(1.0f, D3DXVec3Dot(&shot.direction, &lowered))), 0.4f + 1e-4f);
+    }
+}
+
+TEST_F(PPlayerCarWeaponTest, RocketElevationFollowsTheRange) {
+    const struct {
+        float distance;
+        float elevation;
+    } cases[] = {{0.0f, PI / 2}, {289.0f / 9.8f, PI / 4}, {60.0f, PI / 4}, {289.0f / 9.8f / 2, PI / 2 - PI / 12}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.distance);
+        m_launcher.shots.clear();
+        CPRef<CPPlayerCar> car = Armed("rlauncher", true, 1, 7, 100, 10);
+        car->SetFireRequest(true);
+        g_deltaTime = 0.01f;
+        car->UpdateWeapon(D3DXVECTOR3(c.distance, 0, 1), nullptr);
+        ASSERT_EQ(CountShots("rocket1"), 1);
+        EXPECT_NEAR(m_launcher.shots[0].direction.z, c.elevation, 1e-5f) << "the angle rides in z";
+    }
+}
+
+TEST_F(PPlayerCarWeaponTest, ShotsFlyLevelUnlessTheTargetHasABody) {
+    CPRef<CPPlayerCar> target = MakeCar(false, {}, D3DXVECTOR3(10, 0, 6));
+    CPRef<CPGameObject> bodiless = new CPGameObject("post");
+    bodiless->SetPosition({10, 0, 6});
+    bodiless->UpdateTransforms();
+    const struct {
+        const char* name;
+        CPRef<CPGameObject> target;
+        float z;
+    } cases[] = {
+        {"no target", nullptr, 0.0f},
+        {"target without body", bodiless, 0.0f},
+        {"climbing to the target's centre", CPRef<CPGameObject>(target), 5.0f / std::sqrt(125.0f)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_launcher.shots.clear();
+        CPRef<CPPlayerCar> car = Armed("gauss", true, 1, 7, 100, 10);
+        car->SetFireRequest(true);
+        car->UpdateWeapon({10, 0, 30}, c.target);
+        ASSERT_EQ(CountShots("gauss1"), 1);
+        EXPECT_NEAR(m_launcher.shots[0].direction.z, c.z, 1e-5f);
+    }
+}
+
+TEST_F(PPlayerCarWeaponTest, PlasmaStartsAtTheShownFlare) {
+    CPRef<CPPlayerCar> car = Armed("plasma", true, 1, 7, 100, 10);
+    car->SetFireRequest(true);
+    car->UpdateWeapon({10, 0, 1}, nullptr);
+    ASSERT_EQ(CountShots("plazma"), 1);
+    EXPECT_EQ(m_launcher.shots[0].position, D3DXVECTOR3(0, 0, 0));
+    EXPECT_EQ(m_launcher.shots[0].direction, D3DXVECTOR3(0, -1, 0));
+    EXPECT_EQ(m_launcher.shots[0].owner, car->FindObject("flare_plasma").Get());
+}
+
+TEST_F(PPlayerCarWeaponTest, RecordWithoutMagazineOrRateNeverFires) {
+    const struct {
+        const char* name;
+        bool hasRecord;
+        double magazine;
+        double rate;
+    } cases[] = {{"no record", false, 0, 0}, {"no magazine", true, 0, 10}, {"no rate", true, 4, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_launcher.shots.clear();
+        m_gameData->GetWeapons() = CPCatalogue<CPWeaponInfo>();
+        CPRef<CPPlayerCar> car = Armed("mgun", c.hasRecord, 1, 7, c.magazine, c.rate);
+        car->SetFireRequest(true);
+        for (int i = 0; i < 3; ++i)
+            car->UpdateWeapon({10, 0, 1}, nullptr);
+        EXPECT_TRUE(m_launcher.shots.empty());
+        EXPECT_EQ(car->GetAmmunition(0), 1.0f);
+        EXPECT_FALSE(car->IsFireBlocked());
+        EXPECT_TRUE(std::isfinite(car->GetFireCountdown()));
+        EXPECT_EQ(Sent("gamemenu").size(), 3u);
+    }
+}
+
+TEST_F(PPlayerCarWeaponTest, UnknownWeaponSpendsNothing) {
+    CPRef<CPPlayerCar> car = Armed("catapult", true, 1, 7, 4, 10);
+    EXPECT_EQ(car->GetFiringKind(), 9);
+    car->SetFireRequest(true);
+    car->UpdateWeapon({10, 0, 1}, nullptr);
+    EXPECT_TRUE(m_launcher.shots.empty());
+    EXPECT_EQ(car->GetAmmunition(0), 1.0f);
+    EXPECT_EQ(Sent("gamemenu"), std::vector<std::string>({"update_game_interface"}));
+}
+
+TEST_F(PPlayerCarWeaponTest, FlamesHitWhatTheyTouchAndDie) {
+    CPRef<CPPlayerCar> car = Armed("firethrower", true, 1, 7, 100, 10);
+    car->SetFireRequest(true);
+    car->UpdateWeapon({10, 0, 1}, nullptr);
+    ASSERT_EQ(CountParticles("firethrower"), 1);
+    const SParticle& emitted = m_particles.back();
+    EXPECT_EQ(emitted.callback, &CPPlayerCar::OnFlameParticle);
+    EXPECT_EQ(emitted.owner, car.Get());
+    EXPECT_NEAR(D3DXVec3Length(&emitted.velocity), 14.0f, 1e-3f);
+
+    CPRef<CPGameObject> barrel = new CPGameObject("barrel");
+    barrel->SetPosition({5, 0, 1});
+    barrel->UpdateTransforms();
+    m_level->GetThirdObjects().push_back(barrel);
+    CPParticleEmission request;
+    request.position = D3DXVECTOR3(0, 0, 1);
+    request.lifetime = 1.0f;
+    request.startSize = 1.0f;
+    for (const D3DXVECTOR3& at : {D3DXVECTOR3(2, 0, 1), D3DXVECTOR3(5, 0.5f, 1)}) {
+        SPParticle particle(request);
+        particle.position = at;
+        CPPlayerCar::OnFlameParticle(car.Get(), &particle);
+        const bool isTouching = at.x == 5.0f;
+        EXPECT_EQ(particle.age, isTouching ? 1000.0f : 0.0f);
+        EXPECT_EQ(car->GetFlameHitSet().count(barrel), isTouching ? 1u : 0u);
+    }
+}
+
+TEST_F(PPlayerCarWeaponTest, FlameDamageGoesOutInTicksOfAFifth) {
+    CPRef<CPPlayerCar> car = Armed("firethrower", true, 1, 7, 100, 10);
+    CPRef<CPGameObject> barrel = new CPGameObject("barrel");
+    barrel->SetScript(m_scripts->GetScript("main"));
+    barrel->SetPosition({5, 0, 1});
+    barrel->UpdateTransforms();
+    m_level->GetThirdObjects().push_back(barrel);
+    auto touch = [&] {
+        CPParticleEmission request;
+        request.position = D3DXVECTOR3(5, 0, 1);
+        request.startSize = 1.0f;
+        SPParticle particle(request);
+        CPPlayerCar::OnFlameParticle(car.Get(), &particle);
+    };
+    // The selection's own call took the first tick (nothing touched then): the next falls due
+    // 0.2 s later, then every 0.2 s; what flames touched is forgotten with each call.
+    const struct {
+        float dt;
+        bool isTouched;
+        int damages;
+    } calls[] = {{0.25f, true, 1}, {0.1f, true, 0}, {0.03f, false, 0}, {0.03f, true, 1}, {0.1f, true, 0}};
+    for (const auto& call : calls) {
+        if (call.isTouched) {
+            touch();
+            ASSERT_EQ(car->GetFlameHitSet().size(), 1u);
+        }
+        g_deltaTime = call.dt;
+        car->UpdateWeapon({10, 0, 1}, nullptr);
+        EXPECT_EQ(Sent("main").size(), size_t(call.damages));
+        EXPECT_TRUE(car->GetFlameHitSet().empty());
+    }
+}
+
+}  // namespace
