@@ -78,7 +78,7 @@ TEST(RunScript, KeepsTheRunFoldersFilesAndRestoresEmptyKeyBindings) {
                   0);
         EXPECT_EQ(temp.Read(run + "/Actions.cfg"), c.want);
         EXPECT_EQ(temp.Read(run + "/config.cfg"), ownConfig);
-        EXPECT_TRUE(std::filesystem::is_regular_file(temp.Host(run + "/Data/Scripts/main.lua")));
+        EXPECT_TRUE(std::filesystem::is_regular_file(temp.Host(run + "/Data/game1.dat")));   // the sample's pack
         // The launcher's Exit still ends on the sample's page, opened as a file of the folder.
         EXPECT_EQ(temp.Read(run + ".opened"), "Data/Launcher/thanks.html\n");
     }
