@@ -101,6 +101,7 @@ TEST_F(PRaceControlScriptFunctions, RulesOfTheRunningLevel) {
 TEST_F(PRaceControlScriptFunctions, ShowAndMoveTheCheckpoint) {
     // "main" in the category "main" as well.
     WriteFile("Data/Scripts/list.dat", "main t_system main\ngamemenu t_interface interface\n");
+    m_scripts.reset();
     m_scripts = std::make_unique<CPScriptManager>();
     ASSERT_TRUE(m_scripts->LoadList());
     m_scripts->GetScript("main")->Start();
