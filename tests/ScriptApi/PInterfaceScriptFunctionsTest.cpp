@@ -296,3 +296,60 @@ TEST_F(PScreenElementFunctions, CursorByName) {
 }
 
 }
+
+namespace {
+
+// The in-race display on a screen of named windows and texts.
+class PDisplayScriptFunctions : public PScreenElementFunctions {
+protected:
+    // A new screen holding a window for each name and the texts "score" and "kills", handed to
+    // the scripts as "screen".
+    void UseWindows(const std::vector<std::string>& names) {
+        std::string text = "none\nmenu.tga,256,256\nlight,off\n";
+        for (const std::string& name : names)
+            text += "window\n" + name + " 0,0,8,8,0,0,16,16\n";
+        text += "text\nscore f,0,0,x\ntext\nkills f,0,0,x\n";
+        m_screen = new CPInterface();
+        m_screen->LoadFromMemory("display", 0, text.data(), text.size());
+        m_prelude = "screen = StringToPointer('" + ScriptAddressText(static_cast<CPObject*>(m_screen.Get())) + "')\n";
+    }
+    std::vector<std::string> Visible() const {
+        std::vector<std::string> names;
+        for (const CPRef<CPWindow>& window : m_screen->GetControls())
+            if (window->IsVisible())
+                names.push_back(window->GetName());
+        return names;
+    }
+};
+
+TEST_F(PDisplayScriptFunctions, ScoreAndEquipmentPanel) {
+    const struct {
+        const char* score;
+        const char* want;
+    } scores[] = {{"42.9", "00042"}, {"123456", "123456"}, {"-3", "-0003"}};
+    for (const auto& c : scores) {
+        Line(std::string("UpdateScore(screen, ") + c.score + ")");
+        EXPECT_EQ(m_screen->FindText("score")->text, c.want) << c.score;
+    }
+
+    UseWindows({"krest", "steel", "engine2", "repair", "repair2", "laser2", "noequipment1", "noequipment2", "other"});
+    CPCarSetup setup;
+    m_gameData->SetShopCarSetup(setup);
+    m_gameData->CommitCarSetup();
+    Line("InitGameInterface(screen) InitGameInterface(nil)");
+    EXPECT_EQ(Visible(), (std::vector<std::string>{"krest", "noequipment1", "noequipment2", "other"}));
+    setup.armour = "steel";
+    setup.engine = "engine2";
+    setup.equipment1 = "repair";
+    setup.equipment2 = "laser";
+    m_gameData->SetShopCarSetup(setup);
+    m_gameData->CommitCarSetup();
+    Line("InitGameInterface(screen)");
+    EXPECT_EQ(Visible(), (std::vector<std::string>{"steel", "engine2", "repair", "laser2", "other"}));
+    Line("EngineState(screen, false)");
+    EXPECT_FALSE(m_screen->FindControl("engine2")->IsVisible());
+    Line("EngineState(screen, 0)");
+    EXPECT_TRUE(m_screen->FindControl("engine2")->IsVisible());
+}
+
+}
