@@ -323,6 +323,7 @@ protected:
 };
 
 TEST_F(PDisplayScriptFunctions, ScoreAndEquipmentPanel) {
+    UseWindows({"krest", "steel", "engine2", "repair", "repair2", "laser2", "noequipment1", "noequipment2", "other"});
     const struct {
         const char* score;
         const char* want;
@@ -332,7 +333,6 @@ TEST_F(PDisplayScriptFunctions, ScoreAndEquipmentPanel) {
         EXPECT_EQ(m_screen->FindText("score")->text, c.want) << c.score;
     }
 
-    UseWindows({"krest", "steel", "engine2", "repair", "repair2", "laser2", "noequipment1", "noequipment2", "other"});
     CPCarSetup setup;
     m_gameData->SetShopCarSetup(setup);
     m_gameData->CommitCarSetup();
