@@ -212,6 +212,9 @@ public:
     CPRef<CPGameObject> GetLevelModel() const { return m_levelModel; }
     CPRef<CPGameObject> GetRoadPhysics() const { return m_roadPhysics; }
     CPRef<CPGameObject> GetLand() const { return m_land; }
+    // The level's extents in x and y (the file's, 10 each before a load).
+    float GetExtentX() const { return m_extentX; }
+    float GetExtentY() const { return m_extentY; }
     CPRef<CPGameObject> GetRecordCarModel() const { return m_recordCarModel; }
     CPRef<CPLevelBranch> GetBranchTree() const;
     CPQuadTreeNode* GetQuadTree() const { return m_quadTree.get(); }

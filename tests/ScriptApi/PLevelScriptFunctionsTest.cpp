@@ -1,4 +1,7 @@
 #include <string>
+#include <vector>
+
+#include "Core/PSettings.h"
 
 #include "Level/PCamera.h"
 #include "Level/PCinemaCamera.h"
@@ -143,6 +146,87 @@ TEST_F(PLevelScriptFunctions, CinemaAndLight) {
     EXPECT_EQ(RunLine(std::string("SetLight(") + values + ") R(GetLight())"), "1 2 3 4 5 6 7 8 9 10 11 12 0.5 0.25 -1");
     RunLine("StopLevel() SetCinemaCamera(1, 2, 3, 4, 5)");
     EXPECT_EQ(Level()->GetCinemaCamera(), nullptr);
+}
+
+}
+
+namespace {
+
+class PWorldScriptFunctions : public LevelScriptFixture {
+protected:
+    // An object named "box" with a child "lid", handed to the scripts as "box".
+    std::string WithBox() {
+        m_box = new CPGameObject("box");
+        m_box->AddChild(CPRef<CPGameObject>(new CPGameObject("lid")));
+        return "box = StringToPointer('" + ScriptAddressText(static_cast<CPObject*>(m_box.Get())) + "')\n";
+    }
+    void TearDown() override {
+        m_box = nullptr;
+        LevelScriptFixture::TearDown();
+    }
+    CPRef<CPGameObject> m_box;
+};
+
+TEST_F(PWorldScriptFunctions, RaysObjectsAndBoxes) {
+    EXPECT_EQ(RunLine("R(CrossPlayerRay(0, 0, 10, 0, 0, -20))"), "false 0 0 -1") << "no level";
+    EXPECT_EQ(RunLine("local hit, object, x, y, z = CrossInterfaceRay(0.5, 0.5) R(hit, PointerToString(object), x, y, z)"),
+              "false 0 0 0 0");
+    const std::string box = WithBox();
+    const struct {
+        const char* chunk;
+        const char* want;
+    } cases[] = {
+        {"local lid = FindObject(box, 'lid') R(type(lid), GetPosition(lid))", "userdata 0 0 0"},
+        {"local none = FindObject(box, 'none') R(type(none), PointerToString(none))", "userdata 0"},
+        {"R(type(FindObject(nil, 'lid')))", "userdata"},
+        {"SetPosition(box, 1, 2, 3) R(GetPosition(box))", "1 2 3"},
+        {"R(select('#', GetPosition(nil)), select('#', GetBBoxInfo(nil)), GetObjectSpeed(nil), IsRigid(box),"
+         " CheckVisible(box))",
+         "0 0 0 false false"},
+        {"SetObjectVisible(box, false) R(select('#', GetBBoxInfo(box)))", "9"},
+        {"R(select('#', GetLevelSize()), select('#', GetAIPositions()))", "0 0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chunk);
+        EXPECT_EQ(RunLine(box + c.chunk), c.want);
+    }
+    EXPECT_FALSE(m_box->IsVisible());
+    RunLine(box + "SetRotation(box, 0.5, 0, 0) SetRotation(box, 0, 0, 0)");
+    EXPECT_EQ(m_box->GetOrientation(), D3DXQUATERNION(0, 0, 0, 1));
+    RunLine(box + "SetRotation(box, 0, 0, 1.5707964)");
+    D3DXQUATERNION turned;
+    const D3DXVECTOR3 up(0, 0, 1);
+    D3DXQuaternionRotationAxis(&turned, &up, 1.5707964f);
+    EXPECT_NEAR(m_box->GetOrientation().z, turned.z, 1e-6f);
+    EXPECT_NEAR(m_box->GetOrientation().w, turned.w, 1e-6f);
+
+    // A clone is named and copied like its source and kept for the script.
+    const std::vector<std::string> lines = Run(box + "local c = Clone(box) R(PointerToString(c)) R(GetPosition(c))");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1], "1 2 3");
+    auto* clone = dynamic_cast<CPGameObject*>(ScriptAddressToObject(ScriptTextToAddress(lines[0].c_str())));
+    ASSERT_NE(clone, nullptr);
+    EXPECT_EQ(clone->GetName(), "box");
+    clone->Release();
+}
+
+TEST_F(PWorldScriptFunctions, RaysAndMapOnALevel) {
+    RunLine("InitLevel('level3', false)");
+    EXPECT_EQ(RunLine("R(CrossPlayerRay(0, 0, 500, 0, 0, 20))"), "true 0 0 20") << "nothing up there";
+    EXPECT_EQ(RunLine("R(GetLevelSize())"), "3000 3000");
+
+    // The extent 3000 gives 1/6 pixel a unit: 1000 units left is off the map, 60 right is 10
+    // pixels right of its centre.
+    const int savedWidth = g_screenWidth;
+    g_screenWidth = 1024;
+    m_gameData->SetAIPosition("0", -1000.0f, 0.0f);
+    m_gameData->SetAIPosition("1", 60.0f, 0.0f);
+    m_gameData->SetAIPosition("uaz", 0.0f, 0.0f);
+    Level()->GetCamera()->SetHeading(1.5707964f);
+    Level()->GetPlayerCar()->SetCarKind(1);
+    EXPECT_EQ(RunLine("local n, t = GetAIPositions() R(n, table.getn(t), t[1], t[2], t[3], t[4], t[5], t[7], t[8], t[9])"),
+              "9 9 1074 100 false 925 100 915 100 true");
+    g_screenWidth = savedWidth;
 }
 
 }
