@@ -47,3 +47,7 @@ class CPInterface;
 // rebuilt.
 void ScreenSetText(CPInterface& screen, const std::string& name, const std::string& text);
 void ScreenShowWindow(CPInterface& screen, const std::string& name, bool isVisible);
+
+// Drops the track node GetPlayerSplineAngle searches from, with the level it belongs to: the
+// level functions call it whenever a level goes.
+void ForgetRememberedTrackNode();

@@ -35,6 +35,7 @@ CPLevel* NewLevel() {
             StopLevel(*old);
         delete old;
     }
+    ForgetRememberedTrackNode();
     return new CPLevel();
 }
 
@@ -72,6 +73,7 @@ int ScriptStopLevel(lua_State*) {
 // DeleteLevel(): the destructor stops a level still running and clears the instance.
 int ScriptDeleteLevel(lua_State*) {
     delete CPLevel::GetInstance();
+    ForgetRememberedTrackNode();
     return 0;
 }
 
