@@ -130,3 +130,27 @@ TEST_F(PCarScriptFunctions, NamesAndSetUp) {
 }
 
 }
+
+namespace {
+
+// The bonus list: the counter falls on every erase, found or not, and stays on a clear.
+TEST_F(PCarScriptFunctions, BonusList) {
+    CPRef<CPGameObject> first = new CPGameObject("first");
+    CPRef<CPGameObject> second = new CPGameObject("second");
+    const std::string objects = "a = StringToPointer('" + ScriptAddressText(static_cast<CPObject*>(first.Get())) +
+                                "') b = StringToPointer('" +
+                                ScriptAddressText(static_cast<CPObject*>(second.Get())) + "')\n";
+    EXPECT_EQ(RunLine(objects + "AddBonus(a, 3.7) AddBonus(b, 4) AddBonus(nil, 5) local t = GetBonusList()\n"
+                                "R(GetBonusesCount(), table.getn(t), t[1][2], t[2][2], PointerToString(t[2][1]) == "
+                                "PointerToString(b))"),
+              "2 2 3 4 true");
+    EXPECT_EQ(m_gameData->GetBonusCount(), 2);
+    RunLine(objects + "EraseBonus(a) EraseBonus(a)");
+    EXPECT_EQ(m_gameData->GetBonusCount(), 0);
+    EXPECT_EQ(RunLine("R(GetBonusesCount())"), "1");
+    EXPECT_EQ(RunLine("ClearBonuses() R(GetBonusesCount(), table.getn(GetBonusList()))"), "0 0");
+    EXPECT_EQ(m_gameData->GetBonusCount(), 0);
+    EXPECT_EQ(RunLine("PlayerShot() DrawLine(0, 0, 0, 1, 1, 1) SetWeaponPos(1, 2, 3, nil) R('ok')"), "ok");
+}
+
+}
