@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <limits>
+#include <unordered_map>
 #include <system_error>
 
 #include "Core/PPackArchive.h"
@@ -118,7 +119,7 @@ bool CPPackWriter::AddFolder(const std::string& hostFolder, const std::string& r
 }
 
 void CPPackWriter::AppendDirectory(const SNode& node, std::vector<BYTE>& directory, std::vector<const SNode*>& files,
-                                   std::int64_t& dataSize) {
+                                   std::unordered_map<std::string, std::int64_t>& stored, std::int64_t& dataSize) {
     AppendInt(directory, static_cast<std::int32_t>(node.name.size()));
     directory.insert(directory.end(), node.name.begin(), node.name.end());
     if (node.isFolder) {
@@ -126,12 +127,16 @@ void CPPackWriter::AppendDirectory(const SNode& node, std::vector<BYTE>& directo
         AppendInt(directory, 0);
         AppendInt(directory, static_cast<std::int32_t>(node.children.size()));
         for (const SNode& child : node.children)
-            AppendDirectory(child, directory, files, dataSize);
+            AppendDirectory(child, directory, files, stored, dataSize);
         return;
     }
-    AppendInt(directory, static_cast<std::int32_t>(dataSize));
+    // Every file is scrambled from its own first byte, so files of equal bytes can share them.
+    auto [entry, isNew] = stored.emplace(std::string(node.bytes.begin(), node.bytes.end()), dataSize);
+    AppendInt(directory, static_cast<std::int32_t>(entry->second));
     AppendInt(directory, static_cast<std::int32_t>(node.bytes.size()));
     AppendInt(directory, 0);
+    if (!isNew)
+        return;
     files.push_back(&node);
     dataSize += static_cast<std::int64_t>(node.bytes.size());
 }
@@ -140,8 +145,9 @@ std::vector<BYTE> CPPackWriter::Build() const {
     SNode emptyRoot{"data", true, {}, {}};
     std::vector<BYTE> directory;
     std::vector<const SNode*> files;
+    std::unordered_map<std::string, std::int64_t> stored;
     std::int64_t dataSize = 0;
-    AppendDirectory(m_hasRoot ? m_root : emptyRoot, directory, files, dataSize);
+    AppendDirectory(m_hasRoot ? m_root : emptyRoot, directory, files, stored, dataSize);
 
     std::vector<BYTE> pack;
     pack.reserve(8 + directory.size() + static_cast<std::size_t>(dataSize));

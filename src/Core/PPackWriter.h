@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@ public:
     bool AddFolder(const std::string& hostFolder, const std::string& rootName);
 
     // The complete pack. An empty writer yields a pack whose root is an empty folder "data".
+    // Files of equal bytes are stored once, their entries pointing at the same data.
     std::vector<BYTE> Build() const;
 
     // Build, then write atomically to a host path; false on any failure, and for a pack of 2 GiB
@@ -36,7 +38,7 @@ private:
     };
 
     static void AppendDirectory(const SNode& node, std::vector<BYTE>& directory, std::vector<const SNode*>& files,
-                                std::int64_t& dataSize);
+                                std::unordered_map<std::string, std::int64_t>& stored, std::int64_t& dataSize);
 
     SNode m_root;
     bool m_hasRoot = false;

@@ -213,13 +213,14 @@ TEST(ProgramXvfb, ThePlayerStartsTheSampleSeesItsScreenAndLeaves) {
         "PATH=" + temp.Host("bin") + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin"),
         "QR_OPENED=" + opened,
         "QUELLRUN_LOG=" + temp.Host("game.log"),
+        "QUELLRUN_TRACE=" + temp.Host("trace.txt"),
         tag,
     };
     for (char** variable = environ; *variable; ++variable) {
         const std::string entry = *variable;
         const std::string name = entry.substr(0, entry.find('='));
         if (name != "DISPLAY" && name != "LC_ALL" && name != "ALSOFT_CONF" && name != "SDL_VIDEODRIVER" &&
-            name != "PATH" && name != "QUELLRUN_LOG" && name != "WAYLAND_DISPLAY")
+            name != "PATH" && name != "QUELLRUN_LOG" && name != "QUELLRUN_TRACE" && name != "WAYLAND_DISPLAY")
             environment.push_back(entry);
     }
     std::vector<char*> envp;
@@ -275,20 +276,23 @@ TEST(ProgramXvfb, ThePlayerStartsTheSampleSeesItsScreenAndLeaves) {
     const int centreX = panel.left + PANEL_WIDTH / 2;
     const int centreY = panel.top + 40;   // above the title's text
 
-    // Enter, held until the picture changes (input is polled once a frame), dims the picture.
+    // Enter, held until the picture changes (input is polled once a frame), starts a race on
+    // level1: the title screen goes, and the main script says so in its trace.
     xvfbtest::SGeometry mainWindow;
     const std::string window = FindWindow(xdotool, 1024, std::chrono::seconds(10), &mainWindow);
     EXPECT_EQ(mainWindow.left, originX);
     EXPECT_EQ(mainWindow.top, originY);
     xvfbtest::Output(xdotool + "windowfocus " + window);
     xvfbtest::Output(xdotool + "keydown Return");
-    std::uint32_t dimmed = 0;
+    std::uint32_t raceFrame = 0;
     EXPECT_TRUE(WaitFor(std::chrono::seconds(20), [&] {
-        dimmed = screen.Read() ? screen.Pixel(centreX, centreY) : PANEL;
-        return !IsNear(dimmed, PANEL, 40);
+        raceFrame = screen.Read() ? screen.Pixel(centreX, centreY) : PANEL;
+        return !IsNear(raceFrame, PANEL, 40);
     })) << report();
     xvfbtest::Output(xdotool + "keyup Return");
-    EXPECT_LT((dimmed >> 16) & 0xFF, (PANEL >> 16) & 0xFF) << std::hex << dimmed;
+    EXPECT_LT((raceFrame >> 16) & 0xFF, (PANEL >> 16) & 0xFF) << std::hex << raceFrame;
+    const std::string trace = ReadFile(temp.Host("trace.txt"));
+    EXPECT_NE(trace.find("main: got standart_action enter,1\nmain: start race level1\n"), std::string::npos) << trace;
 
     // Escape, held until the game has gone (a loaded machine may take longer over a frame than
     // a quick tap lasts), ends the game, which exits with 0.

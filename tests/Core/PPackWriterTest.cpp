@@ -40,6 +40,36 @@ TEST(PPackWriter, WritesTheDocumentedLayout) {
     EXPECT_EQ(pack, want);
 }
 
+// A file packed under two names (a texture under its own name and under the name the texture
+// loader asks the packs for) takes its bytes once.
+TEST(PPackWriter, FilesOfEqualBytesShareTheirData) {
+    CTempDir temp("qr-writer");
+    CPPackWriter writer;
+    ASSERT_TRUE(writer.AddFile("Data\\Textures\\road.dds", Bytes("texels")));
+    ASSERT_TRUE(writer.AddFile("Data\\Textures\\road.png", Bytes("texels")));
+    ASSERT_TRUE(writer.AddFile("Data\\other", Bytes("texelz")));
+    std::vector<BYTE> directory;
+    AppendEntry(directory, "Data", -1, 0, 2);
+    AppendEntry(directory, "Textures", -1, 0, 2);
+    AppendEntry(directory, "road.dds", 0, 6, 0);
+    AppendEntry(directory, "road.png", 0, 6, 0);
+    AppendEntry(directory, "other", 6, 6, 0);
+    const std::vector<BYTE> pack = writer.Build();
+    EXPECT_EQ(pack.size(), 8 + directory.size() + 12);
+
+    ASSERT_TRUE(writer.Save(temp.Path() + "/game1.dat"));
+    CPPack read(1, temp.Path() + "/game1.dat");
+    ASSERT_EQ(read.Open(), S_OK);
+    for (const char* key : {"data\\textures\\road.dds", "data\\textures\\road.png", "data\\other"}) {
+        SCOPED_TRACE(key);
+        const SPPackEntry* entry = read.Find(key);
+        ASSERT_NE(entry, nullptr);
+        std::vector<BYTE> bytes;
+        ASSERT_TRUE(read.ReadEntry(*entry, bytes));
+        EXPECT_EQ(bytes, Bytes(std::string(key) == "data\\other" ? "texelz" : "texels"));
+    }
+}
+
 TEST(PPackWriter, RejectsKeysThatDoNotFitOneTree) {
     const struct {
         const char* first;

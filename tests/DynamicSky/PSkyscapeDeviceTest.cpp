@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "Core/PPackArchive.h"
 #include "Core/PTaskKernel.h"
 #include "Platform/System/PathResolver.h"
 #include "DynamicSky/PSkyQuad.h"
@@ -147,10 +148,15 @@ TEST_F(PSkyscapeDeviceTest, TheSunQuadDrawsItsTextureWhereItStands) {
     EXPECT_NE(At(WIDTH / 2, HEIGHT / 2) & 0xffffffu, At(2, 2) & 0xffffffu);
 }
 
-// The sample game's sky files, as the build assembles them: every sky number a level can have
-// draws a sky with its sun.
+// The sample game's sky files, as the build assembles them (most of them in its pack): every
+// sky number a level can have draws a sky with its sun.
 TEST_F(PSkyscapeDeviceTest, TheSampleSkyShowsForEverySkyNumber) {
     SetPathRoot(std::string(QUELLRUN_BINARY_DIR) + "/game");
+    UnmountPacks();
+    ASSERT_EQ(MountPacks(), S_OK);
+    struct SUnmount {
+        ~SUnmount() { UnmountPacks(); }
+    } unmount;
     for (int number : {0, 18}) {
         SCOPED_TRACE(number);
         m_render->CreateSky(number);

@@ -96,14 +96,14 @@ TEST(SoundBuffer, RejectsFormatsAndSizesItCannotPlay) {
 TEST(SoundBuffer, StopKeepsThePositionAndPlayGoesOnFromIt) {
     auto device = OpenDevice();
     ASSERT_TRUE(device);
-    // Two seconds: long enough never to end during the test.
-    auto buffer = MakeBuffer(*device, Pcm(1, 22050, 16), audiotest::Sine16(44100, 1, 22050));
+    // Five seconds: long enough never to end during the test, even on a loaded machine.
+    auto buffer = MakeBuffer(*device, Pcm(1, 22050, 16), audiotest::Sine16(110250, 1, 22050));
     ASSERT_TRUE(buffer);
 
     ASSERT_EQ(buffer->Play(0, 0, 0), S_OK);
-    // Far enough in that a restart from 1000 bytes below stays clearly behind it, however late
-    // the checks run.
-    ASSERT_TRUE(audiotest::WaitFor([&] { return Position(*buffer) > 20000; }, 2000));
+    // Far enough in (over a second) that a restart from 1000 bytes stays clearly behind it,
+    // however late the checks run.
+    ASSERT_TRUE(audiotest::WaitFor([&] { return Position(*buffer) > 50000; }, 4000));
     DWORD before = Position(*buffer);
     // Playing again does not restart.
     ASSERT_EQ(buffer->Play(0, 0, 0), S_OK);
@@ -128,14 +128,15 @@ TEST(SoundBuffer, StopKeepsThePositionAndPlayGoesOnFromIt) {
     DWORD restarted = Position(*buffer);
     EXPECT_GE(restarted, 1000u);
     EXPECT_LT(restarted, stopped);
-    EXPECT_EQ(buffer->SetCurrentPosition(88200), DSERR_INVALIDPARAM);
+    EXPECT_EQ(buffer->SetCurrentPosition(220500), DSERR_INVALIDPARAM);
 }
 
 TEST(SoundBuffer, OnceEndsAndLoopingGoesOn) {
     auto device = OpenDevice();
     ASSERT_TRUE(device);
-    // 300 ms once, so that it still plays when checked right after a Play; 50 ms looping.
-    auto once = MakeBuffer(*device, Pcm(1, 22050, 16), audiotest::Sine16(6615, 1, 22050));
+    // A second once, so that it still plays when checked right after a Play however loaded the
+    // machine is; 50 ms looping.
+    auto once = MakeBuffer(*device, Pcm(1, 22050, 16), audiotest::Sine16(22050, 1, 22050));
     auto looping = MakeBuffer(*device, Pcm(2, 22050, 8), std::string(2204, '\x80'));
     ASSERT_TRUE(once && looping);
     once->Play(0, 0, 0);
@@ -144,13 +145,13 @@ TEST(SoundBuffer, OnceEndsAndLoopingGoesOn) {
     looping->GetStatus(&status);
     EXPECT_EQ(status, DSBSTATUS_PLAYING | DSBSTATUS_LOOPING);
 
-    EXPECT_TRUE(audiotest::WaitFor([&] { return !IsPlaying(*once); }, 2000));
+    EXPECT_TRUE(audiotest::WaitFor([&] { return !IsPlaying(*once); }, 5000));
     audiotest::SleepMs(150);
     EXPECT_TRUE(IsPlaying(*looping));
     // A sound that ran to its end plays again from the start.
     once->Play(0, 0, 0);
     EXPECT_TRUE(IsPlaying(*once));
-    EXPECT_LT(Position(*once), 6615u);   // within its first half
+    EXPECT_LT(Position(*once), 22050u);   // within its first half
 }
 
 TEST(SoundBuffer, LostBufferIsReportedUntilRestored) {

@@ -1,0 +1,89 @@
+-- The player car's script (its .rdf names it): it takes the car from "add_object", reads the
+-- steering limit from "set_car_params" and drives the car from the keys with SetCarParams. The
+-- start shot locks the car; "reset_controls" at its end unlocks it with LockPlayer(false) (a
+-- number, even 0, would lock it: only false and nil are false to the game's functions).
+-- Every command and what it sets go to the trace file named by QUELLRUN_TRACE.
+
+local TRACE = os.getenv("QUELLRUN_TRACE")
+local function trace(line)
+    if TRACE then
+        local file = io.open(TRACE, "a")
+        if file then
+            file:write("jeep: " .. line .. "\n")
+            file:close()
+        end
+    end
+end
+
+local function call(name, n, a, b, c, d)
+    local f = _G[name]
+    if not f then
+        trace("missing " .. name)
+        return nil
+    end
+    if n == 0 then return f() end
+    if n == 1 then return f(a) end
+    if n == 2 then return f(a, b) end
+    if n == 3 then return f(a, b, c) end
+    return f(a, b, c, d)
+end
+
+local car
+local limit = 0.5           -- steering in radians, from the description's speed angle
+local keys = {accelerate = 0, brake = 0, left = 0, right = 0}
+local lastThrottle, lastSteering
+local traced = 0
+
+while true do
+    while SetNextCommand(globalObject) do
+        local command = GetCurrentCommand(globalObject)
+        local p = {GetCurrentParams(globalObject)}
+        trace("got " .. command .. " " .. table.concat(p, ","))
+        if command == "add_object" then
+            car = StringToPointer(p[1])
+        elseif command == "delete_object" then
+            car = nil
+        elseif command == "set_car_params" then
+            limit = (tonumber(p[1]) or 28) * 0.017453292
+            trace("steering limit " .. limit)
+        elseif command == "reset_controls" then
+            call("LockPlayer", 1, false)
+            trace("unlocked")
+        elseif command == "key_action" then
+            local action, state = p[1], p[2] == "1"
+            if keys[action] ~= nil then
+                if state then keys[action] = 1 else keys[action] = 0 end
+            elseif action == "fire" and car then
+                call("SetShot", 2, car, state)
+                trace("shot " .. tostring(state))
+            elseif action == "next_weapon" and car and not state then
+                call("SetNextWeapon", 1, car)
+            elseif action == "prev_weapon" and car and not state then
+                call("SetPrevWeapon", 1, car)
+            elseif action == "nitro" then
+                if state then call("PlayerNitro", 1, 1) else call("PlayerNitro", 1, 0) end
+            elseif action == "camera" and state then
+                trace("camera " .. tostring(call("ChangeGameCamera", 0)))
+            end
+        elseif command == "game_over" then
+            keys = {accelerate = 0, brake = 0, left = 0, right = 0}
+            if car then call("SetShot", 2, car, false) end
+        end
+    end
+    if car then
+        local throttle = keys.accelerate - keys.brake
+        -- The car's right is +x and positive steering turns it left.
+        local steering = (keys.left - keys.right) * limit
+        call("SetCarParams", 3, car, throttle, steering)
+        call("SetBrake", 2, car, keys.brake == 1 and keys.accelerate == 0)
+        if throttle ~= lastThrottle or steering ~= lastSteering then
+            trace("set_car_params " .. throttle .. "," .. steering)
+            lastThrottle, lastSteering = throttle, steering
+        end
+        -- The guns aim 60 units ahead of the car.
+        local x, y, z = call("GetPlayerPosition", 0)
+        local dx, dy, dz = call("GetPlayerDirection", 0)
+        if x and dx then call("SetWeaponPos", 3, x + dx * 60, y + dy * 60, z + 1) end
+    end
+    Update()
+end
