@@ -230,3 +230,37 @@ TEST_F(PWorldScriptFunctions, RaysAndMapOnALevel) {
 }
 
 }
+
+namespace {
+
+// Every function of both tables, called with no arguments and with nil, false and numbers
+// where objects belong: without a level, on a running level and on a stopped one. Errors raised
+// by required arguments are caught; nothing may crash.
+TEST_F(PLevelScriptFunctions, EveryFunctionSurvivesMissingObjects) {
+    std::string names;
+    for (const SPScriptFunction* table : {g_gameScriptFunctions, g_gameScriptFunctions2})
+        for (const SPScriptFunction* entry = table; entry->name; ++entry)
+            names += std::string("'") + entry->name + "',";
+    const std::string chunk =
+        "local names = {" + names + "}\n"
+        "local skip = {InitLevel = true, InitLevelNoPlayer = true, DeleteLevel = true, StartLevel = true,\n"
+        "  StopGlobalTimer = true, StopScript = true}\n"
+        "local count = 0\n"
+        "for _, name in ipairs(names) do\n"
+        "  if not skip[name] then\n"
+        "    local f = _G[name]\n"
+        "    pcall(f) pcall(f, nil, nil, nil, nil) pcall(f, false, 'x', 1, 2, 3, 4, 5) pcall(f, 1, 2, 3, 4, 5, 6, 7)\n"
+        "    count = count + 1\n"
+        "  end\n"
+        "end\n"
+        "R(count > 300)";
+    EXPECT_EQ(RunLine(chunk), "true");
+    RunLine("InitLevel('level3', false) StartLevel()");
+    EXPECT_EQ(RunLine(chunk), "true");
+    RunLine("StopLevel()");
+    EXPECT_EQ(RunLine(chunk), "true");
+    RunLine("DeleteLevel()");
+    EXPECT_EQ(RunLine(chunk), "true");
+}
+
+}
