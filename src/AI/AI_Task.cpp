@@ -1,5 +1,6 @@
 #include "AI/AI_Task.h"
 
+#include "Core/PGlobalTimer.h"
 #include "Vehicles/PPlayerCar.h"
 
 AI_Task* g_aiTask = nullptr;
@@ -12,6 +13,7 @@ AI_Task::AI_Task() {
     g_aiTask = this;
 }
 
+// The lists release their drivers with the task.
 AI_Task::~AI_Task() {
     if (g_aiTask == this)
         g_aiTask = nullptr;
@@ -39,6 +41,23 @@ void AI_Task::SetRoutes(int index, int route, CPLine* node) {
 
 void AI_Task::BindDriver(int index, const CPRef<CPPlayerCar>& car, const D3DXVECTOR3* heading, float speed,
                          const CPRef<CPPlayerCar>& reference, int nearLimit, int farLimit) {
-    if (AI_Vehicle* driver = GetDriver(index))
+    AI_Vehicle* driver = GetDriver(index);
+    if (driver && heading)
         driver->Bind(car.Get(), *heading, speed, reference, nearLimit, farLimit);
+}
+
+void AI_Task::Update() {
+    for (float& accumulator : m_accumulators)
+        accumulator += g_deltaTime;
+    const std::size_t turn = static_cast<std::size_t>(m_turnIndex);
+    // The list may change under a step only through the level, which does not run inside one;
+    // the driver is held all the same.
+    const CPRef<AI_Vehicle> driver = turn < m_mainDrivers.size() ? m_mainDrivers[turn] : CPRef<AI_Vehicle>();
+    float& accumulator = m_accumulators[turn];
+    while (accumulator >= AI_Vehicle::STEP) {
+        if (driver)
+            driver->Step(AI_Vehicle::STEP);
+        accumulator -= AI_Vehicle::STEP;
+    }
+    m_turnIndex = m_turnIndex + 1 < MAIN_DRIVER_COUNT ? m_turnIndex + 1 : 0;
 }

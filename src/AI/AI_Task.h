@@ -5,6 +5,7 @@
 #include "AI/AI_Vehicle.h"
 #include "Core/PRef.h"
 #include "Core/PTask.h"
+#include "Platform/Math/D3DXTypes.h"
 
 class CPLine;
 class CPPlayerCar;
@@ -15,9 +16,13 @@ class CPPlayerCar;
 // adds the task at priority 100 when the race starts and empties and stops it when the race
 // stops.
 //
+// Each frame every main driver's accumulator gains the frame time, and one main driver in turn
+// (0 to 4, round robin) takes as many fixed 1/60 s steps as its accumulator holds: the closest-
+// point searches and ray tests of the five drivers are spread over five frames. The extra
+// drivers are bound by the level every frame but never stepped.
+//
 // One instance: the constructor stores it in g_aiTask, the destructor clears it; GetInstance is
-// null before and after. The driving itself (Update stepping the drivers) comes with the computer
-// drivers; until then a frame does nothing.
+// null before and after.
 class AI_Task : public CPTask {
 public:
     static constexpr int MAIN_DRIVER_COUNT = 5;
@@ -30,7 +35,9 @@ public:
     int GetSize() const override { return sizeof(*this); }
     std::string GetClassName() const override { return "AI_Task"; }
     int GetCategory() const override { return TASK_CATEGORY_LEVEL; }
-    void Update() override {}
+    // The frame: see the class comment. A main driver the list lacks is not stepped (its
+    // accumulator still runs down), so a frame without drivers does nothing.
+    void Update() override;
 
     static AI_Task* GetInstance();
 
@@ -46,9 +53,12 @@ public:
     // AI_Vehicle::SetRoutes on driver index; nothing when there is no such driver.
     void SetRoutes(int index, int route, CPLine* node);
     // AI_Vehicle::Bind on driver index with the other arguments (the level's frame, for every
-    // computer car it drives); nothing when there is no such driver. heading may not be null.
+    // computer car it drives); nothing when there is no such driver or no heading. A car past
+    // the lists (the player's in demo mode, where the extra list may be empty) has none.
     void BindDriver(int index, const CPRef<CPPlayerCar>& car, const D3DXVECTOR3* heading, float speed,
                     const CPRef<CPPlayerCar>& reference, int nearLimit, int farLimit);
+    // The main driver the next frame steps.
+    int GetTurnIndex() const { return m_turnIndex; }
 
     int GetExtraDriverCount() const { return m_extraDriverCount; }
     void SetExtraDriverCount(int count) { m_extraDriverCount = count; }
@@ -61,6 +71,8 @@ private:
     int m_turnIndex = 0;
     bool m_isSecondGroup = false;
     int m_extraDriverCount = 5;
+    // Seconds not yet stepped, one per main driver.
+    float m_accumulators[MAIN_DRIVER_COUNT] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
 };
 
 extern AI_Task* g_aiTask;

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "Core/PCarBase.h"
-#include "Core/PEnemyController.h"
+#include "Core/PEnemyControllerBase.h"
 #include "Core/PLog.h"
 #include "Core/PPartAnimation.h"
 #include "Core/PPhysicData.h"
@@ -341,7 +341,7 @@ void CPGameObject::StartAnimation(const SPAnimationRequest& request, bool force)
 
 void CPGameObject::OnCreatureAnimationEnd() {
     if (m_creatureController)
-        m_creatureController->UpdateAnimation();
+        m_creatureController->OnAnimationEnd();
 }
 
 void CPGameObject::UpdateCreature() {
@@ -522,6 +522,6 @@ CPRef<CPPhysicData> CPGameObject::GetPhysicData() const { return m_physicData; }
 void CPGameObject::SetPhysicData(const CPRef<CPPhysicData>& data) { m_physicData = data; }
 CPRef<CPCarBase> CPGameObject::GetVehicle() const { return m_vehicle; }
 void CPGameObject::SetVehicle(const CPRef<CPCarBase>& vehicle) { m_vehicle = vehicle; }
-void CPGameObject::SetCreatureController(const CPRef<CPEnemyController>& controller) {
+void CPGameObject::SetCreatureController(const CPRef<CPEnemyControllerBase>& controller) {
     m_creatureController = controller;
 }

@@ -13,7 +13,7 @@
 #include "Platform/Math/D3DXTypes.h"
 
 class CPCarBase;
-class CPEnemyController;
+class CPEnemyControllerBase;
 class CPGameObject;
 class CPLuaScript;
 class CPMaterial;
@@ -277,8 +277,8 @@ public:
     // Without a reference; null when none.
     CPCarBase* GetVehicleRaw() const { return m_vehicle.Get(); }
     void SetVehicle(const CPRef<CPCarBase>& vehicle);
-    CPEnemyController* GetCreatureController() const { return m_creatureController.Get(); }
-    void SetCreatureController(const CPRef<CPEnemyController>& controller);
+    CPEnemyControllerBase* GetCreatureController() const { return m_creatureController.Get(); }
+    void SetCreatureController(const CPRef<CPEnemyControllerBase>& controller);
 
 private:
     void PassToLevelsOfDetail(void (CPGameObject::*operation)());
@@ -314,7 +314,7 @@ private:
     bool m_isCollisionEnabled = true;
     std::string m_parameterText;
     std::string m_descriptionName;
-    CPRef<CPEnemyController> m_creatureController;
+    CPRef<CPEnemyControllerBase> m_creatureController;
     CPRef<CPObject> m_shadowMaterial;
     CPRef<CPObject> m_alternateMaterial;
     CPRef<CPObject> m_savedMaterial;

@@ -44,6 +44,8 @@ public:
     virtual void ClearEventFlag() = 0;
     virtual bool IsExtraCarsOn() const = 0;
     virtual int GetCameraMode() const = 0;
+    // 1 to 18 for the levels "level1" to "level18", 0 for any other.
+    virtual int GetLevelNumber() const = 0;
 
     // ---- Race
     // Set once the race has an outcome.

@@ -39,17 +39,19 @@ public:
     const std::string& GetModelName() const { return m_modelName; }
 
     // --- Controls
+    // SetControls, SetBrake and SetNitro are virtual so that a stand-in can record what a
+    // driver asks of its car.
     // Ignored while locked; the throttle cut stores throttle 0.
-    void SetControls(float throttle, float steering);
+    virtual void SetControls(float throttle, float steering);
     // Ignored while locked. In the slow state only the parts "lflarerear" and "rflarerear" show
     // the brake; otherwise the vehicle's stop lights.
-    void SetBrake(bool isOn);
+    virtual void SetBrake(bool isOn);
     // Locking also zeroes the vehicle's drive at once (keeping the car's own controls) and makes
     // its wheels brake; unlocking lets them drive again.
     void SetLocked(bool isLocked);
     bool IsLocked() const { return m_isLocked; }
     // The vehicle's nitro (0 while locked) and its nitro time (0 with nitro, else 1).
-    void SetNitro(float amount);
+    virtual void SetNitro(float amount);
     // Sets the throttle cut (the arguments are not used); the throttle becomes 0 unless locked.
     void CutThrottle(float unused1, float unused2);
     bool IsThrottleCut() const { return m_isThrottleCut; }
@@ -62,6 +64,13 @@ public:
     D3DXVECTOR3 GetVelocity() const;
     // The volume of the engine and nitro sounds of a car that has them.
     void SetEngineVolume(float volume);
+
+    // --- Track
+    // The index of the path spline's segment where the car was last found (the spline position
+    // script functions keep it); the car's computer driver and its reset to the track start
+    // their node searches from that segment's node. 0 for a new car.
+    int GetCurrentLine() const { return m_currentLine; }
+    void SetCurrentLine(int segment) { m_currentLine = segment; }
 
     // --- Health
     // Takes damage from a source (null for none). False when this call brought the health to
@@ -128,6 +137,7 @@ private:
     float m_maxHealth = 100.0f;
     bool m_isLocked = false;
     bool m_isThrottleCut = false;
+    int m_currentLine = 0;
     std::string m_modelName;
     int m_carKind = 0;
     bool m_isSlow = false;

@@ -7,7 +7,7 @@
 #include <typeinfo>
 #include <vector>
 
-#include "Core/PEnemyController.h"
+#include "Core/PEnemyControllerBase.h"
 #include "Core/PGameObject.h"
 #include "Core/PGlobalTimer.h"
 #include "Core/PLog.h"
@@ -75,11 +75,11 @@ public:
     int m_resets = 0;
 };
 
-class CTestController : public CPEnemyController {
+class CTestController : public CPEnemyControllerBase {
 public:
     int GetSize() const override { return sizeof(*this); }
     std::string GetClassName() const override { return "CTestController"; }
-    void UpdateAnimation() override { calls.push_back("animation"); }
+    void OnAnimationEnd() override { calls.push_back("animation"); }
     void Think() override { calls.push_back("think"); }
     void Damage(const D3DXVECTOR3&, const D3DXVECTOR3&, float amount, CPGameObject*, bool isSilent) override {
         calls.push_back("damage " + std::to_string(amount) + (isSilent ? " silent" : ""));

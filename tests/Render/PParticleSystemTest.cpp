@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "Core/PEnemyController.h"
+#include "Core/PEnemyControllerBase.h"
 #include "Core/PGameObject.h"
 #include "ParticleTestSupport.h"
 #include "Platform/Math/D3DXMath.h"
@@ -22,11 +22,11 @@
 namespace {
 
 // Stands for the script owner's reaction to damage.
-class CDamageLog : public CPEnemyController {
+class CDamageLog : public CPEnemyControllerBase {
 public:
     int GetSize() const override { return sizeof(*this); }
     std::string GetClassName() const override { return "CDamageLog"; }
-    void UpdateAnimation() override {}
+    void OnAnimationEnd() override {}
     void Think() override {}
     void Damage(const D3DXVECTOR3& point, const D3DXVECTOR3& direction, float amount, CPGameObject* source,
                 bool isSilent) override {
