@@ -21,3 +21,10 @@ extern std::vector<SPDisplayMode> g_displayModes;
 void EnumDisplayModes(void* instance);
 // The same from the given adapter; tests stand in adapters with chosen modes.
 void EnumDisplayModes(CPDisplayAdapter& adapter);
+
+// Whether a window of width x height can be used on the first display as the last
+// EnumDisplayModes saw it: at least 640 x 480 and no wider or taller than some mode of the
+// display (of any size; with no mode listed, any size from 640 x 480 up). When it cannot, false,
+// and the size becomes the largest mode of at least 640 x 480 and at most 1024 x 768, or
+// 1024 x 768 when the display has no such mode.
+bool FitScreenSize(std::int32_t* width, std::int32_t* height);

@@ -107,6 +107,7 @@ void CPApplication::Run(void* instance, int showCommand) {
     ReadLinksFile();
 
     EnumDisplayModes(instance);
+    CheckScreenSize();
     // The launcher closes its web view and releases its host itself before it returns.
     if (RunLauncher() != LAUNCHER_START)
         return;
@@ -152,6 +153,14 @@ void CPApplication::ReadLinksFile() {
     g_exitUrl = ReadExitUrl(file.GetData(), file.GetSize());
 }
 
+void CPApplication::CheckScreenSize() {
+    const std::int32_t width = g_screenWidth;
+    const std::int32_t height = g_screenHeight;
+    if (!FitScreenSize(&g_screenWidth, &g_screenHeight))
+        LogWarning("App", "%s: screen size %d x %d cannot be used (at least 640 x 480, at most the display's "
+                   "largest mode): %d x %d instead", CONFIG_FILE, width, height, g_screenWidth, g_screenHeight);
+}
+
 void CPApplication::ShowLoading(int percent) {
     m_loadingSteps.push_back(percent);
     m_renderer->DrawLoadingScreen(percent);
@@ -171,6 +180,12 @@ bool CPApplication::LoadAndRun() {
         m_mainScript->SetPriority(MAIN_SCRIPT_PRIORITY);
         g_taskKernel->AddTask(m_mainScript);
     }
+    // Only "main" runs in the first frame, and every other script is started from it: without
+    // one that compiles, nothing would ever draw or answer a key (Escape included).
+    const bool hasMainScript = m_mainScript && m_mainScript->IsCompiled();
+    if (!hasMainScript)
+        LogWarning("App", "Data\\Scripts\\list.dat names no script \"main\" that compiles: nothing to run, "
+                          "the game ends");
 
     ShowLoading(30);
     m_particles = new CPParticlesManager;
@@ -212,7 +227,8 @@ bool CPApplication::LoadAndRun() {
         m_seams.beforeMainLoop();
     // A close handled before any task existed flagged nothing, and the quit it posted keeps the
     // pump from ever seeing the close again: flag the tasks now, so the first walk ends them all.
-    if (IsMainWindowClosing())
+    // A game without a main script ends the same way, and shuts down as usual.
+    if (IsMainWindowClosing() || !hasMainScript)
         g_taskKernel->KillAllTasks();
     g_taskKernel->Execute();
     return true;

@@ -71,12 +71,18 @@ struct SPApplicationSeams {
 //     the renderer and the music released.
 //
 // Departures from the plain sequence, each for a fault:
+// - A screen size the display cannot use (below 640 x 480, or larger than every display mode)
+//   is replaced before the launcher by the largest mode of at most 1024 x 768: config.cfg could
+//   otherwise make a window a pixel high, or far larger than the screen.
 // - Actions.cfg is not written when a file of that name exists on disk but could not be read:
 //   writing the empty bindings would wipe the player's keys (a diagnostic line says so). A
 //   missing file is written empty, which lets the next launch start.
 // - A close or quit handled while the window was shown, before any task existed, flagged no
 //   task, and the pending quit stops the message pump: such a run flags every task just before
 //   the main loop, which then ends after one walk and shuts down as usual.
+// - So does a run without a script "main" that compiles (no script list, no such line, a text
+//   that does not compile), with a diagnostic line: every other script is started from "main",
+//   so the game could only show a black window that ignores every key, Escape included.
 //
 // A singleton: the constructor stores it in g_app, the destructor clears it.
 class CPApplication {
@@ -97,6 +103,9 @@ public:
 
 private:
     void ReadLinksFile();
+    // A screen size from config.cfg that no window of the display can use falls back to a mode
+    // that fits (see FitScreenSize), with a diagnostic line; it is saved at exit like any size.
+    void CheckScreenSize();
     void ShowLoading(int percent);
     // Steps 8 and 9 of the start-up; false when the input task was not added.
     bool LoadAndRun();

@@ -1,5 +1,6 @@
 #include "Core/PGameObject.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -110,12 +111,26 @@ void CPGameObject::AddChild(const CPRef<CPGameObject>& child) {
 }
 
 void CPGameObject::RemoveChild(const CPRef<CPGameObject>& child) {
-    for (auto it = m_children.begin(); it != m_children.end(); ++it) {
-        if (*it == child) {
-            m_children.erase(it);
-            return;
-        }
+    const auto found = std::find(m_children.begin(), m_children.end(), child);
+    if (found == m_children.end())
+        return;
+    m_children.erase(found);
+    // Left in place, the entry by name would keep the removed child alive and findable, still
+    // naming this object as its parent. A twin of the name filed before it takes the entry back,
+    // as if the removed one had never been added.
+    for (auto entry = m_childrenByName.begin(); entry != m_childrenByName.end(); ++entry) {
+        if (entry->second != child)
+            continue;
+        const auto twin = std::find_if(m_children.rbegin(), m_children.rend(),
+                                       [&](const CPRef<CPGameObject>& each) { return each->m_name == entry->first; });
+        if (twin != m_children.rend())
+            entry->second = *twin;
+        else
+            m_childrenByName.erase(entry);
+        break;
     }
+    if (child->m_parent == this)
+        child->m_parent = nullptr;
 }
 
 CPRef<CPGameObject> CPGameObject::GetChild(const std::string& name) {
@@ -151,6 +166,7 @@ void CPGameObject::SetPosition(const D3DXVECTOR3& position) {
             object->SetPosition(position);
     }
     m_position = position;
+    m_isLocalMatrixSet = false;
     m_isWorldChanged = false;
     m_isDirty = true;
     if (m_physicData)
@@ -163,10 +179,22 @@ void CPGameObject::SetRotation(const D3DXQUATERNION& orientation) {
             object->SetRotation(orientation);
     }
     m_orientation = orientation;
+    m_isLocalMatrixSet = false;
     m_isWorldChanged = false;
     m_isDirty = true;
     if (m_physicData)
         m_physicData->SetRotation(orientation);
+}
+
+void CPGameObject::SetLocalMatrix(const D3DXMATRIX& local) {
+    for (size_t i = 1; i < m_levelsOfDetail.size(); ++i) {
+        if (CPGameObject* object = m_levelsOfDetail[i].object.Get())
+            object->SetLocalMatrix(local);
+    }
+    m_local = local;
+    m_isLocalMatrixSet = true;
+    m_isWorldChanged = false;
+    m_isDirty = true;
 }
 
 void CPGameObject::SetParentWorldMatrix(const D3DXMATRIX& parentWorld) {
@@ -180,11 +208,13 @@ void CPGameObject::UpdateTransforms() {
         return;
     PassToLevelsOfDetail(&CPGameObject::UpdateTransforms);
 
-    // Rotation x translation is the rotation with the position as its last row.
-    D3DXMatrixRotationQuaternion(&m_local, &m_orientation);
-    m_local._41 = m_position.x;
-    m_local._42 = m_position.y;
-    m_local._43 = m_position.z;
+    if (!m_isLocalMatrixSet) {
+        // Rotation x translation is the rotation with the position as its last row.
+        D3DXMatrixRotationQuaternion(&m_local, &m_orientation);
+        m_local._41 = m_position.x;
+        m_local._42 = m_position.y;
+        m_local._43 = m_position.z;
+    }
     D3DXMatrixMultiply(&m_world, &m_local, &m_parentWorld);
 
     for (CPBoundingBox& box : m_collisionBoxes)
@@ -424,6 +454,7 @@ void CPGameObject::CopyFrom(CPRef<CPGameObject> source) {
     m_orientation = s.m_orientation;
     m_parentWorld = s.m_parentWorld;
     m_local = s.m_local;
+    m_isLocalMatrixSet = s.m_isLocalMatrixSet;
     m_world = s.m_world;
     m_isWorldChanged = false;
     m_isDirty = true;
@@ -473,8 +504,8 @@ void CPGameObject::AttachFlame(int) {
         CPRef<CPTask> clone = factory ? factory(m_flameIndex) : nullptr;
         auto* representation = dynamic_cast<CPRepresentation*>(clone.Get());
         if (!representation) {
-            LogWarning("Object", "%s: flame type %d is not in the flame list, no flame attached", m_name.c_str(),
-                       m_flameIndex);
+            LogWarning("Object", "%s: flame type %d is not in the flame list, no flame attached",
+                       QuoteForLog(m_name).c_str(), m_flameIndex);
         } else {
             AddToKernel(clone.Get(), FLAME_PRIORITY);
             CPRef<CPGameObject> flame = new CPGameObject("flame");

@@ -108,7 +108,8 @@ public:
     // Makes this object the child's parent, appends it and files it by name, replacing an
     // earlier entry of that name (both stay children). Null is ignored.
     void AddChild(const CPRef<CPGameObject>& child);
-    // Takes the child out of the children; its entry by name stays. Nothing for a non-child.
+    // Takes the child out of the children and out of the entries by name (an earlier child of
+    // the name then takes the entry back) and clears its parent. Nothing for a non-child.
     void RemoveChild(const CPRef<CPGameObject>& child);
     // The direct child filed under the name, or null; a missing name leaves an empty entry,
     // which from then on answers FindObject of that name with null.
@@ -127,6 +128,11 @@ public:
     // world changed, set dirty and move the physics body.
     void SetPosition(const D3DXVECTOR3& position);
     void SetRotation(const D3DXQUATERNION& orientation);
+    // Places the object relative to its parent by a whole matrix (a part animation's key, which
+    // may also scale) in place of its position and orientation, until either of those is set
+    // again; passed on to the level-of-detail objects and marks the object dirty as they do. The
+    // physics body is not moved.
+    void SetLocalMatrix(const D3DXMATRIX& local);
     const D3DXVECTOR3& GetPosition() const { return m_position; }
     const D3DXQUATERNION& GetOrientation() const { return m_orientation; }
     // Recomputes matrices and boxes of this object and its whole subtree when this object is
@@ -300,6 +306,7 @@ private:
     std::vector<CPBoundingBox> m_collisionBoxes;
     D3DXMATRIX m_parentWorld;
     D3DXMATRIX m_local;
+    bool m_isLocalMatrixSet = false;   // m_local given whole, not made from position and orientation
     D3DXMATRIX m_world;
     D3DXVECTOR3 m_position;
     D3DXQUATERNION m_orientation;

@@ -54,13 +54,13 @@ HRESULT CPInputFile::LoadLoose(std::FILE* file) {
         return E_FAIL;
     long size = std::ftell(file);
     if (size < 0 || size > MAX_FILE_SIZE || std::fseek(file, 0, SEEK_SET) != 0) {
-        LogWarning("File", "%s: size unknown or too large", m_path.c_str());
+        LogWarning("File", "%s: size unknown or too large", QuoteForLog(m_path).c_str());
         return E_FAIL;
     }
     Resize(static_cast<std::size_t>(size));
     std::size_t got = std::fread(m_data.data(), 1, static_cast<std::size_t>(size), file);
     if (got != static_cast<std::size_t>(size)) {
-        LogWarning("File", "%s: read %zu of %ld bytes", m_path.c_str(), got, size);
+        LogWarning("File", "%s: read %zu of %ld bytes", QuoteForLog(m_path).c_str(), got, size);
         return E_FAIL;
     }
     if (m_scrambled)
@@ -86,7 +86,7 @@ HRESULT CPInputFile::LoadPacked() {
         std::fclose(file);
         UnscrambleBuffer(m_data.data(), size);
         if (got != size) {
-            LogWarning("File", "%s: read %zu of %zu bytes from %s", m_path.c_str(), got, size,
+            LogWarning("File", "%s: read %zu of %zu bytes from %s", QuoteForLog(m_path).c_str(), got, size,
                        pack.GetPath().c_str());
             return E_FAIL;
         }

@@ -76,3 +76,14 @@ void LogWarning(const char* tag, const char* format, ...) {
     GetLog()->VPrintf(0, tagged.c_str(), args);
     va_end(args);
 }
+
+std::string QuoteForLog(std::string_view text) {
+    constexpr std::size_t MAX_SHOWN = 80;
+    const std::string_view shown = text.substr(0, MAX_SHOWN);
+    std::string quoted = "\"";
+    for (const char c : shown)
+        quoted += c >= ' ' && c <= '~' ? c : '?';
+    if (text.size() > MAX_SHOWN)
+        quoted += "...";
+    return quoted + "\"";
+}

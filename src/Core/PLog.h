@@ -2,6 +2,7 @@
 #include <cstdarg>
 #include <functional>
 #include <string>
+#include <string_view>
 
 // The process-wide diagnostic log. Every diagnostic path of the engine makes its call with
 // its own format, but by default the lines are discarded: the game never depends on them and
@@ -34,3 +35,9 @@ CPLog* GetLog();
 
 // One tagged diagnostic line ("[Pack] game1.dat: bad directory") for malformed outside data.
 void LogWarning(const char* tag, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// Text from outside data (a name, key, value, path or message read from or made of a file) as
+// a diagnostic line shows it: in double quotes, every byte that is not printable ASCII as '?',
+// and past 80 characters cut, ending in "..." inside the quotes. A line never echoes such text
+// raw: it may be huge, binary, or hold line breaks and terminal controls.
+std::string QuoteForLog(std::string_view text);

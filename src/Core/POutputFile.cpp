@@ -28,7 +28,7 @@ HRESULT CPOutputFile::WriteString(const std::string& text) {
 HRESULT CPOutputFile::Save() {
     std::string hostPath = ResolveWritePath(m_path);
     if (hostPath.empty()) {
-        LogWarning("File", "%s: cannot create its folder", m_path.c_str());
+        LogWarning("File", "%s: cannot create its folder", QuoteForLog(m_path).c_str());
         return E_FAIL;
     }
     // Scramble a copy: the buffer stays plain, so a second Save writes the same file.
@@ -36,7 +36,7 @@ HRESULT CPOutputFile::Save() {
     if (m_scrambled)
         ScrambleBuffer(bytes.data(), bytes.size());
     if (!WriteFileAtomic(hostPath, bytes.data(), bytes.size())) {
-        LogWarning("File", "%s: write failed, previous file kept", m_path.c_str());
+        LogWarning("File", "%s: write failed, previous file kept", QuoteForLog(m_path).c_str());
         return E_FAIL;
     }
     return S_OK;

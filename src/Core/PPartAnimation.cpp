@@ -74,6 +74,10 @@ void CPPartAnimation::Update() {
         const float to = m_keys[s + 1].m[i / 4][i % 4];
         m_matrix.m[i / 4][i % 4] = from + f * (to - from);
     }
-    if (m_target)
+    if (m_target) {
+        // The keys hold the part's whole placement in its parent: axes in the first three rows,
+        // the translation in the fourth.
+        m_target->SetLocalMatrix(m_matrix);
         m_target->UpdateTransforms();
+    }
 }

@@ -12,8 +12,9 @@ class CPGameObject;
 //
 // Duration i is the time from key i to key i + 1. A cycle plays the segments from key 0 to the
 // last key but one, so an animation needs at least three keys: with fewer it does nothing. Each
-// update interpolates the key matrix of its moment and has the target recompute its transforms;
-// the matrix itself is kept (GetMatrix) and not handed to the target.
+// update interpolates the key matrix of its moment, element by element, and makes it the
+// target's local matrix (its placement in its parent), then has the target recompute its
+// transforms, so the part and everything below it move with the keys.
 class CPPartAnimation : public CPTask {
 public:
     // Cycle ends of one update past which the rest of a long frame is wrapped at once.

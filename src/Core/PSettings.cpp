@@ -192,7 +192,7 @@ void CPSettings::Set(const std::string& key, const std::string& value, int sign)
     if (!setting->IsList()) {
         // The sign plays no part in an assignment.
         if (!setting->SetFromString(value))
-            LogWarning("Settings", "%s: bad value \"%s\", kept %s", key.c_str(), value.c_str(),
+            LogWarning("Settings", "%s: bad value %s, kept %s", key.c_str(), QuoteForLog(value).c_str(),
                        setting->ToString().c_str());
         return;
     }
@@ -202,7 +202,7 @@ void CPSettings::Set(const std::string& key, const std::string& value, int sign)
         std::string item = value.substr(start, end == std::string::npos ? std::string::npos : end - start);
         bool isApplied = sign > 0 ? setting->Add(item) : sign < 0 ? setting->Subtract(item) : setting->SetFromString(item);
         if (!isApplied)
-            LogWarning("Settings", "%s: bad item \"%s\"", key.c_str(), item.c_str());
+            LogWarning("Settings", "%s: bad item %s", key.c_str(), QuoteForLog(item).c_str());
         if (end == std::string::npos)
             break;
         start = end + 1;

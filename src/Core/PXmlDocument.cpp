@@ -70,7 +70,8 @@ bool ParseXmlBytes(TiXmlDocument& document, const char* bytes, std::size_t size,
     const void* zero = std::memchr(bytes, 0, size);
     std::string text(bytes, zero ? static_cast<const char*>(zero) - bytes : size);
     if (NestingDepth(text) > MAX_NESTING) {
-        LogWarning("Description", "%s: elements nested deeper than %d, not read", document.Value(), MAX_NESTING);
+        LogWarning("Description", "%s: elements nested deeper than %d, not read",
+                   QuoteForLog(document.Value()).c_str(), MAX_NESTING);
         document.SetError(TiXmlBase::TIXML_ERROR, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
         return false;
     }

@@ -44,7 +44,7 @@ void CPCloud::Load(const std::string& name, float scale, float rotation) {
         float height = 0.0f;
         file.ReadFloats(&width, &height);
         if (anchorIndex < 0 || anchorIndex >= static_cast<int>(anchors.size())) {
-            LogWarning("Sky", "%s: puff %d names anchor %d of %zu: skipped", name.c_str(), i, anchorIndex,
+            LogWarning("Sky", "%s: puff %d names anchor %d of %zu: skipped", QuoteForLog(name).c_str(), i, anchorIndex,
                        anchors.size());
             continue;
         }

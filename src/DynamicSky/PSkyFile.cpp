@@ -6,7 +6,7 @@
 #include "Core/PLog.h"
 #include "Core/PTextReader.h"
 #include "Core/PTokenizer.h"
-#include "Render/PPathCheck.h"
+#include "Platform/System/PathResolver.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ bool CPSkyFile::Open(const std::string& name) {
     m_next = 0;
     m_hasEndedEarly = false;
     if (!IsContainedFileName(name)) {
-        LogWarning("Sky", "\"%s\": the name leaves the folder %s, not read", name.c_str(), FOLDER);
+        LogWarning("Sky", "%s: the name leaves the folder %s, not read", QuoteForLog(name).c_str(), FOLDER);
         return false;
     }
     CPInputFile file(FOLDER + name, false);
@@ -47,7 +47,8 @@ const std::vector<std::string>& CPSkyFile::NextFields() {
         m_fields = CPTokenizer::Split(m_lines[m_next++], " ", true);
     else if (!m_hasEndedEarly) {
         m_hasEndedEarly = true;
-        LogWarning("Sky", "%s: ends before its layout does; the missing values read as 0", m_name.c_str());
+        LogWarning("Sky", "%s: ends before its layout does; the missing values read as 0",
+                   QuoteForLog(m_name).c_str());
     }
     return m_fields;
 }

@@ -82,8 +82,8 @@ bool CPSkyscape::ReadSky(CPSkyFile& file) {
 
     m_stopCount = file.ReadCount();
     if (m_stopCount < 2) {
-        LogWarning("Sky", "%s: %d gradient stops, at least 2 needed: the sky is not drawn", file.GetName().c_str(),
-                   m_stopCount);
+        LogWarning("Sky", "%s: %d gradient stops, at least 2 needed: the sky is not drawn",
+                   QuoteForLog(file.GetName()).c_str(), m_stopCount);
         return false;
     }
     m_ringsPerBand = static_cast<int>(m_domeSegments / (4LL * m_stopCount - 4));
@@ -114,7 +114,7 @@ bool CPSkyscape::ReadSky(CPSkyFile& file) {
 
     if (m_keyframes.empty() || m_cloudTypes.GetTypes().empty()) {
         LogWarning("Sky", "%s: %zu keyframes and %zu cloud types, at least one of each needed: the sky is not drawn",
-                   file.GetName().c_str(), m_keyframes.size(), m_cloudTypes.GetTypes().size());
+                   QuoteForLog(file.GetName()).c_str(), m_keyframes.size(), m_cloudTypes.GetTypes().size());
         return false;
     }
     m_cloudTypeIndex = 0;
@@ -142,7 +142,7 @@ void CPSkyscape::ReadSkyQuad(CPSkyFile& file, const std::string& effect0, const 
     for (int i = 0; i < textureCount && !file.IsAtEnd(); ++i)
         quad->AddTexture(file.ReadName());
     if (quad->GetTextureNames().empty())
-        LogWarning("Sky", "%s: sky quad %zu has no texture", file.GetName().c_str(), m_skyQuads.size());
+        LogWarning("Sky", "%s: sky quad %zu has no texture", QuoteForLog(file.GetName()).c_str(), m_skyQuads.size());
     quad->BuildQuad(halfSize);
     m_skyQuads.push_back(std::move(quad));
 }
@@ -303,7 +303,8 @@ void CPSkyscape::SwitchCloudSet() {
     if (next) {
         next->PlaceClouds();
         next->Show(true, true);
-        GetLog()->Printf(0, "CPSkyscape: cloud set %s (%d)\n", m_cloudType.setName.c_str(), m_cloudType.spareInt5);
+        GetLog()->Printf(0, "CPSkyscape: cloud set %s (%d)\n", QuoteForLog(m_cloudType.setName).c_str(),
+                         m_cloudType.spareInt5);
     }
     m_setQueue.push_back(next);
 }

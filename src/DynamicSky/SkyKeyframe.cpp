@@ -17,7 +17,8 @@ void SkyKeyframe::Read(CPSkyFile& file, int stopCount, int quadCount) {
     // The channel picks a colour component: one outside red to blue would index past it.
     overcastChannel = channel < 1 ? 0 : channel > 3 ? 2 : channel - 1;
     if (channel < 1 || channel > 3)
-        LogWarning("Sky", "%s: overcast channel %d read as %d", file.GetName().c_str(), channel, overcastChannel + 1);
+        LogWarning("Sky", "%s: overcast channel %d read as %d", QuoteForLog(file.GetName()).c_str(), channel,
+                   overcastChannel + 1);
     gradient.clear();
     for (int i = 0; i < stopCount; ++i)
         gradient.push_back(file.ReadVector());

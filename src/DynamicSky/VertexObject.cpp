@@ -9,8 +9,8 @@
 #include "Level/PLevel.h"
 #include "Platform/Gfx/GfxTextureLoader.h"
 #include "Platform/Math/D3DXMath.h"
+#include "Platform/System/PathResolver.h"
 #include "Render/PDxError.h"
-#include "Render/PPathCheck.h"
 #include "Render/PRender.h"
 #include "Render/PSkyBase.h"
 
@@ -38,7 +38,7 @@ bool ReadSkyFile(const std::string& path, CPInputFile* file) {
     if (path.empty())
         return false;
     if (!IsContainedFileName(path)) {
-        LogWarning("Sky", "\"%s\": the path leaves the program's folder, not read", path.c_str());
+        LogWarning("Sky", "%s: the path leaves the program's folder, not read", QuoteForLog(path).c_str());
         return false;
     }
     return SUCCEEDED(file->Load());
@@ -192,7 +192,7 @@ HRESULT VertexObject::LoadEffectInto(const std::string& path, ID3DXEffect** slot
         *slot = nullptr;
         LogDxError(SOURCE, __LINE__, hr);
         if (!errors.empty())
-            GetLog()->Printf(0, "%s: %s\n", path.c_str(), errors.c_str());
+            GetLog()->Printf(0, "%s: %s\n", QuoteForLog(path).c_str(), errors.c_str());
         return hr;
     }
     D3DXHANDLE technique = nullptr;

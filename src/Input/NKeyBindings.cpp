@@ -65,8 +65,9 @@ int CNKeyBindings::LoadActions(const std::string& fileName) {
             // the action map and list, so that the next write keeps it.
             const long number = ReadDecimal(key);
             if (number < 0 || number >= NUMERIC_BINDINGS) {
-                LogWarning("Input", "%s: action \"%s\": numeric code \"%s\" is outside 0 to %d, it binds nothing",
-                           fileName.c_str(), action.c_str(), key.c_str(), NUMERIC_BINDINGS - 1);
+                LogWarning("Input", "%s: action %s: numeric code %s is outside 0 to %d, it binds nothing",
+                           fileName.c_str(), QuoteForLog(action).c_str(), QuoteForLog(key).c_str(),
+                           NUMERIC_BINDINGS - 1);
             } else {
                 CPKeyBinding& numeric = m_numeric[static_cast<std::size_t>(number)];
                 numeric = CPKeyBinding(key, action, true);
@@ -76,8 +77,8 @@ int CNKeyBindings::LoadActions(const std::string& fileName) {
         } else {
             const int code = FindKeyCode(key);
             if (code < 0) {
-                LogWarning("Input", "%s: action \"%s\": no key is named \"%s\", it binds no key",
-                           fileName.c_str(), action.c_str(), key.c_str());
+                LogWarning("Input", "%s: action %s: no key is named %s, it binds no key", fileName.c_str(),
+                           QuoteForLog(action).c_str(), QuoteForLog(key).c_str());
             } else {
                 CPKeyBinding& record = m_keyboard[static_cast<std::size_t>(code)];
                 record.keyText = key;

@@ -8,9 +8,9 @@
 #include "Core/PLog.h"
 #include "Core/PTextReader.h"
 #include "Core/PTokenizer.h"
+#include "Platform/System/PathResolver.h"
 #include "Render/PMaterial.h"
 #include "Render/PMaterialLibrary.h"
-#include "Render/PPathCheck.h"
 #include "Render/PRenderObject.h"
 
 CPFontManager* g_fontManager = nullptr;
@@ -63,17 +63,19 @@ void CPFontManager::LoadFonts() {
     for (const SPFontListEntry& entry : ReadFontList(list.GetData(), list.GetSize())) {
         // The name becomes a file name under the font folder; it must not lead out of it.
         if (!IsContainedFileName(entry.name)) {
-            LogWarning("Font", "\"%s\": the font name leaves the font folder, font skipped", entry.name.c_str());
+            LogWarning("Font", "%s: the font name leaves the font folder, font skipped",
+                       QuoteForLog(entry.name).c_str());
             continue;
         }
         CPInputFile description(FONT_FOLDER + entry.name + ".fnt", false);
         if (FAILED(description.Load())) {
-            LogWarning("Font", "%s.fnt cannot be read, font skipped", entry.name.c_str());
+            LogWarning("Font", "%s cannot be read, font skipped", QuoteForLog(entry.name + ".fnt").c_str());
             continue;
         }
         CPRef<SPFont> font = new SPFont();
         if (!font->Parse(description.GetData(), description.GetSize(), entry.spacing, entry.name)) {
-            LogWarning("Font", "%s.fnt: malformed header, no further fonts loaded", entry.name.c_str());
+            LogWarning("Font", "%s: malformed header, no further fonts loaded",
+                       QuoteForLog(entry.name + ".fnt").c_str());
             return;
         }
         if (CPMaterialLibrary* library = CPMaterialLibrary::GetInstance())
@@ -104,7 +106,7 @@ CPRef<CPRenderObject> CPFontManager::BuildText(const CPRef<CPGameObject>& object
         // Scripts and screen files name fonts freely; the old quads must not stay on screen.
         mesh->GetWorldVertices().clear();
         if (m_reportedNames.insert(fontName).second)
-            LogWarning("Font", "text in font \"%s\", which is not loaded: nothing drawn", fontName.c_str());
+            LogWarning("Font", "text in font %s, which is not loaded: nothing drawn", QuoteForLog(fontName).c_str());
         return mesh;
     }
     mesh->SetMaterial(font->GetMaterial());

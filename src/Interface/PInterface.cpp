@@ -18,8 +18,8 @@
 #include "Interface/PInterfaceCommandSink.h"
 #include "Interface/PWindow.h"
 #include "Level/PGameData.h"
+#include "Platform/System/PathResolver.h"
 #include "Render/PMaterialLibrary.h"
-#include "Render/PPathCheck.h"
 #include "Render/PRender.h"
 #include "Render/PRenderBlock.h"
 #include "Render/PRenderObject.h"
@@ -83,13 +83,14 @@ void CPInterface::Load(const std::string& name, int layer) {
     SetName(name);
     // Scripts choose the name, and it becomes part of a path.
     if (!name.empty() && !IsContainedFileName(name)) {
-        LogWarning("Interface", "\"%s\": the screen name leaves the interface folder, screen left empty", name.c_str());
+        LogWarning("Interface", "%s: the screen name leaves the interface folder, screen left empty",
+                   QuoteForLog(name).c_str());
         RebuildQuads();
         return;
     }
     CPInputFile file(INTERFACE_FOLDER + name + FILE_SUFFIX, false);
     if (FAILED(file.Load())) {
-        LogWarning("Interface", "%s%s cannot be read, screen left empty", name.c_str(), FILE_SUFFIX);
+        LogWarning("Interface", "%s cannot be read, screen left empty", QuoteForLog(name + FILE_SUFFIX).c_str());
         RebuildQuads();
         return;
     }
@@ -153,8 +154,9 @@ void CPInterface::ParseHeader(CPTextReader& reader, std::string& texture, float&
     textureWidth = FieldAsFloat(textureFields, 1);
     textureHeight = FieldAsFloat(textureFields, 2);
     if (textureWidth == 0.0f || textureHeight == 0.0f)
-        LogWarning("Interface", "%s: texture size %gx%g, texture coordinates of 0 on that axis", GetName().c_str(),
-                   static_cast<double>(textureWidth), static_cast<double>(textureHeight));
+        LogWarning("Interface", "%s: texture size %gx%g, texture coordinates of 0 on that axis",
+                   QuoteForLog(GetName()).c_str(), static_cast<double>(textureWidth),
+                   static_cast<double>(textureHeight));
 
     reader.ReadLine(line);
     const std::vector<std::string> lightFields = CPTokenizer::Split(line, ",", true);
@@ -247,8 +249,8 @@ void CPInterface::RebuildQuads() {
     for (const CPRef<CPWindow>& control : m_controls)
         drawn += control->IsVisible();
     if (drawn > static_cast<size_t>(MAX_DRAWN_CONTROLS)) {
-        LogWarning("Interface", "%s: %zu visible controls, only the first %d drawn", GetName().c_str(), drawn,
-                   MAX_DRAWN_CONTROLS);
+        LogWarning("Interface", "%s: %zu visible controls, only the first %d drawn", QuoteForLog(GetName()).c_str(),
+                   drawn, MAX_DRAWN_CONTROLS);
         drawn = MAX_DRAWN_CONTROLS;
     }
     // Sized once and written in place: scripts rebuild on every change and the mouse on every

@@ -47,7 +47,8 @@ bool SPFont::Parse(const void* data, std::size_t size, float spacing, const std:
     const float textureWidth = static_cast<float>(width);
     const float textureHeight = static_cast<float>(height);
     if (width == 0 || height == 0)
-        LogWarning("Font", "%s: texture size %d x %d, glyphs get no texture coordinates", name.c_str(), width, height);
+        LogWarning("Font", "%s: texture size %d x %d, glyphs get no texture coordinates", QuoteForLog(name).c_str(),
+                   width, height);
     const float cellU = width != 0 ? static_cast<float>(cellWidth) / textureWidth : 0.0f;
     const float cellV = height != 0 ? static_cast<float>(cellHeight) / textureHeight : 0.0f;
 

@@ -153,7 +153,7 @@ void CPGameData::LoadMissionInfo(const std::string& fileName) {
     m_missionItems.clear();
     CPInputFile file(MISSION_FOLDER + fileName);
     if (FAILED(file.Load())) {
-        LogWarning("Level", "mission %s: not found, no items; the sources stay", fileName.c_str());
+        LogWarning("Level", "mission %s: not found, no items; the sources stay", QuoteForLog(fileName).c_str());
         return;
     }
     ReadMissionInfo(file.GetData(), file.GetSize());
@@ -189,7 +189,7 @@ void CPGameData::ReadMissionInfo(const void* data, std::size_t size) {
         SplitFields(line, " ", fields);
         const std::string& name = FieldAt(fields, 0);
         if (fields.size() < SOURCE_FIELD_COUNT)
-            LogWarning("Level", "mission: source %s has %zu of %zu fields", name.c_str(), fields.size(),
+            LogWarning("Level", "mission: source %s has %zu of %zu fields", QuoteForLog(name).c_str(), fields.size(),
                        SOURCE_FIELD_COUNT);
         CPEnemySource source;
         if (level) {
@@ -198,7 +198,7 @@ void CPGameData::ReadMissionInfo(const void* data, std::size_t size) {
                 source.position = point->second;
             else
                 LogWarning("Level", "mission: the level has no source point %s, source placed at the origin",
-                           name.c_str());
+                           QuoteForLog(name).c_str());
         } else if (!isLevelReported) {
             LogWarning("Level", "mission: no level loaded, every source placed at the origin");
             isLevelReported = true;

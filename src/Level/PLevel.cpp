@@ -782,8 +782,8 @@ void CPLevel::Start() {
         if (rounds.roundTimes.size() < round)
             rounds.roundTimes.resize(round, 0.0f);
         rounds.roundTimes[round - 1] = 0.0f;
-        for (const char* key : {"0", "1", "2", "3", "4"}) {
-            CPRoundTimes& car = gameData->GetCarRoundTimes(key);
+        // Only the records that exist: the race makes each computer car's record when it needs it.
+        for (auto& [key, car] : gameData->GetAllCarRoundTimes()) {
             for (std::size_t i = 0; i < 5 && i < car.roundTimes.size(); ++i)
                 car.roundTimes[i] = gameData->GetRoundTime();
         }

@@ -86,12 +86,12 @@ bool CPLevelFile::Load(const std::string& levelName, CPLevelFileData* out) {
     const std::string path = MakePath(levelName);
     CPInputFile file(path);
     if (file.Load() != S_OK) {
-        LogWarning("Level", "%s: cannot be read", path.c_str());
+        LogWarning("Level", "%s: cannot be read", QuoteForLog(path).c_str());
         return false;
     }
     std::string error;
     if (!Read(file.GetData(), file.GetSize(), out, &error)) {
-        LogWarning("Level", "%s: %s; level not loaded", path.c_str(), error.c_str());
+        LogWarning("Level", "%s: %s; level not loaded", QuoteForLog(path).c_str(), error.c_str());
         return false;
     }
     return true;

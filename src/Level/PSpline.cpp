@@ -117,8 +117,8 @@ bool CPSpline::Build(const CPLevelSplineRecord& record) {
     // hang) or the nodes would fill memory long before.
     bool isUsable = m_totalLength <= MAX_TOTAL_LENGTH;
     if (!isUsable) {
-        LogWarning("Level", "spline %s: length %g cannot be sampled; the spline is left empty", m_name.c_str(),
-                   static_cast<double>(m_totalLength));
+        LogWarning("Level", "spline %s: length %g cannot be sampled; the spline is left empty",
+                   QuoteForLog(m_name).c_str(), static_cast<double>(m_totalLength));
         m_segments.clear();
         m_totalLength = 0.0f;
     }

@@ -39,6 +39,7 @@ LONG VideoVolume(float volume) {
 
 bool CPVideoPlayer::Play(const std::string& name, bool isNoSound) {
     m_isNoSound = isNoSound;
-    GetLog()->Printf(0, "CPVideoPlayer: \"Data\\Video\\%s\" not played: this build plays no video\n", name.c_str());
+    GetLog()->Printf(0, "CPVideoPlayer: %s not played: this build plays no video\n",
+                     QuoteForLog("Data\\Video\\" + name).c_str());
     return false;
 }

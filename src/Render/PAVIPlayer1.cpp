@@ -5,6 +5,7 @@
 CPVideoPlayer1* g_videoPlayer1 = nullptr;
 
 bool CPVideoPlayer1::Play(const std::string& name) {
-    GetLog()->Printf(0, "CPVideoPlayer1: \"Data\\Video\\%s\" not played: this build plays no video\n", name.c_str());
+    GetLog()->Printf(0, "CPVideoPlayer1: %s not played: this build plays no video\n",
+                     QuoteForLog("Data\\Video\\" + name).c_str());
     return false;
 }

@@ -168,7 +168,9 @@ void CPAnimatedObject::FillVertices(CPVertex* vertices, uint16_t* indices, uint1
             }
         }
         m_currentFrame = frameIndex;
-        if (!m_isStopped && m_reportFrame >= 0 && m_reportedFrame < 0 && m_currentFrame >= m_reportFrame) {
+        // Also in the fill that freezes: its wrap cleared the reported frame, so a frozen frame
+        // at or past the report frame is reported right after "animation_stopped".
+        if (m_reportFrame >= 0 && m_reportedFrame < 0 && m_currentFrame >= m_reportFrame) {
             m_reportedFrame = m_currentFrame;
             if (scripts)
                 scripts->SendCommandByObject(m_reportTarget, "animation_report", address);

@@ -39,7 +39,9 @@ public:
     // (normals without translation), applies the enabled modifiers in place, and writes the
     // indices plus baseVertex; a mirroring owner matrix swaps each triangle's second and third
     // index so the winding on screen stays the same. "animation_stopped" and
-    // "animation_report" go to the report target with its address as a 64-bit decimal.
+    // "animation_report" go to the report target with its address as a 64-bit decimal; the
+    // fill that freezes also reports the frozen frame, after "animation_stopped", when it is at
+    // or past the report frame.
     void FillVertices(CPVertex* vertices, uint16_t* indices, uint16_t baseVertex, int unused) override;
     void FillIndices(uint16_t*, int, int*, int*) override {}
     CPRef<CPMaterial> GetMaterial() const override;

@@ -27,8 +27,8 @@ struct SPBlock {
 // allocated for it, so a forged count can neither exhaust memory nor read past the data.
 bool ReadBlock(CPInputFile& file, const std::string& name, SPBlock* block) {
     auto fail = [&](const char* what) {
-        LogWarning("Render", "%s: animation %s: %s at byte %u", file.GetPath().c_str(), name.c_str(), what,
-                   static_cast<unsigned>(file.GetPosition()));
+        LogWarning("Render", "%s: animation %s: %s at byte %u", QuoteForLog(file.GetPath()).c_str(),
+                   QuoteForLog(name).c_str(), what, static_cast<unsigned>(file.GetPosition()));
         return false;
     };
     if (BytesLeft(file) < 8)

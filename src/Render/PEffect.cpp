@@ -6,9 +6,9 @@
 #include "Core/PInputFile.h"
 #include "Core/PLog.h"
 #include "Core/PTokenizer.h"
+#include "Platform/System/PathResolver.h"
 #include "Render/PDxError.h"
 #include "Render/PEffectManager.h"
-#include "Render/PPathCheck.h"
 #include "Render/PRender.h"
 #include "Render/PTexture.h"
 #include "Render/PTextureBlock.h"
@@ -32,7 +32,7 @@ bool CPEffect::Create(const BYTE* data, DWORD size, ID3DXEffectPool* pool) {
     CPRender* render = CPRender::GetInstance();
     IDirect3DDevice9* device = render ? render->GetDevice() : nullptr;
     if (!device) {
-        GetLog()->Printf(0, "CPEffect: no device for \"%s\"\n", m_spec.c_str());
+        GetLog()->Printf(0, "CPEffect: no device for %s\n", QuoteForLog(m_spec).c_str());
         return false;
     }
     std::string errors;
@@ -41,7 +41,7 @@ bool CPEffect::Create(const BYTE* data, DWORD size, ID3DXEffectPool* pool) {
         m_effect = nullptr;
         LogDxError("PEffect", __LINE__, hr);
         if (!errors.empty())
-            GetLog()->Printf(0, "%s: %s\n", m_spec.c_str(), errors.c_str());
+            GetLog()->Printf(0, "%s: %s\n", QuoteForLog(m_spec).c_str(), errors.c_str());
         return false;
     }
     m_isInPool = pool != nullptr;
@@ -71,7 +71,7 @@ bool CPEffect::Load(const std::string& specifier) {
                 return false;
         }
     } else {
-        LogWarning("Render", "effect \"%s\": the file name leaves the effect folder", specifier.c_str());
+        LogWarning("Render", "effect %s: the file name leaves the effect folder", QuoteForLog(specifier).c_str());
     }
     if (!isRead) {
         // A missing effect draws with the plain one, never in the pool.

@@ -37,11 +37,11 @@ private:
 // at most MAX_ATLAS_SIDE.
 int AtlasSide(int side, const char* file, const std::string& type, const char* what) {
     if (side < 1) {
-        LogWarning("Render", "%s: type \"%s\": atlas %s %d read as 1", file, type.c_str(), what, side);
+        LogWarning("Render", "%s: type %s: atlas %s %d read as 1", file, QuoteForLog(type).c_str(), what, side);
         return 1;
     }
     if (side > CPParticleTables::MAX_ATLAS_SIDE) {
-        LogWarning("Render", "%s: type \"%s\": atlas %s %d read as %d", file, type.c_str(), what, side,
+        LogWarning("Render", "%s: type %s: atlas %s %d read as %d", file, QuoteForLog(type).c_str(), what, side,
                    CPParticleTables::MAX_ATLAS_SIDE);
         return CPParticleTables::MAX_ATLAS_SIDE;
     }

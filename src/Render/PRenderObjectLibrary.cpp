@@ -1,5 +1,6 @@
 #include "Render/PRenderObjectLibrary.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstdlib>
@@ -54,7 +55,8 @@ std::int64_t BytesLeft(const CPInputFile& file) {
 }
 
 bool Fail(const CPInputFile& file, const char* what) {
-    LogWarning("Render", "%s: %s at byte %u", file.GetPath().c_str(), what, static_cast<unsigned>(file.GetPosition()));
+    LogWarning("Render", "%s: %s at byte %u", QuoteForLog(file.GetPath()).c_str(), what,
+               static_cast<unsigned>(file.GetPosition()));
     return false;
 }
 
@@ -66,6 +68,12 @@ bool Need(const CPInputFile& file, std::int64_t bytes) { return bytes <= BytesLe
 bool ReadCount(CPInputFile& file, std::int64_t itemBytes, std::int64_t trailingBytes, std::int32_t* count) {
     *count = file.ReadInt();
     return *count >= 0 && static_cast<std::int64_t>(*count) * itemBytes + trailingBytes <= BytesLeft(file);
+}
+
+// A count where 0 or less means none (read as 0); a positive one must fit as ReadCount's does.
+bool ReadCountOrNone(CPInputFile& file, std::int64_t itemBytes, std::int32_t* count) {
+    *count = std::max(file.ReadInt(), std::int32_t{0});
+    return static_cast<std::int64_t>(*count) * itemBytes <= BytesLeft(file);
 }
 
 void ReadFloats(CPInputFile& file, float* values, int count) {
@@ -211,10 +219,11 @@ CPRef<CPGameObject> CPRenderObjectLibrary::Load(const std::string& name, int lay
         m_areShadowTexturesOn = false;
         // The fallback is loaded without a fallback of its own, so a missing "wrong.rdf" ends here.
         if (!mayFallBack) {
-            LogWarning("Render", "Data\\Meshes\\%s cannot be read either: no object", name.c_str());
+            LogWarning("Render", "%s cannot be read either: no object", QuoteForLog("Data\\Meshes\\" + name).c_str());
             return nullptr;
         }
-        LogWarning("Render", "Data\\Meshes\\%s cannot be read: wrong.rdf in its place", name.c_str());
+        LogWarning("Render", "%s cannot be read: wrong.rdf in its place",
+                   QuoteForLog("Data\\Meshes\\" + name).c_str());
         return Load("wrong.rdf", layerBase, false, false);
     }
 
@@ -252,7 +261,8 @@ CPRef<CPGameObject> CPRenderObjectLibrary::BuildMeshMode(const std::string& name
     StringToLower(m_geometryName);
     CPInputFile file("Data\\Meshes\\" + description.geometry, false);
     if (file.Load() != S_OK) {
-        LogWarning("Render", "%s: geometry file %s cannot be read", name.c_str(), description.geometry.c_str());
+        LogWarning("Render", "%s: geometry file %s cannot be read", QuoteForLog(name).c_str(),
+                   QuoteForLog(description.geometry).c_str());
         return nullptr;
     }
     const bool isPhysics = m_geometryName.size() >= 3 && m_geometryName.compare(m_geometryName.size() - 3, 3, "p3d") == 0;
@@ -279,7 +289,7 @@ CPRef<CPGameObject> CPRenderObjectLibrary::BuildAnimatedMode(const SPRdfDescript
         m_currentFileName = fields[1];
         CPInputFile file("Data\\Meshes\\" + m_currentFileName, false);
         if (file.Load() != S_OK) {
-            LogWarning("Render", "animation file %s cannot be read", m_currentFileName.c_str());
+            LogWarning("Render", "animation file %s cannot be read", QuoteForLog(m_currentFileName).c_str());
             continue;
         }
         if (!Need(file, 8)) {
@@ -406,7 +416,8 @@ void CPRenderObjectLibrary::BuildLevelOfDetail(const CPRef<CPGameObject>& root, 
         // Descriptions that reach themselves again through "lod" would otherwise never end, or
         // (naming themselves more than once) end only after exponentially many loads.
         if (m_lodNesting >= MAX_LOD_NESTING || m_lodLoadCount >= MAX_LOD_LOADS) {
-            LogWarning("Render", "lod %s nested deeper than %d or past %d loads: loaded as none", f[0].c_str(),
+            LogWarning("Render", "lod %s nested deeper than %d or past %d loads: loaded as none",
+                       QuoteForLog(f[0]).c_str(),
                        MAX_LOD_NESTING, MAX_LOD_LOADS);
         } else {
             ++m_lodNesting;
@@ -576,20 +587,21 @@ bool CPRenderObjectLibrary::LoadPartAnimations(const std::string& fileName,
                                                std::unordered_map<std::string, CPRef<CPPartAnimation>>& tracks) {
     CPInputFile file("Data\\Animations\\" + fileName, false);
     if (file.Load() != S_OK) {
-        LogWarning("Render", "part animations %s cannot be read", fileName.c_str());
+        LogWarning("Render", "part animations %s cannot be read", QuoteForLog(fileName).c_str());
         return false;
     }
     // Read whole before anything reaches the table: a malformed file gives no tracks at all.
     std::unordered_map<std::string, CPRef<CPPartAnimation>> read;
+    // A count of 0 or less stands for nothing: no tracks, or a track without keys.
     std::int32_t trackCount = 0;
-    if (!Need(file, 4) || !ReadCount(file, 8, 0, &trackCount))
+    if (!Need(file, 4) || !ReadCountOrNone(file, 8, &trackCount))
         return Fail(file, "track count beyond the data");
     for (std::int32_t t = 0; t < trackCount; ++t) {
         std::string name;
         if (!Need(file, 8) || !ReadBoundedString(file, &name))
             return Fail(file, "track name longer than 260 bytes or cut short");
         std::int32_t keyCount = 0;
-        if (!Need(file, 4) || !ReadCount(file, PART_KEY_BYTES, 0, &keyCount))
+        if (!Need(file, 4) || !ReadCountOrNone(file, PART_KEY_BYTES, &keyCount))
             return Fail(file, "key count beyond the data");
         std::vector<D3DXMATRIX> keys(static_cast<size_t>(keyCount));
         std::vector<float> times(static_cast<size_t>(keyCount));

@@ -75,8 +75,9 @@ public:
     // modifiers, the static mesh, and the part animations of the object and its descendants.
     void ReadMaterialBlock(const CPRef<CPGameObject>& object, const SPMaterialBlock& block, int layerBase);
     // Reads "Data\Animations\<fileName>" into the table (a track replaces an earlier one of the
-    // same name). False, with the table untouched, when the file cannot be read or is
-    // malformed (a diagnostic line then).
+    // same name). A track or key count of 0 or less reads as none: no tracks, or a track
+    // without keys, and reading goes on. False, with the table untouched, when the file cannot
+    // be read or is malformed (a diagnostic line then).
     bool LoadPartAnimations(const std::string& fileName,
                             std::unordered_map<std::string, CPRef<CPPartAnimation>>& tracks);
 

@@ -9,7 +9,6 @@
 #include "Platform/Gfx/GfxTextureLoader.h"
 #include "Platform/System/PathResolver.h"
 #include "Render/PDxError.h"
-#include "Render/PPathCheck.h"
 #include "Render/PRender.h"
 #include "Render/PTextureManager.h"
 
@@ -73,7 +72,7 @@ bool CPTexture::Load(const std::string& specifier) {
     }
 
     if (!IsContainedFileName(fileName)) {
-        LogWarning("Render", "texture \"%s\": the file name leaves the texture folder", specifier.c_str());
+        LogWarning("Render", "texture %s: the file name leaves the texture folder", QuoteForLog(specifier).c_str());
         return false;
     }
     CPInputFile file(ChooseFilePath(fileName), false);

@@ -61,8 +61,8 @@ CPVertexModifier* CreateVertexModifier(const std::string& keyword, const std::ve
     const float framesPerSecond = ArgumentFloat(a, 2);
     // Zero cells divide by zero and negative rates index before the first cell.
     if (columns < 1 || rows < 1 || !(framesPerSecond >= 0.0f)) {
-        LogWarning("Render", "vertex effect anim %s,%s,%s: needs at least one column and row and a rate of 0 or more",
-                   a[0].c_str(), a[1].c_str(), a[2].c_str());
+        LogWarning("Render", "vertex effect anim %s: needs at least one column and row and a rate of 0 or more",
+                   QuoteForLog(a[0] + "," + a[1] + "," + a[2]).c_str());
         return nullptr;
     }
     return new CPAnimModifier(columns, rows, framesPerSecond);

@@ -1,5 +1,6 @@
 #include "Script/PLuaScript.h"
 
+#include <string_view>
 #include <utility>
 
 #include <lua.hpp>
@@ -82,13 +83,14 @@ int CPLuaScript::Load(const std::string& name) {
     // Scripts are compiled from their text only. Lua 5.1 would also take a precompiled chunk,
     // whose bytecode it does not verify: a crafted file could then corrupt memory when run.
     if (!m_text.empty() && m_text[0] == LUA_SIGNATURE[0]) {
-        LogWarning("Script", "%s: does not compile: precompiled chunks are not loaded", m_name.c_str());
+        LogWarning("Script", "%s: does not compile: precompiled chunks are not loaded", QuoteForLog(m_name).c_str());
         return 0;
     }
     // The compiled chunk is left on the coroutine's stack, ready for the first resume.
     if (luaL_loadbuffer(m_coroutine, m_text.data(), m_text.size(), m_name.c_str()) != 0) {
         const char* message = lua_tostring(m_coroutine, -1);
-        LogWarning("Script", "%s: does not compile: %s", m_name.c_str(), message ? message : "?");
+        LogWarning("Script", "%s: does not compile: %s", QuoteForLog(m_name).c_str(),
+                   QuoteForLog(message ? message : "?").c_str());
         lua_settop(m_coroutine, 0);
         return 0;
     }
@@ -99,14 +101,15 @@ int CPLuaScript::Load(const std::string& name) {
 lua_State* CPLuaScript::CreateState() {
     m_state = luaL_newstate();
     if (!m_state) {
-        LogWarning("Script", "%s: no memory for a script state", m_name.c_str());
+        LogWarning("Script", "%s: no memory for a script state", QuoteForLog(m_name).c_str());
         return nullptr;
     }
     lua_atpanic(m_state, ScriptPanic);
     StateSetUp setUp{this, nullptr};
     if (lua_cpcall(m_state, SetUpState, &setUp) != 0) {
         const char* message = lua_tostring(m_state, -1);
-        LogWarning("Script", "%s: state set-up failed: %s", m_name.c_str(), message ? message : "?");
+        LogWarning("Script", "%s: state set-up failed: %s", QuoteForLog(m_name).c_str(),
+                   QuoteForLog(message ? message : "?").c_str());
         CloseState();
         return nullptr;
     }
@@ -161,13 +164,16 @@ void CPLuaScript::Update() {
     m_hasEnded = true;
     m_isFinished = true;
     if (lua_gettop(m_coroutine) >= 1 && lua_isstring(m_coroutine, -1)) {
-        LogWarning("Script", "%s: %s", m_name.c_str(), lua_tostring(m_coroutine, -1));
+        std::size_t length = 0;
+        const char* message = lua_tolstring(m_coroutine, -1, &length);
+        LogWarning("Script", "%s: %s", QuoteForLog(m_name).c_str(),
+                   QuoteForLog(std::string_view(message, length)).c_str());
         RequestStop();
     }
 }
 
 void CPLuaScript::FailSlice(const char* message) {
-    LogWarning("Script", "%s: %s", m_name.c_str(), message);
+    LogWarning("Script", "%s: %s", QuoteForLog(m_name).c_str(), message);
     m_isFinished = true;
     RequestStop();
 }
@@ -212,6 +218,6 @@ int CPLuaScript::ScriptYield(lua_State* state) {
 
 int CPLuaScript::ScriptPanic(lua_State* state) {
     const char* message = lua_tostring(state, -1);
-    GetLog()->Printf(0, "\nScript Error!\n%s\n", message ? message : "");
+    GetLog()->Printf(0, "\nScript Error!\n%s\n", QuoteForLog(message ? message : "").c_str());
     return 0;
 }

@@ -50,6 +50,8 @@ public:
     void SetCategory(int category) { m_category = category; }
 
     const std::string& GetName() const { return m_name; }
+    // True when the last Load compiled the text: such a script can run (until it fails).
+    bool IsCompiled() const { return m_isCompiled; }
     // True when Update will not resume the coroutine: before the first Start, and after the
     // chunk returned, failed or yielded other than through "Update".
     bool IsFinished() const { return m_isFinished; }

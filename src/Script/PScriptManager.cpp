@@ -54,8 +54,10 @@ CPScriptManager* CPScriptManager::GetInstance() {
 
 bool CPScriptManager::LoadList() {
     CPInputFile file("Data\\Scripts\\list.dat", false);
-    if (FAILED(file.Load()))
+    if (FAILED(file.Load())) {
+        LogWarning("Script", "Data\\Scripts\\list.dat cannot be read: no scripts");
         return false;
+    }
 
     CPTextReader reader(file.GetData(), file.GetSize());
     std::string line;
@@ -78,8 +80,8 @@ bool CPScriptManager::LoadList() {
         script->SetCategory(CategoryOfType(type));
         if (script->Load(name) < 0) {
             // The script object goes to the collector with the reference.
-            LogWarning("Script", "Data\\Scripts\\%s.lua cannot be read: script list ends here",
-                       name.c_str());
+            LogWarning("Script", "%s cannot be read: script list ends here",
+                       QuoteForLog("Data\\Scripts\\" + name + ".lua").c_str());
             return false;
         }
         m_scripts[name] = script;

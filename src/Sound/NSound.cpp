@@ -102,7 +102,7 @@ bool CNSound::RestoreBuffer(bool* restored) {
         Sleep(RESTORE_WAIT_MS);
     }
     m_hasGivenUpRestoring = true;
-    LogWarning("Sound", "%s: lost sound buffer could not be restored", m_path.c_str());
+    LogWarning("Sound", "%s: lost sound buffer could not be restored", QuoteForLog(m_path).c_str());
     return false;
 }
 

@@ -57,7 +57,7 @@ HRESULT CPWaveFile::Open(const char* path, const WAVEFORMATEX*, DWORD mode) {
     // The executable carries no "WAVE" or "WAV" resources to fall back on: a file missing on
     // disk does not load.
     if (!ReadWholeFile(ResolveReadPath(path), m_file)) {
-        LogWarning("Sound", "%s: cannot be read", path);
+        LogWarning("Sound", "%s: cannot be read", QuoteForLog(path).c_str());
         Close();
         return E_FAIL;
     }
@@ -67,7 +67,7 @@ HRESULT CPWaveFile::Open(const char* path, const WAVEFORMATEX*, DWORD mode) {
         return E_FAIL;
     }
     if (FAILED(ResetFile())) {
-        LogWarning("Sound", "%s: no \"data\" chunk", path);
+        LogWarning("Sound", "%s: no \"data\" chunk", QuoteForLog(path).c_str());
         Close();
         return E_FAIL;
     }
@@ -95,7 +95,7 @@ bool CPWaveFile::ReadHeader(const std::string& path) {
     m_formatExtra.clear();
     if (m_file.size() < 12 || std::memcmp(m_file.data(), "RIFF", 4) != 0 ||
         std::memcmp(m_file.data() + 8, "WAVE", 4) != 0) {
-        LogWarning("Sound", "%s: not a RIFF WAVE file", path.c_str());
+        LogWarning("Sound", "%s: not a RIFF WAVE file", QuoteForLog(path).c_str());
         return false;
     }
     m_riffEnd = static_cast<size_t>(std::min<unsigned long long>(
@@ -104,11 +104,11 @@ bool CPWaveFile::ReadHeader(const std::string& path) {
     size_t fmtOffset = 0;
     DWORD fmtSize = 0;
     if (!FindChunk("fmt ", &fmtOffset, &fmtSize)) {
-        LogWarning("Sound", "%s: no \"fmt \" chunk", path.c_str());
+        LogWarning("Sound", "%s: no \"fmt \" chunk", QuoteForLog(path).c_str());
         return false;
     }
     if (fmtSize < 16 || fmtOffset + 16 > m_file.size()) {
-        LogWarning("Sound", "%s: \"fmt \" chunk of %u bytes is too short", path.c_str(), fmtSize);
+        LogWarning("Sound", "%s: \"fmt \" chunk of %u bytes is too short", QuoteForLog(path).c_str(), fmtSize);
         return false;
     }
     const BYTE* fmt = m_file.data() + fmtOffset;
@@ -124,7 +124,7 @@ bool CPWaveFile::ReadHeader(const std::string& path) {
         size_t available = std::min<size_t>(fmtSize, m_file.size() - fmtOffset);
         WORD extra = available >= 18 ? ReadU16(fmt + 16) : 0;
         if (available < 18 || 18u + extra > available) {
-            LogWarning("Sound", "%s: \"fmt \" chunk cut short", path.c_str());
+            LogWarning("Sound", "%s: \"fmt \" chunk cut short", QuoteForLog(path).c_str());
             return false;
         }
         m_format.cbSize = extra;

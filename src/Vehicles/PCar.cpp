@@ -247,7 +247,8 @@ void CPCar::Init(bool sendFlag) {
     if (!m_owner)
         return;
     m_physicData = m_owner->GetPhysicData();
-    const char* name = m_owner->GetName().c_str();
+    const std::string quotedName = QuoteForLog(m_owner->GetName());
+    const char* name = quotedName.c_str();
 
     int wheelCount = m_tuning.wheelCount;
     if (wheelCount > MAX_WHEELS) {

@@ -231,7 +231,7 @@ void CPPhysics::AddObject(CPGameObject* object, int active, int material) {
     if (!data)
         return;
     if (data->HasBody()) {
-        LogWarning("Physics", "%s already has a body; not added again", object->GetName().c_str());
+        LogWarning("Physics", "%s already has a body; not added again", QuoteForLog(object->GetName()).c_str());
         return;
     }
     CreateBody(data, object->GetPosition(), object->GetOrientation(), active, material);

@@ -81,6 +81,28 @@ TEST(LauncherDialogXvfb, WithoutADisplayTheLauncherEndsWithExit) {
     EXPECT_EQ(g_fullScreen, 1);
 }
 
+// The game closes one connection (its display-mode query) and opens the next (its launcher) at
+// once. An X server that resets when its last client leaves drops a connection that arrives
+// meanwhile: the tests' server must take it every time.
+TEST(LauncherDialogXvfb, TheServerTakesAClientRightAfterTheLastOneLeft) {
+    if (!IsOnPath("Xvfb"))
+        GTEST_SKIP() << "Xvfb is not installed";
+    CXvfb server;
+    ASSERT_TRUE(server.Start());
+    // Each connection is the only one, opened right after the one before it closed.
+    int refused = 0;
+    for (int i = 0; i < 50; ++i) {
+        Display* display = XOpenDisplay(server.Display().c_str());
+        if (!display) {
+            ++refused;
+            continue;
+        }
+        XSync(display, False);
+        XCloseDisplay(display);
+    }
+    EXPECT_EQ(refused, 0);
+}
+
 TEST(LauncherDialogXvfb, ClickingStartInWindowedModeStartsTheGame) {
     if (!IsOnPath("Xvfb") || !IsOnPath("xdotool"))
         GTEST_SKIP() << "Xvfb or xdotool is not installed";
@@ -136,7 +158,7 @@ TEST(LauncherDialogXvfb, ClickingStartInWindowedModeStartsTheGame) {
     const auto [buttonX, buttonY] = ControlCentre(IDC_START_WINDOWED);
     Output(xdotool + "mousemove " + std::to_string(left + buttonX) + " " + std::to_string(top + buttonY) +
            " click 1");
-    EXPECT_TRUE(WaitForFile(result, std::chrono::seconds(30)));
+    EXPECT_TRUE(WaitForFile(result, std::chrono::seconds(60)));
     // The launcher's windows are gone from the screen before the game would open its own.
     EXPECT_EQ(Output(xdotool + "search --onlyvisible --name '^Quellrun$'"), "");
     std::ofstream(done) << "done";

@@ -16,6 +16,7 @@
 #include "App/MainWindow.h"
 #include "App/PWebHost.h"
 #include "AppTestSupport.h"
+#include "Core/PLog.h"
 #include "Core/PPackArchive.h"
 #include "Core/PScrambler.h"
 #include "Core/PSettings.h"
@@ -279,6 +280,87 @@ TEST_F(PApplicationTest, AQuitBeforeAnyTaskEndsTheMainLoopAfterOneWalk) {
     EXPECT_TRUE(IsMainWindowClosing());
     EXPECT_EQ(m_root.Read("config.cfg"), m_config);
     EXPECT_EQ(m_root.Read("Actions.cfg"), ACTIONS);
+}
+
+// Without a script "main" that compiles nothing could ever run: the game starts, says why in
+// one line, ends after one walk that runs no task, and shuts down as usual.
+TEST_F(PApplicationTest, WithoutAMainScriptThatCompilesTheGameEnds) {
+    const struct {
+        const char* name;
+        const char* list;   // null: no list
+        const char* main;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"no list", nullptr, "while true do Update() end\n",
+         {"[Script] Data\\Scripts\\list.dat cannot be read: no scripts",
+          "[App] Data\\Scripts\\list.dat names no script \"main\" that compiles: nothing to run, the game ends"}},
+        {"no main in the list", "title t_system\n", "while true do Update() end\n",
+         {"[App] Data\\Scripts\\list.dat names no script \"main\" that compiles: nothing to run, the game ends"}},
+        {"main does not compile", "main t_system action_listener\n", "while true do Update( end\n",
+         {"[Script] \"main\": does not compile: \"[string \"main\"]:1: unexpected symbol near 'end'\"",
+          "[App] Data\\Scripts\\list.dat names no script \"main\" that compiles: nothing to run, the game ends",
+          "[Script] \"main\": the script did not compile"}},   // its slice at the shut-down
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.list)
+            m_root.Write("Data/Scripts/list.dat", c.list);
+        else
+            std::filesystem::remove(m_root.Host("Data/Scripts/list.dat"));
+        m_root.Write("Data/Scripts/title.lua", "while true do Update() end\n");
+        m_root.Write("Data/Scripts/main.lua", c.main);
+        std::vector<std::string> lines;
+        CPLog::Sink previous = GetLog()->SetSink([&](int, const std::string& line) {
+            if (line.starts_with("[Script]") || line.starts_with("[App]"))
+                lines.push_back(line);
+        });
+        RunStarted({}, 1000);
+        GetLog()->SetSink(previous);
+        ASSERT_TRUE(m_limit);
+        EXPECT_EQ(m_limit->Frames(), 0);
+        EXPECT_EQ(m_app.GetLoadingSteps(), (std::vector<int>{10, 20, 30, 40, 50, 60}));
+        EXPECT_EQ(lines, c.lines);
+        EXPECT_EQ(m_root.Read("config.cfg"), m_config);
+        EXPECT_EQ(m_root.Read("Actions.cfg"), ACTIONS);
+        TearDown();
+        SetUp();
+    }
+}
+
+// A screen size no window can use (here 16384 wide, and "1e9" high, which reads as 1) is
+// replaced before the launcher by a display mode that fits, with a line naming config.cfg; the
+// replacement is what the window gets and what is saved.
+TEST_F(PApplicationTest, AnUnusableScreenSizeFallsBackToADisplayMode) {
+    std::string config = m_config;
+    const auto replace = [&](std::string& text, const std::string& from, const std::string& to) {
+        const std::size_t at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        text.replace(at, from.size(), to);
+    };
+    replace(config, "screenWidth = 800", "screenWidth = 16384");
+    replace(config, "screenHeight = 600", "screenHeight = 1e9");
+    m_root.Write("config.cfg", config);
+    std::vector<std::string> lines;
+    CPLog::Sink previous = GetLog()->SetSink([&](int, const std::string& line) {
+        if (line.find("config.cfg") != std::string::npos)
+            lines.push_back(line);
+    });
+    RunStarted({});
+    GetLog()->SetSink(previous);
+
+    // The offscreen display has the one mode 1024 x 768.
+    EXPECT_EQ(lines, (std::vector<std::string>{"[App] config.cfg: screen size 16384 x 1 cannot be used (at least 640 x "
+                                               "480, at most the display's largest mode): 1024 x 768 instead"}));
+    ASSERT_NE(m_window, nullptr);
+    int width = 0;
+    int height = 0;
+    ASSERT_TRUE(GetClientSize(m_window, &width, &height));
+    EXPECT_EQ(width, 1024);
+    EXPECT_EQ(height, 768);
+    std::string saved = m_config;
+    replace(saved, "screenWidth = 800", "screenWidth = 1024");
+    replace(saved, "screenHeight = 600", "screenHeight = 768");
+    EXPECT_EQ(m_root.Read("config.cfg"), saved);
 }
 
 // The links file is stored scrambled; the first field of its second line (as the text reader

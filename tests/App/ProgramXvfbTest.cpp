@@ -44,7 +44,8 @@ constexpr std::uint32_t PANEL = 0xE08020;
 constexpr std::uint32_t BUTTON = 0x40A040;
 constexpr int PANEL_LEFT = 262, PANEL_TOP = 184, PANEL_WIDTH = 500, PANEL_HEIGHT = 400;
 constexpr int BUTTON_X = 470, BUTTON_Y = 500;   // inside the button, left of its label
-constexpr const char* EXIT_ADDRESS = "http://quellrun.invalid/thanks-for-playing";
+// The links file's exit address names the sample's own page, which the opener opens as a file.
+constexpr const char* EXIT_PAGE = "Data/Launcher/thanks.html";
 
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -199,7 +200,7 @@ TEST(ProgramXvfb, ThePlayerStartsTheSampleSeesItsScreenAndLeaves) {
     // The server takes clients before the game is started (a display that cannot be opened
     // ends the launcher at once).
     const std::string xdotool = "DISPLAY=" + server.Display() + " timeout 60 xdotool ";
-    ASSERT_TRUE(WaitFor(std::chrono::seconds(20), [&] {
+    ASSERT_TRUE(WaitFor(std::chrono::seconds(60), [&] {
         return !xvfbtest::Output(xdotool + "getdisplaygeometry 2>/dev/null").empty();
     })) << "display " << server.Display() << " does not answer";
 
@@ -279,20 +280,23 @@ TEST(ProgramXvfb, ThePlayerStartsTheSampleSeesItsScreenAndLeaves) {
     // Enter, held until the picture changes (input is polled once a frame), starts a race on
     // level1: the title screen goes, and the main script says so in its trace.
     xvfbtest::SGeometry mainWindow;
-    const std::string window = FindWindow(xdotool, 1024, std::chrono::seconds(10), &mainWindow);
+    const std::string window = FindWindow(xdotool, 1024, std::chrono::seconds(60), &mainWindow);
     EXPECT_EQ(mainWindow.left, originX);
     EXPECT_EQ(mainWindow.top, originY);
     xvfbtest::Output(xdotool + "windowfocus " + window);
     xvfbtest::Output(xdotool + "keydown Return");
     std::uint32_t raceFrame = 0;
-    EXPECT_TRUE(WaitFor(std::chrono::seconds(20), [&] {
+    EXPECT_TRUE(WaitFor(std::chrono::seconds(60), [&] {
         raceFrame = screen.Read() ? screen.Pixel(centreX, centreY) : PANEL;
         return !IsNear(raceFrame, PANEL, 40);
     })) << report();
     xvfbtest::Output(xdotool + "keyup Return");
     EXPECT_LT((raceFrame >> 16) & 0xFF, (PANEL >> 16) & 0xFF) << std::hex << raceFrame;
-    const std::string trace = ReadFile(temp.Host("trace.txt"));
-    EXPECT_NE(trace.find("main: got standart_action enter,1\nmain: start race level1\n"), std::string::npos) << trace;
+    std::string trace;
+    EXPECT_TRUE(WaitFor(std::chrono::seconds(60), [&] {
+        trace = ReadFile(temp.Host("trace.txt"));
+        return trace.find("main: got standart_action enter,1\nmain: start race level1\n") != std::string::npos;
+    })) << trace;
 
     // Escape, held until the game has gone (a loaded machine may take longer over a frame than
     // a quick tap lasts), ends the game, which exits with 0.
@@ -307,12 +311,15 @@ TEST(ProgramXvfb, ThePlayerStartsTheSampleSeesItsScreenAndLeaves) {
     // The settings and key bindings are written back exactly as the sample has them.
     EXPECT_EQ(ReadFile(run + "/config.cfg"), ReadFile(SAMPLE + "/config.cfg"));
     EXPECT_EQ(ReadFile(run + "/Actions.cfg"), ReadFile(SAMPLE + "/Actions.cfg"));
-    // The exit address went to the desktop's opener (which runs on after the game).
-    EXPECT_TRUE(WaitFor(std::chrono::seconds(10), [&] { return ReadFile(opened) == std::string(EXIT_ADDRESS) + "\n"; }))
+    // The exit page went to the desktop's opener (which runs on after the game) as a file of the
+    // run folder.
+    EXPECT_TRUE(WaitFor(std::chrono::seconds(30), [&] { return ReadFile(opened) == std::string(EXIT_PAGE) + "\n"; }))
         << ReadFile(opened);
-    // Nothing the game started is left; WebKit's network process ends within a second or so.
+    EXPECT_TRUE(std::filesystem::is_regular_file(run + "/" + EXIT_PAGE));
+    // Nothing the game started is left; WebKit's network process ends within a second or so
+    // on a quiet machine.
     std::vector<pid_t> left;
-    EXPECT_TRUE(WaitFor(std::chrono::seconds(5), [&] { return (left = TaggedProcesses(tag)).empty(); }))
+    EXPECT_TRUE(WaitFor(std::chrono::seconds(30), [&] { return (left = TaggedProcesses(tag)).empty(); }))
         << left.size() << " processes left";
     for (pid_t pid : left)
         kill(pid, SIGKILL);

@@ -66,7 +66,8 @@ inline int WaitOrKill(pid_t pid, std::chrono::milliseconds limit) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// An X server for one test, on a display number it picks itself; stopped by the destructor.
+// An X server for one test, on a free display number it picks itself, never reset between
+// clients; stopped by the destructor.
 class CXvfb {
 public:
     static constexpr int SCREEN_WIDTH = 1280;
@@ -89,7 +90,14 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
         const std::string screen = std::to_string(SCREEN_WIDTH) + "x" + std::to_string(SCREEN_HEIGHT) + "x24";
-        std::vector<std::string> args = {"Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp"};
+        // -displayfd: the server takes the first display number no other server holds and
+        // names it once it accepts clients, so tests side by side never share a display.
+        // -noreset: by default the server resets when its last client leaves and drops a
+        // connection that arrives meanwhile. A program that closes one connection and opens
+        // the next at once (the game's display-mode query, then its launcher) then finds no
+        // display, the more often the busier the machine.
+        std::vector<std::string> args = {"Xvfb",   "-displayfd", "3",         "-noreset", "-screen",
+                                         "0",      screen,       "-nolisten", "tcp"};
         if (!fbFolder.empty()) {
             args.push_back("-fbdir");
             args.push_back(fbFolder);

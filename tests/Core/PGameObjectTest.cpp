@@ -176,12 +176,22 @@ TEST_F(PGameObjectTest, LookupAndOrder) {
     EXPECT_FALSE(root->FindObject("deep"));
     EXPECT_EQ(first->FindObject("deep")->GetName(), "deep");
 
-    // Removing takes the child out of the order but not out of the names.
+    // Removing takes the child out of the order and the names and clears its parent, so nothing
+    // of the parent holds or points at it any more; a stranger changes nothing.
     root->RemoveChild(second);
     root->RemoveChild(Make("stranger"));
     EXPECT_EQ(root->GetChildren().size(), 4u);
-    EXPECT_EQ(root->GetChild("second").Get(), second.Get());
+    EXPECT_FALSE(root->GetChild("second"));
+    EXPECT_FALSE(second->GetParent());
+    EXPECT_EQ(second->GetChildren().size(), 2u);
     EXPECT_EQ(root->FindObject("x").Get(), firstX.Get());
+    // The twin filed before a removed one takes its name back.
+    root->RemoveChild(twinB);
+    EXPECT_EQ(root->FindObject("d").Get(), twinA.Get());
+    root->RemoveChild(twinA);
+    EXPECT_FALSE(root->FindObject("d"));
+    collected.clear();
+    EXPECT_EQ(twinB->GetRefCount(), 1) << "only the test holds it";
 }
 
 TEST_F(PGameObjectTest, TransformsPlaceChildrenThroughTheirParents) {

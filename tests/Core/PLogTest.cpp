@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "Platform/System/PlatformLog.h"
@@ -22,4 +23,23 @@ TEST(PLog, DiscardsWithoutSinkAndFormatsForSink) {
     EXPECT_EQ(lines[1], std::make_pair(0, std::string("[Pack] game1.dat: bad directory")));
     EXPECT_EQ(lines[2], std::make_pair(0, std::string("[Gfx] image not loaded: sky.jpg")))
         << "the platform's lines reach the engine's log";
+}
+
+TEST(PLog, QuotesOutsideTextPrintableAndShort) {
+    const std::string eighty(80, 'k');
+    const struct {
+        std::string text;
+        std::string want;
+    } cases[] = {
+        {"Up", "\"Up\""},
+        {"", "\"\""},
+        {std::string("a\0b\x1b[2J\r\n\x7f\xc3\xa4", 12), "\"a?b?[2J?????\""},
+        {eighty, "\"" + eighty + "\""},
+        {eighty + "x", "\"" + eighty + "...\""},
+        {std::string(1 << 20, '\xff'), "\"" + std::string(80, '?') + "...\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.want);
+        EXPECT_EQ(QuoteForLog(c.text), c.want);
+    }
 }

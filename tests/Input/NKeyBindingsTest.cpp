@@ -127,6 +127,22 @@ TEST_F(NKeyBindingsTest, BadLinesNeverReachOutsideTheTables) {
               "undefined;Undefined;undefined key;false\r\n");
 }
 
+// What the file names is echoed quoted, printable and short, however long or binary it is.
+TEST_F(NKeyBindingsTest, DiagnosticsQuoteAndShortenTheFilesText) {
+    CNKeyBindings bindings;
+    const std::string longName(1 << 20, 'k');
+    Load(bindings, "fire;Fire;" + longName + ";false\n"
+                   "j\x1b[2Jump;Jump;Up\x07;false\n"
+                   "pad;Pad;" + std::string(100, '9') + ";true\n");
+    EXPECT_EQ(m_log, (std::vector<std::string>{
+                         "[Input] Actions.cfg: action \"fire\": no key is named \"" + std::string(80, 'k') +
+                             "...\", it binds no key",
+                         "[Input] Actions.cfg: action \"j?[2Jump\": no key is named \"Up?\", it binds no key",
+                         "[Input] Actions.cfg: action \"pad\": numeric code \"" + std::string(80, '9') +
+                             "...\" is outside 0 to 127, it binds nothing",
+                     }));
+}
+
 TEST_F(NKeyBindingsTest, MissingFileKeepsTheBindings) {
     CNKeyBindings bindings;
     Load(bindings, "fire;Fire;LCtrl;false\n");

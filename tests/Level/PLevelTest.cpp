@@ -451,8 +451,16 @@ TEST_F(PLevelLoadTest, StartAndStopWithAPlayer) {
     m_gameData->SetRoundTime(42.0f);
     m_gameData->SetLevelStarted(true);
     ASSERT_TRUE(Load("level1"));
+    // The per-car records that exist take the round time in their first five rounds; Start
+    // makes none.
+    m_gameData->GetCarRoundTimes("2").roundTimes.assign(6, 1.0f);
+    m_gameData->GetCarRoundTimes("7").roundTimes.assign(3, 1.0f);
+    const std::size_t records = m_gameData->GetAllCarRoundTimes().size();
     Sent("gamemenu");
     m_level->Start();
+    EXPECT_EQ(m_gameData->GetAllCarRoundTimes().size(), records);
+    EXPECT_EQ(m_gameData->GetCarRoundTimes("2").roundTimes, (std::vector<float>{42, 42, 42, 42, 42, 1}));
+    EXPECT_EQ(m_gameData->GetCarRoundTimes("7").roundTimes, (std::vector<float>{42, 42, 42}));
 
     // Tasks in the kernel: drivers 100, physics 400, the updater 500.
     std::vector<std::pair<std::string, int>> tasks;
@@ -476,7 +484,6 @@ TEST_F(PLevelLoadTest, StartAndStopWithAPlayer) {
     EXPECT_EQ(cinema->GetShots()[0].targetCar, m_level->GetPlayerCar());
     EXPECT_TRUE(cinema->IsActive());
     EXPECT_TRUE(m_level->GetPlayerCar()->IsLocked());
-    EXPECT_EQ(m_gameData->GetCarRoundTimes("4").roundTimes[4], 42.0f);
 
     CPRef<CPObjUpdater> updater = m_level->GetUpdater();
     m_level->Stop();

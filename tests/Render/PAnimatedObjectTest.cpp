@@ -220,6 +220,36 @@ TEST_F(PAnimatedObjectTest, AReportFrameIsReportedOncePerLoop) {
     EXPECT_FALSE(m_object->IsStopped());
 }
 
+// The wrap that freezes clears the loop's report, and the frozen frame (the one before the last)
+// lies past the report frame: the freezing fill reports it right after the stop.
+TEST_F(PAnimatedObjectTest, TheFreezingFillReportsAfterTheStop) {
+    CPScriptManager scripts;
+    CPRef<CPLuaScript> target = new CPLuaScript();
+    target->Start();
+    SPAnimationRequest request = Request(2, 1);
+    request.reportTarget = target;
+    Make(4, 2400, request);
+    const std::string address = ScriptAddressText(target.Get());
+    const std::string report = "animation_report " + address;
+    const std::string stopped = "animation_stopped " + address;
+    const struct {
+        double time;
+        int frame;
+        std::vector<std::string> commands;
+    } steps[] = {
+        {0.5, 0, {}},       {1.5, 1, {report}}, {3.5, 3, {}},
+        {4.5, 0, {}},       {5.5, 1, {report}}, {7.5, 3, {}},
+        {8.5, 2, {stopped, report}},   // the second wrap freezes on frame 2
+        {9.5, 2, {}},       {30.0, 2, {}},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.time);
+        EXPECT_EQ(DrawAt(step.time), step.frame);
+        EXPECT_EQ(Commands(target.Get()), step.commands);
+    }
+    EXPECT_TRUE(m_object->IsStopped());
+}
+
 TEST_F(PAnimatedObjectTest, TheOwnersMatrixPlacesTheFrameAndAMirrorTurnsTheTriangles) {
     Make(1);
     const struct {

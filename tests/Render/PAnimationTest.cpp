@@ -164,7 +164,8 @@ TEST_F(PAnimationTest, RefusesForgedBlocksAndKeepsWhatItHad) {
         EXPECT_FALSE(CPAnimation::Skip(Open("bad.bin", c.bytes)));
         GetLog()->SetSink(previous);
         ASSERT_EQ(lines.size(), 2u);
-        EXPECT_NE(lines[0].find("bad.bin: animation test: " + std::string(c.fault)), std::string::npos) << lines[0];
+        EXPECT_NE(lines[0].find("bad.bin\": animation \"test\": " + std::string(c.fault)), std::string::npos)
+            << lines[0];
         // The animation keeps the frames of its last good load.
         EXPECT_EQ(animation.GetFrameCount(), 2);
         EXPECT_EQ(animation.GetFrames().size(), 2u);

@@ -6,11 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Core/PGameObject.h"
+#include "Core/PGlobalTimer.h"
 #include "Core/PPartAnimation.h"
 #include "Core/PPhysicData.h"
 #include "Core/PSettings.h"
@@ -440,6 +443,15 @@ track nobody
     EXPECT_FALSE(lid->IsStatic());
     EXPECT_EQ(root->GetAnimations().size(), 2u);
     EXPECT_EQ(root->GetAnimations().at("open")->GetTarget(), root.Get());
+
+    // Played, the track moves the lid: halfway from (7, 8, 9) to the origin.
+    g_deltaTime = 0.5f;
+    open->Update();
+    g_deltaTime = 0.0f;
+    const D3DXMATRIX& world = lid->GetWorldMatrix();
+    EXPECT_NEAR(world._41, 3.5f, 1e-5f);
+    EXPECT_NEAR(world._42, 4.0f, 1e-5f);
+    EXPECT_NEAR(world._43, 4.5f, 1e-5f);
 }
 
 TEST_F(PRenderObjectLibraryTest, PartAnimationFilesKeepKeysInColumnOrderAndRefuseMalformedOnes) {
@@ -459,6 +471,38 @@ track door
             EXPECT_EQ(m.m[r][c], want[r][c]) << r << "," << c;
     }
     EXPECT_EQ(tracks.at("door")->GetDurations(), (std::vector<float>{0.5f, 2.0f}));
+
+    // A count of 0 or less is none: a negative key count leaves its track without keys and the
+    // tracks after it are read; a negative track count gives no tracks. Neither is a fault.
+    std::string keyless = Bytes(R"(format parts
+track lid
+track door
+  key 0.5 1 2 3  4 5 6  7 8 9  10 11 12
+)");
+    PutInt(keyless, 11, -3);   // after the track count, the name's length and "lid"
+    std::string noTracks = good;
+    PutInt(noTracks, 0, -1);
+    const struct {
+        const char* name;
+        const std::string& bytes;
+        std::vector<std::pair<std::string, size_t>> keys;   // track name, key count
+    } counts[] = {
+        {"negative key count", keyless, {{"door", 1}, {"lid", 0}}},
+        {"negative track count", noTracks, {}},
+    };
+    for (const auto& c : counts) {
+        SCOPED_TRACE(c.name);
+        m_bed.Folder().Put("Data/Animations/counts.prt", c.bytes);
+        tracks.clear();
+        m_bed.Lines().clear();
+        EXPECT_TRUE(m_bed.Library().LoadPartAnimations("counts.prt", tracks));
+        std::vector<std::pair<std::string, size_t>> read;
+        for (const auto& [name, track] : tracks)
+            read.emplace_back(name, track->GetKeys().size());
+        std::sort(read.begin(), read.end());
+        EXPECT_EQ(read, c.keys);
+        EXPECT_TRUE(m_bed.Lines().empty());
+    }
 
     // Cut anywhere, or forged: no tracks at all, a diagnostic line.
     std::string longName = good;

@@ -89,7 +89,7 @@ TEST(PVertexModifier, FactoryChecksKeywordArgumentsAndAtlasSize) {
     Make("sparkle", {"1"});
     GetLog()->SetSink(previous);
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_NE(lines[0].find("anim 0,4,10"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("anim \"0,4,10\""), std::string::npos) << lines[0];
 }
 
 TEST(PVertexModifier, FadeRunsDownWithEachApplicationAndResets) {

@@ -22,3 +22,7 @@ std::string ResolveReadPath(const std::string& path);
 // letter case are reused (the old file is replaced, not joined by a second one differing only in
 // case), and missing folders are created as written. Empty when a folder cannot be created.
 std::string ResolveWritePath(const std::string& path);
+
+// True when a file name from outside data stays inside the folder it is put under: no ".."
+// component, no leading separator and no drive letter.
+bool IsContainedFileName(const std::string& name);

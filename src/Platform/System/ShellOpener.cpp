@@ -34,6 +34,19 @@ bool IsAddress(const std::string& text) {
     return true;
 }
 
+// What follows "http://" (any letter case) in the text, or "" for any other text.
+std::string AfterHttpScheme(const std::string& text) {
+    const char* const scheme = "http://";
+    const std::size_t length = std::strlen(scheme);
+    return text.size() > length && strncasecmp(text.c_str(), scheme, length) == 0 ? text.substr(length) : "";
+}
+
+// The host path of a data path: in the folder (a host path) unless the data path is absolute.
+std::string ResolveInFolder(const std::string& folder, const char* directory, const std::string& file) {
+    const bool isInFolder = !folder.empty() && file[0] != '/';
+    return ResolveReadPath(isInFolder ? std::string(directory) + "\\" + file : file);
+}
+
 class CSystemShellOpener final : public CShellOpener {
 public:
     std::intptr_t Open(const char* verb, const char* file, const char* parameters, const char* directory,
@@ -65,11 +78,19 @@ std::intptr_t CSystemShellOpener::Open(const char* verb, const char* file, const
             return SE_ERR_PNF;
     }
     std::string argument = file;
-    if (!IsAddress(argument)) {
-        const bool isInFolder = !folder.empty() && file[0] != '/';
-        const std::string path = ResolveReadPath(isInFolder ? std::string(directory) + "\\" + file : file);
+    std::string localFile = file;
+    if (IsAddress(argument)) {
+        // An address naming a file the game ships opens that file (see the header).
+        localFile = AfterHttpScheme(argument);
+        if (!IsContainedFileName(localFile) ||
+            !std::filesystem::is_regular_file(ResolveInFolder(folder, directory, localFile), error))
+            localFile.clear();
+    }
+    if (!localFile.empty()) {
+        const std::string path = ResolveInFolder(folder, directory, localFile);
         if (!std::filesystem::exists(path, error))
             return SE_ERR_FNF;
+        const bool isInFolder = !folder.empty() && localFile[0] != '/';
         // The opener starts in the folder, so the file is named relative to it.
         argument = isInFolder && path.starts_with(folder + "/") ? path.substr(folder.size() + 1) : path;
         // A name beginning with '-' would be read as an option of the opener.

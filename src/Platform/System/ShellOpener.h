@@ -27,7 +27,10 @@ void SetShellOpener(CShellOpener* opener);
 // Opens file with the verb "open" (null or empty means "open"; any other verb is refused).
 // file is a web address (a scheme such as "http:" before the first colon) passed on unchanged,
 // or a data path (backslashes, any letter case): a local file that must exist, looked up in the
-// working folder when one is given, else in the current folder (see PathResolver). directory,
+// working folder when one is given, else in the current folder (see PathResolver). An address
+// "http://" followed by the data path of a regular file there that stays inside that folder
+// (no "..", not absolute) opens that file instead: the game's exit address is "http://" and the
+// links file's field, so a game can end on a page it ships without a web server. directory,
 // when neither null nor empty, is a data path of the folder the program starts in. parameters
 // and the show command are accepted for the caller's sake: the desktop's opener takes neither.
 // The window is unused.

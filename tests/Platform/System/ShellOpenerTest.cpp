@@ -70,6 +70,8 @@ TEST_F(ShellOpenerFixture, StartsXdgOpenWithTheFileOrAddressAsItsOneArgument) {
     m_data.Write("FSCommand/Tovrix.exe", "x");
     m_data.Write("play.url", "x");
     m_data.Write("Sub/-x.url", "x");
+    m_data.Write("Data/Launcher/Thanks.html", "x");
+    m_data.Write("outside.html", "x");
     const std::string here = Real(std::filesystem::current_path().string());
     const struct {
         const char* file;
@@ -84,6 +86,13 @@ TEST_F(ShellOpenerFixture, StartsXdgOpenWithTheFileOrAddressAsItsOneArgument) {
         {"tovrix.exe", ".\\fscommand", "argc=1\narg=Tovrix.exe\ncwd=" + Real(m_data.Host("FSCommand")) + "\n"},
         // A name that would read as an option is given as a path.
         {"-x.url", "sub", "argc=1\narg=./-x.url\ncwd=" + Real(m_data.Host("Sub")) + "\n"},
+        // "http://" and a file that lies in the folder: the file. Outside it, or missing: the
+        // address as it is.
+        {"HTTP://data\\launcher\\thanks.html", nullptr,
+         "argc=1\narg=" + m_data.Host("Data/Launcher/Thanks.html") + "\ncwd=" + here + "\n"},
+        {"http://..\\outside.html", "sub",
+         "argc=1\narg=http://..\\outside.html\ncwd=" + Real(m_data.Host("Sub")) + "\n"},
+        {"http://data\\launcher", nullptr, "argc=1\narg=http://data\\launcher\ncwd=" + here + "\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
