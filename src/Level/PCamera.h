@@ -61,9 +61,12 @@ public:
     // True: eye, target and up are taken as SetLookAt gives them.
     void SetLookAtMode(bool isLookAt) { m_isLookAtMode = isLookAt; }
     bool IsLookAtMode() const { return m_isLookAtMode; }
+    // The point SetLookAt looks at.
+    const D3DXVECTOR3& GetLookAtTarget() const { return m_lookAtTarget; }
     void SetLookAt(const D3DXVECTOR3& eye, const D3DXVECTOR3& target, const D3DXVECTOR3& up);
     // Degrees: the current field of view and the one it eases towards.
     float GetFieldOfView() const { return m_fieldOfView; }
+    void SetFieldOfView(float degrees) { m_fieldOfView = degrees; }
     float GetFieldOfViewTarget() const { return m_fieldOfViewTarget; }
     void SetFieldOfViewTarget(float degrees) { m_fieldOfViewTarget = degrees; }
     // The followed car's speed over this divisor shortens the chase distance; a divisor of 0

@@ -240,6 +240,17 @@ CPLevel::~CPLevel() {
 
 CPLevel* CPLevel::GetInstance() { return s_instance; }
 
+CPGameObject* CPLevel::ShowCheckPoint() {
+    if (m_currentNumbered != m_numberedObjects.end()) {
+        m_movedObject = m_currentNumbered->second.object;
+        if (m_movedObject)
+            m_movedObject->SetVisible(true);
+    } else {
+        m_movedObject = nullptr;
+    }
+    return m_movedObject.Get();
+}
+
 CPRef<CPPlayerCar> CPLevel::GetPlayerCarRef() const { return m_playerCar; }
 
 CPRef<CPLevelBranch> CPLevel::GetBranchTree() const { return m_branchTree; }

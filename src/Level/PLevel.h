@@ -213,6 +213,9 @@ public:
     CPRef<CPGameObject> GetLevelModel() const { return m_levelModel; }
     CPRef<CPGameObject> GetRoadPhysics() const { return m_roadPhysics; }
     CPRef<CPGameObject> GetLand() const { return m_land; }
+    // The level's extents in x and y (the file's, 10 each before a load).
+    float GetExtentX() const { return m_extentX; }
+    float GetExtentY() const { return m_extentY; }
     CPRef<CPGameObject> GetRecordCarModel() const { return m_recordCarModel; }
     CPRef<CPLevelBranch> GetBranchTree() const;
     CPQuadTreeNode* GetQuadTree() const { return m_quadTree.get(); }
@@ -309,6 +312,12 @@ public:
     int GetPlaceToFinish() const { return m_placeToFinish; }
     void SetPlaceToFinish(int place) { m_placeToFinish = place; }
     std::map<int, NumberedObject>::const_iterator GetCurrentNumberedEntry() const { return m_currentNumbered; }
+    // Makes the current numbered entry's object the shown checkpoint and sets it visible;
+    // without one (before Start, or on a level without numbered objects) clears it. Returns the
+    // shown checkpoint, null when none. Nothing moves the current entry after Start.
+    CPGameObject* ShowCheckPoint();
+    // The checkpoint ShowCheckPoint showed last; null when none.
+    CPGameObject* GetShownCheckPoint() const { return m_movedObject.Get(); }
 
     // ---- Race progress and outcome
     const CPRaceProgress& GetProgress() const { return m_progress; }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "Interface/PInterface.h"
 #include "Script/PScriptArguments.h"
 
 namespace {
@@ -52,4 +53,16 @@ void ScriptPushTextTable(lua_State* state, const std::vector<std::string>& texts
         lua_pushlstring(state, texts[i].data(), texts[i].size());
         lua_settable(state, -3);
     }
+}
+
+void ScreenSetText(CPInterface& screen, const std::string& name, const std::string& text) {
+    if (SPTextEntry* entry = screen.FindText(name)) {
+        entry->text = text;
+        CPInterface::RebuildText(*entry);
+    }
+}
+
+void ScreenShowWindow(CPInterface& screen, const std::string& name, bool isVisible) {
+    if (CPWindow* window = screen.FindControl(name))
+        window->SetVisible(isVisible);
 }

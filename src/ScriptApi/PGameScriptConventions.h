@@ -39,3 +39,15 @@ int ScriptPushRaceTime(lua_State* state, float seconds);
 // Pushes a new table mapping 1, 2, ... to the texts. It is built on the top of the stack, so
 // the arguments below it do not matter.
 void ScriptPushTextTable(lua_State* state, const std::vector<std::string>& texts);
+
+class CPInterface;
+
+// Screen elements by name, as the display functions drive them: a name the screen lacks is
+// skipped. The text is stored and its glyphs rebuilt; the window shows once the quads are
+// rebuilt.
+void ScreenSetText(CPInterface& screen, const std::string& name, const std::string& text);
+void ScreenShowWindow(CPInterface& screen, const std::string& name, bool isVisible);
+
+// Drops the track node GetPlayerSplineAngle searches from, with the level it belongs to: the
+// level functions call it whenever a level goes.
+void ForgetRememberedTrackNode();

@@ -1,58 +1,310 @@
 #include "ScriptApi/PGameScriptFunctionGroups.h"
 
+#include <string>
+#include <type_traits>
+
+#include "Core/PGlobalTimer.h"
+#include "Core/PSettings.h"
+#include "Core/PTaskKernel.h"
+#include "Level/PGameData.h"
+#include "Level/PLevel.h"
+#include "Render/PParticlesManager.h"
+#include "Script/PScriptArguments.h"
+#include "Script/PScriptManager.h"
 #include "ScriptApi/PGameScriptConventions.h"
 
-// Level life cycle, race rules, career counters and frame clock functions. Not written yet: every
-// name is registered with the stand-in.
+// The level's life cycle, the rules of the coming race, the career counters of the game data and
+// the frame clock. Numbers stored as integers are truncated toward zero. A function that needs
+// the level or the game data does nothing (and returns nothing) without it.
+
+namespace {
+
+// Stops the level as the scripts stop it: live particles and flying shots go first, so nothing
+// is left pointing into the level while it stops.
+void StopLevel(CPLevel& level) {
+    if (CPParticlesManager* particles = CPParticlesManager::GetInstance())
+        particles->Reset();
+    level.Stop();
+}
+
+// A new level replaces the one that exists, which is stopped and deleted first (its updater
+// would otherwise run on with nobody owning it).
+CPLevel* NewLevel() {
+    if (CPLevel* old = CPLevel::GetInstance()) {
+        if (old->IsLoaded() && !old->IsStopped())
+            StopLevel(*old);
+        delete old;
+    }
+    ForgetRememberedTrackNode();
+    return new CPLevel();
+}
+
+// InitLevel(name, single race, time mode): the time-mode flag is read only when a third argument
+// is given.
+int ScriptInitLevel(lua_State* state) {
+    const bool isSingleRace = ScriptArgBool(state, 2);
+    const bool isTimeMode = lua_gettop(state) >= 3 && ScriptArgBool(state, 3);
+    const std::string name = ScriptArgString(state, 1);
+    NewLevel()->Load(name, isSingleRace, isTimeMode);
+    return 0;
+}
+
+// InitLevelNoPlayer(name): a single race without a player car.
+int ScriptInitLevelNoPlayer(lua_State* state) {
+    const std::string name = ScriptArgString(state, 1);
+    CPLevel* level = NewLevel();
+    level->SetNoPlayer(true);
+    level->Load(name, true, false);
+    return 0;
+}
+
+int ScriptStartLevel(lua_State*) {
+    if (CPLevel* level = CPLevel::GetInstance())
+        level->Start();
+    return 0;
+}
+
+int ScriptStopLevel(lua_State*) {
+    if (CPLevel* level = CPLevel::GetInstance())
+        StopLevel(*level);
+    return 0;
+}
+
+// DeleteLevel(): the destructor stops a level still running and clears the instance.
+int ScriptDeleteLevel(lua_State*) {
+    delete CPLevel::GetInstance();
+    ForgetRememberedTrackNode();
+    return 0;
+}
+
+int ScriptLoadMissionInfo(lua_State* state) {
+    if (CPGameData* data = CPGameData::GetInstance())
+        data->LoadMissionInfo(ScriptArgString(state, 1));
+    return 0;
+}
+
+int ScriptClearGameData(lua_State*) {
+    if (CPGameData* data = CPGameData::GetInstance())
+        data->Clear();
+    return 0;
+}
+
+// --- Game data values: a setter stores its argument, a getter returns it.
+
+template <void (CPGameData::*Set)(int)>
+int SetDataInt(lua_State* state) {
+    const int value = ScriptArgInt(state, 1);
+    if (CPGameData* data = CPGameData::GetInstance())
+        (data->*Set)(value);
+    return 0;
+}
+
+template <class T, T (CPGameData::*Get)() const>
+int GetDataValue(lua_State* state) {
+    CPGameData* data = CPGameData::GetInstance();
+    if (!data)
+        return 0;
+    if constexpr (std::is_same_v<T, bool>)
+        lua_pushboolean(state, (data->*Get)());
+    else
+        lua_pushnumber(state, (data->*Get)());
+    return 1;
+}
+
+int ScriptSetRoundTime(lua_State* state) {
+    const float seconds = ScriptArgFloat(state, 1);
+    if (CPGameData* data = CPGameData::GetInstance())
+        data->SetRoundTime(seconds);
+    return 0;
+}
+
+// SetPlayerType(flag): 10 for true, 9 for false.
+int ScriptSetPlayerType(lua_State* state) {
+    const bool isTrue = ScriptArgBool(state, 1);
+    if (CPGameData* data = CPGameData::GetInstance())
+        data->SetPlayerType(isTrue ? 10 : 9);
+    return 0;
+}
+
+int ScriptSetLevelStarted(lua_State* state) {
+    const bool isStarted = ScriptArgBool(state, 1);
+    if (CPGameData* data = CPGameData::GetInstance())
+        data->SetLevelStarted(isStarted);
+    return 0;
+}
+
+int ScriptIsWeather(lua_State* state) {
+    lua_pushboolean(state, g_weather != 0);
+    return 1;
+}
+
+// --- Rules of the race on the level
+
+int ScriptSetPlaceToFinish(lua_State* state) {
+    const int place = ScriptArgInt(state, 1);
+    if (CPLevel* level = CPLevel::GetInstance())
+        level->SetPlaceToFinish(place);
+    return 0;
+}
+
+int ScriptSetReversed(lua_State* state) {
+    const bool isReversed = ScriptArgBool(state, 1);
+    if (CPLevel* level = CPLevel::GetInstance())
+        level->SetReversed(isReversed);
+    return 0;
+}
+
+// SetLevelTime(seconds): scaled by the difficulty's level-time factor.
+int ScriptSetLevelTime(lua_State* state) {
+    const float seconds = ScriptArgFloat(state, 1);
+    CPLevel* level = CPLevel::GetInstance();
+    CPGameData* data = CPGameData::GetInstance();
+    if (level && data)
+        level->SetLevelTime(seconds * data->GetCoefficients().c4);
+    return 0;
+}
+
+// SetEliminationTimeMax(seconds): whole seconds only.
+int ScriptSetEliminationTimeMax(lua_State* state) {
+    const int seconds = ScriptArgInt(state, 1);
+    if (CPLevel* level = CPLevel::GetInstance())
+        level->SetEliminationInterval(static_cast<float>(seconds));
+    return 0;
+}
+
+int ScriptSetUpdateTime(lua_State* state) {
+    const bool isRunning = ScriptArgBool(state, 1);
+    if (CPLevel* level = CPLevel::GetInstance())
+        level->SetRaceRunning(isRunning);
+    return 0;
+}
+
+// IsRaceStarted(): nothing at all (not false) without a level.
+int ScriptIsRaceStarted(lua_State* state) {
+    CPLevel* level = CPLevel::GetInstance();
+    if (!level)
+        return 0;
+    lua_pushboolean(state, level->IsRaceRunning());
+    return 1;
+}
+
+int ScriptSetCrash(lua_State* state) {
+    const bool isCrash = ScriptArgBool(state, 1);
+    if (CPLevel* level = CPLevel::GetInstance())
+        level->SetCrashSequence(isCrash);
+    return 0;
+}
+
+int ScriptIsCrash(lua_State* state) {
+    CPLevel* level = CPLevel::GetInstance();
+    if (!level)
+        return 0;
+    lua_pushboolean(state, level->IsCrashSequence());
+    return 1;
+}
+
+int ScriptClearLevelTimers(lua_State*) {
+    CPGameData* data = CPGameData::GetInstance();
+    if (CPLevel::GetInstance() && data)
+        data->ClearLevelTime();
+    return 0;
+}
+
+// ShowCheckPoint(): the level's current numbered object is shown and the "main" scripts are
+// told. The level has no checkpoint indicator to hand it to.
+int ScriptShowCheckPoint(lua_State*) {
+    CPLevel* level = CPLevel::GetInstance();
+    if (level && level->ShowCheckPoint())
+        if (CPScriptManager* scripts = CPScriptManager::GetInstance())
+            scripts->SendCommandByCategory("main", "say_show", "");
+    return 0;
+}
+
+// --- Frame clock
+
+int ScriptClearTimer(lua_State*) {
+    g_deltaTime = 0.0f;
+    return 0;
+}
+
+int ScriptStopGlobalTimer(lua_State*) {
+    if (g_globalTimer)
+        g_globalTimer->Stop();
+    g_deltaTime = 0.0f;
+    return 0;
+}
+
+int ScriptStartGlobalTimer(lua_State*) {
+    if (g_globalTimer && g_taskKernel)
+        g_taskKernel->AddTask(CPRef<CPTask>(g_globalTimer));
+    return 0;
+}
+
+int ScriptSetTemp(lua_State* state) {
+    g_timeScale = ScriptArgFloat(state, 1);
+    return 0;
+}
+
+int ScriptGetTemp(lua_State* state) {
+    lua_pushnumber(state, g_timeScale);
+    return 1;
+}
+
+int ScriptGetFullTime(lua_State* state) {
+    lua_pushnumber(state, g_totalTime);
+    return 1;
+}
+
+}
 
 const SPScriptFunction g_raceControlScriptFunctions[] = {
-    {"InitLevel", ScriptNotBuiltYet},
-    {"InitLevelNoPlayer", ScriptNotBuiltYet},
-    {"StartLevel", ScriptNotBuiltYet},
-    {"StopLevel", ScriptNotBuiltYet},
-    {"DeleteLevel", ScriptNotBuiltYet},
-    {"LoadMissionInfo", ScriptNotBuiltYet},
-    {"ClearGameData", ScriptNotBuiltYet},
-    {"SetLevelTransportCount", ScriptNotBuiltYet},
-    {"SetNumRounds", ScriptNotBuiltYet},
-    {"SetPlaceToFinish", ScriptNotBuiltYet},
-    {"SetReversed", ScriptNotBuiltYet},
-    {"SetLevelTime", ScriptNotBuiltYet},
-    {"SetEliminationTimeMax", ScriptNotBuiltYet},
-    {"SetUpdateTime", ScriptNotBuiltYet},
-    {"IsRaceStarted", ScriptNotBuiltYet},
-    {"SetCrash", ScriptNotBuiltYet},
-    {"IsCrash", ScriptNotBuiltYet},
-    {"ClearLevelTimers", ScriptNotBuiltYet},
-    {"ShowCheckPoint", ScriptNotBuiltYet},
-    {"SetGameMode", ScriptNotBuiltYet},
-    {"GetGameMode", ScriptNotBuiltYet},
-    {"SetSingleRace", ScriptNotBuiltYet},
-    {"GetSingleRace", ScriptNotBuiltYet},
-    {"SetNumRacesPassed", ScriptNotBuiltYet},
-    {"GetNumRacesPassed", ScriptNotBuiltYet},
-    {"SetCurrentMission", ScriptNotBuiltYet},
-    {"SetCurrentRace", ScriptNotBuiltYet},
-    {"GetCurrentMission", ScriptNotBuiltYet},
-    {"GetCurrentRace", ScriptNotBuiltYet},
-    {"SetPoints", ScriptNotBuiltYet},
-    {"GetPoints", ScriptNotBuiltYet},
-    {"SetRoundTime", ScriptNotBuiltYet},
-    {"GetRoundTime", ScriptNotBuiltYet},
-    {"SetPlayerType", ScriptNotBuiltYet},
-    {"SetLevelStarted", ScriptNotBuiltYet},
-    {"IsLevelStarted", ScriptNotBuiltYet},
-    {"IsWeather", ScriptNotBuiltYet},
-    {"ClearTimer", ScriptNotBuiltYet},
-    {"StopGlobalTimer", ScriptNotBuiltYet},
-    {"StartGlobalTimer", ScriptNotBuiltYet},
-    {"SetTemp", ScriptNotBuiltYet},
-    {"GetTemp", ScriptNotBuiltYet},
-    {"GetFullTime", ScriptNotBuiltYet},
+    {"InitLevel", ScriptInitLevel},
+    {"InitLevelNoPlayer", ScriptInitLevelNoPlayer},
+    {"StartLevel", ScriptStartLevel},
+    {"StopLevel", ScriptStopLevel},
+    {"DeleteLevel", ScriptDeleteLevel},
+    {"LoadMissionInfo", ScriptLoadMissionInfo},
+    {"ClearGameData", ScriptClearGameData},
+    {"SetLevelTransportCount", SetDataInt<&CPGameData::SetTransportCount>},
+    {"SetNumRounds", SetDataInt<&CPGameData::SetRoundCount>},
+    {"SetPlaceToFinish", ScriptSetPlaceToFinish},
+    {"SetReversed", ScriptSetReversed},
+    {"SetLevelTime", ScriptSetLevelTime},
+    {"SetEliminationTimeMax", ScriptSetEliminationTimeMax},
+    {"SetUpdateTime", ScriptSetUpdateTime},
+    {"IsRaceStarted", ScriptIsRaceStarted},
+    {"SetCrash", ScriptSetCrash},
+    {"IsCrash", ScriptIsCrash},
+    {"ClearLevelTimers", ScriptClearLevelTimers},
+    {"ShowCheckPoint", ScriptShowCheckPoint},
+    {"SetGameMode", SetDataInt<&CPGameData::SetGameMode>},
+    {"GetGameMode", GetDataValue<int, &CPGameData::GetGameMode>},
+    {"SetSingleRace", SetDataInt<&CPGameData::SetSingleRace>},
+    {"GetSingleRace", GetDataValue<int, &CPGameData::GetSingleRace>},
+    {"SetNumRacesPassed", SetDataInt<&CPGameData::SetRacesPassed>},
+    {"GetNumRacesPassed", GetDataValue<int, &CPGameData::GetRacesPassed>},
+    {"SetCurrentMission", SetDataInt<&CPGameData::SetCurrentMission>},
+    {"SetCurrentRace", SetDataInt<&CPGameData::SetCurrentMission>},
+    {"GetCurrentMission", GetDataValue<int, &CPGameData::GetCurrentMission>},
+    {"GetCurrentRace", GetDataValue<int, &CPGameData::GetCurrentMission>},
+    {"SetPoints", SetDataInt<&CPGameData::SetPoints>},
+    {"GetPoints", GetDataValue<int, &CPGameData::GetPoints>},
+    {"SetRoundTime", ScriptSetRoundTime},
+    {"GetRoundTime", GetDataValue<float, &CPGameData::GetRoundTime>},
+    {"SetPlayerType", ScriptSetPlayerType},
+    {"SetLevelStarted", ScriptSetLevelStarted},
+    {"IsLevelStarted", GetDataValue<bool, &CPGameData::IsLevelStarted>},
+    {"IsWeather", ScriptIsWeather},
+    {"ClearTimer", ScriptClearTimer},
+    {"StopGlobalTimer", ScriptStopGlobalTimer},
+    {"StartGlobalTimer", ScriptStartGlobalTimer},
+    {"SetTemp", ScriptSetTemp},
+    {"GetTemp", ScriptGetTemp},
+    {"GetFullTime", ScriptGetFullTime},
     {nullptr, nullptr},
 };
 
 const SPScriptFunction g_raceControlScriptFunctions2[] = {
-    {"ClearGlobalTimer", ScriptNotBuiltYet},
+    {"ClearGlobalTimer", ScriptClearTimer},
     {nullptr, nullptr},
 };

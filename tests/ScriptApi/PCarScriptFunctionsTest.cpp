@@ -1,0 +1,156 @@
+#include <string>
+#include <vector>
+
+#include "Core/PPhysicData.h"
+#include "LevelScriptTestSupport.h"
+#include "Platform/Physics/PhysBody.h"
+#include "Platform/Physics/PhysRecordingSimulator.h"
+#include "Vehicles/PCar.h"
+
+namespace {
+
+using gamescripttest::LevelScriptFixture;
+
+class PCarScriptFunctions : public LevelScriptFixture {
+protected:
+    void Init() {
+        RunLine("InitLevel('level3', false)");
+        ASSERT_NE(Level(), nullptr);
+        m_car = Level()->GetPlayerCar();
+        ASSERT_NE(m_car, nullptr);
+        m_simulator = dynamic_cast<CPhysRecordingSimulator*>(m_physics->GetSimulator());
+        ASSERT_NE(m_simulator, nullptr);
+        m_simulator->ClearImpulses();
+        m_prelude = "car = StringToPointer('" + ScriptAddressText(static_cast<CPObject*>(m_car)) + "')\n";
+    }
+    std::string Line(const std::string& chunk) { return RunLine(m_prelude + chunk); }
+    // The impulses since the last call, as "ix iy iz at px py pz" relative to the car's position.
+    std::vector<std::string> Impulses() {
+        std::vector<std::string> lines;
+        for (const auto& i : m_simulator->GetImpulses()) {
+            const D3DXVECTOR3 at = i.point - m_car->GetPosition();
+            char line[160];
+            std::snprintf(line, sizeof line, "%g %g %g at %g %g %g", i.impulse.x, i.impulse.y, i.impulse.z, at.x, at.y,
+                          at.z);
+            lines.push_back(line);
+        }
+        m_simulator->ClearImpulses();
+        return lines;
+    }
+
+    CPPlayerCar* m_car = nullptr;
+    CPhysRecordingSimulator* m_simulator = nullptr;
+    std::string m_prelude;
+};
+
+TEST_F(PCarScriptFunctions, WithoutALevel) {
+    EXPECT_EQ(RunLine("R(IsDead(), GetPlayerSpeed(), GetPlayerSlide(), DamagePlayer(nil, 5), GetPlayerPosition())"),
+              "true 0 1 true 0 0 0");
+    EXPECT_EQ(RunLine("AddNitro(5) PlayerNitro(1) LockPlayers(true) LockPlayer(true) StopPlayerCar() KillPlayer(nil)\n"
+                      "PlayerApplyImpulse(1, 2, 3) CheckIntersection(0, 0, 0, 5) ThrowPlayer(nil) Jump(nil, 1, 2, 3)\n"
+                      "R(select('#', GetNitro()), select('#', IsNitro()), select('#', GetPlayerDirection()),\n"
+                      "  select('#', GetPlayerMass()), select('#', IsPlayerMoveForward()),\n"
+                      "  select('#', IsPlayerMovingBackwards()), select('#', GetPlayerSpeedAI(nil)))"),
+              "0 0 0 0 0 0 0");
+}
+
+TEST_F(PCarScriptFunctions, NitroLocksAndControls) {
+    Init();
+    CPCar* vehicle = m_car->GetCar();
+    vehicle->SetNitro(80.0f);
+    EXPECT_EQ(Line("AddNitro(30) R(GetNitro())"), "100");
+    Line("PlayerNitroAI(car, 1)");
+    EXPECT_TRUE(m_car->IsThrottleCut());
+    EXPECT_EQ(vehicle->GetNitro(), 100.0f) << "the throttle is cut, nitro stays";
+    Line("PlayerNitroAI(car)");
+    EXPECT_EQ(vehicle->GetNitro(), 0.0f);
+    EXPECT_EQ(Line("R(IsNitro())"), "false");
+    Line("LockPlayers(true)");
+    EXPECT_TRUE(m_car->IsLocked());
+    for (const CPRef<CPPlayerCar>& computer : Level()->GetComputerCars())
+        EXPECT_TRUE(computer->IsLocked());
+    Line("LockPlayer(false) SetBrake(car, true) SetCarParams(car, 0.5, -0.25)");
+    EXPECT_FALSE(m_car->IsLocked());
+    EXPECT_EQ(m_car->GetSteering(), -0.25f);
+    EXPECT_EQ(Line("R(GetPlayerMass(), GetPlayerMass(globalObject))"),
+              std::to_string(static_cast<int>(m_car->GetPhysicData()->GetMass())) + " 0");
+}
+
+// Impulses at the car's centre or at a point; a throw lifts a day-side car from behind, the
+// truck at twice the distance with half the factor.
+TEST_F(PCarScriptFunctions, Impulses) {
+    Init();
+    Line("PlayerApplyImpulse(1, 2, 3)");
+    EXPECT_EQ(Impulses(), (std::vector<std::string>{"1 2 3 at 0 0 0"}));
+    const D3DXVECTOR3 p = m_car->GetPosition();
+    Line("PlayerApplyImpulse(" + std::to_string(p.x + 1) + ", " + std::to_string(p.y) + ", " + std::to_string(p.z) +
+         ", 4, 5, 6)");
+    EXPECT_EQ(Impulses(), (std::vector<std::string>{"4 5 6 at 1 0 0"}));
+    Line("ApplyImpulse(car, 0, 0, 2) ThrowPlayer(car)");
+    EXPECT_EQ(Impulses(), (std::vector<std::string>{"0 0 2 at 0 0 0"})) << "no day-side bit: no throw";
+
+    const float mass = m_car->GetPhysicData()->GetMass();
+    m_car->SetCarKind(1);
+    Line("ThrowPlayer(car)");
+    std::vector<std::string> thrown = Impulses();
+    ASSERT_EQ(thrown.size(), 1u);
+    char want[160];
+    std::snprintf(want, sizeof want, "0 0 %g at 0 1 0", mass * 62.5f);
+    EXPECT_EQ(thrown[0], want) << "the forward direction is -y";
+    m_car->SetModelName("zil_130_");
+    Line("ThrowPlayer(car)");
+    thrown = Impulses();
+    ASSERT_EQ(thrown.size(), 1u);
+    std::snprintf(want, sizeof want, "0 0 %g at 0 2 0", mass * 31.25f);
+    EXPECT_EQ(thrown[0], want);
+    EXPECT_EQ(Line("R(GetPlayerDirection())"), "0 -1 0");
+
+    // Night-side cars within the radius are pushed against their motion (a standing car's is
+    // zero); farther ones are not pushed.
+    m_car->SetCarKind(2);
+    Line("CheckIntersection(" + std::to_string(p.x + 3) + ", " + std::to_string(p.y) + ", 0, 3)");
+    const std::vector<std::string> pushed = Impulses();
+    ASSERT_EQ(pushed.size(), 1u);
+    EXPECT_EQ(pushed[0], "-0 -0 -0 at 0 0 0");
+    Line("CheckIntersection(" + std::to_string(p.x + 3.5) + ", " + std::to_string(p.y) + ", 0, 3)");
+    EXPECT_TRUE(Impulses().empty());
+}
+
+TEST_F(PCarScriptFunctions, NamesAndSetUp) {
+    m_gameData->SetPlayerName("gaz_3110_main");
+    EXPECT_EQ(RunLine("R(GetActiveCar())"), "gaz_z110");
+    m_gameData->SetPlayerName("tank");
+    EXPECT_EQ(RunLine("R(GetActiveCar())"), "tank");
+    CPCarSetup setup{"w1", "w2", "", "e1", "", "b", "en", "ar", "sw", 2, "mine"};
+    m_gameData->SetShopCarSetup(setup);
+    m_gameData->CommitCarSetup();
+    EXPECT_EQ(RunLine("R(GetRealCarInfo())"), "w1 w2  e1  b en ar sw 2 mine");
+    EXPECT_EQ(RunLine("SetPlayerMana(7.9) SetMaxAbilityCount(3) R(GetPlayerMana())"), "7");
+    EXPECT_EQ(m_gameData->GetMaxAbilityCount(), 3);
+}
+
+}
+
+namespace {
+
+// The bonus list: the counter falls on every erase, found or not, and stays on a clear.
+TEST_F(PCarScriptFunctions, BonusList) {
+    CPRef<CPGameObject> first = new CPGameObject("first");
+    CPRef<CPGameObject> second = new CPGameObject("second");
+    const std::string objects = "a = StringToPointer('" + ScriptAddressText(static_cast<CPObject*>(first.Get())) +
+                                "') b = StringToPointer('" +
+                                ScriptAddressText(static_cast<CPObject*>(second.Get())) + "')\n";
+    EXPECT_EQ(RunLine(objects + "AddBonus(a, 3.7) AddBonus(b, 4) AddBonus(nil, 5) local t = GetBonusList()\n"
+                                "R(GetBonusesCount(), table.getn(t), t[1][2], t[2][2], PointerToString(t[2][1]) == "
+                                "PointerToString(b))"),
+              "2 2 3 4 true");
+    EXPECT_EQ(m_gameData->GetBonusCount(), 2);
+    RunLine(objects + "EraseBonus(a) EraseBonus(a)");
+    EXPECT_EQ(m_gameData->GetBonusCount(), 0);
+    EXPECT_EQ(RunLine("R(GetBonusesCount())"), "1");
+    EXPECT_EQ(RunLine("ClearBonuses() R(GetBonusesCount(), table.getn(GetBonusList()))"), "0 0");
+    EXPECT_EQ(m_gameData->GetBonusCount(), 0);
+    EXPECT_EQ(RunLine("PlayerShot() DrawLine(0, 0, 0, 1, 1, 1) SetWeaponPos(1, 2, 3, nil) R('ok')"), "ok");
+}
+
+}

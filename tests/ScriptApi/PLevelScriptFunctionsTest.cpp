@@ -1,0 +1,266 @@
+#include <string>
+#include <vector>
+
+#include "Core/PSettings.h"
+
+#include "Level/PCamera.h"
+#include "Level/PCinemaCamera.h"
+#include "LevelScriptTestSupport.h"
+#include "Platform/System/Rand.h"
+#include "Platform/System/RecordingShellOpener.h"
+#include "Render/PPerspectiveCamera.h"
+#include "Vehicles/PCar.h"
+
+namespace {
+
+using gamescripttest::LevelScriptFixture;
+
+class PLevelScriptFunctions : public LevelScriptFixture {};
+
+// Six keys from the highest score down (progress total x round counter); equal scores list the
+// later key first, the player's "10" before the computer cars.
+TEST_F(PLevelScriptFunctions, PlayersPanel) {
+    RunLine("InitLevel('level3', false)");
+    const char* const panel = "local t = SetPlayersPanel() R(table.getn(t), table.concat(t, ','))";
+    EXPECT_EQ(RunLine(panel), "6 10,4,3,2,1,0");
+    m_gameData->GetRoundTimes() = CPRoundTimes{2, {}, 150};
+    m_gameData->GetCarRoundTimes("3") = CPRoundTimes{3, {}, 90};
+    m_gameData->GetCarRoundTimes("1") = CPRoundTimes{1, {}, 400};
+    EXPECT_EQ(RunLine(panel), "6 1,10,3,4,2,0");
+}
+
+// The tuning rows: Pup and Pdown stay within 0..18; Pleft and Pright step the selected value.
+TEST_F(PLevelScriptFunctions, TuningRows) {
+    RunLine("Pright() Pup() Pup()");
+    RunLine("InitLevel('level3', false)");
+    CPCar* vehicle = Level()->GetPlayerCar()->GetCar();
+    ASSERT_NE(vehicle, nullptr);
+    const SPCarTuning before = vehicle->GetTuning();
+    RunLine("Pdown() Pdown() Pdown() Pdown() Pright()");
+    EXPECT_FLOAT_EQ(vehicle->GetTuning().frontMinRadius, before.frontMinRadius + 0.01f);
+    RunLine("for i = 1, 30 do Pdown() end Pleft() Pleft()");
+    EXPECT_FLOAT_EQ(vehicle->GetTuning().inertionPitch, before.inertionPitch - 0.1f);
+    RunLine("for i = 1, 10 do Pup() end Pright()");
+    EXPECT_FLOAT_EQ(vehicle->GetTuning().damping, before.damping + 10.0f) << "row 8";
+    RunLine("for i = 1, 30 do Pup() end Pleft()");
+    EXPECT_FLOAT_EQ(vehicle->GetTuning().x, before.x - 0.01f);
+    RunLine("for i = 1, 30 do Pup() end");
+
+    // The engine moment only on a running level with a player.
+    RunLine("SetEngineMoment(3.5)");
+    EXPECT_EQ(vehicle->GetEngineMoment(), 3.5f);
+    RunLine("InitLevelNoPlayer('level3') SetEngineMoment(4)");
+}
+
+TEST_F(PLevelScriptFunctions, FilesAndTextures) {
+    WriteFile("Data/Textures/Block.tga", std::string("\0\0\2\0\0\0\0\0\0\0\0\0\3\0\2\0\x20\x28", 18) +
+                                             std::string(3 * 2 * 4, '\xff'));
+    WriteFile("Data/Textures/broken.tga", "not an image");
+    const struct {
+        const char* chunk;
+        const char* want;
+    } cases[] = {
+        {"R(IsFileExists('data\\\\textures\\\\block.TGA'), IsFileExists('Data/Textures/none.tga'))", "true false"},
+        {"R(GetTextureSize('Data\\\\Textures\\\\block.tga'))", "3 2"},
+        {"R(GetTextureSize('Data\\\\Textures\\\\broken.tga'))", "0 0"},
+        {"R(GetTextureSize('Data\\\\Textures\\\\none.tga'))", "0 0"},
+        {"PlayVideo('intro.avi') PlayVideoNoSound() StopVideo() StopVideo1() PlayVideo1('x') R('ok')", "ok"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chunk);
+        EXPECT_EQ(RunLine(c.chunk), c.want);
+    }
+    CRecordingShellOpener opener;
+    RunLine("GoURL('Data\\\\Textures\\\\none.tga') GoURL('http://example.invalid') GoURL('Data/Textures/block.tga')");
+    ASSERT_EQ(opener.Calls().size(), 1u);
+    EXPECT_EQ(opener.Calls()[0].file, "Data/Textures/block.tga");
+    EXPECT_EQ(opener.Calls()[0].verb, "open");
+}
+
+TEST_F(PLevelScriptFunctions, StopScriptFlagsTheTask) {
+    RunLine("StopScript(globalObject) StopScript(nil)");
+    EXPECT_TRUE(m_lastScript->IsStopRequested());
+}
+
+TEST_F(PLevelScriptFunctions, CamerasWithoutALevel) {
+    EXPECT_EQ(RunLine("SetCameraPos(1, 2, 3) SetCameraZAngle(1) SetFOV(60) SetCamera(true) SetCameraPlayer(true)\n"
+                      "SetCinemaCamera(1, 2, 3, 4, 5) SetLight(1) SetMotionBlur(0.5)\n"
+                      "R(ChangeGameCamera(), select('#', GetCameraZAngle()), select('#', GetCameraPositions()),\n"
+                      "  select('#', GetCameraPlayer()), select('#', GetLight()))"),
+              "-1 0 0 0 0");
+}
+
+TEST_F(PLevelScriptFunctions, CameraModesAndOrbit) {
+    RunLine("InitLevel('level3', false)");
+    CPCamera* camera = Level()->GetCamera().Get();
+    ASSERT_NE(camera, nullptr);
+    EXPECT_EQ(RunLine("R(ChangeGameCamera(), ChangeGameCamera(), ChangeGameCamera(), GetCameraPlayer())"), "1 2 0 0");
+    RunLine("ChangeGameCamera() ChangeGameCamera()");
+    EXPECT_TRUE(camera->IsLookAtMode());
+    EXPECT_EQ(RunLine("SetCameraPlayer(true) R(GetCameraPlayer())"), "1");
+    EXPECT_FALSE(camera->IsLookAtMode());
+    EXPECT_EQ(RunLine("SetCameraZAngle(0.5) R(GetCameraZAngle())"), "0.5");
+    EXPECT_EQ(RunLine("SetCameraPos(1, 2, 3) local p = {GetCameraPositions()} R(p[4], p[5], p[6])"), "1 2 3");
+
+    // The orbit: a change draws two random numbers, the same sub-mode none.
+    QrSrand(7);
+    RunLine("SetCamera(true)");
+    const int afterChange = QrRand();
+    QrSrand(7);
+    QrRand();
+    QrRand();
+    EXPECT_EQ(QrRand(), afterChange);
+    EXPECT_EQ(Level()->GetOrbitMode(), 1);
+    QrSrand(7);
+    RunLine("SetCamera(1)");
+    const int afterSame = QrRand();
+    QrSrand(7);
+    EXPECT_EQ(QrRand(), afterSame);
+
+    // The field of view: only the target once the camera has one.
+    const float before = camera->GetRenderCamera()->GetFieldOfView();
+    RunLine("SetFOV(60)");
+    EXPECT_EQ(camera->GetFieldOfViewTarget(), 60.0f);
+    EXPECT_EQ(camera->GetRenderCamera()->GetFieldOfView(), before);
+    camera->SetFieldOfView(0.0f);
+    RunLine("SetFOV(60)");
+    EXPECT_FLOAT_EQ(camera->GetRenderCamera()->GetFieldOfView(), 60.0f * 0.017453292f);
+    EXPECT_FLOAT_EQ(camera->GetSecondCamera()->GetFieldOfView(), 60.0f * 0.017453292f);
+}
+
+TEST_F(PLevelScriptFunctions, CinemaAndLight) {
+    RunLine("InitLevel('level3', false) StartLevel()");
+    RunLine("SetCinemaCamera(0.5, 1, 2, 3, 4)");
+    CPCinemaCamera* cinema = Level()->GetCinemaCamera();
+    ASSERT_EQ(cinema->GetShots().size(), 1u) << "the start shot is replaced";
+    const CPCinemaShot& shot = cinema->GetShots()[0];
+    EXPECT_EQ(shot.spinRate, 0.5f);
+    EXPECT_EQ(shot.eyeOffset, D3DXVECTOR3(1, 2, 3));
+    EXPECT_EQ(shot.duration, 4.0f);
+    EXPECT_EQ(shot.fieldOfView, 80.0f);
+    EXPECT_EQ(shot.caption, "controls");
+    EXPECT_EQ(shot.targetCar, Level()->GetPlayerCar());
+    EXPECT_TRUE(cinema->IsActive());
+
+    const char* const values = "1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 0.5, 0.25, -1";
+    EXPECT_EQ(RunLine(std::string("SetLight(") + values + ") R(GetLight())"), "1 2 3 4 5 6 7 8 9 10 11 12 0.5 0.25 -1");
+    RunLine("StopLevel() SetCinemaCamera(1, 2, 3, 4, 5)");
+    EXPECT_EQ(Level()->GetCinemaCamera(), nullptr);
+}
+
+}
+
+namespace {
+
+class PWorldScriptFunctions : public LevelScriptFixture {
+protected:
+    // An object named "box" with a child "lid", handed to the scripts as "box".
+    std::string WithBox() {
+        m_box = new CPGameObject("box");
+        m_box->AddChild(CPRef<CPGameObject>(new CPGameObject("lid")));
+        return "box = StringToPointer('" + ScriptAddressText(static_cast<CPObject*>(m_box.Get())) + "')\n";
+    }
+    void TearDown() override {
+        m_box = nullptr;
+        LevelScriptFixture::TearDown();
+    }
+    CPRef<CPGameObject> m_box;
+};
+
+TEST_F(PWorldScriptFunctions, RaysObjectsAndBoxes) {
+    EXPECT_EQ(RunLine("R(CrossPlayerRay(0, 0, 10, 0, 0, -20))"), "false 0 0 -1") << "no level";
+    EXPECT_EQ(RunLine("local hit, object, x, y, z = CrossInterfaceRay(0.5, 0.5) R(hit, PointerToString(object), x, y, z)"),
+              "false 0 0 0 0");
+    const std::string box = WithBox();
+    const struct {
+        const char* chunk;
+        const char* want;
+    } cases[] = {
+        {"local lid = FindObject(box, 'lid') R(type(lid), GetPosition(lid))", "userdata 0 0 0"},
+        {"local none = FindObject(box, 'none') R(type(none), PointerToString(none))", "userdata 0"},
+        {"R(type(FindObject(nil, 'lid')))", "userdata"},
+        {"SetPosition(box, 1, 2, 3) R(GetPosition(box))", "1 2 3"},
+        {"R(select('#', GetPosition(nil)), select('#', GetBBoxInfo(nil)), GetObjectSpeed(nil), IsRigid(box),"
+         " CheckVisible(box))",
+         "0 0 0 false false"},
+        {"SetObjectVisible(box, false) R(select('#', GetBBoxInfo(box)))", "9"},
+        {"R(select('#', GetLevelSize()), select('#', GetAIPositions()))", "0 0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chunk);
+        EXPECT_EQ(RunLine(box + c.chunk), c.want);
+    }
+    EXPECT_FALSE(m_box->IsVisible());
+    RunLine(box + "SetRotation(box, 0.5, 0, 0) SetRotation(box, 0, 0, 0)");
+    EXPECT_EQ(m_box->GetOrientation(), D3DXQUATERNION(0, 0, 0, 1));
+    RunLine(box + "SetRotation(box, 0, 0, 1.5707964)");
+    D3DXQUATERNION turned;
+    const D3DXVECTOR3 up(0, 0, 1);
+    D3DXQuaternionRotationAxis(&turned, &up, 1.5707964f);
+    EXPECT_NEAR(m_box->GetOrientation().z, turned.z, 1e-6f);
+    EXPECT_NEAR(m_box->GetOrientation().w, turned.w, 1e-6f);
+
+    // A clone is named and copied like its source and kept for the script.
+    const std::vector<std::string> lines = Run(box + "local c = Clone(box) R(PointerToString(c)) R(GetPosition(c))");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1], "1 2 3");
+    auto* clone = dynamic_cast<CPGameObject*>(ScriptAddressToObject(ScriptTextToAddress(lines[0].c_str())));
+    ASSERT_NE(clone, nullptr);
+    EXPECT_EQ(clone->GetName(), "box");
+    clone->Release();
+}
+
+TEST_F(PWorldScriptFunctions, RaysAndMapOnALevel) {
+    RunLine("InitLevel('level3', false)");
+    EXPECT_EQ(RunLine("R(CrossPlayerRay(0, 0, 500, 0, 0, 20))"), "true 0 0 20") << "nothing up there";
+    EXPECT_EQ(RunLine("R(GetLevelSize())"), "3000 3000");
+
+    // The extent 3000 gives 1/6 pixel a unit: 1000 units left is off the map, 60 right is 10
+    // pixels right of its centre.
+    const int savedWidth = g_screenWidth;
+    g_screenWidth = 1024;
+    m_gameData->SetAIPosition("0", -1000.0f, 0.0f);
+    m_gameData->SetAIPosition("1", 60.0f, 0.0f);
+    m_gameData->SetAIPosition("uaz", 0.0f, 0.0f);
+    Level()->GetCamera()->SetHeading(1.5707964f);
+    Level()->GetPlayerCar()->SetCarKind(1);
+    EXPECT_EQ(RunLine("local n, t = GetAIPositions() R(n, table.getn(t), t[1], t[2], t[3], t[4], t[5], t[7], t[8], t[9])"),
+              "9 9 1074 100 false 925 100 915 100 true");
+    g_screenWidth = savedWidth;
+}
+
+}
+
+namespace {
+
+// Every function of both tables, called with no arguments and with nil, false and numbers
+// where objects belong: without a level, on a running level and on a stopped one. Errors raised
+// by required arguments are caught; nothing may crash.
+TEST_F(PLevelScriptFunctions, EveryFunctionSurvivesMissingObjects) {
+    std::string names;
+    for (const SPScriptFunction* table : {g_gameScriptFunctions, g_gameScriptFunctions2})
+        for (const SPScriptFunction* entry = table; entry->name; ++entry)
+            names += std::string("'") + entry->name + "',";
+    const std::string chunk =
+        "local names = {" + names + "}\n"
+        "local skip = {InitLevel = true, InitLevelNoPlayer = true, DeleteLevel = true, StartLevel = true,\n"
+        "  StopGlobalTimer = true, StopScript = true}\n"
+        "local count = 0\n"
+        "for _, name in ipairs(names) do\n"
+        "  if not skip[name] then\n"
+        "    local f = _G[name]\n"
+        "    pcall(f) pcall(f, nil, nil, nil, nil) pcall(f, false, 'x', 1, 2, 3, 4, 5) pcall(f, 1, 2, 3, 4, 5, 6, 7)\n"
+        "    count = count + 1\n"
+        "  end\n"
+        "end\n"
+        "R(count > 300)";
+    EXPECT_EQ(RunLine(chunk), "true");
+    RunLine("InitLevel('level3', false) StartLevel()");
+    EXPECT_EQ(RunLine(chunk), "true");
+    RunLine("StopLevel()");
+    EXPECT_EQ(RunLine(chunk), "true");
+    RunLine("DeleteLevel()");
+    EXPECT_EQ(RunLine(chunk), "true");
+}
+
+}

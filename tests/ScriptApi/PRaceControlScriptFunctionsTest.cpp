@@ -1,0 +1,145 @@
+#include <string>
+
+#include "Core/PSettings.h"
+#include "LevelScriptTestSupport.h"
+
+namespace {
+
+using gamescripttest::LevelScriptFixture;
+
+class PRaceControlScriptFunctions : public LevelScriptFixture {};
+
+TEST_F(PRaceControlScriptFunctions, CareerValuesAndTheClock) {
+    const int savedWeather = g_weather;
+    g_weather = 0;
+    const struct {
+        const char* chunk;
+        const char* want;
+    } cases[] = {
+        {"SetGameMode(2.9) R(GetGameMode())", "2"},
+        {"SetSingleRace(-1.5) R(GetSingleRace())", "-1"},
+        {"SetNumRacesPassed(7) R(GetNumRacesPassed())", "7"},
+        {"SetCurrentRace(4) R(GetCurrentMission(), GetCurrentRace())", "4 4"},
+        {"SetCurrentMission(6) R(GetCurrentRace())", "6"},
+        {"SetPoints(12.7) R(GetPoints())", "12"},
+        {"SetRoundTime(12.75) R(GetRoundTime())", "12.75"},
+        {"SetLevelStarted(1) R(IsLevelStarted()) SetLevelStarted(nil) R(IsLevelStarted())", "2 lines"},
+        {"R(IsWeather())", "false"},
+        {"SetTemp(0.25) R(GetTemp())", "0.25"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chunk);
+        EXPECT_EQ(RunLine(c.chunk), c.want);
+    }
+    RunLine("SetPlayerType(nil)");
+    EXPECT_EQ(m_gameData->GetPlayerType(), 9);
+    RunLine("SetPlayerType(0)");
+    EXPECT_EQ(m_gameData->GetPlayerType(), 10) << "0 is true in the scripts";
+    RunLine("SetNumRounds(3.9) SetLevelTransportCount(5)");
+    EXPECT_EQ(m_gameData->GetRoundCount(), 3);
+    EXPECT_EQ(m_gameData->GetTransportCount(), 5);
+    g_deltaTime = 0.5f;
+    RunLine("ClearTimer()");
+    EXPECT_EQ(g_deltaTime, 0.0f);
+    g_deltaTime = 0.5f;
+    RunLine("ClearGlobalTimer()");
+    EXPECT_EQ(g_deltaTime, 0.0f);
+    g_weather = savedWeather;
+}
+
+// Without a level: no result where one is listed (not false), and nothing happens.
+TEST_F(PRaceControlScriptFunctions, WithoutALevel) {
+    EXPECT_EQ(RunLine("StartLevel() StopLevel() DeleteLevel() ShowCheckPoint() SetReversed(true) SetCrash(true)\n"
+                      "SetPlaceToFinish(2) SetLevelTime(60) SetEliminationTimeMax(12) SetUpdateTime(true)\n"
+                      "ClearLevelTimers() ChangeCheckpointPosition(1, 2) SetEngineMoment(3)\n"
+                      "R(select('#', IsRaceStarted()), select('#', IsCrash()), select('#', GetFov1()),\n"
+                      "  select('#', GetFov2()), select('#', SetPlayersPanel()))"),
+              "0 0 0 0 0");
+    EXPECT_TRUE(Sent("main").empty());
+}
+
+TEST_F(PRaceControlScriptFunctions, RulesOfTheRunningLevel) {
+    RunLine("InitLevel('level3', true)");
+    ASSERT_NE(Level(), nullptr);
+    EXPECT_TRUE(Level()->IsSingleRace());
+    EXPECT_FALSE(Level()->IsTimeMode());
+    const std::string coefficients = "1\n1\n1\n1.5\n";
+    m_gameData->ReadCoefficients(coefficients.data(), coefficients.size());
+    const struct {
+        const char* chunk;
+        const char* want;
+    } cases[] = {
+        {"SetLevelTime(60) R(GetFov1(), GetFov2())", "50 50"},
+        {"SetUpdateTime(1) R(IsRaceStarted())", "true"},
+        {"SetUpdateTime(false) R(IsRaceStarted())", "false"},
+        {"SetCrash(1) R(IsCrash())", "true"},
+        {"SetEliminationTimeMax(12.9) SetPlaceToFinish(2.5) SetReversed(true)", "0 lines"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chunk);
+        EXPECT_EQ(RunLine(c.chunk), c.want);
+    }
+    EXPECT_EQ(Level()->GetLevelTime(), 90.0f);
+    EXPECT_EQ(Level()->GetEliminationInterval(), 12.0f);
+    EXPECT_EQ(Level()->GetPlaceToFinish(), 2);
+    EXPECT_TRUE(Level()->IsReversed());
+    m_gameData->SetLevelTime(33.0f);
+    RunLine("ClearLevelTimers()");
+    EXPECT_EQ(m_gameData->GetLevelTime(), 0.0f);
+
+    // The time-mode flag comes only from a third argument.
+    RunLine("InitLevel('level3', false, 1)");
+    EXPECT_TRUE(Level()->IsTimeMode());
+    RunLine("InitLevelNoPlayer('level3')");
+    EXPECT_TRUE(Level()->IsNoPlayer());
+    EXPECT_TRUE(Level()->IsSingleRace());
+    EXPECT_EQ(Level()->GetPlayerCar(), nullptr);
+}
+
+// The shown checkpoint is the first numbered object once the level started; the "main" scripts
+// are told each time. Scripts then move it about.
+TEST_F(PRaceControlScriptFunctions, ShowAndMoveTheCheckpoint) {
+    // "main" in the category "main" as well.
+    WriteFile("Data/Scripts/list.dat", "main t_system main\ngamemenu t_interface interface\n");
+    m_scripts.reset();
+    m_scripts = std::make_unique<CPScriptManager>();
+    ASSERT_TRUE(m_scripts->LoadList());
+    m_scripts->GetScript("main")->Start();
+    RunLine("InitLevel('level3', false) ShowCheckPoint() ChangeCheckpointPosition(5, 6)");
+    EXPECT_EQ(Level()->GetShownCheckPoint(), nullptr) << "nothing is current before the start";
+    EXPECT_TRUE(Sent("main").empty());
+    RunLine("StartLevel() ShowCheckPoint() ShowCheckPoint() ChangeCheckpointPosition(5, 6)");
+    CPGameObject* shown = Level()->GetShownCheckPoint();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown, Level()->GetNumberedObjects().at(2).object.Get());
+    EXPECT_TRUE(shown->IsVisible());
+    EXPECT_EQ(shown->GetPosition(), D3DXVECTOR3(5, 6, 0));
+    EXPECT_EQ(Sent("main"), (std::vector<std::string>{"say_show", "say_show"}));
+}
+
+// A whole race from the scripts; a second InitLevel over a running level stops and deletes it.
+TEST_F(PRaceControlScriptFunctions, LifeCycle) {
+    RunLine("InitLevel('level3', false) StartLevel()");
+    CPLevel* first = Level();
+    ASSERT_NE(first, nullptr);
+    CPRef<CPObjUpdater> updater = first->GetUpdater();
+    ASSERT_TRUE(updater->IsRunning());
+    for (int frame = 0; frame < 120; ++frame) {
+        g_deltaTime = 1.0f / 60.0f;
+        first->Update();
+    }
+    RunLine("StopLevel()");
+    EXPECT_TRUE(first->IsStopped());
+    EXPECT_FALSE(updater->IsRunning());
+    RunLine("DeleteLevel()");
+    EXPECT_EQ(Level(), nullptr);
+    RunLine("InitLevel('level3', false) StartLevel()");
+    updater = Level()->GetUpdater();
+    RunLine("InitLevel('level3', false)");
+    EXPECT_FALSE(updater->IsRunning()) << "the level replaced was stopped";
+    EXPECT_FALSE(Level()->IsStopped());
+    RunLine("DeleteLevel() DeleteLevel()");
+    EXPECT_EQ(Level(), nullptr);
+}
+
+}

@@ -1,0 +1,142 @@
+#include <cmath>
+#include <string>
+
+#include "LevelScriptTestSupport.h"
+#include "Platform/System/Rand.h"
+
+namespace {
+
+using gamescripttest::LevelScriptFixture;
+
+// A straight path along +x through the player at the origin, two checkpoints on it.
+const char* const TRACK_LEVEL =
+    "object player 0 0 0 0 0 0 1\n"
+    "object \"checkpoint1,5\" 50 3 0 0 0 0 1\n"
+    "object \"checkpoint2,5\" 90 0 0 0 0 0 1\n"
+    "spline path 0\n"
+    "point -200 0 0\n"
+    "point 200 0 0\n";
+
+class PTrackScriptFunctions : public LevelScriptFixture {
+protected:
+    void SetUp() override {
+        LevelScriptFixture::SetUp();
+        WriteLevel("track", TRACK_LEVEL);
+    }
+};
+
+TEST_F(PTrackScriptFunctions, WithoutALevel) {
+    EXPECT_EQ(RunLine("R(GetCPSplinePosition(0), GetFinishSplinePosition(), GetSplineLineCount(),\n"
+                      "  select('#', GetSplineLinePoint(1)), select('#', GetPlayerSplineAngle()),\n"
+                      "  select('#', GetClosestLineCenter(0, 0, 0, 0)), select('#', GetPositionForEnemy('a', 1, 1, 0, 0)),\n"
+                      "  select('#', GetEnemyType(1, true)), select('#', IsEnemySourceNear(true, 'east')),\n"
+                      "  GetCheckPointsCount(), select('#', GetCheckPointInfo(0)), select('#', GetEnemyData('x')))"),
+              "0 0 1 0 0 0 0 0 0 0 0 0");
+}
+
+TEST_F(PTrackScriptFunctions, PositionsOnThePath) {
+    RunLine("InitLevel('track', false)");
+    ASSERT_TRUE(Level()->GetPathSpline());
+    const struct {
+        const char* chunk;
+        const char* want;
+    } cases[] = {
+        {"local x, y, z = GetCPSplinePosition(0) R(math.abs(x - 50) <= 1, y, z)", "true 0 0"},
+        {"R(GetCPSplinePosition(2), GetCPSplinePosition(-1))", "0 0 0 0"},
+        {"R(GetSplineLineCount())", "1"},
+        {"local x0 = GetSplineLinePoint(0) local x1 = GetSplineLinePoint(1) local xm = GetSplineLinePoint(-4)\n"
+         "R(x1 - x0, xm == x0)",
+         "10.5 true"},
+        {"local x, y, half = GetClosestLineCenter(50, 0, 0, 0) local xb = GetClosestLineCenter(50, 0, 0, 2)\n"
+         "R(math.abs(x - 50) < 20, y, half, string.format('%.2f', x - xb))",
+         "true 0 0.5 21.00"},
+        {"R(select('#', GetClosestLineCenter(50, 500, 0, 0)))", "0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chunk);
+        EXPECT_EQ(RunLine(c.chunk), c.want);
+    }
+}
+
+// Spawn points: the near point shifted by 2 whatever the draws, the level's bounds included;
+// around a standing player only the edge of the search square.
+TEST_F(PTrackScriptFunctions, SpawnPoints) {
+    RunLine("InitLevel('track', false)");
+    const struct {
+        const char* chunk;
+        const char* want;
+    } cases[] = {
+        {"R(GetPositionForEnemy('a', 1, 'near', 10, -5))", "true 12 -3"},
+        {"R(GetPositionForEnemy('a', 1, 0, 1478, -1482))", "true 1480 -1480"},
+        {"R(GetPositionForEnemy('a', 1, 0, 1479, 0))", "false 1481 2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chunk);
+        EXPECT_EQ(RunLine(c.chunk), c.want);
+    }
+    const D3DXVECTOR3 player = Level()->GetPlayerCar()->GetPosition();
+    for (unsigned int seed = 1; seed <= 20; ++seed) {
+        QrSrand(seed);
+        const std::vector<std::string> lines = Run("local found, x, y = GetPositionForEnemy('a', 1) R(found) R(x) R(y)");
+        ASSERT_EQ(lines.size(), 3u);
+        EXPECT_EQ(lines[0], "true");
+        const float dx = std::stof(lines[1]) - player.x;
+        const float dy = std::stof(lines[2]) - player.y;
+        EXPECT_TRUE(std::fabs(std::fabs(dx) - 30.0f) < 1e-3f || std::fabs(std::fabs(dy) - 30.0f) < 1e-3f)
+            << dx << " " << dy;
+        EXPECT_LE(std::fabs(dx), 30.0f);
+        EXPECT_LE(std::fabs(dy), 30.0f);
+    }
+}
+
+// Sources count only strictly between 25 and 40 units from the player car; without one the
+// mission item's list picks the type at the car.
+TEST_F(PTrackScriptFunctions, EnemyTypesFromSourcesAndItems) {
+    RunLine("InitLevel('track', false)");
+    const D3DXVECTOR3 player = Level()->GetPlayerCar()->GetPosition();
+    Level()->SetSourcePoint("at25", player + D3DXVECTOR3(25, 0, 0));
+    Level()->SetSourcePoint("at40", player + D3DXVECTOR3(0, 40, 0));
+    Level()->SetSourcePoint("at30", player + D3DXVECTOR3(0, -30, 0));
+    WriteFile("Data/Levels/mission.txt",
+              "1.5 1 2 3 item,100 25 money,100\n"
+              "sources\n"
+              "at25 1 1 1 edge,100\n"
+              "at40 1 1 1 edge,100\n"
+              "at30 2 1 1 inside,100\n"
+              "at30 3 0 1 other,100\n");
+    RunLine("LoadMissionInfo('mission.txt')");
+    const struct {
+        const char* chunk;
+        const char* want;
+    } cases[] = {
+        {"local t, s = GetEnemyType(1, true) R(t, s)", "item false"},
+        {"local t, s = GetEnemyType(2, true) R(t, s)", "inside true"},
+        {"local t, s = GetEnemyType(3, false) R(t, s)", "other true"},
+        {"local t, s = GetEnemyType(3, true) R(t, s)", " false"},
+        {"local t, s = GetEnemyType(9, true) R(t, s)", " false"},
+        {"R(IsEnemySourceNear(true, '1'), IsEnemySourceNear(true, '2'), IsEnemySourceNear(false, '2'))",
+         "false true false"},
+        {"R(GetCheckPointsCount(), GetCheckPointInfo(0))", "1 1 2 3 1.5"},
+        {"R(select('#', GetCheckPointInfo(1)), select('#', GetCheckPointInfo(-1)))", "0 0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chunk);
+        EXPECT_EQ(RunLine(c.chunk), c.want);
+    }
+}
+
+// The node the heading search starts from belongs to its level: deleting the level, or making
+// a new one, forgets it.
+TEST_F(PTrackScriptFunctions, TheRememberedNodeGoesWithItsLevel) {
+    const char* const angle =
+        "local followed, heading = GetPlayerSplineAngle() R(heading >= 0 and heading <= 6.2831855)";
+    RunLine("InitLevel('track', false)");
+    EXPECT_EQ(RunLine(angle), "true");
+    RunLine("DeleteLevel() InitLevel('track', false)");
+    EXPECT_EQ(RunLine(angle), "true");
+    RunLine("InitLevel('track', false)");
+    EXPECT_EQ(RunLine(angle), "true");
+    EXPECT_EQ(RunLine("local a, b = GetPlayerSplineAngle(true) R(a ~= nil, b ~= nil)"), "true true");
+}
+
+}
