@@ -4,7 +4,9 @@
 #include <cmath>
 #include <string>
 
+#include "Core/PBoundingBox.h"
 #include "Core/PPhysicData.h"
+#include "Core/PSettings.h"
 #include "Level/PCamera.h"
 #include "Level/PGameData.h"
 #include "Level/PLevel.h"
@@ -54,7 +56,7 @@ std::string ModelNameOf(const std::string& internal) {
             return name.model;
     return internal;
 }
-[[maybe_unused]] std::string InternalNameOf(const std::string& model) {
+std::string InternalNameOf(const std::string& model) {
     for (const SCarName& name : CAR_NAMES)
         if (model == name.model)
             return name.internal;
@@ -401,6 +403,167 @@ int ScriptGetRealCarInfo(lua_State* state) {
     return 11;
 }
 
+// --- Damage, health bar and abilities
+
+// The damage value at which a car counts as dead.
+constexpr float DEAD_DAMAGE = 100.0f;
+constexpr float TIME_BONUS_SECONDS = 4.0f;
+// The health bar's length per point of health left.
+constexpr float BAR_PER_POINT = 0.47001317f;
+
+// IsPlayerDead(name): the player car, or the first computer car of that model (its internal
+// name), or the player car when its model matches; false otherwise.
+int ScriptIsPlayerDead(lua_State* state) {
+    CPLevel* level = CPLevel::GetInstance();
+    CPPlayerCar* player = level ? level->GetPlayerCar() : nullptr;
+    if (!level)
+        return 0;
+    if (lua_gettop(state) < 1) {
+        lua_pushboolean(state, player && player->GetDamageValue() >= DEAD_DAMAGE);
+        return 1;
+    }
+    const std::string internal = InternalNameOf(ScriptArgString(state, 1));
+    for (const CPRef<CPPlayerCar>& car : level->GetComputerCars()) {
+        if (car && car->GetModelName() == internal) {
+            lua_pushboolean(state, car->GetDamageValue() >= DEAD_DAMAGE);
+            return 1;
+        }
+    }
+    lua_pushboolean(state, player && player->GetModelName() == internal && player->GetDamageValue() >= DEAD_DAMAGE);
+    return 1;
+}
+
+int ScriptGetPlayerDamage(lua_State* state) {
+    CPPlayerCar* car = PlayerCar();
+    if (!car)
+        return 0;
+    lua_pushnumber(state, car->GetDamageValue());
+    return 1;
+}
+
+// GetAIDamage(name): of the first computer car of that model; 0 when none is.
+int ScriptGetAIDamage(lua_State* state) {
+    CPLevel* level = CPLevel::GetInstance();
+    if (!level)
+        return 0;
+    const std::string internal = InternalNameOf(ScriptArgString(state, 1));
+    float damage = 0.0f;
+    for (const CPRef<CPPlayerCar>& car : level->GetComputerCars()) {
+        if (car && car->GetModelName() == internal) {
+            damage = car->GetDamageValue();
+            break;
+        }
+    }
+    lua_pushnumber(state, damage);
+    return 1;
+}
+
+int ScriptIsInGloom(lua_State* state) {
+    CPPlayerCar* car = CarArg(state, 1);
+    lua_pushboolean(state, car && car->IsGloom());
+    return 1;
+}
+
+// IsDamageMsg(): the race is over, or the player's own car has shown its damage message.
+int ScriptIsDamageMsg(lua_State* state) {
+    CPLevel* level = CPLevel::GetInstance();
+    const CPRef<CPPlayerCar> own = level ? level->GetPlayerCarRef() : nullptr;
+    lua_pushboolean(state, level && (level->IsGameOver() || (own && own->IsDamageMessageSent())));
+    return 1;
+}
+
+int ScriptSetTimeBonus(lua_State* state) {
+    if (CPPlayerCar* car = CarArg(state, 1))
+        car->SetTimeBonus(TIME_BONUS_SECONDS);
+    return 0;
+}
+
+// Spawn(car): back onto the track, forced.
+int ScriptSpawn(lua_State* state) {
+    if (CPPlayerCar* car = CarArg(state, 1))
+        car->ResetToTrack(true, false);
+    return 0;
+}
+
+// GetHelthBarCoord(car): the screen corner of the car's half-size box and the bar's length;
+// -100, -100, 0 without a car or for a car outside the field of view.
+int ScriptGetHelthBarCoord(lua_State* state) {
+    CPPlayerCar* car = CarArg(state, 1);
+    CPLevel* level = CPLevel::GetInstance();
+    CPCamera* camera = level ? level->GetCamera().Get() : nullptr;
+    const CPRef<CPPerspectiveCamera> view = camera ? camera->GetRenderCamera() : nullptr;
+    if (!level)
+        return 0;
+    float x = -100.0f;
+    float y = -100.0f;
+    float length = 0.0f;
+    if (car && view) {
+        D3DXVECTOR3 looking = view->GetLookAt() - view->GetEye();
+        D3DXVECTOR3 towards = car->GetPosition() - view->GetEye();
+        D3DXVec3Normalize(&looking, &looking);
+        D3DXVec3Normalize(&towards, &towards);
+        const float angle = std::acos(std::clamp(D3DXVec3Dot(&looking, &towards), -1.0f, 1.0f));
+        if (angle <= view->GetFieldOfView()) {
+            float minX = 0.0f;
+            float minY = 0.0f;
+            // The car's box shrunk to half its size about its centre.
+            const CPBoundingBox& box = car->GetOwnBox();
+            const D3DXVECTOR3 centre = (box.GetMin() + box.GetMax()) * 0.5f;
+            for (int i = 0; i < CPBoundingBox::CORNER_COUNT; ++i) {
+                const D3DXVECTOR3 half = centre + (box.GetCorner(i) - centre) * 0.5f;
+                const D3DXVECTOR4 corner(half.x, half.y, half.z, 1.0f);
+                D3DXVECTOR4 projected;
+                D3DXVec4Transform(&projected, &corner, &view->GetViewProjection());
+                const float px = projected.x / projected.w;
+                const float py = -(projected.y / projected.w);
+                minX = i == 0 ? px : std::min(minX, px);
+                minY = i == 0 ? py : std::min(minY, py);
+            }
+            x = (minX + 1.0f) * static_cast<float>(g_screenWidth) * 0.5f;
+            y = (minY + 1.0f) * static_cast<float>(g_screenHeight) * 0.5f;
+            length = (100.0f - car->GetDamageValue()) * BAR_PER_POINT;
+        }
+    }
+    lua_pushnumber(state, x);
+    lua_pushnumber(state, y);
+    lua_pushnumber(state, length);
+    return 3;
+}
+
+// ActivateAbilities(): the player car's ability count and the game data's maximum.
+int ScriptActivateAbilities(lua_State* state) {
+    CPPlayerCar* car = PlayerCar();
+    CPGameData* data = CPGameData::GetInstance();
+    if (!car || !data)
+        return 0;
+    lua_pushnumber(state, car->GetAbilityCount());
+    lua_pushnumber(state, data->GetMaxAbilityCount());
+    return 2;
+}
+
+int ScriptActivateAbilitiesAI(lua_State* state) {
+    CPPlayerCar* car = CarArg(state, 1);
+    if (!car)
+        return 0;
+    lua_pushnumber(state, car->GetAbilityCount());
+    return 1;
+}
+
+int ScriptSetAbilitiesCount(lua_State* state) {
+    const int count = ScriptArgInt(state, 1);
+    if (CPPlayerCar* car = PlayerCar())
+        car->SetAbilityCount(count);
+    return 0;
+}
+
+int ScriptSetAbilitiesCountAI(lua_State* state) {
+    CPPlayerCar* car = CarArg(state, 1);
+    const int count = ScriptArgInt(state, 2);
+    if (car)
+        car->SetAbilityCount(count);
+    return 0;
+}
+
 // --- Abilities and mana of the game data
 
 int ScriptSetMaxAbilityCount(lua_State* state) {
@@ -431,12 +594,12 @@ const SPScriptFunction g_carScriptFunctions[] = {
     {"DamagePlayer", ScriptDamagePlayer},
     {"KillPlayer", ScriptKillPlayer},
     {"IsDead", ScriptIsDead},
-    {"IsPlayerDead", ScriptNotBuiltYet},
-    {"GetPlayerDamage", ScriptNotBuiltYet},
-    {"GetAIDamage", ScriptNotBuiltYet},
-    {"IsInGloom", ScriptNotBuiltYet},
-    {"IsDamageMsg", ScriptNotBuiltYet},
-    {"SetTimeBonus", ScriptNotBuiltYet},
+    {"IsPlayerDead", ScriptIsPlayerDead},
+    {"GetPlayerDamage", ScriptGetPlayerDamage},
+    {"GetAIDamage", ScriptGetAIDamage},
+    {"IsInGloom", ScriptIsInGloom},
+    {"IsDamageMsg", ScriptIsDamageMsg},
+    {"SetTimeBonus", ScriptSetTimeBonus},
     {"AddNitro", ScriptAddNitro},
     {"GetNitro", ScriptGetNitro},
     {"IsNitro", ScriptIsNitro},
@@ -448,7 +611,7 @@ const SPScriptFunction g_carScriptFunctions[] = {
     {"StopPlayerCar", ScriptStopPlayerCar},
     {"ThrowPlayer", ScriptThrowPlayer},
     {"CheckIntersection", ScriptCheckIntersection},
-    {"Spawn", ScriptNotBuiltYet},
+    {"Spawn", ScriptSpawn},
     {"SetBrake", ScriptSetBrake},
     {"SetCarParams", ScriptSetCarParams},
     {"LockPlayers", ScriptLockPlayers},
@@ -462,13 +625,13 @@ const SPScriptFunction g_carScriptFunctions[] = {
     {"GetPlayerMass", ScriptGetPlayerMass},
     {"IsPlayerMoveForward", ScriptIsPlayerMoveForward},
     {"IsPlayerMovingBackwards", ScriptIsPlayerMovingBackwards},
-    {"GetHelthBarCoord", ScriptNotBuiltYet},
+    {"GetHelthBarCoord", ScriptGetHelthBarCoord},
     {"GetActiveCar", ScriptGetActiveCar},
     {"GetRealCarInfo", ScriptGetRealCarInfo},
-    {"ActivateAbilities", ScriptNotBuiltYet},
-    {"ActivateAbilitiesAI", ScriptNotBuiltYet},
-    {"SetAbilitiesCount", ScriptNotBuiltYet},
-    {"SetAbilitiesCountAI", ScriptNotBuiltYet},
+    {"ActivateAbilities", ScriptActivateAbilities},
+    {"ActivateAbilitiesAI", ScriptActivateAbilitiesAI},
+    {"SetAbilitiesCount", ScriptSetAbilitiesCount},
+    {"SetAbilitiesCountAI", ScriptSetAbilitiesCountAI},
     {"SetMaxAbilityCount", ScriptSetMaxAbilityCount},
     {"GetPlayerMana", ScriptGetPlayerMana},
     {"SetPlayerMana", ScriptSetPlayerMana},

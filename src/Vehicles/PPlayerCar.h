@@ -161,6 +161,7 @@ public:
     float GetDamageValue() const { return m_damageValue; }
     void SetDamageValue(float value) { m_damageValue = value; }
     bool IsGloom() const { return m_isGloom; }
+    bool IsDamageMessageSent() const { return m_isDamageMessageSent; }
     bool IsHeld() const { return m_isHeld; }
     float GetHoldTimer() const { return m_holdTimer; }
 

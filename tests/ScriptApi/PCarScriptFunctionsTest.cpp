@@ -54,6 +54,30 @@ TEST_F(PCarScriptFunctions, WithoutALevel) {
               "0 0 0 0 0 0 0");
 }
 
+TEST_F(PCarScriptFunctions, DamageAndAbilities) {
+    EXPECT_EQ(RunLine("R(select('#', IsPlayerDead()), select('#', GetPlayerDamage()), select('#', GetAIDamage('x')),\n"
+                      "  select('#', GetHelthBarCoord(nil)), select('#', ActivateAbilities()), IsDamageMsg(), IsInGloom(nil))\n"
+                      "SetTimeBonus(nil) Spawn(nil) SetAbilitiesCount(2) SetAbilitiesCountAI(nil, 2)"),
+              "0 0 0 0 0 false false");
+    Init();
+    m_car->SetDamageValue(40.0f);
+    const struct {
+        const char* chunk;
+        const char* expected;
+    } cases[] = {
+        {"R(GetPlayerDamage(), IsPlayerDead(), GetAIDamage('no_such_car'))", "40 false 0"},
+        {"R(IsInGloom(car), IsDamageMsg(), select('#', GetHelthBarCoord(car)))", "false false 3"},
+        {"SetAbilitiesCount(3) R(ActivateAbilities())", "3 0"},
+        {"SetAbilitiesCountAI(car, 2) R(ActivateAbilitiesAI(car))", "2"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Line(c.chunk), c.expected) << c.chunk;
+    m_car->SetDamageValue(100.0f);
+    EXPECT_EQ(Line("R(IsPlayerDead())"), "true");
+    Line("SetTimeBonus(car)");
+    EXPECT_EQ(m_car->GetTimeBonus(), 4.0f);
+}
+
 TEST_F(PCarScriptFunctions, NitroLocksAndControls) {
     Init();
     CPCar* vehicle = m_car->GetCar();
