@@ -339,6 +339,123 @@ int ScriptGetEnemyData(lua_State* state) {
     return 0;
 }
 
+
+// --- Spline positions of the cars and the sides still racing
+
+// The damage value below which a car is still in the race.
+constexpr float DEAD_DAMAGE = 100.0f;
+constexpr std::size_t SIDE_CARS = 5;
+constexpr std::size_t WIDE_SIDE_CARS = 20;
+constexpr float NO_CAR_DISTANCE = 10000.0f;
+
+// GetPlayerSplinePosition(): the spline point nearest to the player car, its distance and
+// segment stored in the car; 0, 0, 0 without a level, car or spline.
+int ScriptGetPlayerSplinePosition(lua_State* state) {
+    CPLevel* level = CPLevel::GetInstance();
+    CPSpline* spline = PathSpline(level);
+    CPPlayerCar* car = level ? level->GetPlayerCar() : nullptr;
+    D3DXVECTOR3 point(0.0f, 0.0f, 0.0f);
+    if (spline && car) {
+        const SSplinePlace place = PlaceOnSpline(*spline, car->GetPosition(), NEAR_HALF_SIZE);
+        car->SetSplineDistance(place.distance);
+        car->SetCurrentLine(place.segment);
+        point = place.point;
+    }
+    return PushPoint(state, point);
+}
+
+// GetEnemySplinePosition(index): the spline point at that computer car's distance, measured
+// afresh only in the frame the level's round-robin index is on it.
+int ScriptGetEnemySplinePosition(lua_State* state) {
+    const int index = ScriptArgInt(state, 1);
+    CPLevel* level = CPLevel::GetInstance();
+    CPSpline* spline = PathSpline(level);
+    D3DXVECTOR3 point(0.0f, 0.0f, 0.0f);
+    if (spline && index >= 0 && index < static_cast<int>(level->GetComputerCars().size())) {
+        if (CPPlayerCar* car = level->GetComputerCars()[index].Get()) {
+            float distance = car->GetSplineDistance();
+            if (index == level->GetEnemyIndex()) {
+                spline->FindDistance(car->GetPosition(), distance, FAR_HALF_SIZE);
+                car->SetSplineDistance(distance);
+            }
+            D3DXVECTOR3 direction;
+            car->SetCurrentLine(spline->GetPointAtDistance(distance, point, direction));
+        }
+    }
+    return PushPoint(state, point);
+}
+
+// 1 when one of the first five computer cars has the side bit and is still in the race.
+int PushSideLeft(lua_State* state, int sideBit) {
+    CPLevel* level = CPLevel::GetInstance();
+    int left = 0;
+    if (level) {
+        const auto& cars = level->GetComputerCars();
+        for (std::size_t i = 0; i < cars.size() && i < SIDE_CARS && !left; ++i)
+            if (cars[i] && (cars[i]->GetCarKind() & sideBit) && cars[i]->GetDamageValue() < DEAD_DAMAGE)
+                left = 1;
+    }
+    lua_pushnumber(state, left);
+    return 1;
+}
+
+int ScriptIsDarkLeft(lua_State* state) {
+    return PushSideLeft(state, 2);
+}
+
+int ScriptIsLightLeft(lua_State* state) {
+    return PushSideLeft(state, 1);
+}
+
+// The nearest car of a side to the point: the computer cars first (a later car wins a tie), then
+// the player car only when strictly nearer. Position, car and distance; nothing when none.
+int PushNearestSideCar(lua_State* state, bool isDaySide) {
+    const D3DXVECTOR3 at(ScriptArgFloat(state, 1), ScriptArgFloat(state, 2), ScriptArgFloat(state, 3));
+    const bool isWide = isDaySide && ScriptArgBool(state, 4);
+    CPLevel* level = CPLevel::GetInstance();
+    if (!level)
+        return 0;
+    float best = NO_CAR_DISTANCE;
+    CPPlayerCar* nearest = nullptr;
+    auto distanceTo = [&at](const CPPlayerCar& car) {
+        const D3DXVECTOR3 apart = car.GetPosition() - at;
+        return D3DXVec3Length(&apart);
+    };
+    const auto& cars = level->GetComputerCars();
+    const std::size_t count = isWide ? WIDE_SIDE_CARS : SIDE_CARS;
+    for (std::size_t i = 0; i < cars.size() && i < count; ++i) {
+        CPPlayerCar* car = cars[i].Get();
+        if (!car)
+            continue;
+        const int bits = car->GetCarKind();
+        const bool qualifies = isDaySide ? ((bits & 1) && car->GetDamageValue() < DEAD_DAMAGE) || (isWide && (bits & 4))
+                                         : (bits & 2) != 0;
+        if (qualifies && distanceTo(*car) <= best) {
+            best = distanceTo(*car);
+            nearest = car;
+        }
+    }
+    if (CPPlayerCar* player = level->GetPlayerCar())
+        if ((player->GetCarKind() & (isDaySide ? 1 : 2)) && distanceTo(*player) < best) {
+            best = distanceTo(*player);
+            nearest = player;
+        }
+    if (!nearest)
+        return 0;
+    PushPoint(state, nearest->GetPosition());
+    ScriptPushObject(state, nearest);
+    lua_pushnumber(state, best);
+    return 5;
+}
+
+int ScriptGetNearestSorvanePlayer(lua_State* state) {
+    return PushNearestSideCar(state, true);
+}
+
+int ScriptGetNearestVelmoraPlayer(lua_State* state) {
+    return PushNearestSideCar(state, false);
+}
+
 }
 
 void ForgetRememberedTrackNode() {
@@ -346,8 +463,8 @@ void ForgetRememberedTrackNode() {
 }
 
 const SPScriptFunction g_trackScriptFunctions[] = {
-    {"GetPlayerSplinePosition", ScriptNotBuiltYet},
-    {"GetEnemySplinePosition", ScriptNotBuiltYet},
+    {"GetPlayerSplinePosition", ScriptGetPlayerSplinePosition},
+    {"GetEnemySplinePosition", ScriptGetEnemySplinePosition},
     {"GetCPSplinePosition", ScriptGetCPSplinePosition},
     {"GetFinishSplinePosition", ScriptGetFinishSplinePosition},
     {"GetSplineLineCount", ScriptGetSplineLineCount},
@@ -359,10 +476,10 @@ const SPScriptFunction g_trackScriptFunctions[] = {
     {"IsEnemySourceNear", ScriptIsEnemySourceNear},
     {"GetCheckPointsCount", ScriptGetCheckPointsCount},
     {"GetCheckPointInfo", ScriptGetCheckPointInfo},
-    {"IsDarkLeft", ScriptNotBuiltYet},
-    {"IsLightLeft", ScriptNotBuiltYet},
-    {"GetNearestSorvanePlayer", ScriptNotBuiltYet},
-    {"GetNearestVelmoraPlayer", ScriptNotBuiltYet},
+    {"IsDarkLeft", ScriptIsDarkLeft},
+    {"IsLightLeft", ScriptIsLightLeft},
+    {"GetNearestSorvanePlayer", ScriptGetNearestSorvanePlayer},
+    {"GetNearestVelmoraPlayer", ScriptGetNearestVelmoraPlayer},
     {"GetEnemyData", ScriptGetEnemyData},
     {nullptr, nullptr},
 };

@@ -60,6 +60,33 @@ TEST_F(PTrackScriptFunctions, PositionsOnThePath) {
 
 // Spawn points: the near point shifted by 2 whatever the draws, the level's bounds included;
 // around a standing player only the edge of the search square.
+TEST_F(PTrackScriptFunctions, CarsOnThePathAndSides) {
+    EXPECT_EQ(RunLine("R(GetPlayerSplinePosition(), GetEnemySplinePosition(0), IsDarkLeft(), IsLightLeft(),\n"
+                      "  select('#', GetNearestSorvanePlayer(0, 0, 0, true)), select('#', GetNearestVelmoraPlayer(0, 0, 0)))"),
+              "0 0 0 0 0 0");
+    RunLine("InitLevel('track', false)");
+    ASSERT_NE(Level()->GetPlayerCar(), nullptr);
+    Level()->GetPlayerCar()->SetCarKind(1);
+    const std::string nearest = "true " + ScriptAddressText(static_cast<CPObject*>(Level()->GetPlayerCar())) + " 5";
+    const struct {
+        const char* chunk;
+        const char* want;
+    } cases[] = {
+        {"local px = GetPlayerPosition() local x, y, z = GetPlayerSplinePosition() R(math.abs(x - px) < 1, y, z)",
+         "true 0 0"},
+        {"R(GetEnemySplinePosition(0), GetEnemySplinePosition(-1))", "0 0 0 0"},
+        {"local px, py, pz = GetPlayerPosition()\n"
+         "local x, y, z, car, d = GetNearestSorvanePlayer(px + 3, py + 4, pz)\n"
+         "R(x == px, PointerToString(car), d)",
+         nearest.c_str()},
+        {"R(select('#', GetNearestVelmoraPlayer(0, 0, 0)), IsDarkLeft(), IsLightLeft())", "0 0 0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chunk);
+        EXPECT_EQ(RunLine(c.chunk), c.want);
+    }
+}
+
 TEST_F(PTrackScriptFunctions, SpawnPoints) {
     RunLine("InitLevel('track', false)");
     const struct {
