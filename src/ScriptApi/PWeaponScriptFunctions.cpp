@@ -1,13 +1,21 @@
 #include "ScriptApi/PGameScriptFunctionGroups.h"
 
+#include <cstddef>
 #include <list>
+#include <string>
 
 #include "Core/PGameObject.h"
 #include "Level/PGameData.h"
+#include "Level/PGameRecords.h"
 #include "Level/PLevel.h"
+#include "Platform/Math/D3DXMath.h"
+#include "Platform/System/Clock.h"
+#include "Platform/System/Rand.h"
 #include "Render/PRender.h"
 #include "Script/PScriptArguments.h"
+#include "Script/PScriptManager.h"
 #include "ScriptApi/PGameScriptConventions.h"
+#include "Weapons/PWeaponsSystem.h"
 
 // Weapons, shots and bonuses: firing by weapon name, the player car's weapon selection and
 // requests, random bonus drops, the game data's list of bonus objects, the smart bomb, the
@@ -93,16 +101,93 @@ int ScriptGetBonusList(lua_State* state) {
     return 1;
 }
 
+
+// --- Firing by name, the smart bomb and bonus drops
+
+// Scripts fire with the weapon table's own damage.
+constexpr float TABLE_VALUE = -1.0f;
+
+void Fire(const std::string& weapon, const D3DXVECTOR3& position, const D3DXVECTOR3& direction) {
+    if (CPWeaponsSystem* weapons = CPWeaponsSystem::GetInstance())
+        weapons->Fire(weapon, position, direction, TABLE_VALUE, CPRef<CPGameObject>(), nullptr);
+}
+
+// Shot(name, owner, x, y, z, ...): from the point in the owner's frame; nothing while the level
+// is stopped.
+int ScriptShot(lua_State* state) {
+    std::size_t length = 0;
+    const char* name = ScriptRequiredText(state, 1, &length);
+    CPGameObject* owner = ScriptArgObject<CPGameObject>(state, 2);
+    const D3DXVECTOR3 local(ScriptArgFloat(state, 3), ScriptArgFloat(state, 4), ScriptArgFloat(state, 5));
+    CPLevel* level = CPLevel::GetInstance();
+    if (!owner || !level || level->IsStopped())
+        return 0;
+    D3DXVECTOR3 point;
+    D3DXVec3TransformCoord(&point, &local, &owner->GetWorldMatrix());
+    Fire(std::string(name, length), point, D3DXVECTOR3(0.0f, 0.0f, 0.0f));
+    return 0;
+}
+
+// Explosion(name, x, y, z): whatever the level's state.
+int ScriptExplosion(lua_State* state) {
+    const D3DXVECTOR3 at(ScriptArgFloat(state, 2), ScriptArgFloat(state, 3), ScriptArgFloat(state, 4));
+    Fire(ScriptArgString(state, 1), at, D3DXVECTOR3(0.0f, 0.0f, 0.0f));
+    return 0;
+}
+
+int ScriptDirectionalExplosion(lua_State* state) {
+    const D3DXVECTOR3 at(ScriptArgFloat(state, 2), ScriptArgFloat(state, 3), ScriptArgFloat(state, 4));
+    const D3DXVECTOR3 direction(ScriptArgFloat(state, 5), ScriptArgFloat(state, 6), ScriptArgFloat(state, 7));
+    Fire(ScriptArgString(state, 1), at, direction);
+    return 0;
+}
+
+// SmartBomb(): one charge, the full-screen flash, and the menu's display told.
+int ScriptSmartBomb(lua_State*) {
+    CPGameData* data = CPGameData::GetInstance();
+    if (!data || data->GetSmartBombCount() <= 0)
+        return 0;
+    Fire("super", D3DXVECTOR3(0.0f, 0.0f, 0.0f), D3DXVECTOR3(0.0f, 0.0f, 0.0f));
+    data->SetSmartBombCount(data->GetSmartBombCount() - 1);
+    CPScriptManager::Send("gamemenu", "update_game_interface", "");
+    return 0;
+}
+
+// SetBonus(x, y, item): by the item's bonus chance (scaled by the difficulty), a pick-up from its
+// bonus list dropped at (x, y) on the ground. The generator is reseeded from the clock first.
+int ScriptSetBonus(lua_State* state) {
+    const float x = ScriptArgFloat(state, 1);
+    const float y = ScriptArgFloat(state, 2);
+    const int index = ScriptArgInt(state, 3);
+    CPGameData* data = CPGameData::GetInstance();
+    if (!data || index < 0 || index >= static_cast<int>(data->GetMissionItems().size()))
+        return 0;
+    const CPMissionItem& item = data->GetMissionItems()[index];
+    const int chance = ScriptTruncateToInt(data->GetCoefficients().c2 * static_cast<float>(item.bonusChance));
+    QrSrand(timeGetTime());
+    if (QrRand() % 100 > chance)
+        return 0;
+    const int w = QrRand() % 100;
+    for (const CPChanceEntry& entry : item.bonusList) {
+        if (entry.lower <= w && w < entry.upper) {
+            const D3DXVECTOR3 at(x, y, 0.0f);
+            Fire(entry.name, at, at);
+            break;
+        }
+    }
+    return 0;
+}
+
 }
 
 const SPScriptFunction g_weaponScriptFunctions[] = {
-    {"Shot", ScriptNotBuiltYet},
-    {"Explosion", ScriptNotBuiltYet},
-    {"DirectionalExplosion", ScriptNotBuiltYet},
+    {"Shot", ScriptShot},
+    {"Explosion", ScriptExplosion},
+    {"DirectionalExplosion", ScriptDirectionalExplosion},
     // Has no effect on the game.
     {"PlayerShot", ScriptDoNothing},
-    {"SmartBomb", ScriptNotBuiltYet},
-    {"SetBonus", ScriptNotBuiltYet},
+    {"SmartBomb", ScriptSmartBomb},
+    {"SetBonus", ScriptSetBonus},
     {"StartLighting", ScriptNotBuiltYet},
     {"UpdateTrasser", ScriptNotBuiltYet},
     {"DrawLine", ScriptDrawLine},

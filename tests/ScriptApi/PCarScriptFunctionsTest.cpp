@@ -178,3 +178,24 @@ TEST_F(PCarScriptFunctions, BonusList) {
 }
 
 }
+
+namespace {
+
+// Firing by name needs no level; the smart bomb spends a charge only while one is left, and
+// the calls that need an owner or a mission item do nothing without one.
+TEST_F(PCarScriptFunctions, SmartBombAndFiringWithoutTargets) {
+    const struct {
+        int bombs;
+        int left;
+    } cases[] = {{2, 1}, {1, 0}, {0, 0}, {-3, -3}};
+    for (const auto& c : cases) {
+        m_gameData->SetSmartBombCount(c.bombs);
+        EXPECT_EQ(RunLine("SmartBomb() R('ok')"), "ok");
+        EXPECT_EQ(m_gameData->GetSmartBombCount(), c.left) << c.bombs;
+    }
+    EXPECT_EQ(RunLine("Shot('rocket', nil, 1, 2, 3) Explosion('blast', 1, 2, 3)\n"
+                      "DirectionalExplosion('blast', 1, 2, 3, 0, 0, 1) SetBonus(1, 2, 0) SetBonus(1, 2, -1) R('ok')"),
+              "ok");
+}
+
+}
