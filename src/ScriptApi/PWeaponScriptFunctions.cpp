@@ -14,7 +14,10 @@
 #include "Render/PRender.h"
 #include "Script/PScriptArguments.h"
 #include "Script/PScriptManager.h"
+#include "Sound/NAudio.h"
+#include "Sound/NSound.h"
 #include "ScriptApi/PGameScriptConventions.h"
+#include "Vehicles/PPlayerCar.h"
 #include "Weapons/PWeaponsSystem.h"
 
 // Weapons, shots and bonuses: firing by weapon name, the player car's weapon selection and
@@ -25,6 +28,8 @@ namespace {
 
 // Opaque red.
 constexpr D3DCOLOR DEBUG_LINE_COLOUR = 0xFFFF0000;
+// The flame thrower's kind: it fires continuously, from a fresh shot timer.
+constexpr int CONTINUOUS_FIRING_KIND = 8;
 
 // DrawLine(x1, y1, z1, x2, y2, z2): a debug line in this frame.
 int ScriptDrawLine(lua_State* state) {
@@ -178,6 +183,86 @@ int ScriptSetBonus(lua_State* state) {
     return 0;
 }
 
+// --- The car's weapon selection and requests
+
+// Weapon cycling: the next (step 1) or previous (step -1) filled slot of the bought set-up, -1
+// when none is filled; "change_weapon" sounds when the slot changed, "undo_weapon" when not.
+void CycleWeapon(CPPlayerCar& car, int step) {
+    CPGameData* data = CPGameData::GetInstance();
+    if (!data)
+        return;
+    const CPCarSetup& setup = data->GetBoughtCarSetup();
+    const bool filled[3] = {!setup.weapon1.empty(), !setup.weapon2.empty(), !setup.weapon3.empty()};
+    const int before = car.GetWeaponIndex();
+    int index = before;
+    if (!filled[0] && !filled[1] && !filled[2]) {
+        index = -1;
+    } else {
+        do {
+            index += step;
+            if (index < 0)
+                index = 2;
+            else if (index > 2)
+                index = 0;
+        } while (!filled[index]);
+    }
+    if (CNAudio* audio = CNAudio::GetInstance()) {
+        if (CPRef<CNSound> sound = audio->GetSound(index != before ? "change_weapon" : "undo_weapon")) {
+            if (sound->IsPlaying()) {
+                sound->Stop();
+                sound->Rewind();
+            }
+            sound->Play(0, 0);
+        }
+    }
+    car.SetWeaponIndex(index);
+    car.SelectWeapon();
+}
+
+int ScriptSetPrevWeapon(lua_State* state) {
+    if (CPPlayerCar* car = ScriptArgObject<CPPlayerCar>(state, 1))
+        CycleWeapon(*car, -1);
+    return 0;
+}
+
+int ScriptSetNextWeapon(lua_State* state) {
+    if (CPPlayerCar* car = ScriptArgObject<CPPlayerCar>(state, 1))
+        CycleWeapon(*car, 1);
+    return 0;
+}
+
+// SetShot(car, flag): the fire request, for a car with a weapon that may fire; the continuous
+// kind starts its shot timer afresh.
+int ScriptSetShot(lua_State* state) {
+    CPPlayerCar* car = ScriptArgObject<CPPlayerCar>(state, 1);
+    const bool isOn = ScriptArgBool(state, 2);
+    if (!car)
+        return 0;
+    const bool isRequested = isOn && car->GetWeaponIndex() >= 0 && !car->IsFireBlocked();
+    car->SetFireRequest(isRequested);
+    if (isRequested && car->GetFiringKind() == CONTINUOUS_FIRING_KIND)
+        car->SetFireCountdown(0.0f);
+    return 0;
+}
+
+// SetMineShot(car, flag): only for a car with mines, which none has in this game.
+int ScriptSetMineShot(lua_State* state) {
+    CPPlayerCar* car = ScriptArgObject<CPPlayerCar>(state, 1);
+    const bool isOn = ScriptArgBool(state, 2);
+    if (car)
+        car->SetMineRequest(isOn && car->HasMines());
+    return 0;
+}
+
+// SetCurrentWeapon(car, name): the car's weapon model becomes its descendant of that name.
+int ScriptSetCurrentWeapon(lua_State* state) {
+    std::size_t length = 0;
+    const char* name = ScriptRequiredText(state, 2, &length);
+    if (CPPlayerCar* car = ScriptArgObject<CPPlayerCar>(state, 1))
+        car->SetWeaponModel(car->FindObject(std::string(name, length)));
+    return 0;
+}
+
 }
 
 const SPScriptFunction g_weaponScriptFunctions[] = {
@@ -192,11 +277,11 @@ const SPScriptFunction g_weaponScriptFunctions[] = {
     {"UpdateTrasser", ScriptNotBuiltYet},
     {"DrawLine", ScriptDrawLine},
     {"SetWeaponPos", ScriptSetWeaponPos},
-    {"SetCurrentWeapon", ScriptNotBuiltYet},
-    {"SetPrevWeapon", ScriptNotBuiltYet},
-    {"SetNextWeapon", ScriptNotBuiltYet},
-    {"SetShot", ScriptNotBuiltYet},
-    {"SetMineShot", ScriptNotBuiltYet},
+    {"SetCurrentWeapon", ScriptSetCurrentWeapon},
+    {"SetPrevWeapon", ScriptSetPrevWeapon},
+    {"SetNextWeapon", ScriptSetNextWeapon},
+    {"SetShot", ScriptSetShot},
+    {"SetMineShot", ScriptSetMineShot},
     {"AddBonus", ScriptAddBonus},
     {"EraseBonus", ScriptEraseBonus},
     {"GetBonusesCount", ScriptGetBonusesCount},

@@ -191,9 +191,14 @@ public:
     bool IsFireRequested() const { return m_isFireRequested; }
     void SetFireRequest(bool isRequested) { m_isFireRequested = isRequested; }
     void SetMineRequest(bool isRequested) { m_isMineRequested = isRequested; }
+    // Nothing in the game gives a car mines.
+    bool HasMines() const { return false; }
     // Set when a slot runs short; never cleared.
     bool IsFireBlocked() const { return m_isFireBlocked; }
     float GetFireCountdown() const { return m_fireCountdown; }
+    void SetFireCountdown(float seconds) { m_fireCountdown = seconds; }
+    const CPRef<CPGameObject>& GetWeaponModel() const { return m_weaponModel; }
+    void SetWeaponModel(const CPRef<CPGameObject>& model) { m_weaponModel = model; }
     const D3DXVECTOR3& GetAimPoint() const { return m_aimPoint; }
     const CPGameObjectSet& GetFlameHitSet() const { return m_flameHitSet; }
 

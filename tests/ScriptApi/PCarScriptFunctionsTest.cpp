@@ -199,3 +199,35 @@ TEST_F(PCarScriptFunctions, SmartBombAndFiringWithoutTargets) {
 }
 
 }
+
+namespace {
+
+// Cycling skips empty slots of the bought set-up and wraps; with none filled the car has no
+// weapon, and a car without a weapon gets no fire request.
+TEST_F(PCarScriptFunctions, WeaponCyclingAndRequests) {
+    EXPECT_EQ(RunLine("SetNextWeapon(nil) SetPrevWeapon(nil) SetShot(nil, true) SetMineShot(nil, true)\n"
+                      "SetCurrentWeapon(nil, 'gun') R('ok')"),
+              "ok");
+    m_gameData->SetShopCarSetup(CPCarSetup{"w1", "", "w3", "", "", "", "", "", "", 0, ""});
+    m_gameData->CommitCarSetup();
+    Init();
+    m_car->SetWeaponIndex(0);
+    const struct {
+        const char* chunk;
+        int index;
+    } cases[] = {{"SetNextWeapon(car)", 2}, {"SetNextWeapon(car)", 0}, {"SetPrevWeapon(car)", 2}, {"SetPrevWeapon(car)", 0}};
+    for (const auto& c : cases) {
+        Line(c.chunk);
+        EXPECT_EQ(m_car->GetWeaponIndex(), c.index) << c.chunk;
+    }
+    Line("SetShot(car, true) SetMineShot(car, true) SetCurrentWeapon(car, 'no_such_part')");
+    EXPECT_TRUE(m_car->IsFireRequested());
+    EXPECT_FALSE(m_car->GetWeaponModel());
+    m_gameData->SetShopCarSetup(CPCarSetup{});
+    m_gameData->CommitCarSetup();
+    Line("SetNextWeapon(car) SetShot(car, true)");
+    EXPECT_EQ(m_car->GetWeaponIndex(), -1);
+    EXPECT_FALSE(m_car->IsFireRequested());
+}
+
+}
