@@ -51,3 +51,6 @@ void ScreenShowWindow(CPInterface& screen, const std::string& name, bool isVisib
 // Drops the track node GetPlayerSplineAngle searches from, with the level it belongs to: the
 // level functions call it whenever a level goes.
 void ForgetRememberedTrackNode();
+
+// Drops the lightning strikes StartLighting made: they go with the level they strike in.
+void ReleaseLightnings();

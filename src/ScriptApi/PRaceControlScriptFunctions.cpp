@@ -36,6 +36,7 @@ CPLevel* NewLevel() {
         delete old;
     }
     ForgetRememberedTrackNode();
+    ReleaseLightnings();
     return new CPLevel();
 }
 
@@ -74,6 +75,7 @@ int ScriptStopLevel(lua_State*) {
 int ScriptDeleteLevel(lua_State*) {
     delete CPLevel::GetInstance();
     ForgetRememberedTrackNode();
+    ReleaseLightnings();
     return 0;
 }
 

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <list>
 #include <string>
+#include <vector>
 
 #include "Core/PGameObject.h"
 #include "Level/PGameData.h"
@@ -12,12 +13,14 @@
 #include "Platform/System/Clock.h"
 #include "Platform/System/Rand.h"
 #include "Render/PRender.h"
+#include "Render/PRenderBlock.h"
 #include "Script/PScriptArguments.h"
 #include "Script/PScriptManager.h"
 #include "Sound/NAudio.h"
 #include "Sound/NSound.h"
 #include "ScriptApi/PGameScriptConventions.h"
 #include "Vehicles/PPlayerCar.h"
+#include "Weapons/PLightningShot.h"
 #include "Weapons/PWeaponsSystem.h"
 
 // Weapons, shots and bonuses: firing by weapon name, the player car's weapon selection and
@@ -263,6 +266,50 @@ int ScriptSetCurrentWeapon(lua_State* state) {
     return 0;
 }
 
+// --- The scripts' lightning strikes
+
+// The lightning strikes the scripts made: they live as long as the level they strike in.
+std::vector<CPRef<CPLightningShot>> s_lightnings;
+
+// StartLighting(name, x, y, z, tx, ty, tz): a new lightning from the point along the direction,
+// kept until the level goes.
+int ScriptStartLighting(lua_State* state) {
+    const D3DXVECTOR3 from(ScriptArgFloat(state, 2), ScriptArgFloat(state, 3), ScriptArgFloat(state, 4));
+    const D3DXVECTOR3 direction(ScriptArgFloat(state, 5), ScriptArgFloat(state, 6), ScriptArgFloat(state, 7));
+    CPRef<CPLightningShot> shot = new CPLightningShot(ScriptArgString(state, 1));
+    shot->Init({"enemy", "10", "1.5", "1.5", "razlom.dds", "light_nofog.fx", "103", "sparks", "korrin.wav,3d"});
+    shot->Launch(from, direction, 10.0f, CPRef<CPGameObject>(), nullptr);
+    s_lightnings.push_back(shot);
+    ScriptPushObject(state, shot.Get());
+    return 1;
+}
+
+// UpdateTrasser(shot): one growth step; the state, and what it struck when it did. -1 alone
+// without a lightning.
+int ScriptUpdateTrasser(lua_State* state) {
+    CPLightningShot* shot = ScriptArgObject<CPLightningShot>(state, 1);
+    if (!shot) {
+        lua_pushnumber(state, -1);
+        return 1;
+    }
+    CPRef<CPGameObject> hit;
+    const int result = shot->Strike(hit);
+    if (result == 1)
+        if (CPRender* render = CPRender::GetInstance())
+            if (CPRef<CPRenderBlock> block = render->GetRenderBlock())
+                block->AddObjectTree(CPRef<CPGameObject>(shot));
+    lua_pushnumber(state, result);
+    if (!hit)
+        return 1;
+    ScriptPushObject(state, hit.Get());
+    return 2;
+}
+
+
+}
+
+void ReleaseLightnings() {
+    s_lightnings.clear();
 }
 
 const SPScriptFunction g_weaponScriptFunctions[] = {
@@ -273,8 +320,8 @@ const SPScriptFunction g_weaponScriptFunctions[] = {
     {"PlayerShot", ScriptDoNothing},
     {"SmartBomb", ScriptSmartBomb},
     {"SetBonus", ScriptSetBonus},
-    {"StartLighting", ScriptNotBuiltYet},
-    {"UpdateTrasser", ScriptNotBuiltYet},
+    {"StartLighting", ScriptStartLighting},
+    {"UpdateTrasser", ScriptUpdateTrasser},
     {"DrawLine", ScriptDrawLine},
     {"SetWeaponPos", ScriptSetWeaponPos},
     {"SetCurrentWeapon", ScriptSetCurrentWeapon},

@@ -231,3 +231,18 @@ TEST_F(PCarScriptFunctions, WeaponCyclingAndRequests) {
 }
 
 }
+
+namespace {
+
+// A lightning lives until its level goes; growing one answers its state, -1 without one.
+TEST_F(PCarScriptFunctions, Lightning) {
+    EXPECT_EQ(RunLine("R(UpdateTrasser(nil))"), "-1");
+    Init();
+    EXPECT_EQ(RunLine("bolt = StartLighting('lightning', 0, 0, 5, 1, 0, 0)\n"
+                      "R(type(bolt), type(UpdateTrasser(bolt)))"),
+              "userdata number");
+    RunLine("DeleteLevel()");
+    EXPECT_EQ(Level(), nullptr);
+}
+
+}
