@@ -9,8 +9,10 @@
 #include "Interface/PInterface.h"
 #include "Level/PGameData.h"
 #include "Level/PLevel.h"
+#include "Platform/Math/D3DXMath.h"
 #include "Script/PScriptArguments.h"
 #include "ScriptApi/PGameScriptConventions.h"
+#include "Vehicles/PPlayerCar.h"
 
 // The in-race display: the in-race screen's script keeps its windows and texts up to date with
 // these functions. Window and text names are fixed; a name the screen's file lacks is skipped.
@@ -110,13 +112,132 @@ int ScriptSetPlayersPanel(lua_State* state) {
     return 1;
 }
 
+// --- The time, heat and kills, and the weapon panel
+
+// The weapon windows, each also in its unlit form (name + "_off").
+const char* const WEAPON_WINDOWS[] = {
+    "lgun", "lgun2x", "gauss", "shotgun", "mgun", "mgun2x", "hmgun", "rlauncher", "ssrlauncher", "plasma", "firethrower",
+    "autoshotgun",
+};
+// The other windows the display hides before showing what applies.
+const char* const STATUS_WINDOWS[] = {
+    "contact", "emcontact", "timer",  "nocontact", "emnocontact", "cassette", "no_mina", "mines", "slot1",
+    "slot2",   "slot3",     "nosuper1", "nosuper2", "nosuper3",  "super1",   "super2",  "super3",
+};
+constexpr int HEAT_WINDOWS = 12;
+constexpr int AMMUNITION_WINDOWS = 17;
+constexpr float MINUTES_PER_SECOND = 0.016666668f;
+
+// v truncated, plus 1 when the remainder is at least a half.
+int RoundHalfUp(float v) {
+    const int whole = ScriptTruncateToInt(v);
+    return v - static_cast<float>(whole) >= 0.5f ? whole + 1 : whole;
+}
+
+// Windows name1 ... nameN lit up to the count.
+void LightRow(CPInterface& screen, const char* format, int windows, int lit) {
+    for (int i = 1; i <= windows; ++i)
+        ScreenShowWindow(screen, Format(format, i), i <= lit);
+}
+
+// UpdateTime(screen): time left, engine heat and kills; nothing without a level.
+int ScriptUpdateTime(lua_State* state) {
+    CPInterface* screen = ScriptArgObject<CPInterface>(state, 1);
+    CPLevel* level = CPLevel::GetInstance();
+    if (!screen || !level)
+        return 0;
+    const float t = level->GetLevelTime();
+    const int minutes = ScriptTruncateToInt(t * MINUTES_PER_SECOND);
+    const int seconds = ScriptTruncateToInt(t - 60.0f * static_cast<float>(minutes));
+    char time[32];
+    std::snprintf(time, sizeof time, "%02d:%02d", minutes, seconds);
+    ScreenSetText(*screen, "time", time);
+    const CPPlayerCar* car = level->GetPlayerCar();
+    LightRow(*screen, "overheat%d", HEAT_WINDOWS,
+             car ? RoundHalfUp(car->GetEngineTemperature() * static_cast<float>(HEAT_WINDOWS)) : 0);
+    if (CPGameData* data = CPGameData::GetInstance())
+        ScreenSetText(*screen, "kills", Format("%05d", data->GetKillCount()));
+    screen->RebuildQuads();
+    return 0;
+}
+
+// The offset of the named window; (0, 0) when the screen lacks it.
+D3DXVECTOR2 OffsetOf(const CPInterface& screen, const std::string& name) {
+    const CPWindow* window = screen.FindControl(name);
+    return window ? D3DXVECTOR2(window->GetX(), window->GetY()) : D3DXVECTOR2(0.0f, 0.0f);
+}
+
+// The named window moved to the offset and shown.
+void ShowAt(CPInterface& screen, const std::string& name, const D3DXVECTOR2& offset) {
+    if (CPWindow* window = screen.FindControl(name)) {
+        window->SetPosition(offset.x, offset.y);
+        window->SetVisible(true);
+    }
+}
+
+// The cursor of each weapon kind; null leaves the cursor as it is.
+const char* CursorOfKind(int kind) {
+    switch (kind) {
+    case 0: case 1: case 2: case 6:
+        return "bullet";
+    case 3: case 4:
+        return "rocket";
+    case 5: case 7:
+        return "plazma";
+    case 8:
+        return "shotgun";
+    default:
+        return nullptr;
+    }
+}
+
+// UpdateGameInterface(screen): weapon slots, super-weapon charges, life, mines, ammunition and
+// the cursor of the player car; nothing without a level or car.
+int ScriptUpdateGameInterface(lua_State* state) {
+    CPInterface* screen = ScriptArgObject<CPInterface>(state, 1);
+    CPLevel* level = CPLevel::GetInstance();
+    CPPlayerCar* car = level ? level->GetPlayerCar() : nullptr;
+    CPGameData* data = CPGameData::GetInstance();
+    if (!screen || !car || !data)
+        return 0;
+    for (const char* name : WEAPON_WINDOWS)
+        ScreenShowWindow(*screen, name, false);
+    for (const char* name : WEAPON_WINDOWS)
+        ScreenShowWindow(*screen, std::string(name) + "_off", false);
+    for (const char* name : STATUS_WINDOWS)
+        ScreenShowWindow(*screen, name, false);
+    const CPCarSetup& setup = data->GetBoughtCarSetup();
+    for (int i = 1; i <= 3; ++i)
+        ScreenShowWindow(*screen, Format(setup.superWeaponCount >= i ? "super%d" : "nosuper%d", i), true);
+    ScreenSetText(*screen, "life", Format("%03d", ScriptTruncateToInt(car->GetHealth())));
+    const std::string* weapons[] = {&setup.weapon1, &setup.weapon2, &setup.weapon3};
+    for (int k = 0; k < 3; ++k) {
+        const std::string slot = Format("slot%d", k + 1);
+        if (weapons[k]->empty()) {
+            ScreenShowWindow(*screen, slot, true);
+            continue;
+        }
+        ShowAt(*screen, car->GetWeaponIndex() == k ? *weapons[k] : *weapons[k] + "_off", OffsetOf(*screen, slot));
+    }
+    // No car carries mines in this game: the empty mine slot.
+    ScreenShowWindow(*screen, "no_mina", true);
+    ScreenSetText(*screen, "mines", "00");
+    const int slot = car->GetWeaponIndex();
+    const float ammunition = slot >= 0 && slot < 3 ? car->GetAmmunition(slot) : 0.0f;
+    LightRow(*screen, "bullet%d", AMMUNITION_WINDOWS, RoundHalfUp(ammunition * static_cast<float>(AMMUNITION_WINDOWS)));
+    if (const char* cursor = CursorOfKind(car->GetFiringKind()))
+        screen->SetCursor(cursor);
+    screen->RebuildQuads();
+    return 0;
+}
+
 }
 
 const SPScriptFunction g_displayScriptFunctions[] = {
     {"UpdateScore", ScriptUpdateScore},
-    {"UpdateTime", ScriptNotBuiltYet},
+    {"UpdateTime", ScriptUpdateTime},
     {"InitGameInterface", ScriptInitGameInterface},
-    {"UpdateGameInterface", ScriptNotBuiltYet},
+    {"UpdateGameInterface", ScriptUpdateGameInterface},
     {"EngineState", ScriptEngineState},
     {"GetFov1", ScriptGetFov1},
     {"GetFov2", ScriptGetFov2},
