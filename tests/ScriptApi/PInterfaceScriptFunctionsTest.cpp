@@ -353,4 +353,14 @@ TEST_F(PDisplayScriptFunctions, ScoreAndEquipmentPanel) {
     EXPECT_TRUE(m_screen->FindControl("engine2")->IsVisible());
 }
 
+// Without a level the time and weapon panel stay as they are.
+TEST_F(PDisplayScriptFunctions, TimeAndWeaponPanelWithoutALevel) {
+    UseWindows({"overheat1", "bullet1", "slot1", "lgun", "no_mina"});
+    const std::vector<std::string> before = Visible();
+    const std::string kills = m_screen->FindText("kills")->text;
+    Line("UpdateTime(screen) UpdateGameInterface(screen) UpdateTime(nil) UpdateGameInterface(nil)");
+    EXPECT_EQ(Visible(), before);
+    EXPECT_EQ(m_screen->FindText("kills")->text, kills);
+}
+
 }
