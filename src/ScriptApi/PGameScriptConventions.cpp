@@ -12,10 +12,6 @@ constexpr float MINUTES_PER_SECOND = 0.016666668f;
 
 }
 
-int ScriptNotBuiltYet(lua_State*) {
-    return 0;
-}
-
 int ScriptDoNothing(lua_State*) {
     return 0;
 }

@@ -13,10 +13,6 @@
 // false are false), an object (through the registry check), and optional arguments tested by
 // their type or by the count of arguments. Extra arguments are ignored.
 
-// The stand-in for a function whose body is not written yet: it reads nothing and returns
-// nothing, so the script sees nil for every result it expects.
-int ScriptNotBuiltYet(lua_State* state);
-
 // The one body of several functions that have no effect whatever the arguments.
 int ScriptDoNothing(lua_State* state);
 

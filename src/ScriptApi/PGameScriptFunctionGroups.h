@@ -4,9 +4,7 @@
 // The game's script functions by topic. Each group is a registration list (name and C function,
 // closed by a null entry) defined in the group's own source file beside its functions; the
 // game's two tables are these lists joined in the order ScriptApi/PGameScriptFunctions.cpp
-// gives. A function whose body is not written yet is registered as ScriptNotBuiltYet
-// (ScriptApi/PGameScriptConventions.h): writing it means adding the function to its group's
-// file and naming it in that group's list, nothing else.
+// gives. A new function goes into its group's file and is named in that group's list.
 
 // First table, in registration order.
 // Interface screens, windows, texts, edit boxes and the cursor. PInterfaceScriptFunctions.cpp
