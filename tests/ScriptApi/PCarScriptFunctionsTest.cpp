@@ -1,7 +1,9 @@
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Core/PPhysicData.h"
+#include "Interface/PInterface.h"
 #include "LevelScriptTestSupport.h"
 #include "Platform/Physics/PhysBody.h"
 #include "Platform/Physics/PhysRecordingSimulator.h"
@@ -243,6 +245,40 @@ TEST_F(PCarScriptFunctions, Lightning) {
               "userdata number");
     RunLine("DeleteLevel()");
     EXPECT_EQ(Level(), nullptr);
+}
+
+}
+
+namespace {
+
+// The weapon panel: the current slot's weapon lit at its slot window's place, the others unlit,
+// an empty slot's own window, the super-weapon charges and the empty mine slot.
+TEST_F(PCarScriptFunctions, WeaponPanel) {
+    CPCarSetup setup;
+    setup.weapon1 = "lgun";
+    setup.weapon3 = "rlauncher";
+    m_gameData->SetShopCarSetup(setup);
+    m_gameData->CommitCarSetup();
+    Init();
+    m_car->SetWeaponIndex(0);
+    std::string text = "none\nmenu.tga,256,256\nlight,off\n";
+    for (const char* name : {"slot1 40,50", "slot2 0,0", "slot3 90,50", "lgun 0,0", "lgun_off 0,0", "rlauncher 0,0",
+                             "rlauncher_off 0,0", "super1 0,0", "nosuper1 0,0", "no_mina 0,0"})
+        text += std::string("window\n") + name + ",8,8,0,0,16,16\n";
+    CPRef<CPInterface> screen = new CPInterface();
+    screen->LoadFromMemory("display", 0, text.data(), text.size());
+    Line("screen = StringToPointer('" + ScriptAddressText(static_cast<CPObject*>(screen.Get())) +
+         "') UpdateGameInterface(screen)");
+    std::vector<std::string> visible;
+    for (const CPRef<CPWindow>& window : screen->GetControls())
+        if (window->IsVisible())
+            visible.push_back(window->GetName());
+    EXPECT_EQ(visible, (std::vector<std::string>{"slot2", "lgun", "rlauncher_off", "nosuper1", "no_mina"}));
+    for (const auto& [weapon, slot] : {std::pair{"lgun", "slot1"}, std::pair{"rlauncher_off", "slot3"}}) {
+        EXPECT_EQ(screen->FindControl(weapon)->GetX(), screen->FindControl(slot)->GetX()) << weapon;
+        EXPECT_EQ(screen->FindControl(weapon)->GetY(), screen->FindControl(slot)->GetY()) << weapon;
+        EXPECT_NE(screen->FindControl(weapon)->GetX(), screen->FindControl("slot2")->GetX()) << weapon;
+    }
 }
 
 }
