@@ -36,6 +36,7 @@
 #include "Core/PPackArchive.h"
 #include "Core/PSettings.h"
 #include "Core/PTaskKernel.h"
+#include "Core/PTokenizer.h"
 #include "DynamicSky/PSkyscape.h"
 #include "Interface/PFontManager.h"
 #include "Level/PCamera.h"
@@ -88,6 +89,8 @@ struct SFrameParts {
     double frameMs = 0.0;
     double simulationMs = 0.0;   // every task but the particles and the renderer
     double physicsMs = 0.0;
+    double particlesMs = 0.0;
+    double renderMs = 0.0;
 };
 
 // The median and 95th percentile of a series as name_median_ms and name_p95_ms.
@@ -101,18 +104,25 @@ class CRace {
 public:
     CRace() {
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        g_deltaTime = 0.0f;
+        // What the application does before the launcher shows: the sample's settings, then
+        // those the bench's caller gives, at the bench's screen size with both post effects.
+        SetPathRoot(GAME);
+        UnmountPacks();
+        if (FAILED(MountPacks()))
+            return;
+        m_settings->LoadConfig("config.cfg");
+        if (const char* lines = std::getenv("QUELLRUN_BENCH_SETTINGS")) {
+            CPTokenizer tokenizer(lines, ";", true);
+            std::string line;
+            while (tokenizer.NextToken(line))
+                m_settings->ParseLine(line);
+        }
         g_screenWidth = WIDTH;
         g_screenHeight = HEIGHT;
         g_fullScreen = 0;
         g_bloom = 1;
         g_blur = 1;
-        g_weightDiv = 1;
-        g_deltaTime = 0.0f;
-        // What the application does before the launcher shows.
-        SetPathRoot(GAME);
-        UnmountPacks();
-        if (FAILED(MountPacks()))
-            return;
         SetScriptFunctionTable(ScriptFunctionTable::ENGINE, g_engineScriptFunctions);
         SetScriptFunctionTable(ScriptFunctionTable::GAME, g_gameScriptFunctions);
         SetScriptFunctionTable(ScriptFunctionTable::GAME2, g_gameScriptFunctions2);
@@ -223,7 +233,11 @@ public:
             const auto taskStart = std::chrono::steady_clock::now();
             task->Update();
             const double ms = TimeSince<std::milli>(taskStart);
-            if (task.Get() != m_render.Get() && task.Get() != m_particles.Get())
+            if (task.Get() == m_render.Get())
+                parts.renderMs += ms;
+            else if (task.Get() == m_particles.Get())
+                parts.particlesMs += ms;
+            else
                 parts.simulationMs += ms;
             if (task.Get() == m_physics)
                 parts.physicsMs += ms;
@@ -288,6 +302,7 @@ private:
         m_physics->SetVehicleControls(car, car->GetCar()->GetSpeed() < 24.0f ? 1.0f : 0.0f, steering);
     }
 
+    std::unique_ptr<CPSettings> m_settings = std::make_unique<CPSettings>();
     std::unique_ptr<CPTaskKernel> m_kernel = std::make_unique<CPTaskKernel>();
     HWND m_window = nullptr;
     std::unique_ptr<CPMaterialLibrary> m_materials = std::make_unique<CPMaterialLibrary>();
@@ -342,10 +357,15 @@ void BM_RaceFrame(benchmark::State& state) {
     }
     for (int i = 0; i < WARM_UP_FRAMES; ++i)
         race.Frame(i % 2 == 0);
-    std::vector<double> plain, post, emptyPlain, emptyPost;
+    std::vector<double> plain, post, emptyPlain, emptyPost, render, postRender, particles;
     for (auto _ : state) {
-        plain.push_back(race.Frame(false).frameMs);
-        post.push_back(race.Frame(true).frameMs);
+        const SFrameParts plainParts = race.Frame(false);
+        const SFrameParts postParts = race.Frame(true);
+        plain.push_back(plainParts.frameMs);
+        render.push_back(plainParts.renderMs);
+        particles.push_back(plainParts.particlesMs);
+        post.push_back(postParts.frameMs);
+        postRender.push_back(postParts.renderMs);
         emptyPlain.push_back(race.EmptyFrame(false));
         emptyPost.push_back(race.EmptyFrame(true));
     }
@@ -353,6 +373,10 @@ void BM_RaceFrame(benchmark::State& state) {
     ReportSeries(state, "empty", emptyPlain);
     ReportSeries(state, "post_frame", post);
     ReportSeries(state, "post_empty", emptyPost);
+    // The renderer's and the particles manager's shares of the frames.
+    state.counters["render_median_ms"] = Percentile(render, 0.5);
+    state.counters["post_render_median_ms"] = Percentile(postRender, 0.5);
+    state.counters["particles_median_ms"] = Percentile(particles, 0.5);
     state.counters["frame_vs_empty"] = Percentile(plain, 0.5) / Percentile(emptyPlain, 0.5);
     state.counters["post_frame_vs_empty"] = Percentile(post, 0.5) / Percentile(emptyPost, 0.5);
     state.counters["player_speed"] = race.Level().GetPlayerSpeed();
