@@ -25,6 +25,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -91,7 +92,17 @@ struct SFrameParts {
     double physicsMs = 0.0;
     double particlesMs = 0.0;
     double renderMs = 0.0;
+    // CPU time of every thread (the device's workers too) and of the frame's own thread: what
+    // the frame costs, which a loaded machine stretches less than the wall time.
+    double cpuMs = 0.0;
+    double threadCpuMs = 0.0;
 };
+
+double ThreadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) * 1e-6;
+}
 
 // The median and 95th percentile of a series as name_median_ms and name_p95_ms.
 void ReportSeries(benchmark::State& state, const std::string& name, const std::vector<double>& ms) {
@@ -224,6 +235,8 @@ public:
         g_deltaTime = FRAME_TIME;
         Steer();
         SFrameParts parts;
+        const double cpuStart = ProcessCpuSeconds();
+        const double threadStart = ThreadCpuMs();
         const auto start = std::chrono::steady_clock::now();
         // The kernel's walk, each task timed: a copy, as tasks may leave the list during it.
         m_tasks.assign(m_kernel->GetActiveTasks().begin(), m_kernel->GetActiveTasks().end());
@@ -246,6 +259,8 @@ public:
         ++g_frameCount;
         CollectGarbage();
         parts.frameMs = TimeSince<std::milli>(start);
+        parts.cpuMs = (ProcessCpuSeconds() - cpuStart) * 1e3;
+        parts.threadCpuMs = ThreadCpuMs() - threadStart;
         return parts;
     }
 
@@ -357,7 +372,7 @@ void BM_RaceFrame(benchmark::State& state) {
     }
     for (int i = 0; i < WARM_UP_FRAMES; ++i)
         race.Frame(i % 2 == 0);
-    std::vector<double> plain, post, emptyPlain, emptyPost, render, postRender, particles;
+    std::vector<double> plain, post, emptyPlain, emptyPost, render, postRender, particles, cpu, postCpu, thread;
     for (auto _ : state) {
         const SFrameParts plainParts = race.Frame(false);
         const SFrameParts postParts = race.Frame(true);
@@ -366,6 +381,9 @@ void BM_RaceFrame(benchmark::State& state) {
         particles.push_back(plainParts.particlesMs);
         post.push_back(postParts.frameMs);
         postRender.push_back(postParts.renderMs);
+        cpu.push_back(plainParts.cpuMs);
+        postCpu.push_back(postParts.cpuMs);
+        thread.push_back(plainParts.threadCpuMs);
         emptyPlain.push_back(race.EmptyFrame(false));
         emptyPost.push_back(race.EmptyFrame(true));
     }
@@ -377,6 +395,9 @@ void BM_RaceFrame(benchmark::State& state) {
     state.counters["render_median_ms"] = Percentile(render, 0.5);
     state.counters["post_render_median_ms"] = Percentile(postRender, 0.5);
     state.counters["particles_median_ms"] = Percentile(particles, 0.5);
+    state.counters["frame_cpu_median_ms"] = Percentile(cpu, 0.5);
+    state.counters["post_frame_cpu_median_ms"] = Percentile(postCpu, 0.5);
+    state.counters["frame_thread_cpu_median_ms"] = Percentile(thread, 0.5);
     state.counters["frame_vs_empty"] = Percentile(plain, 0.5) / Percentile(emptyPlain, 0.5);
     state.counters["post_frame_vs_empty"] = Percentile(post, 0.5) / Percentile(emptyPost, 0.5);
     state.counters["player_speed"] = race.Level().GetPlayerSpeed();
