@@ -11,13 +11,18 @@
 //   level1 loaded with its cars), once the game has loaded it before: the libraries hold the
 //   meshes and materials. The first (cold) load of the process is reported beside it.
 // - BM_RaceFrame: a frame of the whole main loop during the race (the physics, the drivers, the
-//   level, the cars, the weapons, the particles, the renderer), with the settings `bloom` and
-//   `blur` off and on, frame by frame in turn; beside each, the renderer's frame of an empty
-//   scene with the same settings. Median and 95th percentile of the wall time of each.
+//   level, the cars, the weapons, the particles, the renderer; no script runs, so neither does
+//   the in-race display), with the setting `bloom`, which gates both post effects, off and on
+//   (`blur` stays on), frame by frame in turn; beside each, the renderer's frame of an empty
+//   scene with the same settings. Median and 95th percentile of the wall time of each, and the
+//   median CPU time of a frame over every thread (the rasteriser's workers too) and over the
+//   frame's own thread.
 // - BM_Simulation: the same frames' tasks other than the particles and the renderer (physics,
 //   drivers, level update, cars, weapons): no drawing. Baseline: the physics task alone.
-// Runs headless: SDL_VIDEODRIVER=offscreen is set when nothing else is. Prints the load
-// average at the start, as other work on the machine stretches every figure.
+// The sample's config.cfg applies, then QUELLRUN_BENCH_SETTINGS when it is set (config.cfg
+// lines separated by ';', such as "shadows = 0; distance = 100"), then the screen size and both
+// post effects. Runs headless: SDL_VIDEODRIVER=offscreen is set when nothing else is. Prints
+// the load average at the start, as other work on the machine stretches every figure.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
