@@ -3,6 +3,9 @@
 // drivers' task, a task kernel, the physics manager over the recording simulator, a fixed clock
 // and a model loader that makes four-wheeled cars for the car models ("uaz.rdf", the player's,
 // and every "..._enemy..." file) and plain objects for everything else. Levels are tool-made.
+// UseWeapons adds the weapons system over the sample's weapon table.
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -14,6 +17,7 @@
 #include "Support/LevelFixtures.h"
 #include "Vehicles/PPhysics.h"
 #include "Vehicles/VehicleTestSupport.h"
+#include "Weapons/PWeaponsSystem.h"
 
 namespace gamescripttest {
 
@@ -47,6 +51,7 @@ protected:
     }
     void TearDown() override {
         delete CPLevel::GetInstance();
+        m_weapons = nullptr;
         CPLevel::SetClock(nullptr);
         CPLevel::SetModelLoader(nullptr);
         m_drivers = nullptr;
@@ -62,9 +67,20 @@ protected:
     }
     CPLevel* Level() const { return CPLevel::GetInstance(); }
 
+    // The weapons system, started on the weapon table the sample ships (real lines of every
+    // shot type), in the kernel's task list.
+    void UseWeapons() {
+        std::ifstream table(std::string(QUELLRUN_SOURCE_DIR) + "/sample/Data/weapons.dat", std::ios::binary);
+        WriteFile("Data/weapons.dat", std::string(std::istreambuf_iterator<char>(table), {}));
+        m_weapons = new CPWeaponsSystem();
+        ASSERT_TRUE(m_kernel->AddTask(CPRef<CPTask>(m_weapons)));
+        ASSERT_FALSE(m_weapons->GetPools().empty());
+    }
+
     std::unique_ptr<CPTaskKernel> m_kernel;
     CPRef<AI_Task> m_drivers;
     CPPhysics* m_physics = nullptr;
+    CPRef<CPWeaponsSystem> m_weapons;
 };
 
 }

@@ -1,13 +1,19 @@
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "Core/PPhysicData.h"
 #include "Interface/PInterface.h"
+#include "Level/PGameRecords.h"
 #include "LevelScriptTestSupport.h"
 #include "Platform/Physics/PhysBody.h"
 #include "Platform/Physics/PhysRecordingSimulator.h"
+#include "Platform/System/Clock.h"
+#include "Platform/System/Rand.h"
 #include "Vehicles/PCar.h"
+#include "Weapons/PShot.h"
 
 namespace {
 
@@ -278,6 +284,176 @@ TEST_F(PCarScriptFunctions, WeaponPanel) {
         EXPECT_EQ(screen->FindControl(weapon)->GetX(), screen->FindControl(slot)->GetX()) << weapon;
         EXPECT_EQ(screen->FindControl(weapon)->GetY(), screen->FindControl(slot)->GetY()) << weapon;
         EXPECT_NE(screen->FindControl(weapon)->GetX(), screen->FindControl("slot2")->GetX()) << weapon;
+    }
+}
+
+}
+
+namespace {
+
+// How a shot of the probe weapon was launched: what the weapons system handed on.
+struct SLaunch {
+    D3DXVECTOR3 position;
+    D3DXVECTOR3 direction;
+    float value;
+    CPGameObject* owner;
+    void* target;
+};
+
+// A weapon whose shots note their launches and fly on, drawing no random numbers.
+class CProbeShot : public CPShot {
+public:
+    CProbeShot(const std::string& weaponName, std::vector<SLaunch>* launches)
+        : CPShot(weaponName), m_launches(launches) {}
+    CPRef<CPShot> Clone() override { return new CProbeShot(GetWeaponName(), m_launches); }
+    bool Update() override { return true; }
+    void Launch(const D3DXVECTOR3& position, const D3DXVECTOR3& direction, float value, CPRef<CPGameObject> owner,
+                void* target) override {
+        CPShot::Launch(position, direction, value, owner, target);
+        m_launches->push_back({position, direction, value, owner.Get(), target});
+    }
+
+private:
+    std::vector<SLaunch>* m_launches;
+};
+
+class PFiringScriptFunctions : public PCarScriptFunctions {
+protected:
+    void SetUp() override {
+        PCarScriptFunctions::SetUp();
+        UseWeapons();
+        for (const char* name : {"probe", "probe2"})
+            m_weapons->AddTemplate(name, CPRef<CPShot>(new CProbeShot(name, &m_launches)));
+    }
+    void TearDown() override {
+        m_launches.clear();
+        PCarScriptFunctions::TearDown();
+    }
+    // The flying shots since the last call, as "name x y z dx dy dz value".
+    std::vector<std::string> Fired() {
+        std::vector<std::string> lines;
+        for (const CPRef<CPShot>& shot : m_weapons->GetActiveShots()) {
+            const D3DXVECTOR3& p = shot->GetLaunchPosition();
+            const D3DXVECTOR3& d = shot->GetDirection();
+            char line[200];
+            std::snprintf(line, sizeof line, "%s %g %g %g %g %g %g %g", shot->GetWeaponName().c_str(), p.x, p.y, p.z,
+                          d.x, d.y, d.z, shot->GetValue());
+            lines.push_back(line);
+        }
+        m_weapons->ReleaseShots();
+        return lines;
+    }
+
+    std::vector<SLaunch> m_launches;
+};
+
+// Shot fires from the point in the owner's frame, without direction, owner or target and with
+// the table's damage; Explosion and DirectionalExplosion fire at the point whatever the level's
+// state, Shot not while the level is stopped.
+TEST_F(PFiringScriptFunctions, ShotsByName) {
+    EXPECT_EQ(RunLine("Explosion('probe', 1, 2, 3) DirectionalExplosion('hit_spark', 1, 2, 3, 0, 0, 1)\n"
+                      "Shot('probe', nil, 1, 2, 3) R('ok')"),
+              "ok");
+    EXPECT_EQ(Fired(), (std::vector<std::string>{"probe 1 2 3 0 0 0 -1", "hit_spark 1 2 3 0 0 1 -1"}))
+        << "no level";
+    Init();
+    // A quarter turn about z: the owner's x axis points along world y.
+    m_car->SetPosition(D3DXVECTOR3(10, 20, 0));
+    D3DXQUATERNION turn;
+    const D3DXVECTOR3 up(0, 0, 1);
+    D3DXQuaternionRotationAxis(&turn, &up, 1.5707964f);
+    m_car->SetRotation(turn);
+    m_car->UpdateTransforms();
+    m_launches.clear();
+    Line("Shot('probe', car, 0, 0, 0, 7, 8, 9) Shot('probe', car, 1, 0, 0) Shot('probe', car, 0, 0, 1)\n"
+         "Shot('hit_spark', car, 0, 0, 0) Shot('no_such_weapon', car, 0, 0, 0)");
+    const std::vector<std::string> fired = Fired();
+    ASSERT_EQ(fired.size(), 4u);
+    const D3DXVECTOR3 want[] = {{10, 20, 0}, {10, 21, 0}, {10, 20, 1}};
+    ASSERT_EQ(m_launches.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(m_launches[i].position.x, want[i].x, 1e-5f);
+        EXPECT_NEAR(m_launches[i].position.y, want[i].y, 1e-5f);
+        EXPECT_NEAR(m_launches[i].position.z, want[i].z, 1e-5f);
+        EXPECT_EQ(m_launches[i].direction, D3DXVECTOR3(0, 0, 0));
+        EXPECT_EQ(m_launches[i].value, -1.0f);
+        EXPECT_EQ(m_launches[i].owner, nullptr);
+        EXPECT_EQ(m_launches[i].target, nullptr);
+    }
+    EXPECT_EQ(fired[3], "hit_spark 10 20 0 0 0 0 -1") << "a line of the table fires the same way";
+
+    Line("StopLevel() Shot('probe', car, 0, 0, 0) Explosion('probe', 4, 5, 6)");
+    EXPECT_EQ(Fired(), (std::vector<std::string>{"probe 4 5 6 0 0 0 -1"}));
+}
+
+// The smart bomb fires the flash with neither vector while a charge is left, and tells the
+// menu; without one nothing fires and nothing is sent.
+TEST_F(PFiringScriptFunctions, SmartBomb) {
+    ASSERT_NE(m_weapons->FindPool("super"), nullptr);
+    m_gameData->SetSmartBombCount(1);
+    RunLine("SmartBomb() SmartBomb()");
+    EXPECT_EQ(Fired(), (std::vector<std::string>{"super 0 0 0 0 0 0 -1"}));
+    EXPECT_EQ(m_gameData->GetSmartBombCount(), 0);
+    EXPECT_EQ(Sent("gamemenu"), (std::vector<std::string>{"update_game_interface"}));
+}
+
+// A bonus drop reseeds the generator from the clock, draws once for the chance (scaled by the
+// difficulty and truncated) and, when it drops, once more for the entry of the item's bonus
+// list; the pick-up is fired at (x, y) on the ground with that point as its direction.
+TEST_F(PFiringScriptFunctions, BonusDropsByChance) {
+    const struct {
+        const char* coefficients;   // c1, c3, c2, c4 in the file's order
+        const char* item;
+        bool isSure;                 // whatever the draws
+    } cases[] = {
+        {"1\n1\n1\n1\n", "0 0 0 0 x,100 100 probe,50;probe2,50", true},
+        {"1\n1\n0.5\n1\n", "0 0 0 0 x,100 199 probe,50;probe2,50", true},      // 99.5 -> 99
+        {"1\n1\n1\n1\n", "0 0 0 0 x,100 -1 probe,100", false},                    // never
+        {"1\n1\n0.9\n1\n", "0 0 0 0 x,100 -1 probe,100", false},                  // -0.9 -> 0
+        {"1\n1\n1\n1\n", "0 0 0 0 x,100 30 probe,30;probe2,30", false},        // 60..99: none
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.item);
+        m_gameData->ReadCoefficients(c.coefficients, std::strlen(c.coefficients));
+        m_gameData->ReadMissionInfo(c.item, std::strlen(c.item));
+        const CPMissionItem& item = m_gameData->GetMissionItems().at(0);
+        const int chance = static_cast<int>(m_gameData->GetCoefficients().c2 * static_cast<float>(item.bonusChance));
+        m_launches.clear();
+        const DWORD before = timeGetTime();
+        RunLine("SetBonus(3, 4, 0)");
+        const DWORD after = timeGetTime();
+        const int next = QrRand();
+        const std::vector<std::string> fired = Fired();
+
+        // The seed the clock gave: the one whose draws lead to the draw after the call.
+        bool isSeedFound = false;
+        for (DWORD seed = before; seed <= after && !isSeedFound; ++seed) {
+            QrSrand(seed);
+            const int roll = QrRand() % 100;
+            const bool drops = roll <= chance;
+            const int w = drops ? QrRand() % 100 : -1;
+            if (QrRand() != next)
+                continue;
+            isSeedFound = true;
+            std::string want;
+            for (const CPChanceEntry& entry : item.bonusList)
+                if (drops && want.empty() && entry.lower <= w && w < entry.upper)
+                    want = entry.name;
+            if (c.isSure) {
+                EXPECT_FALSE(want.empty());
+            }
+            if (want.empty()) {
+                EXPECT_TRUE(fired.empty()) << roll << " " << w;
+            } else {
+                EXPECT_EQ(fired, (std::vector<std::string>{want + " 3 4 0 3 4 0 -1"})) << roll << " " << w;
+            }
+        }
+        EXPECT_TRUE(isSeedFound) << "reseeded from the clock, one draw without a drop and two with one";
+        for (const SLaunch& launch : m_launches) {
+            EXPECT_EQ(launch.owner, nullptr);
+            EXPECT_EQ(launch.target, nullptr);
+        }
     }
 }
 
