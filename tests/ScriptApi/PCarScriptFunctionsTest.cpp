@@ -5,15 +5,23 @@
 #include <vector>
 
 #include "Core/PPhysicData.h"
+#include "Core/PBoundingBox.h"
 #include "Interface/PInterface.h"
+#include "Level/PCamera.h"
 #include "Level/PGameRecords.h"
 #include "LevelScriptTestSupport.h"
 #include "Platform/Physics/PhysBody.h"
+#include "Platform/Audio/AudioTestSupport.h"
 #include "Platform/Physics/PhysRecordingSimulator.h"
 #include "Platform/System/Clock.h"
 #include "Platform/System/Rand.h"
+#include "Render/PPerspectiveCamera.h"
+#include "Sound/NAudio.h"
+#include "Sound/NSound.h"
 #include "Vehicles/PCar.h"
 #include "Weapons/PShot.h"
+
+audiotest::OpenAlConfig g_openAlConfig;
 
 namespace {
 
@@ -455,6 +463,120 @@ TEST_F(PFiringScriptFunctions, BonusDropsByChance) {
             EXPECT_EQ(launch.target, nullptr);
         }
     }
+}
+
+}
+
+namespace {
+
+// Cycling to another slot sounds "change_weapon", staying on the same one "undo_weapon"; with no
+// slot filled the car has no weapon.
+TEST_F(PCarScriptFunctions, WeaponCyclingSounds) {
+    const std::string tone = audiotest::Wav(1, 8000, 16, std::string(160000, '\0'));
+    WriteFile("Data/Sounds/change.wav", tone);
+    WriteFile("Data/Sounds/undo.wav", tone);
+    WriteFile("Data/Sounds/Sounds.dat", "change_weapon;change.wav;2d\nundo_weapon;undo.wav;2d\n");
+    std::unique_ptr<CNAudio> audio = std::make_unique<CNAudio>();
+    const bool hasSound = !audiotest::IsNoDeviceRun() && audio->Init(nullptr);
+    CPRef<CNSound> change = hasSound ? audio->GetSound("change_weapon") : nullptr;
+    CPRef<CNSound> undo = hasSound ? audio->GetSound("undo_weapon") : nullptr;
+    ASSERT_EQ(hasSound, change && undo);
+    Init();
+    const struct {
+        const char* weapon2;   // the only slot that may be filled
+        int from;
+        const char* chunk;
+        int to;
+        const char* sound;
+    } cases[] = {
+        {"gun", -1, "SetNextWeapon(car)", 1, "change_weapon"},
+        {"gun", 0, "SetNextWeapon(car)", 1, "change_weapon"},
+        {"gun", 1, "SetNextWeapon(car)", 1, "undo_weapon"},
+        {"gun", 1, "SetPrevWeapon(car)", 1, "undo_weapon"},
+        {"gun", 2, "SetPrevWeapon(car)", 1, "change_weapon"},
+        {"", -1, "SetPrevWeapon(car)", -1, "undo_weapon"},
+        {"", 0, "SetPrevWeapon(car)", -1, "change_weapon"},
+        {"", 2, "SetNextWeapon(car)", -1, "change_weapon"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.chunk) + " from " + std::to_string(c.from) + " with '" + c.weapon2 + "'");
+        CPCarSetup setup;
+        setup.weapon2 = c.weapon2;
+        m_gameData->SetShopCarSetup(setup);
+        m_gameData->CommitCarSetup();
+        m_car->SetWeaponIndex(c.from);
+        if (hasSound) {
+            change->Stop();
+            undo->Stop();
+        }
+        Line(c.chunk);
+        EXPECT_EQ(m_car->GetWeaponIndex(), c.to);
+        if (hasSound) {
+            EXPECT_EQ(change->IsPlaying(), std::string(c.sound) == "change_weapon");
+            EXPECT_EQ(undo->IsPlaying(), std::string(c.sound) == "undo_weapon");
+        }
+    }
+    change = nullptr;
+    undo = nullptr;
+}
+
+// The health bar: the top-left corner of the car's box shrunk to half about its centre, on a
+// screen whose y runs down, and a length of 0.47 pixels a point of health left; nothing for a
+// car outside the field of view or behind the camera.
+TEST_F(PCarScriptFunctions, HealthBar) {
+    Init();
+    const int savedWidth = g_screenWidth;
+    const int savedHeight = g_screenHeight;
+    g_screenWidth = 800;
+    g_screenHeight = 600;
+    // A box of half size (1, 2, 0.5) about (100, 200, 1); the camera 20 units before it (along
+    // -y), 3 below its centre, looking along +y with z up and a field of view of 90 degrees.
+    m_car->SetPosition(D3DXVECTOR3(100, 200, 0));
+    m_car->SetRotation(D3DXQUATERNION(0, 0, 0, 1));
+    m_car->UpdateTransforms();
+    CPBoundingBox& box = m_car->GetOwnBox();
+    box.SetCentre(D3DXVECTOR3(0, 0, 1));
+    box.SetHalfSize(D3DXVECTOR3(1, 2, 0.5f));
+    box.SetWorld(m_car->GetWorldMatrix());
+    box.Update();
+    CPPerspectiveCamera& view = *Level()->GetCamera()->GetRenderCamera();
+    const auto look = [&](const D3DXVECTOR3& eye, const D3DXVECTOR3& at) {
+        view.SetEye(eye);
+        view.SetLookAt(at);
+        view.SetUp(D3DXVECTOR3(0, 0, 1));
+        view.SetFieldOfView(1.5707964f);
+        view.SetNear(0.5f);
+        view.SetFar(1000.0f);
+        view.SetViewDirty();
+        view.SetProjectionDirty();
+        view.Update();
+    };
+    look(D3DXVECTOR3(100, 180, -2), D3DXVECTOR3(100, 181, -2));
+    // Looking along +y with z up, view x is world -x. The nearest half-box face lies 19 units
+    // ahead; the focal length of 90 degrees is 1, the aspect 4:3. Leftmost: view x -0.5 at
+    // depth 19; topmost: 3.25 units above the eye at depth 19, negated on screen.
+    const float left = (-0.5f / 19.0f / (4.0f / 3.0f) + 1.0f) * 400.0f;
+    const float top = (-3.25f / 19.0f + 1.0f) * 300.0f;
+    const struct {
+        float damage;
+        float length;
+    } damages[] = {{0.0f, 47.001317f}, {40.0f, 28.20079f}, {99.5f, 0.2350066f}, {100.0f, 0.0f}, {130.0f, -14.100395f}};
+    for (const auto& d : damages) {
+        SCOPED_TRACE(d.damage);
+        m_car->SetDamageValue(d.damage);
+        const std::vector<std::string> lines = Run(m_prelude + "local x, y, l = GetHelthBarCoord(car) R(x) R(y) R(l)");
+        ASSERT_EQ(lines.size(), 3u);
+        EXPECT_NEAR(std::stof(lines[0]), left, 0.01f);
+        EXPECT_NEAR(std::stof(lines[1]), top, 0.01f);
+        EXPECT_NEAR(std::stof(lines[2]), d.length, 1e-4f);
+    }
+    // Beside the view (more than 90 degrees off it) and behind the camera.
+    look(D3DXVECTOR3(100, 180, -2), D3DXVECTOR3(101, 179.9f, -2));
+    EXPECT_EQ(Line("R(GetHelthBarCoord(car))"), "-100 -100 0");
+    look(D3DXVECTOR3(100, 180, -2), D3DXVECTOR3(100, 179, -2));
+    EXPECT_EQ(Line("R(GetHelthBarCoord(car))"), "-100 -100 0");
+    g_screenWidth = savedWidth;
+    g_screenHeight = savedHeight;
 }
 
 }
