@@ -1,7 +1,7 @@
 #pragma once
-// The game script function tests that need a race level: the script fixture with the computer
-// drivers' task, a task kernel, the physics manager over the recording simulator, a fixed clock
-// and a model loader that makes four-wheeled cars for the car models ("uaz.rdf", the player's,
+// The game script function tests that need a race level: the script fixture (with its task
+// kernel), the computer drivers' task, the physics manager over the recording simulator, a fixed
+// clock and a model loader that makes four-wheeled cars for the car models ("uaz.rdf", the player's,
 // and every "..._enemy..." file) and plain objects for everything else. Levels are tool-made.
 // UseWeapons adds the weapons system over the sample's weapon table.
 #include <fstream>
@@ -36,7 +36,6 @@ class LevelScriptFixture : public GameScriptFixture {
 protected:
     void SetUp() override {
         GameScriptFixture::SetUp();
-        m_kernel = std::make_unique<CPTaskKernel>();
         m_drivers = new AI_Task();
         m_physics = new CPPhysics();
         m_physics->SetSimulatorFactory([] { return std::unique_ptr<CPhysSimulator>(new CPhysRecordingSimulator()); });
@@ -56,7 +55,7 @@ protected:
         CPLevel::SetModelLoader(nullptr);
         m_drivers = nullptr;
         m_kernel.reset();
-        delete m_physics;
+        m_physics = nullptr;
         g_deltaTime = 0.0f;
         g_timeScale = 1.0f;
         GameScriptFixture::TearDown();
@@ -77,9 +76,9 @@ protected:
         ASSERT_FALSE(m_weapons->GetPools().empty());
     }
 
-    std::unique_ptr<CPTaskKernel> m_kernel;
     CPRef<AI_Task> m_drivers;
-    CPPhysics* m_physics = nullptr;
+    // Counted: the main loop holds it too while a level runs.
+    CPRef<CPPhysics> m_physics;
     CPRef<CPWeaponsSystem> m_weapons;
 };
 
