@@ -580,3 +580,68 @@ TEST_F(PCarScriptFunctions, HealthBar) {
 }
 
 }
+
+namespace {
+
+// The time left as minutes and seconds, the engine heat in twelve lamps (rounded half up) and
+// the kills, on a running level.
+TEST_F(PCarScriptFunctions, TimeHeatAndKillsOnARunningLevel) {
+    Init();
+    std::string text = "none\nmenu.tga,256,256\nlight,off\n";
+    for (int i = 1; i <= 12; ++i)
+        text += "window\noverheat" + std::to_string(i) + " 0,0,8,8,0,0,16,16\n";
+    text += "text\ntime f,0,0,x\ntext\nkills f,0,0,x\n";
+    CPRef<CPInterface> screen = new CPInterface();
+    screen->LoadFromMemory("display", 0, text.data(), text.size());
+    const std::string update =
+        "UpdateTime(StringToPointer('" + ScriptAddressText(static_cast<CPObject*>(screen.Get())) + "'))";
+    const auto lit = [&] {
+        int count = 0;
+        for (const CPRef<CPWindow>& window : screen->GetControls())
+            count += window->IsVisible() ? 1 : 0;
+        return count;
+    };
+
+    RunLine("StartLevel() SetUpdateTime(true)");
+    for (int frame = 0; frame < 90; ++frame) {
+        g_deltaTime = 1.0f / 60.0f;
+        Level()->Update();
+    }
+    m_gameData->SetKillCount(7);
+    RunLine(update);
+    EXPECT_EQ(screen->FindText("time")->text, "09:58") << Level()->GetLevelTime();
+    EXPECT_EQ(screen->FindText("kills")->text, "00007");
+
+    const struct {
+        const char* seconds;
+        const char* shown;
+    } times[] = {{"59.9", "00:59"}, {"61.5", "01:01"}, {"3600", "60:00"}, {"0", "00:00"}};
+    for (const auto& t : times) {
+        RunLine(std::string("SetLevelTime(") + t.seconds + ") " + update);
+        EXPECT_EQ(screen->FindText("time")->text, t.shown) << t.seconds;
+    }
+
+    // Heating and cooling at 1 per second; cooled down to nothing between the cases.
+    m_car->SetLocked(false);
+    m_car->GetEngineRecord().stats[3] = 1.0;
+    m_car->GetEngineRecord().stats[4] = 1.0;
+    const struct {
+        float seconds;
+        int lamps;
+    } heats[] = {{0.04f, 0}, {0.05f, 1}, {0.5f, 6}, {1.0f, 12}, {0.0f, 0}};
+    for (const auto& h : heats) {
+        SCOPED_TRACE(h.seconds);
+        m_car->SetControls(0.0f, 0.0f);
+        m_car->Update(10.0f);
+        m_car->SetControls(1.0f, 0.0f);
+        if (h.seconds > 0.0f)
+            m_car->Update(h.seconds);
+        ASSERT_FLOAT_EQ(m_car->GetEngineTemperature(), h.seconds);
+        RunLine(update);
+        EXPECT_EQ(lit(), h.lamps);
+        for (int i = 1; i <= 12; ++i)
+            EXPECT_EQ(screen->FindControl("overheat" + std::to_string(i))->IsVisible(), i <= h.lamps) << i;
+    }
+}
+
+}
