@@ -26,6 +26,8 @@
 #include "BenchCarModel.h"
 #include "Core/PGlobalTimer.h"
 #include "Core/PSettings.h"
+#include "Interface/FontTestSupport.h"
+#include "Interface/PFontManager.h"
 #include "Interface/PInterface.h"
 #include "Level/PGameData.h"
 #include "Level/PLevel.h"
@@ -183,7 +185,7 @@ const char* const DISPLAY_LEVEL =
     "point 0 -300 0\n";
 
 // The display's windows (weapons lit and unlit, status, super weapon, 17 ammunition and 12 heat
-// windows) and further panels up to 100, with the display's texts.
+// windows) and further panels up to 100, with the display's texts in a font of digits.
 std::string DisplayScreenText() {
     std::vector<std::string> names = {"lgun", "lgun2x", "gauss", "shotgun", "mgun", "mgun2x", "hmgun", "rlauncher",
                                       "ssrlauncher", "plasma", "firethrower", "autoshotgun"};
@@ -205,7 +207,7 @@ std::string DisplayScreenText() {
         x += 10;
     }
     for (const char* name : {"score", "time", "kills", "life", "mines"})
-        text += std::string("text\n") + name + " f,0,0,x\n";
+        text += std::string("text\n") + name + " f,0,0,00000\n";
     return text;
 }
 
@@ -222,7 +224,14 @@ public:
         if (!reader.Read(DISPLAY_LEVEL, &file) || !writer.Write(file, &bytes))
             return;
         m_folder.Write("Data/Levels/display.lvl", std::string(bytes.begin(), bytes.end()));
+        // The display's texts are digits and colons in the font "f".
+        std::vector<std::string> glyphs;
+        for (const char* glyph : {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", ":"})
+            glyphs.push_back(std::string(glyph) + "\t6");
+        m_folder.Write("Data/Fonts/fonts.dat", "f\n");
+        m_folder.Write("Data/Fonts/f.fnt", FontText(128, 160, 8, 10, glyphs));
         SetPathRoot(m_folder.Path());
+        m_fonts.LoadFonts();
         m_physics.SetSimulatorFactory([] { return std::unique_ptr<CPhysSimulator>(new CPhysRecordingSimulator()); });
         CPLevel::SetModelLoader([](const std::string& model, int, bool) {
             if (model.find("_enemy") != std::string::npos || model == "uaz.rdf")
@@ -315,6 +324,7 @@ public:
 
 private:
     CTempDir m_folder;
+    CPFontManager m_fonts;
     CPGameData m_data;
     CPRef<AI_Task> m_drivers = new AI_Task();
     CPPhysics m_physics;
