@@ -16,6 +16,8 @@
 //   with. Goal: under 0.2 ms per frame.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,14 +27,13 @@
 #include "BenchBaseline.h"
 #include "BenchCarModel.h"
 #include "Core/PGlobalTimer.h"
-#include "Core/PSettings.h"
 #include "Interface/FontTestSupport.h"
 #include "Interface/PFontManager.h"
 #include "Interface/PInterface.h"
-#include "Level/PGameData.h"
-#include "Level/PLevel.h"
 #include "Level/PCamera.h"
 #include "Level/PCinemaCamera.h"
+#include "Level/PGameData.h"
+#include "Level/PLevel.h"
 #include "Level/PSaveGames.h"
 #include "Platform/Physics/PhysRecordingSimulator.h"
 #include "Platform/System/AtomicFile.h"

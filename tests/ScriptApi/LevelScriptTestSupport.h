@@ -1,8 +1,9 @@
 #pragma once
 // The game script function tests that need a race level: the script fixture (with its task
 // kernel), the computer drivers' task, the physics manager over the recording simulator, a fixed
-// clock and a model loader that makes four-wheeled cars for the car models ("uaz.rdf", the player's,
-// and every "..._enemy..." file) and plain objects for everything else. Levels are tool-made.
+// clock and a model loader that makes four-wheeled cars for the car models ("uaz.rdf", the
+// player's, and every "..._enemy..." file) and plain objects for everything else. Levels are
+// tool-made.
 // UseWeapons adds the weapons system over the sample's weapon table.
 #include <fstream>
 #include <iterator>

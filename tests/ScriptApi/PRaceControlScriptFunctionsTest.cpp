@@ -1,3 +1,4 @@
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -160,6 +161,17 @@ public:
     std::string GetClassName() const override { return "CFixedFrame"; }
 };
 
+// Notes, after the weapons system's step, how many shots fly.
+class CShotCounter : public CPTask {
+public:
+    CShotCounter() : CPTask(395) {}
+    void Update() override { counts.push_back(CPWeaponsSystem::GetInstance()->GetActiveShots().size()); }
+    int GetCategory() const override { return TASK_CATEGORY_SYSTEM; }
+    int GetSize() const override { return sizeof(*this); }
+    std::string GetClassName() const override { return "CShotCounter"; }
+    std::vector<std::size_t> counts;
+};
+
 // A flow script, run by the main loop with the race's tasks and the weapons system, drives a
 // race of 120 frames with shots in flight, stops and deletes it and makes the next level.
 TEST_F(PRaceControlScriptFunctions, AScriptDrivesARaceThroughTheMainLoop) {
@@ -170,7 +182,7 @@ TEST_F(PRaceControlScriptFunctions, AScriptDrivesARaceThroughTheMainLoop) {
                             "SetUpdateTime(true)\n"
                             "R('started', IsRaceStarted())\n"
                             "for frame = 1, 120 do\n"
-                            "  if frame == 60 then\n"
+                            "  if frame == 110 then\n"
                             "    Explosion('rocket_exp', 0, 0, 1)\n"
                             "    DirectionalExplosion('plazma', 10, 0, 1, 1, 0, 0)\n"
                             "  end\n"
@@ -186,13 +198,18 @@ TEST_F(PRaceControlScriptFunctions, AScriptDrivesARaceThroughTheMainLoop) {
     CPRef<CPLuaScript> flow = LoadScript("flow");
     ASSERT_TRUE(m_kernel->AddTask(CPRef<CPTask>(flow)));
     m_kernel->AddTask(CPRef<CPTask>(new CFixedFrame()));
+    CPRef<CShotCounter> shots = new CShotCounter();
+    m_kernel->AddTask(CPRef<CPTask>(shots));
     m_kernel->AddTask(CPRef<CPTask>(new scripttest::CFrameLimit(125)));
     m_kernel->Execute();
 
-    EXPECT_EQ(scripttest::Records(), (std::vector<std::string>{"started true", "raced true", "deleted 0", "again false"}));
+    EXPECT_EQ(scripttest::Records(),
+              (std::vector<std::string>{"started true", "raced true", "deleted 0", "again false"}));
     ASSERT_NE(Level(), nullptr);
     EXPECT_EQ(Level()->GetUpdater(), nullptr) << "made, not started";
-    EXPECT_TRUE(m_weapons->GetActiveShots().empty()) << "the shots in flight went with the stopped level";
+    ASSERT_EQ(shots->counts.size(), 125u);
+    EXPECT_GT(shots->counts[115], 0u) << "shots in flight before the stop";
+    EXPECT_EQ(shots->counts.back(), 0u) << "the shots in flight went with the stopped level";
 }
 
 }
