@@ -359,11 +359,14 @@ protected:
 // the table's damage; Explosion and DirectionalExplosion fire at the point whatever the level's
 // state, Shot not while the level is stopped.
 TEST_F(PFiringScriptFunctions, ShotsByName) {
-    EXPECT_EQ(RunLine("Explosion('probe', 1, 2, 3) DirectionalExplosion('hit_spark', 1, 2, 3, 0, 0, 1)\n"
-                      "Shot('probe', nil, 1, 2, 3) R('ok')"),
+    CPRef<CPGameObject> owner = new CPGameObject("owner");
+    EXPECT_EQ(RunLine("local owner = StringToPointer('" + ScriptAddressText(static_cast<CPObject*>(owner.Get())) +
+                      "')\n"
+                      "Explosion('probe', 1, 2, 3) DirectionalExplosion('hit_spark', 1, 2, 3, 0, 0, 1)\n"
+                      "Shot('probe', owner, 1, 2, 3) Shot('probe', nil, 1, 2, 3) R('ok')"),
               "ok");
     EXPECT_EQ(Fired(), (std::vector<std::string>{"probe 1 2 3 0 0 0 -1", "hit_spark 1 2 3 0 0 1 -1"}))
-        << "no level";
+        << "no level: Shot fires nothing";
     Init();
     // A quarter turn about z: the owner's x axis points along world y.
     m_car->SetPosition(D3DXVECTOR3(10, 20, 0));
