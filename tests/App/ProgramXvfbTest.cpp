@@ -361,17 +361,19 @@ TEST(ProgramXvfb, ThePlayerStartsTheSampleRacesOnLevel1AndLeaves) {
     })) << trace;
 
     // The race. The start cinema locks the player's car until its end sends "reset_controls";
-    // the computer cars wait ahead on the grid, the red and the green one.
+    // the computer cars are just ahead, the red and the green one.
     const auto traceHolds = [&](const std::string& text) {
         trace = ReadFile(temp.Host("trace.txt"));
         return trace.find(text) != std::string::npos;
     };
     ASSERT_TRUE(WaitFor(std::chrono::seconds(90), [&] { return traceHolds("jeep: got reset_controls"); }))
         << trace << report();
-    ASSERT_TRUE(screen.Read());
-    const SColourCount grid = CountCarColours(screen, originX + 400, originY + 380, 224, 140);
-    EXPECT_GE(grid.red, 40);
-    EXPECT_GE(grid.green, 40);
+    // The chase camera's first pictures (the cinema's last one may still be on the screen).
+    SColourCount grid;
+    EXPECT_TRUE(WaitFor(std::chrono::seconds(30), [&] {
+        grid = screen.Read() ? CountCarColours(screen, originX + 400, originY + 380, 224, 140) : SColourCount();
+        return grid.red >= 40 && grid.green >= 40;
+    })) << grid.red << " red and " << grid.green << " green pixels";
 
     // Accelerate, held five seconds and on until the car has left the start gate behind (on a
     // loaded machine the frames come slower); then fire, held one second.
