@@ -444,6 +444,8 @@ TEST(ProgramXvfb, ThePlayerStartsTheSampleRacesOnLevel1AndLeaves) {
     xvfbtest::Output(xdotool + "keyup Escape");
     game = 0;
     EXPECT_EQ(exitCode, 0) << report();
+    // Everything was taken down before the exit: the audio output was closed.
+    EXPECT_EQ(ReadFile(output).find("AL lib: (EE)"), std::string::npos) << ReadFile(output);
 
     // The settings and key bindings are written back exactly as the sample has them.
     EXPECT_EQ(ReadFile(run + "/config.cfg"), ReadFile(SAMPLE + "/config.cfg"));
