@@ -120,6 +120,9 @@ while true do
                 trace("quit")
                 KillAllTasks()
             end
+        elseif command == "release_all" then
+            -- The game ends with a race still on (the window was closed): the level goes first.
+            if racing then endRace() end
         elseif command == "say_show" or command == "say_super" then
             trace("notice " .. command)
         elseif command == "defeat" or command == "player_exit" then
