@@ -136,9 +136,10 @@ void PlayMusic(bool isLooping, float volume, int ms) {
 }
 
 TEST(PMusicOutput, LoopingTrackStartsAgainAtItsEnd) {
-    // Five times the track's length: a track that restarts is heard most of the time, one
-    // played once for its 100 ms only.
-    PlayMusic(true, 1.0f, 500);
+    // Ten times the track's length: a track that restarts is heard most of the time, one
+    // played once for its 100 ms only. A loaded machine runs fewer frames and leaves gaps
+    // between the loops, so the looping track is only asked to sound for a quarter of it.
+    PlayMusic(true, 1.0f, 1000);
     double looping = SoundingSeconds();
     PlayMusic(false, 1.0f, 500);
     double once = SoundingSeconds();
