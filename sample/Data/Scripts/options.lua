@@ -16,6 +16,7 @@ local function trace(line)
     end
 end
 
+-- The game finds the action to bind by its description (the second field of Actions.cfg).
 local ACTION, DESCRIPTION = "nitro", "Nitro"
 -- Keys the menus need for themselves.
 local RESERVED = {Esc = true, Enter = true}
@@ -81,7 +82,7 @@ while true do
                 trace("refused " .. key)
             else
                 waiting = false
-                SetAction(ACTION, key, false)
+                SetAction(DESCRIPTION, key, false)
                 UpdateActions()
                 trace("bound " .. ACTION .. " " .. boundKey())
                 if screen then SetTextString(screen, "status", "options_hint") end
