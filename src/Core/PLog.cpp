@@ -87,3 +87,9 @@ std::string QuoteForLog(std::string_view text) {
         quoted += "...";
     return quoted + "\"";
 }
+
+void CPMissingNames::Report(const std::string& name) {
+    if (name.empty() || !m_reported.insert(name).second)
+        return;
+    LogWarning(m_tag, "%s %s: not in %s", m_kind, QuoteForLog(name).c_str(), m_table);
+}

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdarg>
 #include <functional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -41,3 +42,19 @@ void LogWarning(const char* tag, const char* format, ...) __attribute__((format(
 // and past 80 characters cut, ending in "..." inside the quotes. A line never echoes such text
 // raw: it may be huge, binary, or hold line breaks and terminal controls.
 std::string QuoteForLog(std::string_view text);
+
+// Names that code asks a table for and the table lacks (a weapon fired, a sound played, a
+// particle type emitted by a name no data file defines): the first miss of each name gives one
+// tagged line, "[Weapons] weapon "x": not in Data\weapons.dat", so a broken name shows without
+// flooding the log from a per-frame path. An empty name asks for nothing and is not reported.
+class CPMissingNames {
+public:
+    CPMissingNames(const char* tag, const char* kind, const char* table) : m_tag(tag), m_kind(kind), m_table(table) {}
+    void Report(const std::string& name);
+
+private:
+    const char* m_tag;
+    const char* m_kind;
+    const char* m_table;
+    std::set<std::string> m_reported;
+};

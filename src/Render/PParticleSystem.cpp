@@ -31,7 +31,7 @@ CPParticleSystem::CPParticleSystem(CPGameObject* owner, const std::vector<std::s
     if (!manager)
         return;
     for (const std::string& name : names) {
-        CPParticleSystemDesc* stage = manager->GetTables().FindSystem(name);
+        CPParticleSystemDesc* stage = manager->FindSystem(name);
         if (!stage)
             continue;
         // In the table itself: every later system taking the stage finds it normalised.

@@ -77,6 +77,13 @@ void CPParticlesManager::AddType(const std::string& name, const CPRef<CPParticle
     m_types[name] = type;
 }
 
+CPParticleSystemDesc* CPParticlesManager::FindSystem(const std::string& name) {
+    CPParticleSystemDesc* stage = m_tables.FindSystem(name);
+    if (!stage)
+        m_missingSystems.Report(name);
+    return stage;
+}
+
 CPParticleRenderObject* CPParticlesManager::FindType(const std::string& name) const {
     auto found = m_types.find(name);
     return found == m_types.end() ? nullptr : found->second.Get();
@@ -88,8 +95,10 @@ void CPParticlesManager::Emit(const CPParticleEmission& request) {
     if (request.typeName == DEBRIS_TYPE)
         rotation = static_cast<float>(QrRand() % 360) * RADIANS_PER_DEGREE;
     CPParticleRenderObject* type = FindType(request.typeName);
-    if (!type)
+    if (!type) {
+        m_missingTypes.Report(request.typeName);
         return;
+    }
     SPParticle particle(request);
     particle.rotation = rotation;
     if (!type->HasParticles())

@@ -3,6 +3,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "Core/PLog.h"
 #include "Core/PRef.h"
 #include "Core/PTask.h"
 #include "Render/PParticleTables.h"
@@ -64,6 +65,8 @@ public:
 
     // The tables Start read: particle systems find their emitter stages here.
     CPParticleTables& GetTables() { return m_tables; }
+    // The stage of that name; null, reported once, when particlesystems.dat has none.
+    CPParticleSystemDesc* FindSystem(const std::string& name);
 
 private:
     void MakeTypes();
@@ -72,6 +75,8 @@ private:
     std::unordered_map<std::string, CPRef<CPParticleRenderObject>> m_types;
     std::vector<CPRef<CPParticleRenderObject>> m_liveTypes;
     CPParticleTables m_tables;
+    CPMissingNames m_missingTypes{"Render", "particle type", "Data\\particles.dat"};
+    CPMissingNames m_missingSystems{"Render", "particle system", "Data\\particlesystems.dat"};
     bool m_isWalking = false;
     bool m_isResetRequested = false;
 };

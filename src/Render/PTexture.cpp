@@ -76,8 +76,10 @@ bool CPTexture::Load(const std::string& specifier) {
         return false;
     }
     CPInputFile file(ChooseFilePath(fileName), false);
-    if (FAILED(file.Load()))
+    if (FAILED(file.Load())) {
+        LogWarning("Render", "texture %s: cannot be read", QuoteForLog(specifier).c_str());
         return false;
+    }
 
     CPRender* render = CPRender::GetInstance();
     IDirect3DDevice9* device = render ? render->GetDevice() : nullptr;

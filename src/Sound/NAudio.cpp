@@ -101,7 +101,11 @@ void CNAudio::ReadSoundTable() {
 
 CPRef<CNSound> CNAudio::GetSound(const std::string& name) const {
     auto it = m_sounds.find(name);
-    return it == m_sounds.end() ? nullptr : it->second;
+    if (it == m_sounds.end()) {
+        m_missingSounds.Report(name);
+        return nullptr;
+    }
+    return it->second;
 }
 
 void CNAudio::StopTableSounds() {

@@ -3,6 +3,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "Core/PLog.h"
 #include "Core/PRef.h"
 #include "Platform/Audio/SoundTypes.h"
 #include "Platform/Math/D3DXTypes.h"
@@ -84,6 +85,7 @@ private:
     std::unique_ptr<CSoundListener> m_listener;
     DS3DLISTENER m_listenerParameters;
     std::unordered_map<std::string, CPRef<CNSound>> m_sounds;
+    mutable CPMissingNames m_missingSounds{"Sound", "sound", "Data\\Sounds\\Sounds.dat"};
 };
 
 extern CNAudio* g_audio;

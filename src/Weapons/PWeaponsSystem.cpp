@@ -148,7 +148,12 @@ void CPWeaponsSystem::AddTemplate(const std::string& weaponName, const CPRef<CPS
 
 void CPWeaponsSystem::Fire(const std::string& weaponName, const D3DXVECTOR3& position, const D3DXVECTOR3& direction,
                            float value, CPRef<CPGameObject> owner, void* target) {
-    Pool& pool = m_pools[weaponName];
+    const auto found = m_pools.find(weaponName);
+    if (found == m_pools.end()) {
+        m_missingWeapons.Report(weaponName);
+        return;
+    }
+    Pool& pool = found->second;
     CPRef<CPShot> shot;
     if (pool.size() == 1) {
         // The template itself never flies.

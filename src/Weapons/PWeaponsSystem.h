@@ -4,6 +4,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "Core/PLog.h"
 #include "Core/PRef.h"
 #include "Core/PTask.h"
 #include "Platform/Math/D3DXTypes.h"
@@ -88,6 +89,7 @@ public:
 private:
     std::vector<CPRef<CPShot>> m_activeShots;
     std::unordered_map<std::string, Pool> m_pools;
+    CPMissingNames m_missingWeapons{"Weapons", "weapon", "Data\\weapons.dat"};
 };
 
 extern CPWeaponsSystem* g_weaponsSystem;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Core/PLog.h"
 #include "Core/PObject.h"
 #include "FrameTestSupport.h"
 #include "ParticleTestSupport.h"
@@ -160,12 +161,18 @@ TEST(PParticlesManager, DebrisTakesRandomWholeDegreesAndUnknownTypesAreDropped) 
     const int first = QrRand(), second = QrRand(), third = QrRand();
 
     QrSrand(11);
+    std::vector<std::string> lines;
+    const CPLog::Sink previous = GetLog()->SetSink([&](int, const std::string& line) { lines.push_back(line); });
     particles.Manager().Emit(*Request("derbis", D3DXVECTOR3(0, 0, 0), 1.0f));
     particles.Manager().Emit(*Request("spark", D3DXVECTOR3(0, 0, 0), 1.0f));
     particles.Manager().Emit(*Request("derbis", D3DXVECTOR3(0, 0, 0), 1.0f));
     auto unknown = Request("smoke", D3DXVECTOR3(0, 0, 0), 1.0f);
     unknown->next = Request("spark", D3DXVECTOR3(0, 0, 0), 1.0f);
     particles.Manager().Emit(*unknown);
+    particles.Manager().Emit(*unknown);
+    GetLog()->SetSink(previous);
+    // The unknown type shows once in the log.
+    EXPECT_EQ(lines, (std::vector<std::string>{"[Render] particle type \"smoke\": not in Data\\particles.dat"}));
     // Only debris draws: the sequence goes on with the third number.
     EXPECT_EQ(QrRand(), third);
 

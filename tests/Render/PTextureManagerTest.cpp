@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Core/PLog.h"
 #include "Platform/System/PathResolver.h"
 #include "Render/PTexture.h"
 #include "Render/PTextureBlock.h"
@@ -45,7 +46,11 @@ TEST_F(PTextureManagerTest, CachesBySpecUntilTheTextureIsCollected) {
 }
 
 TEST_F(PTextureManagerTest, FailedSpecsGetTheErrorTextureUnderTheirOwnSpec) {
+    std::vector<std::string> lines;
+    const CPLog::Sink previous = GetLog()->SetSink([&](int, const std::string& line) { lines.push_back(line); });
     CPRef<CPTexture> missing = Manager()->GetTexture("missing.tga");
+    GetLog()->SetSink(previous);
+    EXPECT_EQ(lines, (std::vector<std::string>{"[Render] texture \"missing.tga\": cannot be read"}));
     ASSERT_TRUE(missing);
     EXPECT_EQ(missing->GetSpec(), "error.tga");
     EXPECT_NE(missing->GetTexture(), nullptr);

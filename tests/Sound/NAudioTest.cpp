@@ -115,8 +115,11 @@ TEST_F(NAudioTest, TableMayComeFromAPackButSoundFilesOnlyFromDisk) {
 TEST_F(NAudioTest, RunsWithoutATable) {
     CNAudio audio;
     EXPECT_TRUE(audio.Init(nullptr));
+    m_log.clear();
     EXPECT_FALSE(audio.GetSound("engine"));
-    EXPECT_FALSE(m_log.empty());
+    EXPECT_FALSE(audio.GetSound("engine"));
+    // A name played that no table line gives shows once.
+    EXPECT_EQ(m_log, (std::vector<std::string>{"[Sound] sound \"engine\": not in Data\\Sounds\\Sounds.dat"}));
     EXPECT_TRUE(audio.LoadSound("engine.wav", 1, true));
 }
 

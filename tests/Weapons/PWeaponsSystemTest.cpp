@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
+
+#include "Core/PLog.h"
 
 #include "Weapons/PMineShot.h"
 #include "Weapons/PSExplosionShot.h"
@@ -126,6 +129,23 @@ TEST_F(WeaponsSystemTest, FireClonesALoneTemplateAndReusesSpentShotsLastSpentFir
     Fire("mine1");
     EXPECT_EQ(system->GetActiveShots()[1], first);
     EXPECT_EQ(PoolSize("mine1"), 1u);
+}
+
+// A name the table lacks fires nothing, makes no pool, and is named once in the log however
+// often it is fired (cars fire every frame); an empty name is not reported.
+TEST_F(WeaponsSystemTest, ANameOutsideTheTableFiresNothingAndIsReportedOnce) {
+    Read(SPARKS);
+    std::vector<std::string> lines;
+    const CPLog::Sink previous = GetLog()->SetSink([&](int, const std::string& line) { lines.push_back(line); });
+    for (const char* name : {"bom", "bom", "", "Boom", "bom"})
+        Fire(name);
+    Fire("boom");
+    GetLog()->SetSink(previous);
+    EXPECT_EQ(lines, (std::vector<std::string>{"[Weapons] weapon \"bom\": not in Data\\weapons.dat",
+                                               "[Weapons] weapon \"Boom\": not in Data\\weapons.dat"}));
+    EXPECT_EQ(system->GetActiveShots().size(), 1u);
+    EXPECT_EQ(system->FindPool("bom"), nullptr);
+    EXPECT_EQ(system->FindPool(""), nullptr);
 }
 
 TEST_F(WeaponsSystemTest, ARepeatedNameHandsOutItsLaterTemplatesBeforeCloning) {

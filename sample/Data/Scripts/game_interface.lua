@@ -84,9 +84,12 @@ while true do
         local order = call("SetPlayersPanel", 0)
         if order then
             trace("panel " .. table.concat(order, ","))
+            -- The list holds five computer keys whatever the level has; only real cars count.
+            local cars = call("GetEnemiesCount", 0) or 0
             local place = 1
             for k = 1, table.getn(order) do
-                if order[k] == "10" then place = k end
+                if order[k] == "10" then break end
+                if tonumber(order[k]) < cars then place = place + 1 end
             end
             call("SetText", 3, screen, "panel1", "Place " .. place)
         end

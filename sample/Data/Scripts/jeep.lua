@@ -2,6 +2,9 @@
 -- steering limit from "set_car_params" and drives the car from the keys with SetCarParams. The
 -- start shot locks the car; "reset_controls" at its end unlocks it with LockPlayer(false) (a
 -- number, even 0, would lock it: only false and nil are false to the game's functions).
+-- The car fires its own weapon (SetShot) when the game data's weapon catalogue describes it;
+-- the sample ships no catalogue, so while "fire" is held the script fires the weapon's shot
+-- itself from the car's nose, at the weapon's rate.
 -- Every command and what it sets go to the trace file named by QUELLRUN_TRACE.
 
 local TRACE = os.getenv("QUELLRUN_TRACE")
@@ -32,7 +35,49 @@ local car
 local limit = 0.5           -- steering in radians, from the description's speed angle
 local keys = {accelerate = 0, brake = 0, left = 0, right = 0}
 local lastThrottle, lastSteering
-local traced = 0
+
+-- The shot, rate (shots a second) and climb of each weapon the script fires itself; the rocket
+-- launcher lobs its rockets as the car would at 60 units.
+local SHOTS = {
+    lgun = {"trasser11", 8, 0}, lgun2x = {"trasser11", 12, 0}, mgun = {"trasser11", 10, 0},
+    mgun2x = {"trasser11", 14, 0}, hmgun = {"trasser12", 16, 0}, ssrlauncher = {"srocket1", 3, 0},
+    rlauncher = {"rocket1", 2, 0.785}, plasma = {"plazma", 4, 0}, gauss = {"gauss1", 1, 0},
+}
+local weapons = {}          -- the bought set-up's three slots ("" for none)
+local slot = 1              -- the car's current slot (a new car holds the first)
+local firing = false
+local reload = 0
+
+local function readWeapons()
+    local a, b, c = call("GetRealCarInfo", 0)
+    weapons = {a or "", b or "", c or ""}
+end
+
+-- The same walk over the non-empty slots as the car's own weapon cycling.
+local function cycle(step)
+    for i = 1, 3 do
+        local next = slot + step * i
+        if next > 3 then next = next - 3 elseif next < 1 then next = next + 3 end
+        if weapons[next] ~= "" then
+            slot = next
+            return
+        end
+    end
+end
+
+local function fireFromScript(dt)
+    local shot = SHOTS[weapons[slot] or ""]
+    reload = reload - dt
+    if not firing or not shot or reload > 0 then return end
+    local x, y, z = call("GetPlayerPosition", 0)
+    local dx, dy = call("GetPlayerDirection", 0)
+    if not x or not dx then return end
+    x, y, z = x + dx * 4, y + dy * 4, z + 1
+    DirectionalExplosion(shot[1], x, y, z, dx, dy, shot[3])
+    trace("shot " .. shot[1] .. " " .. string.format("%.1f,%.1f", x, y))
+    reload = reload + 1 / shot[2]
+    if reload < 0 then reload = 0 end
+end
 
 while true do
     while SetNextCommand(globalObject) do
@@ -41,8 +86,11 @@ while true do
         trace("got " .. command .. " " .. table.concat(p, ","))
         if command == "add_object" then
             car = StringToPointer(p[1])
+            readWeapons()
+            slot = 1
         elseif command == "delete_object" then
             car = nil
+            firing = false
         elseif command == "set_car_params" then
             limit = (tonumber(p[1]) or 28) * 0.017453292
             trace("steering limit " .. limit)
@@ -54,12 +102,21 @@ while true do
             if keys[action] ~= nil then
                 if state then keys[action] = 1 else keys[action] = 0 end
             elseif action == "fire" and car then
-                call("SetShot", 2, car, state)
-                trace("shot " .. tostring(state))
+                if call("IsValidGameDataName", 1, weapons[slot] or "") then
+                    call("SetShot", 2, car, state)
+                    trace("fire request " .. tostring(state))
+                else
+                    firing = state
+                    if not state then reload = 0 end
+                end
             elseif action == "next_weapon" and car and not state then
                 call("SetNextWeapon", 1, car)
+                cycle(1)
+                trace("weapon " .. (weapons[slot] or ""))
             elseif action == "prev_weapon" and car and not state then
                 call("SetPrevWeapon", 1, car)
+                cycle(-1)
+                trace("weapon " .. (weapons[slot] or ""))
             elseif action == "nitro" then
                 if state then call("PlayerNitro", 1, 1) else call("PlayerNitro", 1, 0) end
             elseif action == "camera" and state then
@@ -68,8 +125,10 @@ while true do
         elseif command == "game_over" then
             keys = {accelerate = 0, brake = 0, left = 0, right = 0}
             if car then call("SetShot", 2, car, false) end
+            firing = false
         end
     end
+    fireFromScript(GetDeltaTime())
     if car then
         local throttle = keys.accelerate - keys.brake
         -- The car's right is +x and positive steering turns it left.
