@@ -78,6 +78,7 @@ local raceTime, nextCue, goTime = 0, 1, nil
 local outcome            -- what the level said of the race: place, medal, ended (finish! or lost!)
 local endAt
 local pickups = {}
+local menuFrames = {}     -- the frame times while the menu is on show over the fly-over
 
 local function setText(screen, name, text)
     if screens[screen] then call("SetText", 3, screens[screen], name, text) end
@@ -87,7 +88,17 @@ local function str(key)
     return call("GetString", 1, key) or key
 end
 
+-- The median frame time of the menu over the fly-over since the last report, for the trace.
+local function reportMenuFrames()
+    local count = table.getn(menuFrames)
+    if count == 0 then return end
+    table.sort(menuFrames)
+    trace(string.format("menu frames %d median %.1f ms", count, menuFrames[math.floor((count + 1) / 2)] * 1000))
+    menuFrames = {}
+end
+
 local function show(name)
+    if shown == "menu" then reportMenuFrames() end
     if shown and screens[shown] then call("DeactivateInterface", 1, screens[shown]) end
     shown = name
     local screen = screens[name]
@@ -149,6 +160,7 @@ end
 
 local function startRace(index)
     race, raceIndex = RACES[index], index
+    if shown == "menu" then reportMenuFrames() end
     trace("start race " .. race.level .. (race.isTimeRun and " time run" or ""))
     stopFlyOver()
     if shown and screens[shown] then call("DeactivateInterface", 1, screens[shown]) end
@@ -265,14 +277,17 @@ local function loadSlot(slot)
         trace("slot " .. slot .. " is free")
         return
     end
+    local started = os.clock()
     call("LoadGame", 1, string.format("save%d.sav", slot - 1))
+    local took = (os.clock() - started) * 1000
     careerLoaded = true
     trace("loaded slot " .. slot .. " profile " .. (call("GetProfileName", 0) or "?") .. " race " ..
-          (call("GetNumRacesPassed", 0) or "?"))
+          (call("GetNumRacesPassed", 0) or "?") .. string.format(" in %.2f ms", took))
     showMenu()
 end
 
 local function quit()
+    if shown == "menu" then reportMenuFrames() end
     if racing then leaveRace() end
     stopFlyOver()
     trace("quit")
@@ -325,9 +340,11 @@ while true do
         elseif command == "saves_back" or command == "options_back" or command == "results_menu" then
             showMenu()
         elseif command == "results_save" then
+            local started = os.clock()
             call("SaveGame", 0)
+            local took = (os.clock() - started) * 1000
             setText("results", "status", str("saved"))
-            trace("saved " .. (call("GetProfileName", 0) or "?"))
+            trace("saved " .. (call("GetProfileName", 0) or "?") .. string.format(" in %.2f ms", took))
             listSaves()
         elseif command == "results_next" then
             local next = call("GetNumRacesPassed", 0) or 1
@@ -372,5 +389,6 @@ while true do
     end
     -- A screen is drawn only in the frames that ask for it.
     if shown and screens[shown] then UpdateInterface(screens[shown]) end
+    if shown == "menu" and flying then table.insert(menuFrames, GetDeltaTime()) end
     Update()
 end
