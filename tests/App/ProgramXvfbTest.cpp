@@ -1,8 +1,11 @@
 // The whole game program with the sample game, on an X server of its own (Xvfb, its screen read
 // from the framebuffer file it keeps), driven with xdotool as a player would: start in windowed
-// mode from the launcher, see the title screen, hold Enter, press Escape. Runs under a locale
-// with a decimal comma, without sound (OpenAL's null output) and with a stand-in for xdg-open
-// that records what the game opens. Skipped where Xvfb or xdotool is missing.
+// mode from the launcher, see the title screen, hold Enter to start a race on level1 against two
+// computer cars, wait out the start cinema, hold accelerate and then fire, press Escape. The
+// sample's scripts write what they receive to a trace file, which the test reads beside the
+// screen. Runs under a locale with a decimal comma, without sound (OpenAL's null output) and with
+// a stand-in for xdg-open that records what the game opens. Skipped where Xvfb or xdotool is
+// missing.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -11,6 +14,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -18,7 +22,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <locale>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -122,6 +128,62 @@ private:
     std::size_t m_pixels = 0;
 };
 
+std::uint32_t Red(std::uint32_t pixel) { return (pixel >> 16) & 0xFF; }
+std::uint32_t Green(std::uint32_t pixel) { return (pixel >> 8) & 0xFF; }
+std::uint32_t Blue(std::uint32_t pixel) { return pixel & 0xFF; }
+
+bool IsLand(std::uint32_t pixel) { return Green(pixel) > Blue(pixel) + 30; }
+
+// Pixels of the cars' paint in a rectangle: the player's yellow jeep and the computer cars' red
+// and green ones (darker than the red of the kerbs and the green of the grass at the roadside).
+struct SColourCount {
+    int red = 0, green = 0, yellow = 0;
+};
+
+SColourCount CountCarColours(const CFrameBuffer& frame, int left, int top, int width, int height) {
+    SColourCount count;
+    for (int y = top; y < top + height; ++y) {
+        for (int x = left; x < left + width; ++x) {
+            const std::uint32_t p = frame.Pixel(x, y);
+            const std::uint32_t r = Red(p), g = Green(p), b = Blue(p);
+            count.red += r >= 100 && r <= 200 && g < 70 && b < 70;
+            count.green += g >= 70 && r < 100 && g > r + 30 && g > b + 30;
+            count.yellow += r > 140 && g > 110 && b < 100 && r > b + 70;
+        }
+    }
+    return count;
+}
+
+// The white pixels of a rectangle (the display's texts), as offsets into it.
+std::set<std::pair<int, int>> WhitePixels(const CFrameBuffer& frame, int left, int top, int width, int height) {
+    std::set<std::pair<int, int>> white;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const std::uint32_t p = frame.Pixel(left + x, top + y);
+            if (Red(p) > 220 && Green(p) > 220 && Blue(p) > 220)
+                white.insert({x, y});
+        }
+    }
+    return white;
+}
+
+// The "x,y" positions of the trace lines that begin with the prefix, in their order.
+std::vector<std::pair<double, double>> Positions(const std::string& trace, const std::string& prefix) {
+    std::vector<std::pair<double, double>> positions;
+    for (std::size_t at = trace.find(prefix); at != std::string::npos; at = trace.find(prefix, at + 1)) {
+        if (at > 0 && trace[at - 1] != '\n')
+            continue;
+        double x = 0, y = 0;
+        // The script writes the numbers with a point whatever the locale.
+        std::istringstream in(trace.substr(at + prefix.size(), trace.find('\n', at) - at - prefix.size()));
+        in.imbue(std::locale::classic());
+        char comma = 0;
+        if (in >> x >> comma >> y && comma == ',')
+            positions.emplace_back(x, y);
+    }
+    return positions;
+}
+
 // Polls until the check holds or the limit passes; whether it held.
 template <class Check>
 bool WaitFor(std::chrono::milliseconds limit, Check check) {
@@ -179,7 +241,7 @@ double Seconds(Clock::duration duration) {
 
 }
 
-TEST(ProgramXvfb, ThePlayerStartsTheSampleSeesItsScreenAndLeaves) {
+TEST(ProgramXvfb, ThePlayerStartsTheSampleRacesOnLevel1AndLeaves) {
     if (!xvfbtest::IsOnPath("Xvfb") || !xvfbtest::IsOnPath("xdotool"))
         GTEST_SKIP() << "Xvfb or xdotool is not installed";
     ASSERT_TRUE(std::filesystem::exists(PROGRAM)) << PROGRAM;
@@ -297,6 +359,79 @@ TEST(ProgramXvfb, ThePlayerStartsTheSampleSeesItsScreenAndLeaves) {
         trace = ReadFile(temp.Host("trace.txt"));
         return trace.find("main: got standart_action enter,1\nmain: start race level1\n") != std::string::npos;
     })) << trace;
+
+    // The race. The start cinema locks the player's car until its end sends "reset_controls";
+    // the computer cars wait ahead on the grid, the red and the green one.
+    const auto traceHolds = [&](const std::string& text) {
+        trace = ReadFile(temp.Host("trace.txt"));
+        return trace.find(text) != std::string::npos;
+    };
+    ASSERT_TRUE(WaitFor(std::chrono::seconds(90), [&] { return traceHolds("jeep: got reset_controls"); }))
+        << trace << report();
+    ASSERT_TRUE(screen.Read());
+    const SColourCount grid = CountCarColours(screen, originX + 400, originY + 380, 224, 140);
+    EXPECT_GE(grid.red, 40);
+    EXPECT_GE(grid.green, 40);
+
+    // Accelerate, held five seconds and on until the car has left the start gate behind (on a
+    // loaded machine the frames come slower); then fire, held one second.
+    xvfbtest::Output(xdotool + "keydown Up");
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    EXPECT_TRUE(WaitFor(std::chrono::seconds(60), [&] {
+        const auto player = Positions(ReadFile(temp.Host("trace.txt")), "game_interface: player ");
+        return !player.empty() && player.back().first > 30.0;
+    })) << trace;
+    xvfbtest::Output(xdotool + "keyup Up");
+    ASSERT_TRUE(screen.Read());
+    const CFrameBuffer driven = screen;
+    xvfbtest::Output(xdotool + "keydown Control_L");
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    xvfbtest::Output(xdotool + "keyup Control_L");
+    EXPECT_TRUE(WaitFor(std::chrono::seconds(30), [&] { return traceHolds("jeep: shot trasser11 "); })) << trace;
+
+    // What the player sees: the display's texts (time, lap, life) in their places, the time
+    // counting down; the sky's gradient from the blue zenith to its pale horizon above the
+    // land; the yellow car ahead of the camera.
+    const auto timeText = [&](const CFrameBuffer& frame) { return WhitePixels(frame, originX + 830, originY + 35, 100, 35); };
+    EXPECT_TRUE(WaitFor(std::chrono::seconds(30), [&] { return screen.Read() && timeText(screen) != timeText(driven); }));
+    const CFrameBuffer* frames[] = {&driven, &screen};
+    for (const CFrameBuffer* frame : frames) {
+        EXPECT_GE(timeText(*frame).size(), 50u) << "time";
+        EXPECT_GE(WhitePixels(*frame, originX + 10, originY + 15, 190, 30).size(), 20u) << "lap";
+        EXPECT_GE(WhitePixels(*frame, originX + 200, originY + 600, 130, 40).size(), 50u) << "life";
+        const int x = originX + 700;
+        int land = 120;
+        while (land < 700 && !IsLand(frame->Pixel(x, originY + land)))
+            ++land;
+        EXPECT_GT(land, 250);
+        EXPECT_LT(land, 600);
+        const std::uint32_t zenith = frame->Pixel(x, originY + 120);
+        const std::uint32_t horizon = frame->Pixel(x, originY + land - 12);
+        EXPECT_TRUE(Blue(zenith) >= 200 && Red(zenith) <= 140) << std::hex << zenith;
+        // Pale and warm where the dome meets the land, however the light and the haze fall.
+        EXPECT_TRUE(Red(horizon) >= 130 && Red(horizon) >= Red(zenith) + 40 && Blue(horizon) < Red(horizon) + 60)
+            << std::hex << horizon << " over " << zenith;
+        EXPECT_GE(CountCarColours(*frame, originX + 400, originY + 560, 224, 208).yellow, 2000);
+    }
+
+    // What the scripts saw: the display set up, the car's limits and controls, the accelerate
+    // key, the shots, and the cars moving round the track.
+    for (const char* line : {"gamemenu: got set_money ", "gamemenu: got init_game_interface",
+                             "game_interface: got init_game_interface", "jeep: got set_car_params ",
+                             "jeep: got key_action accelerate,1", "jeep: set_car_params 1,0",
+                             "jeep: got key_action fire,1", "jeep: shot trasser11 "})
+        EXPECT_NE(trace.find(line), std::string::npos) << line;
+    const auto player = Positions(trace, "game_interface: player ");
+    ASSERT_GE(player.size(), 3u) << trace;
+    EXPECT_GT(std::hypot(player.back().first - player.front().first, player.back().second - player.front().second), 20.0);
+    for (const char* enemy : {"game_interface: enemy0 ", "game_interface: enemy1 "}) {
+        const auto positions = Positions(trace, enemy);
+        const std::set<std::pair<double, double>> distinct(positions.begin(), positions.end());
+        EXPECT_GE(distinct.size(), 2u) << enemy;
+    }
+    // Every name the race fired, played or loaded was found: the log holds no tagged warning.
+    const std::string log = ReadFile(temp.Host("game.log"));
+    EXPECT_EQ(log.find(": ["), std::string::npos) << log;
 
     // Escape, held until the game has gone (a loaded machine may take longer over a frame than
     // a quick tap lasts), ends the game, which exits with 0.

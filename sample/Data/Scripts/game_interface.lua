@@ -77,13 +77,19 @@ while true do
         if messageTime <= 0 and screen then call("SetText", 3, screen, "message", "") end
     end
     since = since + dt
+    -- A computer car's spline position is brought up to date only in the frames whose turn it
+    -- is (the level takes the cars in turn, one a frame): asked every frame, each stays fresh.
+    local enemies = {}
+    for i = 0, (call("GetEnemiesCount", 0) or 0) - 1 do
+        local ex, ey = call("GetEnemySplinePosition", 1, i)
+        if ex then enemies[i + 1] = string.format("%.1f,%.1f", ex, ey) end
+    end
     if screen and since >= 1 then
         since = 0
         local x, y = call("GetPlayerPosition", 0)
         if x then trace("player " .. string.format("%.1f,%.1f", x, y)) end
-        for i = 0, 1 do
-            local ex, ey = call("GetEnemySplinePosition", 1, i)
-            if ex then trace("enemy" .. i .. " " .. string.format("%.1f,%.1f", ex, ey)) end
+        for i = 1, table.getn(enemies) do
+            trace("enemy" .. (i - 1) .. " " .. enemies[i])
         end
         local order = call("SetPlayersPanel", 0)
         if order then

@@ -1,0 +1,284 @@
+// The sample game's race run in this process through the application's seams: the real renderer
+// on SDL's offscreen driver, the real input task fed with key events pushed into SDL's queue, the
+// sample's data folder and scripts. A task of the test plays the player: Enter on the title, the
+// start cinema waited out, accelerate and fire held, Escape. It watches the level as it goes and
+// the scripts' trace file tells what they received. A second run with the setting `rolling`
+// shows the demo mode's camera cuts.
+#include "App/PApplication.h"
+
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "App/LauncherDialog.h"
+#include "AppTestSupport.h"
+#include "Core/PLog.h"
+#include "Core/PGlobalTimer.h"
+#include "Core/PPackArchive.h"
+#include "Core/PTaskKernel.h"
+#include "Level/PLevel.h"
+#include "Platform/Dialog/DialogRecorder.h"
+#include "Platform/System/PathResolver.h"
+#include "Platform/Window/SysWindow.h"
+#include "Render/RenderTestSupport.h"
+#include "Support/TempDir.h"
+#include "Vehicles/PPlayerCar.h"
+#include "Weapons/PWeaponsSystem.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const std::string SAMPLE = QUELLRUN_BINARY_DIR "/game";
+
+void PushKey(SDL_Scancode code, bool isDown) {
+    SDL_Event event{};
+    event.type = isDown ? SDL_KEYDOWN : SDL_KEYUP;
+    event.key.state = isDown ? SDL_PRESSED : SDL_RELEASED;
+    event.key.keysym.scancode = code;
+    event.key.keysym.sym = SDL_GetKeyFromScancode(code);
+    SDL_PushEvent(&event);
+}
+
+D3DXVECTOR3 Where(const CPPlayerCar& car) { return car.GetPosition(); }
+
+// The player, one step a frame. Each phase ends on what the game shows (the level, the car
+// unlocked) or after some seconds of the game's clock, never after a count of frames; the whole
+// run is bounded by wall time, after which it ends the game and says so.
+class CPlayer : public CPTask {
+public:
+    enum EPhase { TITLE, STARTING, CINEMA, ACCELERATE, FIRE, WATCH, LEAVE };
+
+    // In the demo mode the computer drives the player's car too: the player only watches.
+    explicit CPlayer(bool isDemo) : m_isDemo(isDemo) {}
+
+    void Update() override {
+        ++m_frames;
+        if (Clock::now() - m_started > std::chrono::seconds(240)) {
+            m_isTimedOut = true;
+            g_taskKernel->KillAllTasks();
+            return;
+        }
+        Watch();
+        const double now = g_totalTime;
+        switch (m_phase) {
+        case TITLE:
+            // A few frames of the title screen, then Enter, held over several polls.
+            if (m_frames == 5)
+                PushKey(SDL_SCANCODE_RETURN, true);
+            if (m_frames == 8) {
+                PushKey(SDL_SCANCODE_RETURN, false);
+                m_phase = STARTING;
+            }
+            break;
+        case STARTING:
+            if (CPLevel::GetInstance() && CPLevel::GetInstance()->GetPlayerCar())
+                Next(m_isDemo ? WATCH : CINEMA);
+            break;
+        case CINEMA:
+            if (CPLevel* level = CPLevel::GetInstance(); level && level->GetPlayerCar() && !level->GetPlayerCar()->IsLocked()) {
+                PushKey(SDL_SCANCODE_UP, true);
+                Next(ACCELERATE);
+            }
+            break;
+        case ACCELERATE:
+            if (now - m_since >= 5.0) {
+                PushKey(SDL_SCANCODE_UP, false);
+                PushKey(SDL_SCANCODE_LCTRL, true);
+                Next(FIRE);
+            }
+            break;
+        case FIRE:
+            if (now - m_since >= 1.0) {
+                PushKey(SDL_SCANCODE_LCTRL, false);
+                Next(LEAVE);
+            }
+            break;
+        case WATCH:
+            // Some seconds of the demo, and on until a cut has changed the camera (a cut may
+            // draw the mode the camera had).
+            if (now - m_since >= 8.0 && std::set<std::pair<int, int>>(m_cameras.begin(), m_cameras.end()).size() >= 2)
+                Next(LEAVE);
+            break;
+        case LEAVE:
+            // Escape, held until the main script has ended the game.
+            if (now - m_since >= 0.5)
+                PushKey(SDL_SCANCODE_ESCAPE, true);
+            break;
+        }
+    }
+    int GetCategory() const override { return TASK_CATEGORY_SYSTEM; }
+    int GetSize() const override { return sizeof(*this); }
+    std::string GetClassName() const override { return "CPlayer"; }
+
+    EPhase Phase() const { return m_phase; }
+    bool IsTimedOut() const { return m_isTimedOut; }
+    // Positions of the player's car and of each computer car, one a frame of the race.
+    const std::vector<D3DXVECTOR3>& Player() const { return m_player; }
+    const std::vector<std::vector<D3DXVECTOR3>>& Computers() const { return m_computers; }
+    // The camera's (mode, orbit mode) pairs in the order they came, each change once.
+    const std::vector<std::pair<int, int>>& Cameras() const { return m_cameras; }
+    int ComputerCount() const { return m_computerCount; }
+    std::size_t MostShotsInFlight() const { return m_mostShots; }
+
+private:
+    void Next(EPhase phase) {
+        m_phase = phase;
+        m_since = g_totalTime;
+    }
+    void Watch() {
+        CPLevel* level = CPLevel::GetInstance();
+        if (!level || !level->GetPlayerCar())
+            return;
+        m_computerCount = static_cast<int>(level->GetComputerCars().size());
+        if (m_phase >= CINEMA) {
+            m_player.push_back(Where(*level->GetPlayerCar()));
+            m_computers.resize(level->GetComputerCars().size());
+            for (std::size_t i = 0; i < level->GetComputerCars().size(); ++i)
+                m_computers[i].push_back(Where(*level->GetComputerCars()[i]));
+        }
+        const std::pair<int, int> camera(level->GetCameraMode(), level->GetOrbitMode());
+        if (m_cameras.empty() || m_cameras.back() != camera)
+            m_cameras.push_back(camera);
+        if (CPWeaponsSystem* weapons = CPWeaponsSystem::GetInstance(); weapons && m_phase >= FIRE)
+            m_mostShots = std::max(m_mostShots, weapons->GetActiveShots().size());
+    }
+
+    Clock::time_point m_started = Clock::now();
+    EPhase m_phase = TITLE;
+    int m_frames = 0;
+    double m_since = 0.0;
+    bool m_isTimedOut = false;
+    bool m_isDemo;
+    int m_computerCount = 0;
+    std::size_t m_mostShots = 0;
+    std::vector<D3DXVECTOR3> m_player;
+    std::vector<std::vector<D3DXVECTOR3>> m_computers;
+    std::vector<std::pair<int, int>> m_cameras;
+};
+
+float Travelled(const std::vector<D3DXVECTOR3>& path) {
+    if (path.empty())
+        return 0.0f;
+    const D3DXVECTOR3 d = path.back() - path.front();
+    return std::sqrt(d.x * d.x + d.y * d.y);
+}
+
+class PApplicationRaceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(std::filesystem::exists(SAMPLE + "/Data/links.txt")) << SAMPLE;
+        std::filesystem::copy(SAMPLE, m_root.Path(), std::filesystem::copy_options::recursive |
+                                                         std::filesystem::copy_options::overwrite_existing);
+        m_config = m_root.Read("config.cfg");
+        m_actions = m_root.Read("Actions.cfg");
+        SetPathRoot(m_root.Path());
+        setenv("QUELLRUN_TRACE", m_root.Host("trace.txt").c_str(), 1);
+        setenv("ALSOFT_DRIVERS", "null", 1);
+        m_previousSink = GetLog()->SetSink([this](int, const std::string& line) {
+            if (!line.empty() && line[0] == '[')
+                m_warnings += line + "\n";
+        });
+    }
+    void TearDown() override {
+        GetLog()->SetSink(m_previousSink);
+        unsetenv("QUELLRUN_TRACE");
+        apptest::DeleteRunSingletons();
+        CollectGarbage();
+        if (m_window)
+            DestroySysWindow(m_window);
+        UnmountPacks();
+        SetPathRoot("");
+        SRenderSettingsGuard::Defaults();
+        g_appActive = true;
+    }
+
+    // The game from the launcher's "Start in windowed mode" to the end of its main loop.
+    void Play(bool isDemo) {
+        SPApplicationSeams seams;
+        seams.beforeMainLoop = [this, isDemo] {
+            m_window = reinterpret_cast<HWND>(g_taskKernel->GetMainWindow());
+            m_player = new CPlayer(isDemo);
+            g_taskKernel->AddTask(m_player);
+        };
+        CDialogRecorder launcher;
+        launcher.Click(IDC_START_WINDOWED);
+        CPApplication app;
+        app.SetSeams(std::move(seams));
+        const auto started = Clock::now();
+        app.Run(nullptr, SW_SHOWNORMAL);
+        m_seconds = std::chrono::duration<double>(Clock::now() - started).count();
+        m_trace = m_root.Read("trace.txt");
+    }
+
+    // What every race shows: the cars driving off, the trace of the race's start and end, no
+    // name the game fired, played or loaded missing, the settings written back as read.
+    void ExpectARace(int computerCars) {
+        ASSERT_TRUE(m_player);
+        EXPECT_FALSE(m_player->IsTimedOut()) << m_trace;
+        EXPECT_EQ(m_player->Phase(), CPlayer::LEAVE) << m_trace;
+        EXPECT_EQ(m_player->ComputerCount(), computerCars);
+        ASSERT_EQ(m_player->Computers().size(), static_cast<std::size_t>(computerCars));
+        // The level's two computer cars drive off (in the demo mode the player's car, listed
+        // after them, is neither driven nor updated).
+        for (std::size_t i = 0; i < 2 && i < m_player->Computers().size(); ++i)
+            EXPECT_GT(Travelled(m_player->Computers()[i]), 20.0f) << i;
+        for (const char* line : {"main: start race level1", "gamemenu: got init_game_interface",
+                                 "game_interface: got init_game_interface", "main: end race", "main: quit"})
+            EXPECT_NE(m_trace.find(line), std::string::npos) << line;
+        EXPECT_EQ(m_warnings, "");
+        EXPECT_EQ(m_root.Read("config.cfg"), m_config);
+        EXPECT_EQ(m_root.Read("Actions.cfg"), m_actions);
+    }
+
+    CTempDir m_root{"quellrun-race"};
+    std::string m_config;
+    std::string m_actions;
+    std::string m_trace;
+    std::string m_warnings;
+    CPLog::Sink m_previousSink;
+    HWND m_window = nullptr;
+    CPRef<CPlayer> m_player;
+    double m_seconds = 0.0;
+};
+
+TEST_F(PApplicationRaceTest, TheSampleRaceIsPlayedFromTheTitleToTheEnd) {
+    Play(false);
+    ExpectARace(2);
+    // The player's car: unlocked by its script at the end of the start cinema, driven by
+    // five seconds of throttle well down the straight, firing.
+    EXPECT_GT(Travelled(m_player->Player()), 20.0f);
+    EXPECT_GT(m_player->MostShotsInFlight(), 0u);
+    for (const char* line : {"jeep: got set_car_params ", "jeep: got reset_controls", "jeep: unlocked",
+                             "jeep: got key_action accelerate,1", "jeep: set_car_params 1,0", "jeep: shot trasser11 "})
+        EXPECT_NE(m_trace.find(line), std::string::npos) << line;
+    // Without the demo mode the chase camera keeps the mode the race began with.
+    EXPECT_EQ(m_player->Cameras().size(), 1u);
+    std::printf("race in process: %.1f s\n", m_seconds);
+}
+
+// In the demo mode the player's car joins the computer cars' list and the camera cuts between
+// its modes by itself while the computer cars race.
+TEST_F(PApplicationRaceTest, TheDemoModeCutsBetweenCamerasWhileTheComputerCarsRace) {
+    const std::size_t at = m_config.find("rolling = 0");
+    ASSERT_NE(at, std::string::npos);
+    m_config.replace(at, 11, "rolling = 1");
+    m_root.Write("config.cfg", m_config);
+    Play(true);
+    ExpectARace(3);
+    const std::set<std::pair<int, int>> distinct(m_player->Cameras().begin(), m_player->Cameras().end());
+    EXPECT_GE(distinct.size(), 2u);
+    std::printf("demo race in process: %.1f s, %zu camera changes\n", m_seconds, m_player->Cameras().size() - 1);
+}
+
+}  // namespace
