@@ -1,7 +1,8 @@
 // The sample game's race run in this process through the application's seams: the real renderer
 // on SDL's offscreen driver, the real input task fed with key events pushed into SDL's queue, the
-// sample's data folder and scripts. A task of the test plays the player: Enter on the title, the
-// start cinema waited out, accelerate and fire held, Escape. It watches the level as it goes and
+// sample's data folder and scripts. A task of the test plays the player: Enter on the menu (a
+// career's first race), the start cinema waited out, accelerate and fire held, Escape twice (the
+// race, then the menu). It watches the level as it goes and
 // the scripts' trace file tells what they received. A second run with the setting `rolling`
 // shows the demo mode's camera cuts.
 #include "App/PApplication.h"
@@ -73,7 +74,7 @@ public:
         const double now = g_totalTime;
         switch (m_phase) {
         case TITLE:
-            // A few frames of the title screen, then Enter, held over several polls.
+            // A few frames of the menu, then Enter, held over several polls.
             if (m_frames == 5)
                 PushKey(SDL_SCANCODE_RETURN, true);
             if (m_frames == 8) {
@@ -111,9 +112,13 @@ public:
                 Next(LEAVE);
             break;
         case LEAVE:
-            // Escape, held until the main script has ended the game.
-            if (now - m_since >= 0.5)
-                PushKey(SDL_SCANCODE_ESCAPE, true);
+            // Escape leaves the race for the menu and Escape again the menu and the game: pressed
+            // and released in turn every half second until the main script has ended the game.
+            if (now - m_since >= 0.5) {
+                m_isEscapeDown = !m_isEscapeDown;
+                PushKey(SDL_SCANCODE_ESCAPE, m_isEscapeDown);
+                m_since = now;
+            }
             break;
         }
     }
@@ -159,6 +164,7 @@ private:
     int m_frames = 0;
     double m_since = 0.0;
     bool m_isTimedOut = false;
+    bool m_isEscapeDown = false;
     bool m_isDemo;
     int m_computerCount = 0;
     std::size_t m_mostShots = 0;
@@ -252,7 +258,7 @@ protected:
     double m_seconds = 0.0;
 };
 
-TEST_F(PApplicationRaceTest, TheSampleRaceIsPlayedFromTheTitleToTheEnd) {
+TEST_F(PApplicationRaceTest, TheSampleRaceIsPlayedFromTheMenuToTheEnd) {
     Play(false);
     ExpectARace(2);
     // The player's car: unlocked by its script at the end of the start cinema, driven by

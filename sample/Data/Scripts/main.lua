@@ -68,6 +68,9 @@ local screens = {}
 for _, name in ipairs({"menu", "saves", "options", "results"}) do
     screens[name] = call("CreateInterface", 2, name, 0)
 end
+-- The screen of "gamemenu", which takes the level's money and set-up notices, runs throughout.
+local gamemenu = call("CreateInterface", 2, "gamemenu", 1)
+if gamemenu then call("SilentActivateInterface", 1, gamemenu) end
 local display, stripes
 local shown              -- the name of the screen on show, nil during a race
 local flying = false     -- the menu's fly-over level is loaded
@@ -160,8 +163,8 @@ end
 
 local function startRace(index)
     race, raceIndex = RACES[index], index
-    if shown == "menu" then reportMenuFrames() end
     trace("start race " .. race.level .. (race.isTimeRun and " time run" or ""))
+    if shown == "menu" then reportMenuFrames() end
     stopFlyOver()
     if shown and screens[shown] then call("DeactivateInterface", 1, screens[shown]) end
     shown = nil
@@ -316,7 +319,7 @@ while true do
                 end
             elseif key == "escape" then
                 if racing then
-                    trace("race left")
+                    trace("end race " .. race.level .. " left")
                     leaveRace()
                     startFlyOver()
                     showMenu()
