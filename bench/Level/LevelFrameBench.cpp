@@ -27,13 +27,13 @@
 
 #include "AI/AI_Task.h"
 #include "BenchBaseline.h"
+#include "BenchCarModel.h"
 #include "BenchClock.h"
 #include "BenchRoad.h"
 #include "Core/PGameObject.h"
 #include "Core/PGlobalTimer.h"
 #include "Core/PObject.h"
 #include "Core/PSettings.h"
-#include "Core/PXmlDocument.h"
 #include "Level/PCamera.h"
 #include "Level/PCinemaCamera.h"
 #include "Level/PGameData.h"
@@ -133,25 +133,6 @@ std::string WriteRace() {
     return root.string();
 }
 
-// A car model for the loader: a box body, four wheel parts and a description that keeps it
-// turning in a circle under fixed controls.
-CPRef<CPGameObject> CarModel(const std::string& file) {
-    CPRef<CPGameObject> model = new CPGameObject(file);
-    CPRef<CPPhysicData> data = new CPPhysicData(model.Get());
-    data->SetBoxBody(2.0f, 1.0f, 4.0f, 58.0f);
-    data->AddBoxGeometry(D3DXVECTOR3(), D3DXQUATERNION(0, 0, 0, 1), 2.0f, 1.0f, 4.0f, 58.0f);
-    model->SetPhysicData(data);
-    for (int w = 0; w < 4; ++w) {
-        CPRef<CPGameObject> wheel = new CPGameObject(Numbered("w", w));
-        wheel->SetPosition(D3DXVECTOR3(w % 2 ? 0.9f : -0.9f, w < 2 ? -1.5f : 1.5f, 0.0f));
-        model->AddChild(wheel);
-    }
-    const std::string description = "<camera distance='6.5' height='2.5' distance_div='4'/>"
-                                    "<physics><params><acceleration front='20'/></params></physics>";
-    ParseXmlBytes(model->GetDescription(), description.data(), description.size(), TIXML_ENCODING_UNKNOWN);
-    return model;
-}
-
 CPRef<CPGameObject> Crate(const std::string& file) {
     CPRef<CPGameObject> crate = new CPGameObject(file);
     CPRef<CPPhysicData> data = new CPPhysicData(crate.Get());
@@ -183,7 +164,7 @@ struct SRace {
             physics.SetSimulatorFactory([] { return std::unique_ptr<CPhysSimulator>(new CPhysRecordingSimulator()); });
         CPLevel::SetModelLoader([](const std::string& file, int, bool) -> CPRef<CPGameObject> {
             if (file.rfind("buggy", 0) == 0)
-                return CarModel(file);
+                return BenchCarModel(file);
             if (file.rfind("crate", 0) == 0)
                 return Crate(file);
             CPRef<CPGameObject> object = new CPGameObject(file);

@@ -1,8 +1,12 @@
 #pragma once
-// The game script function tests that need a race level: the script fixture with the computer
-// drivers' task, a task kernel, the physics manager over the recording simulator, a fixed clock
-// and a model loader that makes four-wheeled cars for the car models ("uaz.rdf", the player's,
-// and every "..._enemy..." file) and plain objects for everything else. Levels are tool-made.
+// The game script function tests that need a race level: the script fixture (with its task
+// kernel), the computer drivers' task, the physics manager over the recording simulator, a fixed
+// clock and a model loader that makes four-wheeled cars for the car models ("uaz.rdf", the
+// player's, and every "..._enemy..." file) and plain objects for everything else. Levels are
+// tool-made.
+// UseWeapons adds the weapons system over the sample's weapon table.
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -14,6 +18,7 @@
 #include "Support/LevelFixtures.h"
 #include "Vehicles/PPhysics.h"
 #include "Vehicles/VehicleTestSupport.h"
+#include "Weapons/PWeaponsSystem.h"
 
 namespace gamescripttest {
 
@@ -32,7 +37,6 @@ class LevelScriptFixture : public GameScriptFixture {
 protected:
     void SetUp() override {
         GameScriptFixture::SetUp();
-        m_kernel = std::make_unique<CPTaskKernel>();
         m_drivers = new AI_Task();
         m_physics = new CPPhysics();
         m_physics->SetSimulatorFactory([] { return std::unique_ptr<CPhysSimulator>(new CPhysRecordingSimulator()); });
@@ -47,11 +51,12 @@ protected:
     }
     void TearDown() override {
         delete CPLevel::GetInstance();
+        m_weapons = nullptr;
         CPLevel::SetClock(nullptr);
         CPLevel::SetModelLoader(nullptr);
         m_drivers = nullptr;
         m_kernel.reset();
-        delete m_physics;
+        m_physics = nullptr;
         g_deltaTime = 0.0f;
         g_timeScale = 1.0f;
         GameScriptFixture::TearDown();
@@ -62,9 +67,20 @@ protected:
     }
     CPLevel* Level() const { return CPLevel::GetInstance(); }
 
-    std::unique_ptr<CPTaskKernel> m_kernel;
+    // The weapons system, started on the weapon table the sample ships (real lines of every
+    // shot type), in the kernel's task list.
+    void UseWeapons() {
+        std::ifstream table(std::string(QUELLRUN_SOURCE_DIR) + "/sample/Data/weapons.dat", std::ios::binary);
+        WriteFile("Data/weapons.dat", std::string(std::istreambuf_iterator<char>(table), {}));
+        m_weapons = new CPWeaponsSystem();
+        ASSERT_TRUE(m_kernel->AddTask(CPRef<CPTask>(m_weapons)));
+        ASSERT_FALSE(m_weapons->GetPools().empty());
+    }
+
     CPRef<AI_Task> m_drivers;
-    CPPhysics* m_physics = nullptr;
+    // Counted: the main loop holds it too while a level runs.
+    CPRef<CPPhysics> m_physics;
+    CPRef<CPWeaponsSystem> m_weapons;
 };
 
 }

@@ -1,7 +1,12 @@
+#include <cstddef>
 #include <string>
+#include <vector>
 
+#include "Core/PGlobalTimer.h"
 #include "Core/PSettings.h"
+#include "Core/PTask.h"
 #include "LevelScriptTestSupport.h"
+#include "Script/PLuaScript.h"
 
 namespace {
 
@@ -140,6 +145,71 @@ TEST_F(PRaceControlScriptFunctions, LifeCycle) {
     EXPECT_FALSE(Level()->IsStopped());
     RunLine("DeleteLevel() DeleteLevel()");
     EXPECT_EQ(Level(), nullptr);
+}
+
+}
+
+namespace {
+
+// Gives every frame a 60th of a second, first of all tasks.
+class CFixedFrame : public CPTask {
+public:
+    CFixedFrame() : CPTask(-999) {}
+    void Update() override { g_deltaTime = 1.0f / 60.0f; }
+    int GetCategory() const override { return TASK_CATEGORY_SYSTEM; }
+    int GetSize() const override { return sizeof(*this); }
+    std::string GetClassName() const override { return "CFixedFrame"; }
+};
+
+// Notes, after the weapons system's step, how many shots fly.
+class CShotCounter : public CPTask {
+public:
+    CShotCounter() : CPTask(395) {}
+    void Update() override { counts.push_back(CPWeaponsSystem::GetInstance()->GetActiveShots().size()); }
+    int GetCategory() const override { return TASK_CATEGORY_SYSTEM; }
+    int GetSize() const override { return sizeof(*this); }
+    std::string GetClassName() const override { return "CShotCounter"; }
+    std::vector<std::size_t> counts;
+};
+
+// A flow script, run by the main loop with the race's tasks and the weapons system, drives a
+// race of 120 frames with shots in flight, stops and deletes it and makes the next level.
+TEST_F(PRaceControlScriptFunctions, AScriptDrivesARaceThroughTheMainLoop) {
+    UseWeapons();
+    WriteScript("flow", std::string(gamescripttest::RECORD_PRELUDE) +
+                            "InitLevel('level3', false)\n"
+                            "StartLevel()\n"
+                            "SetUpdateTime(true)\n"
+                            "R('started', IsRaceStarted())\n"
+                            "for frame = 1, 120 do\n"
+                            "  if frame == 110 then\n"
+                            "    Explosion('rocket_exp', 0, 0, 1)\n"
+                            "    DirectionalExplosion('plazma', 10, 0, 1, 1, 0, 0)\n"
+                            "  end\n"
+                            "  Update()\n"
+                            "end\n"
+                            "R('raced', GetTime2() > 1.5 and GetTime2() < 2.5)\n"
+                            "StopLevel()\n"
+                            "DeleteLevel()\n"
+                            "R('deleted', select('#', IsRaceStarted()))\n"
+                            "InitLevel('level3', false)\n"
+                            "R('again', IsRaceStarted())\n"
+                            "while true do Update() end\n");
+    CPRef<CPLuaScript> flow = LoadScript("flow");
+    ASSERT_TRUE(m_kernel->AddTask(CPRef<CPTask>(flow)));
+    m_kernel->AddTask(CPRef<CPTask>(new CFixedFrame()));
+    CPRef<CShotCounter> shots = new CShotCounter();
+    m_kernel->AddTask(CPRef<CPTask>(shots));
+    m_kernel->AddTask(CPRef<CPTask>(new scripttest::CFrameLimit(125)));
+    m_kernel->Execute();
+
+    EXPECT_EQ(scripttest::Records(),
+              (std::vector<std::string>{"started true", "raced true", "deleted 0", "again false"}));
+    ASSERT_NE(Level(), nullptr);
+    EXPECT_EQ(Level()->GetUpdater(), nullptr) << "made, not started";
+    ASSERT_EQ(shots->counts.size(), 125u);
+    EXPECT_GT(shots->counts[115], 0u) << "shots in flight before the stop";
+    EXPECT_EQ(shots->counts.back(), 0u) << "the shots in flight went with the stopped level";
 }
 
 }

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "LevelScriptTestSupport.h"
@@ -164,6 +165,121 @@ TEST_F(PTrackScriptFunctions, TheRememberedNodeGoesWithItsLevel) {
     RunLine("InitLevel('track', false)");
     EXPECT_EQ(RunLine(angle), "true");
     EXPECT_EQ(RunLine("local a, b = GetPlayerSplineAngle(true) R(a ~= nil, b ~= nil)"), "true true");
+}
+
+}
+
+namespace {
+
+// The track with its five computer cars (the most a level takes).
+class PTrackComputerCars : public PTrackScriptFunctions {
+protected:
+    void SetUp() override {
+        PTrackScriptFunctions::SetUp();
+        std::string level = TRACK_LEVEL;
+        for (int i = 1; i <= 5; ++i)
+            level += "object enemy" + std::to_string(i) + " " + std::to_string(-10 * i) + " 5 0 0 0 0 1\n";
+        WriteLevel("cars", level);
+        RunLine("InitLevel('cars', false)");
+        ASSERT_NE(Level(), nullptr);
+        ASSERT_EQ(Level()->GetComputerCars().size(), 5u);
+        // cars[1] to cars[5] for the scripts; Index(car) names one back: 0 to 4, or "player".
+        m_prelude = "cars = {";
+        for (const CPRef<CPPlayerCar>& car : Level()->GetComputerCars())
+            m_prelude += "StringToPointer('" + ScriptAddressText(static_cast<CPObject*>(car.Get())) + "'),";
+        m_prelude += "}\nlocal function Index(c) for i, v in ipairs(cars) do\n"
+                     "  if PointerToString(v) == PointerToString(c) then return i - 1 end end return 'player' end\n";
+    }
+    CPPlayerCar& Car(int i) const { return *Level()->GetComputerCars()[static_cast<std::size_t>(i)]; }
+    // Car i at x = 10 (i + 1) on the path, the player at the origin; sides and damages given.
+    void Place(const int (&kinds)[5], const float (&damages)[5], int playerKind) {
+        for (int i = 0; i < 5; ++i) {
+            Car(i).SetPosition(D3DXVECTOR3(10.0f * static_cast<float>(i + 1), 0, 0));
+            Car(i).SetCarKind(kinds[i]);
+            Car(i).SetDamageValue(damages[i]);
+        }
+        Level()->GetPlayerCar()->SetPosition(D3DXVECTOR3(0, 0, 0));
+        Level()->GetPlayerCar()->SetCarKind(playerKind);
+    }
+    std::string m_prelude;
+};
+
+// Which sides are still racing, and the nearest car of a side: a day-side car at 100 damage is
+// out unless the wide flag takes it as a third-class car; night-side cars count whatever their
+// damage; on equal distance the later car wins, and the player only when strictly nearer.
+TEST_F(PTrackComputerCars, SidesAndNearestCars) {
+    const struct {
+        int kinds[5];
+        float damages[5];
+        int playerKind;
+        const char* chunk;
+        const char* want;
+    } cases[] = {
+        {{0, 0, 0, 0, 0}, {0, 0, 0, 0, 0}, 3, "R(IsDarkLeft(), IsLightLeft())", "0 0"},
+        {{2, 1, 0, 0, 0}, {100, 99.9f, 0, 0, 0}, 0, "R(IsDarkLeft(), IsLightLeft())", "0 1"},
+        {{1, 0, 0, 0, 2}, {100, 0, 0, 0, 0}, 0, "R(IsDarkLeft(), IsLightLeft())", "1 0"},
+        {{1, 0, 1, 0, 1}, {100, 0, 0, 0, 0}, 0,
+         "local x, y, z, c, d = GetNearestSorvanePlayer(0, 0, 0) R(x, Index(c), d)", "30 2 30"},
+        {{5, 0, 1, 0, 0}, {100, 0, 0, 0, 0}, 0,
+         "local x, y, z, c, d = GetNearestSorvanePlayer(0, 0, 0, true) R(x, Index(c), d)", "10 0 10"},
+        {{4, 0, 0, 0, 0}, {0, 0, 0, 0, 0}, 0, "R(select('#', GetNearestSorvanePlayer(0, 0, 0)))", "0"},
+        {{0, 0, 0, 2, 0}, {0, 0, 0, 150, 0}, 0,
+         "local x, y, z, c, d = GetNearestVelmoraPlayer(41, 0, 0) R(Index(c), d)", "3 1"},
+        {{0, 2, 0, 2, 0}, {0, 0, 0, 0, 0}, 0,
+         "local x, y, z, c, d = GetNearestVelmoraPlayer(30, 0, 0) R(Index(c), d)", "3 10"},
+        {{2, 0, 0, 0, 0}, {0, 0, 0, 0, 0}, 2,
+         "local a, b, c, car = GetNearestVelmoraPlayer(5, 0, 0) local e, f, g, near = GetNearestVelmoraPlayer(4, 0, 0)\n"
+         "R(Index(car), Index(near))",
+         "0 player"},
+        {{1, 1, 1, 1, 1}, {0, 0, 0, 0, 0}, 0, "R(select('#', GetNearestVelmoraPlayer(0, 0, 0)))", "0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chunk);
+        Place(c.kinds, c.damages, c.playerKind);
+        EXPECT_EQ(RunLine(m_prelude + c.chunk), c.want);
+    }
+}
+
+// A computer car's spline position is measured afresh only on its turn of the level's enemy
+// index; the others answer from their stored distance.
+TEST_F(PTrackComputerCars, SplinePositions) {
+    const int turn = Level()->GetEnemyIndex();
+    ASSERT_GE(turn, 0);
+    ASSERT_LT(turn, 5);
+    const int other = (turn + 1) % 5;
+    Car(turn).SetPosition(D3DXVECTOR3(-120, 2, 0));
+    Car(turn).SetSplineDistance(0.0f);
+    Car(other).SetPosition(D3DXVECTOR3(-120, 2, 0));
+    Car(other).SetSplineDistance(250.0f);   // 50 units along x from the path's start at -200
+    // The search is as fine as the spline's own (a unit or so).
+    const std::string chunk = "local x, y, z = GetEnemySplinePosition(%d) R(math.abs(x - (%d)) < 1.5, y, z)";
+    char line[200];
+    std::snprintf(line, sizeof line, chunk.c_str(), turn, -120);
+    EXPECT_EQ(RunLine(m_prelude + line), "true 0 0");
+    EXPECT_NEAR(Car(turn).GetSplineDistance(), 80.0f, 1.5f);
+    std::snprintf(line, sizeof line, chunk.c_str(), other, 50);
+    EXPECT_EQ(RunLine(m_prelude + line), "true 0 0");
+    EXPECT_EQ(Car(other).GetSplineDistance(), 250.0f);
+}
+
+// The first five computer cars reach the mini-map through the race logic, as "0" to "4".
+TEST_F(PTrackComputerCars, MapPositionsOfTheRace) {
+    RunLine("StartLevel() SetUpdateTime(true)");
+    for (int frame = 0; frame < 3; ++frame) {
+        g_deltaTime = 1.0f / 60.0f;
+        Level()->Update();
+    }
+    const auto& positions = m_gameData->GetAIPositions();
+    ASSERT_EQ(positions.size(), 5u);
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        const CPAIPosition& stored = positions.at(std::to_string(i));
+        EXPECT_EQ(stored.x, Car(i).GetPosition().x);
+        EXPECT_EQ(stored.y, Car(i).GetPosition().y);
+    }
+    EXPECT_EQ(RunLine("local n, t = GetAIPositions() local flags = 0\n"
+                      "for k = 3, table.getn(t), 3 do if t[k] then flags = flags + 1 end end R(n, table.getn(t), flags)"),
+              "15 15 0");
 }
 
 }
