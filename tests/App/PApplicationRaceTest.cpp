@@ -2,9 +2,9 @@
 // on SDL's offscreen driver, the real input task fed with key events pushed into SDL's queue, the
 // sample's data folder and scripts. A task of the test plays the player: Enter on the menu (a
 // career's first race), the start cinema waited out, accelerate and fire held, Escape twice (the
-// race, then the menu). It watches the level as it goes and
-// the scripts' trace file tells what they received. A second run with the setting `rolling`
-// shows the demo mode's camera cuts.
+// race, then the menu). It watches the level as it goes and the scripts' trace file tells what
+// they received. A run with the setting `rolling` shows the demo mode's camera cuts; another
+// closes the window in the middle of the race.
 #include "App/PApplication.h"
 
 #include <SDL2/SDL.h>
@@ -58,10 +58,12 @@ D3DXVECTOR3 Where(const CPPlayerCar& car) { return car.GetPosition(); }
 // run is bounded by wall time, after which it ends the game and says so.
 class CPlayer : public CPTask {
 public:
-    enum EPhase { TITLE, STARTING, CINEMA, ACCELERATE, FIRE, WATCH, LEAVE };
+    enum EPhase { MENU, STARTING, CINEMA, ACCELERATE, FIRE, WATCH, LEAVE };
 
-    // In the demo mode the computer drives the player's car too: the player only watches.
-    explicit CPlayer(bool isDemo) : m_isDemo(isDemo) {}
+    // RACE plays the race through; DEMO only watches (in the demo mode nobody drives the
+    // player's car); CLOSE closes the window two seconds into the throttle.
+    enum EPlan { RACE, DEMO, CLOSE };
+    explicit CPlayer(EPlan plan) : m_plan(plan) {}
 
     void Update() override {
         ++m_frames;
@@ -73,7 +75,7 @@ public:
         Watch();
         const double now = g_totalTime;
         switch (m_phase) {
-        case TITLE:
+        case MENU:
             // A few frames of the menu, then Enter, held over several polls.
             if (m_frames == 5)
                 PushKey(SDL_SCANCODE_RETURN, true);
@@ -84,7 +86,7 @@ public:
             break;
         case STARTING:
             if (CPLevel::GetInstance() && CPLevel::GetInstance()->GetPlayerCar())
-                Next(m_isDemo ? WATCH : CINEMA);
+                Next(m_plan == DEMO ? WATCH : CINEMA);
             break;
         case CINEMA:
             if (CPLevel* level = CPLevel::GetInstance(); level && level->GetPlayerCar() && !level->GetPlayerCar()->IsLocked()) {
@@ -93,6 +95,11 @@ public:
             }
             break;
         case ACCELERATE:
+            if (m_plan == CLOSE && now - m_since >= 2.0) {
+                SDL_Event quit{};
+                quit.type = SDL_QUIT;
+                SDL_PushEvent(&quit);
+            }
             if (now - m_since >= 5.0) {
                 PushKey(SDL_SCANCODE_UP, false);
                 PushKey(SDL_SCANCODE_LCTRL, true);
@@ -160,12 +167,12 @@ private:
     }
 
     Clock::time_point m_started = Clock::now();
-    EPhase m_phase = TITLE;
+    EPhase m_phase = MENU;
     int m_frames = 0;
     double m_since = 0.0;
     bool m_isTimedOut = false;
     bool m_isEscapeDown = false;
-    bool m_isDemo;
+    EPlan m_plan;
     int m_computerCount = 0;
     std::size_t m_mostShots = 0;
     std::vector<D3DXVECTOR3> m_player;
@@ -210,11 +217,11 @@ protected:
     }
 
     // The game from the launcher's "Start in windowed mode" to the end of its main loop.
-    void Play(bool isDemo) {
+    void Play(CPlayer::EPlan plan) {
         SPApplicationSeams seams;
-        seams.beforeMainLoop = [this, isDemo] {
+        seams.beforeMainLoop = [this, plan] {
             m_window = reinterpret_cast<HWND>(g_taskKernel->GetMainWindow());
-            m_player = new CPlayer(isDemo);
+            m_player = new CPlayer(plan);
             g_taskKernel->AddTask(m_player);
         };
         CDialogRecorder launcher;
@@ -259,7 +266,7 @@ protected:
 };
 
 TEST_F(PApplicationRaceTest, TheSampleRaceIsPlayedFromTheMenuToTheEnd) {
-    Play(false);
+    Play(CPlayer::RACE);
     ExpectARace(2);
     // The player's car: unlocked by its script at the end of the start cinema, driven by
     // five seconds of throttle well down the straight, firing.
@@ -280,11 +287,28 @@ TEST_F(PApplicationRaceTest, TheDemoModeCutsBetweenCamerasWhileTheComputerCarsRa
     ASSERT_NE(at, std::string::npos);
     m_config.replace(at, 11, "rolling = 1");
     m_root.Write("config.cfg", m_config);
-    Play(true);
+    Play(CPlayer::DEMO);
     ExpectARace(3);
     const std::set<std::pair<int, int>> distinct(m_player->Cameras().begin(), m_player->Cameras().end());
     EXPECT_GE(distinct.size(), 2u);
     std::printf("demo race in process: %.1f s, %zu camera changes\n", m_seconds, m_player->Cameras().size() - 1);
+}
+
+// Closing the window in the middle of the race ends the game as Escape would: the main script
+// takes the level down in its last slice, before the engine's singletons go, and the settings
+// are written back as they were read.
+TEST_F(PApplicationRaceTest, ClosingTheWindowDuringTheRaceTakesTheLevelDown) {
+    Play(CPlayer::CLOSE);
+    ASSERT_TRUE(m_player);
+    EXPECT_FALSE(m_player->IsTimedOut());
+    EXPECT_EQ(m_player->Phase(), CPlayer::ACCELERATE);
+    EXPECT_EQ(CPLevel::GetInstance(), nullptr);
+    const std::size_t released = m_trace.find("main: got release_all");
+    ASSERT_NE(released, std::string::npos) << m_trace;
+    EXPECT_NE(m_trace.find("main: end race", released), std::string::npos) << m_trace;
+    EXPECT_EQ(m_warnings, "");
+    EXPECT_EQ(m_root.Read("config.cfg"), m_config);
+    EXPECT_EQ(m_root.Read("Actions.cfg"), m_actions);
 }
 
 }  // namespace

@@ -366,6 +366,13 @@ while true do
                 endAt = raceTime + OUTCOME_PAUSE
                 trace("race decided " .. p[1])
             end
+        elseif command == "release_all" then
+            -- The game ends (the window was closed): its level goes first, race or fly-over.
+            if racing then
+                trace("end race " .. race.level .. " closed")
+                leaveRace()
+            end
+            stopFlyOver()
         elseif command == "say_show" or command == "say_super" then
             trace("notice " .. command)
         end
