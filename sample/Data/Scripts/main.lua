@@ -121,12 +121,16 @@ local function startFlyOver()
     trace("fly-over level2")
 end
 
+local function deleteLevel()
+    call("StopLevel", 0)
+    call("DeleteLevel", 0)
+end
+
 local function stopFlyOver()
     if not flying then return end
     call("StopPlayingMusic", 0)
-    call("StopLevel", 0)
-    call("DeleteLevel", 0)
     flying = false
+    deleteLevel()
 end
 
 local function showMenu()
@@ -222,13 +226,12 @@ end
 
 local function leaveRace()
     call("StopPlayingMusic", 0)
-    call("StopLevel", 0)
-    call("DeleteLevel", 0)
     -- The display's script draws while it is active, screen or no screen.
     call("SendCommandByName", 3, "game_interface", "set_active", "false")
     if display then call("DeactivateInterface", 1, display) end
     if stripes then call("DeactivateInterface", 1, stripes) end
     racing = false
+    deleteLevel()
 end
 
 local function endRace()
@@ -370,7 +373,10 @@ while true do
             -- The game ends (the window was closed): its level goes first, race or fly-over.
             if racing then
                 trace("end race " .. race.level .. " closed")
-                leaveRace()
+                call("StopPlayingMusic", 0)
+                call("StopLevel", 0)
+                call("DeleteLevel", 0)
+                racing = false
             end
             stopFlyOver()
         elseif command == "say_show" or command == "say_super" then
