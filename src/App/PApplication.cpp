@@ -277,4 +277,8 @@ void CPApplication::ShutDownWindow() {
     delete g_audio;
     m_renderer = nullptr;
     m_music = nullptr;
+    // The renderer, the music and the sounds they held wait on the released list: collected
+    // now, the music's stream and the sounds give back the audio output, which would otherwise
+    // still be open at the exit.
+    CollectGarbage();
 }

@@ -68,7 +68,7 @@ struct SPApplicationSeams {
 //     written; CPRenderObjectLibrary, CPGameData and CPAnimationCache deleted; a collection; the
 //     held tasks released;
 //  3. once the window was made: CPMaterialLibrary, CPTaskKernel, CPSettings and CNAudio deleted,
-//     the renderer and the music released.
+//     the renderer and the music released; a last collection.
 //
 // Departures from the plain sequence, each for a fault:
 // - A screen size the display cannot use (below 640 x 480, or larger than every display mode)

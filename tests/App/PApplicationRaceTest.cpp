@@ -107,7 +107,15 @@ public:
             }
             break;
         case FIRE:
-            if (now - m_since >= 1.0) {
+            // Half way through, the next weapon (E, taken as it is let go).
+            if (now - m_since >= 0.4 && m_weaponKey == 0) {
+                PushKey(SDL_SCANCODE_E, true);
+                m_weaponKey = 1;
+            } else if (now - m_since >= 0.5 && m_weaponKey == 1) {
+                PushKey(SDL_SCANCODE_E, false);
+                m_weaponKey = 2;
+            }
+            if (now - m_since >= 1.0 && m_weaponKey == 2) {
                 PushKey(SDL_SCANCODE_LCTRL, false);
                 Next(LEAVE);
             }
@@ -172,6 +180,7 @@ private:
     double m_since = 0.0;
     bool m_isTimedOut = false;
     bool m_isEscapeDown = false;
+    int m_weaponKey = 0;   // E: 0 not yet pressed, 1 down, 2 let go
     EPlan m_plan;
     int m_computerCount = 0;
     std::size_t m_mostShots = 0;
@@ -269,11 +278,13 @@ TEST_F(PApplicationRaceTest, TheSampleRaceIsPlayedFromTheMenuToTheEnd) {
     Play(CPlayer::RACE);
     ExpectARace(2);
     // The player's car: unlocked by its script at the end of the start cinema, driven by
-    // five seconds of throttle well down the straight, firing.
+    // five seconds of throttle well down the straight, firing one weapon and then the next.
     EXPECT_GT(Travelled(m_player->Player()), 20.0f);
     EXPECT_GT(m_player->MostShotsInFlight(), 0u);
+    // The set-up's first weapon is the machine gun, its second the rocket launcher.
     for (const char* line : {"jeep: got set_car_params ", "jeep: got reset_controls", "jeep: unlocked",
-                             "jeep: got key_action accelerate,1", "jeep: set_car_params 1,0", "jeep: shot trasser11 "})
+                             "jeep: got key_action accelerate,1", "jeep: set_car_params 1,0", "jeep: shot trasser11 ",
+                             "jeep: weapon rlauncher", "jeep: shot rocket1 "})
         EXPECT_NE(m_trace.find(line), std::string::npos) << line;
     // Without the demo mode the chase camera keeps the mode the race began with.
     EXPECT_EQ(m_player->Cameras().size(), 1u);

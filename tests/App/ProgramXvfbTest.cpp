@@ -231,17 +231,19 @@ TEST(ProgramXvfb, ThePlayerStartsTheSampleRacesOnLevel1AndLeaves) {
     })) << trace;
 
     // The race. The start cinema locks the player's car until its end sends "reset_controls";
-    // the computer cars wait ahead on the grid, the red and the green one.
+    // the computer cars are just ahead, the red and the green one.
     const auto traceHolds = [&](const std::string& text) {
         trace = ReadFile(temp.Host("trace.txt"));
         return trace.find(text) != std::string::npos;
     };
     ASSERT_TRUE(WaitFor(std::chrono::seconds(90), [&] { return traceHolds("jeep: got reset_controls"); }))
         << trace << report();
-    ASSERT_TRUE(screen.Read());
-    const SColourCount grid = CountCarColours(screen, originX + 400, originY + 380, 224, 140);
-    EXPECT_GE(grid.red, 40);
-    EXPECT_GE(grid.green, 40);
+    // The chase camera's first pictures (the cinema's last one may still be on the screen).
+    SColourCount grid;
+    EXPECT_TRUE(WaitFor(std::chrono::seconds(30), [&] {
+        grid = screen.Read() ? CountCarColours(screen, originX + 400, originY + 380, 224, 140) : SColourCount();
+        return grid.red >= 40 && grid.green >= 40;
+    })) << grid.red << " red and " << grid.green << " green pixels";
 
     // Accelerate, held five seconds and on until the car has left the start gate behind (on a
     // loaded machine the frames come slower); then fire, held one second.
@@ -320,6 +322,8 @@ TEST(ProgramXvfb, ThePlayerStartsTheSampleRacesOnLevel1AndLeaves) {
     xvfbtest::Output(xdotool + "keyup Escape");
     game = 0;
     EXPECT_EQ(exitCode, 0) << report();
+    // Everything was taken down before the exit: the audio output was closed.
+    EXPECT_EQ(ReadFile(output).find("AL lib: (EE)"), std::string::npos) << ReadFile(output);
 
     // The settings and key bindings are written back exactly as the sample has them.
     EXPECT_EQ(ReadFile(run + "/config.cfg"), ReadFile(SAMPLE + "/config.cfg"));

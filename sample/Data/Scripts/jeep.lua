@@ -56,10 +56,10 @@ end
 -- The same walk over the non-empty slots as the car's own weapon cycling.
 local function cycle(step)
     for i = 1, 3 do
-        local next = slot + step * i
-        if next > 3 then next = next - 3 elseif next < 1 then next = next + 3 end
-        if weapons[next] ~= "" then
-            slot = next
+        local candidate = slot + step * i
+        if candidate > 3 then candidate = candidate - 3 elseif candidate < 1 then candidate = candidate + 3 end
+        if weapons[candidate] ~= "" then
+            slot = candidate
             return
         end
     end

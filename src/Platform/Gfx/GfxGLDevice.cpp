@@ -1022,7 +1022,19 @@ void CGfxGLDevice::OnBufferUnlocked(CGfxBuffer* buffer, UINT offset, UINT size, 
     else
         impl.gl.BindElementBuffer(native.object);
     if (flags & D3DLOCK_DISCARD) {
-        // Discard: the old contents may still feed queued draws; orphan instead of waiting.
+        // Discard: the old contents may still feed queued draws. Invalidating the buffer as it
+        // is mapped lets the driver hand out fresh storage only while the old one is in use;
+        // orphaning with glBufferData made, and cleared, a whole new store at every lock (the
+        // render block locks its 3 MB pair every frame), which cost a software rasteriser a
+        // large share of the frame's own thread.
+        void* mapped = GL(glMapBufferRange(target, GLintptr(offset), GLsizeiptr(size),
+                                           GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT));
+        if (mapped) {
+            std::memcpy(mapped, buffer->GetData() + offset, size);
+            if (GL(glUnmapBuffer(target)))
+                return;
+        }
+        // Not mapped, or its contents lost while mapped: orphan and upload instead.
         GL(glBufferData(target, GLsizeiptr(buffer->GetSize()), nullptr, GL_DYNAMIC_DRAW));
     }
     GL(glBufferSubData(target, GLintptr(offset), GLsizeiptr(size), buffer->GetData() + offset));

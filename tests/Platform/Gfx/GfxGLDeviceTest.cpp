@@ -621,6 +621,54 @@ TEST_F(GfxGLDevice, ResetNeedsDefaultPoolResourcesReleasedAndKeepsManagedOnes) {
     managed->Release();
 }
 
+// A dynamic buffer refilled with discarding locks within one frame, as the renderer's blocks
+// and the sky are: each draw shows what the buffer held when it was issued, whether the lock
+// covered the whole buffer or only the part from an offset on, and the next frame's refill is
+// drawn too.
+TEST_F(GfxGLDevice, DiscardingLocksKeepEachDrawsOwnVertices) {
+    struct SCase {
+        const char* name;
+        UINT offset;   // in quads of four vertices
+    };
+    for (const SCase& c : {SCase{"whole buffer", 0}, SCase{"from an offset", 1}}) {
+        SCOPED_TRACE(c.name);
+        CGfxVertexBuffer* buffer = nullptr;
+        ASSERT_EQ(dev->CreateVertexBuffer(sizeof(ScreenVertex) * 8, D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, FVF_SCREEN,
+                                          D3DPOOL_DEFAULT, &buffer, nullptr),
+                  D3D_OK);
+        const UINT bytes = sizeof(ScreenVertex) * 4;
+        // A quad over the columns x0..x1 of the whole height, in one colour, drawn from the buffer.
+        auto fillAndDraw = [&](float x0, float x1, DWORD color) {
+            const ScreenVertex quad[4] = {{x1, -0.5f, 0.5f, 1, color, 1, 0},
+                                          {x1, float(HEIGHT) - 0.5f, 0.5f, 1, color, 1, 1},
+                                          {x0, -0.5f, 0.5f, 1, color, 0, 0},
+                                          {x0, float(HEIGHT) - 0.5f, 0.5f, 1, color, 0, 1}};
+            void* data = nullptr;
+            ASSERT_EQ(buffer->Lock(c.offset * bytes, c.offset ? bytes : 0, &data, D3DLOCK_DISCARD), D3D_OK);
+            std::memcpy(data, quad, sizeof quad);
+            ASSERT_EQ(buffer->Unlock(), D3D_OK);
+            dev->SetStreamSource(0, buffer, c.offset * bytes, sizeof(ScreenVertex));
+            ASSERT_EQ(dev->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2), D3D_OK);
+        };
+        const float half = float(WIDTH / 2) - 0.5f;
+        for (DWORD frame : {0u, 1u}) {
+            SCOPED_TRACE(frame);
+            dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xff000000, 1.0f, 0);
+            UseDiffuseOnly();
+            dev->SetFVF(FVF_SCREEN);
+            const DWORD left = frame ? 0xff00ff00 : 0xffff0000, right = frame ? 0xffff00ff : 0xff0000ff;
+            fillAndDraw(-0.5f, half, left);
+            fillAndDraw(half, float(WIDTH) - 0.5f, right);
+            const std::vector<DWORD> pixels = ReadPixels();
+            EXPECT_EQ(At(pixels, 1, HEIGHT / 2), left);
+            EXPECT_EQ(At(pixels, WIDTH - 2, HEIGHT / 2), right);
+            dev->Present(nullptr, nullptr, nullptr, nullptr);
+        }
+        dev->SetStreamSource(0, nullptr, 0, 0);
+        buffer->Release();
+    }
+}
+
 TEST_F(GfxGLDevice, RedundantStatesDoNotReachOpenGL) {
     CGfxTexture* texture = SolidTexture(0xffffffff);
     auto drawFrame = [&] {
