@@ -80,14 +80,15 @@ def verge():
     return dds(64, 64, pixel)
 
 
-def land_colour():
-    g = grain(13, 128, 128, 20)
+def land_colour(base=(70, 110, 50), seed=13, size=128):
+    """base: the land's darkest colour (level1 grass, level2 dry sand)."""
+    g = grain(seed, size, size, 20)
 
     def pixel(x, y):
         # Broad patches across the whole level (the land stretches this once over 3000 units).
         patch = 0.5 + 0.25 * math.sin(x * 0.09) * math.cos(y * 0.07) + 0.25 * math.sin((x + y) * 0.03)
-        return (70 + 50 * patch + g[y][x], 110 + 40 * patch + g[y][x], 50 + 25 * patch + g[y][x], 255)
-    return dds(128, 128, pixel)
+        return (base[0] + 50 * patch + g[y][x], base[1] + 40 * patch + g[y][x], base[2] + 25 * patch + g[y][x], 255)
+    return dds(size, size, pixel)
 
 
 def land_detail():
@@ -270,13 +271,16 @@ def main():
         sys.stderr.write("usage: make_race_textures.py <Data/Textures folder>\n")
         return 2
     folder = sys.argv[1]
-    os.makedirs(os.path.join(folder, "level1"), exist_ok=True)
+    for level in ("level1", "level2"):
+        os.makedirs(os.path.join(folder, level), exist_ok=True)
     jeep, red, green = (150, 140, 90), (170, 50, 40), (60, 120, 60)
     files = {
         "asphalt.dds": asphalt(),
         "verge.dds": verge(),
         "level1/color.dds": land_colour(),
         "level1/detail1.dds": land_detail(),
+        "level2/color.dds": land_colour((140, 115, 70), 15, 64),
+        "level2/detail1.dds": land_detail(),
         "jeep.dds": paint(jeep, 20),
         "jeep_red.dds": paint(red, 21),
         "jeep_green.dds": paint(green, 22),

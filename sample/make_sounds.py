@@ -7,8 +7,9 @@ and an exponential decay.
 
 The race's sounds (engine, nitro, hits, crash, pick-ups, weapon change, shots and blasts) are
 synthesised with sox, the voice cues (countdown, checkpoint, last lap, finish) spoken by
-espeak-ng, all as 22050 Hz 16-bit mono WAV files; the race music is a short OGG loop made with
-sox. sox runs in its repeatable mode, so the same bytes come out on every run.
+espeak-ng, all as 22050 Hz 16-bit mono WAV files, as are the results screen's medal cues; the
+race music and the menu music are short OGG loops made with sox. sox runs in its repeatable
+mode, so the same bytes come out on every run.
 """
 import math
 import os
@@ -79,11 +80,24 @@ VOICE = {
     "voice_checkpoint.wav": "checkpoint",
     "voice_last_lap.wav": "last lap",
     "voice_finish.wav": "finish",
+    # The results screen's medal cues.
+    "voice_gold.wav": "gold medal",
+    "voice_silver.wav": "silver medal",
+    "voice_bronze.wav": "bronze medal",
+    "voice_no_medal.wav": "no medal",
 }
 
-# An eight-second loop of a bass line and a drum-like pulse.
-MUSIC = ("synth 8 square 55 square 82.5 vol 0.18 lowpass 700 tremolo 2 60 : "
-         "synth 8 brownnoise vol 0.25 tremolo 4 100 lowpass 300")
+# Cuts the silence before and after the words (the second pass runs on the reversed sound).
+TRIM = "silence 1 0.02 0.5% reverse silence 1 0.02 0.5% reverse"
+
+# Music loops, each two parts of the same length mixed: the race's eight seconds of a bass line
+# and a drum-like pulse, and the menu's calmer twelve seconds of a pad chord over a slow pulse.
+MUSIC = {
+    "race.ogg": ("synth 8 square 55 square 82.5 vol 0.18 lowpass 700 tremolo 2 60 : "
+                 "synth 8 brownnoise vol 0.25 tremolo 4 100 lowpass 300"),
+    "menu.ogg": ("synth 12 sine 220 sine 277.2 vol 0.2 tremolo 0.5 40 : "
+                 "synth 12 triangle 110 vol 0.2 lowpass 400 tremolo 1 80"),
+}
 
 
 def tool(name):
@@ -119,19 +133,20 @@ def main():
     for name, text in VOICE.items():
         spoken = os.path.join(folder, name + ".spoken.wav")
         subprocess.run([espeak, "-v", "en", "-s", "150", "-w", spoken, text], check=True)
-        # The voice at the game's rate and format.
+        # The voice at the game's rate and format, without the silence around the words.
         subprocess.run([sox, "-R", spoken, "-r", str(RATE), "-b", "16", "-c", "1", os.path.join(folder, name),
-                        "vol", "0.9"], check=True)
+                        "vol", "0.9"] + TRIM.split(), check=True)
         os.remove(spoken)
-    # The music: two parts of the same length mixed into one loop, in OGG Vorbis.
-    parts = []
-    for i, part in enumerate(MUSIC.split(" : ")):
-        path = os.path.join(music, "part%d.wav" % i)
-        sox_make(sox, path, part)
-        parts.append(path)
-    subprocess.run([sox, "-R", "-m"] + parts + ["-C", "3", os.path.join(music, "race.ogg")], check=True)
-    for path in parts:
-        os.remove(path)
+    # The music: each loop's parts mixed into one, in OGG Vorbis.
+    for name, loop in MUSIC.items():
+        parts = []
+        for i, part in enumerate(loop.split(" : ")):
+            path = os.path.join(music, "part%d.wav" % i)
+            sox_make(sox, path, part)
+            parts.append(path)
+        subprocess.run([sox, "-R", "-m"] + parts + ["-C", "3", os.path.join(music, name)], check=True)
+        for path in parts:
+            os.remove(path)
     return 0
 
 

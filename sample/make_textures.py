@@ -7,6 +7,11 @@ origin: eight 16x16 blocks side by side. 0 the backdrop, 1 the panel, 2 to 4 the
 normal, hovered and pressed looks, 5 the mouse cursor (a white arrow with a dark edge on a
 transparent block), 6 and 7 unused (transparent).
 
+career.tga: the career's screens (menu, saves, options, results), 128x16 like title.tga: 0 the
+menu's panel, 1 the saves panel, 2 to 4 the buttons' normal, hovered and pressed looks, 5 the
+cursor, 6 the options panel, 7 the results panel. Each panel has a colour of its own, so a
+screenshot tells the screens apart.
+
 load.tga: the loading screen's progress bar, 32x16, an orange band with a darker edge.
 
 back2_.jpg: the loading screen's background, 256x192 baseline JPEG of a vertical blue gradient
@@ -31,6 +36,10 @@ PANEL = (0xE0, 0x80, 0x20)
 BUTTON_NORMAL = (0x40, 0xA0, 0x40)
 BUTTON_HOVERED = (0x60, 0xD0, 0x60)
 BUTTON_PRESSED = (0x20, 0x70, 0x20)
+MENU_PANEL = (0x20, 0x60, 0xA0)
+SAVES_PANEL = (0x70, 0x40, 0xA0)
+OPTIONS_PANEL = (0x30, 0x90, 0x70)
+RESULTS_PANEL = (0xA0, 0x30, 0x50)
 
 # The cursor's arrow, 16x16: '#' white, '+' dark edge, '.' transparent.
 ARROW = [
@@ -63,22 +72,31 @@ def tga(width, height, pixels):
     return header + bytes(body)
 
 
-def title_texture():
-    blocks = [BACKDROP, PANEL, BUTTON_NORMAL, BUTTON_HOVERED, BUTTON_PRESSED]
+def screen_texture(blocks):
+    """Eight 16x16 blocks: the colours of blocks (None: transparent), the cursor at block 5."""
     rows = []
     for y in range(16):
         row = []
         for block in range(8):
             for x in range(16):
-                if block < len(blocks):
-                    row.append(blocks[block] + (255,))
-                elif block == 5:
+                if block == 5:
                     mark = ARROW[y][x]
                     row.append({"#": (255, 255, 255, 255), "+": (20, 20, 20, 255)}.get(mark, (0, 0, 0, 0)))
+                elif block < len(blocks) and blocks[block]:
+                    row.append(blocks[block] + (255,))
                 else:
                     row.append((0, 0, 0, 0))
         rows.append(row)
     return tga(128, 16, rows)
+
+
+def title_texture():
+    return screen_texture([BACKDROP, PANEL, BUTTON_NORMAL, BUTTON_HOVERED, BUTTON_PRESSED])
+
+
+def career_texture():
+    return screen_texture([MENU_PANEL, SAVES_PANEL, BUTTON_NORMAL, BUTTON_HOVERED, BUTTON_PRESSED, None,
+                           OPTIONS_PANEL, RESULTS_PANEL])
 
 
 def bar_texture():
@@ -301,6 +319,7 @@ def main():
     os.makedirs(folder, exist_ok=True)
     files = {
         "title.tga": title_texture(),
+        "career.tga": career_texture(),
         "load.tga": bar_texture(),
         "back2_.jpg": jpeg(256, 192, background),
         "sky_dome.tga": sky_dome_texture(),

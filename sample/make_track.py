@@ -4,13 +4,15 @@ level file (qrlevel), built at once into the game's data folder.
 
     make_track.py <qrmesh> <qrlevel> <Data folder> <work folder>
 
-The work folder receives the sources (level1.txt and one .mesh per binary); the Data folder
-receives Levels\\level1.lvl, the binaries in Meshes and the descriptions that follow from the
-geometry (the track sectors' .rdf files and the computer cars' model files). Hand-written
-descriptions live in sample/Data/Meshes.
+The work folder receives the sources (level1.txt, level2.txt and one .mesh per binary); the
+Data folder receives Levels\\level1.lvl and level2.lvl, the binaries in Meshes and the
+descriptions that follow from the geometry (the track sectors' .rdf files and the computer cars'
+model files). Hand-written descriptions live in sample/Data/Meshes.
 
-The track is a ring of two straights joined by two half circles, driven anticlockwise seen from
-above: the racing line runs along increasing spline distance. Across the road the cross-section
+Each track is a ring of two straights joined by two half circles, driven anticlockwise seen
+from above: the racing line runs along increasing spline distance. level1 is the short, round
+ring the single race and the career's first race use; level2 is long and narrow-bended, made for
+time runs (checkpoints worth more seconds) and for the menu's fly-over along its centre line. Across the road the cross-section
 is: verge top, a wall, a low bank, the asphalt, and the same on the other side; outside the
 walls the ground slopes down to the land plane.
 
@@ -22,8 +24,6 @@ import os
 import subprocess
 import sys
 
-STRAIGHT = 240.0           # length of each straight
-RADIUS = 90.0              # radius of the centre line in the half circles
 ROAD = 9.0                 # half width of the asphalt
 # The cross-section, from the inside out: (offset from the centre line, height, v of the verge
 # texture). Offsets grow to the right of the direction of travel (outward).
@@ -31,62 +31,84 @@ SECTION = [(-26.0, -0.6), (-16.0, 3.0), (-14.0, 3.0), (-13.0, 1.2), (-ROAD, 0.0)
            (ROAD, 0.0), (13.0, 1.2), (14.0, 3.0), (16.0, 3.0), (26.0, -0.6)]
 SECTORS = "abcdefgh"
 
+
+class Ring:
+    """One track's shape and names: the straights' length, the half circles' radius (of the
+    centre line), the level's name and the name prefix of its drawn sectors (a sector object's
+    name is the prefix and a letter; it may not end in a digit, which the game would strip)."""
+
+    def __init__(self, level, number, straight, radius, sector_prefix, checkpoint_value, straight_step):
+        self.level = level
+        self.number = number
+        self.straight = straight
+        self.radius = radius
+        self.sector_prefix = sector_prefix
+        self.checkpoint_value = checkpoint_value
+        self.straight_step = straight_step    # rows along a straight (flat, so few will do)
+
+
+RINGS = [Ring("level1", 1, 240.0, 90.0, "trk_", 20, 8.0),
+         Ring("level2", 2, 420.0, 60.0, "ring_", 18, 30.0)]
+
 WHITE = "ffffffff"
 
 
 # ---- Centre line ----------------------------------------------------------------------------
 
-def centre_samples():
+def centre_samples(ring):
     """(x, y, heading of travel) every few units around the ring, starting on the lower straight
     at the start line (x = 0), going +x."""
     samples = []
-    half = STRAIGHT / 2.0
+    half = ring.straight / 2.0
+    radius = ring.radius
     # Lower straight from x = 0 to +half, then the right half circle, the upper straight, the
     # left half circle and the lower straight back to x = 0.
-    def straight(x0, x1, y, heading, step=8.0):
+    def straight(x0, x1, y, heading):
+        step = ring.straight_step
         n = max(1, int(round(abs(x1 - x0) / step)))
         for i in range(n):
             t = i / n
             samples.append((x0 + (x1 - x0) * t, y, heading))
 
     def arc(cx, a0, a1, step=4.0):
-        n = max(1, int(round(abs(a1 - a0) * RADIUS / step)))
+        n = max(1, int(round(abs(a1 - a0) * radius / step)))
         for i in range(n):
             a = a0 + (a1 - a0) * i / n
-            samples.append((cx + RADIUS * math.cos(a), RADIUS * math.sin(a), a + math.pi / 2))
+            samples.append((cx + radius * math.cos(a), radius * math.sin(a), a + math.pi / 2))
 
-    straight(0.0, half, -RADIUS, 0.0)
+    straight(0.0, half, -radius, 0.0)
     arc(half, -math.pi / 2, math.pi / 2)
-    straight(half, -half, RADIUS, math.pi)
+    straight(half, -half, radius, math.pi)
     arc(-half, math.pi / 2, 3 * math.pi / 2)
-    straight(-half, 0.0, -RADIUS, 0.0)
+    straight(-half, 0.0, -radius, 0.0)
     return samples
 
 
-def lap_length():
-    return 2 * STRAIGHT + 2 * math.pi * RADIUS
+def lap_length(ring):
+    return 2 * ring.straight + 2 * math.pi * ring.radius
 
 
-def point_at(distance):
+def point_at(ring, distance):
     """Centre-line point and heading at a distance along the ring from the start line."""
-    d = distance % lap_length()
-    half = STRAIGHT / 2.0
-    arc_len = math.pi * RADIUS
+    d = distance % lap_length(ring)
+    half = ring.straight / 2.0
+    radius = ring.radius
+    arc_len = math.pi * radius
     if d < half:
-        return (d, -RADIUS, 0.0)
+        return (d, -radius, 0.0)
     d -= half
     if d < arc_len:
-        a = -math.pi / 2 + d / RADIUS
-        return (half + RADIUS * math.cos(a), RADIUS * math.sin(a), a + math.pi / 2)
+        a = -math.pi / 2 + d / radius
+        return (half + radius * math.cos(a), radius * math.sin(a), a + math.pi / 2)
     d -= arc_len
-    if d < STRAIGHT:
-        return (half - d, RADIUS, math.pi)
-    d -= STRAIGHT
+    if d < ring.straight:
+        return (half - d, radius, math.pi)
+    d -= ring.straight
     if d < arc_len:
-        a = math.pi / 2 + d / RADIUS
-        return (-half + RADIUS * math.cos(a), RADIUS * math.sin(a), a + math.pi / 2)
+        a = math.pi / 2 + d / radius
+        return (-half + radius * math.cos(a), radius * math.sin(a), a + math.pi / 2)
     d -= arc_len
-    return (-half + d, -RADIUS, 0.0)
+    return (-half + d, -radius, 0.0)
 
 
 def offset_point(x, y, heading, offset):
@@ -250,8 +272,8 @@ def strip_quads(node, rows, columns, u_of_column, v_scale, first_row, last_row):
                                              (u_of_column[c + 1], v1), (u_of_column[c], v1)))
 
 
-def track_meshes():
-    samples = centre_samples()
+def track_meshes(ring):
+    samples = centre_samples(ring)
     rows = ring_rows(samples)
     road_columns = [4]
     verge_columns = [0, 1, 2, 3, 5, 6, 7, 8]
@@ -270,7 +292,7 @@ def track_meshes():
     for s, letter in enumerate(SECTORS):
         first = count * s // len(SECTORS)
         last = count * (s + 1) // len(SECTORS)
-        root = Node("trk_" + letter, body=(0.0, 0.0, 0.0, 0.0))
+        root = Node(ring.sector_prefix + letter, body=(0.0, 0.0, 0.0, 0.0))
         strip_quads(root, rows, verge_columns, verge_u, 20.0, first, last)
         asphalt = Node("asphalt", body=(0.0, 0.0, 0.0, 0.0))
         strip_quads(asphalt, rows, road_columns, road_u, 18.0, first, last)
@@ -378,12 +400,12 @@ def flat_quad(name, half):
 
 # ---- Descriptions that follow from the geometry ---------------------------------------------
 
-def sector_rdf(letter):
-    return ("geometry=trk_%s.p3d\n"
-            "// One sector of the ring: the verges and walls (root) and the asphalt; no collision\n"
+def sector_rdf(name):
+    return ("geometry=%s.p3d\n"
+            "// One sector of a ring: the verges and walls (root) and the asphalt; no collision\n"
             "// of their own: the road physics carries the cars.\n"
-            "[trk_%s]\neffectfile=simple.fx\ntexturefile1=verge.dds\ncollision=0\n"
-            "[asphalt]\neffectfile=simple.fx\ntexturefile1=asphalt.dds\ncollision=0\n") % (letter, letter)
+            "[%s]\neffectfile=simple.fx\ntexturefile1=verge.dds\ncollision=0\n"
+            "[asphalt]\neffectfile=simple.fx\ntexturefile1=asphalt.dds\ncollision=0\n") % (name, name)
 
 
 # Computer cars take "<model>_enemy<i>.rdf"; a single race uses the player's model, otherwise the
@@ -427,8 +449,8 @@ def object_rotation(heading):
     return (-q[0], -q[1], -q[2], q[3])
 
 
-def level_source():
-    lines = ["// level1: the sample's ring, written by sample/make_track.py and built by qrlevel.",
+def level_source(ring):
+    lines = ["// %s: one of the sample's rings, written by sample/make_track.py and built by qrlevel." % ring.level,
              "header -1500 -1500 1500 1500"]
 
     def obj(name, x, y, z, q=(0.0, 0.0, 0.0, 1.0)):
@@ -436,54 +458,54 @@ def level_source():
 
     # Cars on the grid, behind the start line (x = 0 on the lower straight), facing +x.
     player_rot = car_rotation(0.0)
-    obj("player", -12.0, -RADIUS + 3.5, 0.0, player_rot)
-    obj("enemy1", -12.0, -RADIUS - 3.5, 0.0, player_rot)
-    obj("enemy2", -22.0, -RADIUS + 0.0, 0.0, player_rot)
+    obj("player", -12.0, -ring.radius + 3.5, 0.0, player_rot)
+    obj("enemy1", -12.0, -ring.radius - 3.5, 0.0, player_rot)
+    obj("enemy2", -22.0, -ring.radius + 0.0, 0.0, player_rot)
     # The start line between its two posts; the finish banner over it.
-    left = offset_point(0.0, -RADIUS, 0.0, -(ROAD + 1.0))
-    right = offset_point(0.0, -RADIUS, 0.0, ROAD + 1.0)
+    left = offset_point(0.0, -ring.radius, 0.0, -(ROAD + 1.0))
+    right = offset_point(0.0, -ring.radius, 0.0, ROAD + 1.0)
     obj("stolb_start_left", left[0], left[1], 0.0)
     obj("stolb_start_right", right[0], right[1], 0.0)
-    obj("finish", 0.0, -RADIUS, 0.0, object_rotation(0.0))
+    obj("finish", 0.0, -ring.radius, 0.0, object_rotation(0.0))
     # Checkpoints around the ring with their time values, hidden boxes across the road.
-    quarter = lap_length() / 4
+    quarter = lap_length(ring) / 4
     for k in range(1, 4):
-        x, y, h = point_at(quarter * k)
-        obj("checkpoint%d,%d" % (k, 20), x, y, 0.0, object_rotation(h))
+        x, y, h = point_at(ring, quarter * k)
+        obj("checkpoint%d,%d" % (k, ring.checkpoint_value), x, y, 0.0, object_rotation(h))
     # Numbered gates a script can show, and the enemy sources of the mission file.
     for k, d in ((1, 0.15), (2, 0.65)):
-        x, y, h = point_at(lap_length() * d)
+        x, y, h = point_at(ring, lap_length(ring) * d)
         obj("chk%d_gate" % k, x, y, 0.0, object_rotation(h))
     for key, d in (("north", 0.55), ("south", 0.05)):
-        x, y, h = point_at(lap_length() * d)
+        x, y, h = point_at(ring, lap_length(ring) * d)
         px, py = offset_point(x, y, h, 11.0)
         obj("src_%s1" % key, px, py, 0.0)
     # Direction arrows before the bends.
     for k, d in ((1, 0.08), (2, 0.58)):
-        x, y, h = point_at(lap_length() * d)
+        x, y, h = point_at(ring, lap_length(ring) * d)
         px, py = offset_point(x, y, h, 15.0)
         obj("arrow_blue%d" % k, px, py, 3.0, object_rotation(h))
     # Barrels along the outside of the bends and a wreck at the back straight.
     for k, d in enumerate((0.18, 0.21, 0.24, 0.68, 0.71, 0.74)):
-        x, y, h = point_at(lap_length() * d)
+        x, y, h = point_at(ring, lap_length(ring) * d)
         px, py = offset_point(x, y, h, ROAD - 1.5)
         obj("barrel%d" % (k + 1), px, py, 0.1)
-    x, y, h = point_at(lap_length() * 0.45)
+    x, y, h = point_at(ring, lap_length(ring) * 0.45)
     px, py = offset_point(x, y, h, -(ROAD - 2.5))
     obj("wreck", px, py, 0.0, object_rotation(h + 0.3))
     # The drawn track, one object per sector, at the origin.
     for letter in SECTORS:
-        obj("trk_" + letter, 0.0, 0.0, 0.0)
+        obj(ring.sector_prefix + letter, 0.0, 0.0, 0.0)
 
     # Splines: the racing line, the centre line and the right-hand line, all closed lists of
     # points around the ring in the direction of travel.
     def spline(name, offset):
         lines.append("spline %s 0" % name)
         step = 6.0
-        n = int(lap_length() / step)
+        n = int(lap_length(ring) / step)
         last = None
         for i in range(n):
-            x, y, h = point_at(i * lap_length() / n)
+            x, y, h = point_at(ring, i * lap_length(ring) / n)
             px, py = offset_point(x, y, h, offset)
             point = (round(px, 3), round(py, 3))
             if point != last:
@@ -513,12 +535,15 @@ def main():
             out.write(mesh_source(comment, nodes, physics))
         subprocess.run([qrmesh, "build", source, os.path.join(meshes, file_name)], check=True)
 
-    terrain, sectors = track_meshes()
-    build_mesh("road_phys1.bin", "level1's road physics: the whole ring as one terrain mesh", [terrain], False)
-    for letter, sector in zip(SECTORS, sectors):
-        build_mesh("trk_%s.p3d" % letter, "one drawn sector of level1's ring", [sector], True)
-        with open(os.path.join(meshes, "trk_%s.rdf" % letter), "w", newline="\n") as out:
-            out.write(sector_rdf(letter))
+    for ring in RINGS:
+        terrain, sectors = track_meshes(ring)
+        build_mesh("road_phys%d.bin" % ring.number, "%s's road physics: the whole ring as one terrain mesh" % ring.level,
+                   [terrain], False)
+        for letter, sector in zip(SECTORS, sectors):
+            name = ring.sector_prefix + letter
+            build_mesh(name + ".p3d", "one drawn sector of %s's ring" % ring.level, [sector], True)
+            with open(os.path.join(meshes, name + ".rdf"), "w", newline="\n") as out:
+                out.write(sector_rdf(name))
     build_mesh("land.bin", "the land plane (the level replaces its corners)", [flat_quad("land", 1500.0)], False)
     build_mesh("shadow.bin", "a car's shadow (rebuilt on the terrain every frame)", [flat_quad("shadow", 1.0)], False)
     # The root is named "car": the one mesh name that keeps its vertices when its mesh is made a
@@ -549,10 +574,11 @@ def main():
             with open(os.path.join(meshes, "%s_enemy%d.rdf" % (model, index)), "w", newline="\n") as out:
                 out.write(enemy_rdf(model, index))
 
-    source = os.path.join(work, "level1.txt")
-    with open(source, "w", newline="\n") as out:
-        out.write(level_source())
-    subprocess.run([qrlevel, "build", source, os.path.join(levels, "level1.lvl")], check=True)
+    for ring in RINGS:
+        source = os.path.join(work, ring.level + ".txt")
+        with open(source, "w", newline="\n") as out:
+            out.write(level_source(ring))
+        subprocess.run([qrlevel, "build", source, os.path.join(levels, ring.level + ".lvl")], check=True)
     return 0
 
 

@@ -138,6 +138,7 @@ public:
     // Text lines and the text part of the edit boxes; null when none. The entry may be changed;
     // RebuildText shows the change.
     SPTextEntry* FindText(const std::string& name);
+    const std::unordered_map<std::string, SPTextEntry>& GetTexts() const { return m_texts; }
     // Builds the entry's glyphs from its font, position and text.
     static void RebuildText(const SPTextEntry& entry);
 

@@ -300,6 +300,10 @@ bool CPRenderFrame::DrawLayer(CPRenderLayer& layer) {
                     for (const CPRef<CPRenderable>& drawable : statics) {
                         auto* object = dynamic_cast<CPRenderObject*>(drawable.Get());
                         CPStaticMesh* mesh = object ? object->GetStaticMesh() : nullptr;
+                        // A mesh released by a level's stop is made again for a drawable that
+                        // outlived the level.
+                        if (mesh && m_render)
+                            CPStaticMeshTable::Rebuild(m_render->GetDevice(), *mesh);
                         // A released or unmade mesh has nothing to draw from.
                         if (!mesh || !mesh->vertexBuffer || !mesh->indexBuffer || mesh->triangleCount <= 0)
                             continue;

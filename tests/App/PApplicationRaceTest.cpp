@@ -1,9 +1,10 @@
 // The sample game's race run in this process through the application's seams: the real renderer
 // on SDL's offscreen driver, the real input task fed with key events pushed into SDL's queue, the
-// sample's data folder and scripts. A task of the test plays the player: Enter on the title, the
-// start cinema waited out, accelerate and fire held, Escape. It watches the level as it goes and
-// the scripts' trace file tells what they received. A run with the setting `rolling` shows the
-// demo mode's camera cuts; another closes the window in the middle of the race.
+// sample's data folder and scripts. A task of the test plays the player: Enter on the menu (a
+// career's first race), the start cinema waited out, accelerate and fire held, Escape twice (the
+// race, then the menu). It watches the level as it goes and the scripts' trace file tells what
+// they received. A run with the setting `rolling` shows the demo mode's camera cuts; another
+// closes the window in the middle of the race.
 #include "App/PApplication.h"
 
 #include <SDL2/SDL.h>
@@ -57,7 +58,7 @@ D3DXVECTOR3 Where(const CPPlayerCar& car) { return car.GetPosition(); }
 // run is bounded by wall time, after which it ends the game and says so.
 class CPlayer : public CPTask {
 public:
-    enum EPhase { TITLE, STARTING, CINEMA, ACCELERATE, FIRE, WATCH, LEAVE };
+    enum EPhase { MENU, STARTING, CINEMA, ACCELERATE, FIRE, WATCH, LEAVE };
 
     // RACE plays the race through; DEMO only watches (in the demo mode nobody drives the
     // player's car); CLOSE closes the window two seconds into the throttle.
@@ -74,8 +75,8 @@ public:
         Watch();
         const double now = g_totalTime;
         switch (m_phase) {
-        case TITLE:
-            // A few frames of the title screen, then Enter, held over several polls.
+        case MENU:
+            // A few frames of the menu, then Enter, held over several polls.
             if (m_frames == 5)
                 PushKey(SDL_SCANCODE_RETURN, true);
             if (m_frames == 8) {
@@ -126,9 +127,13 @@ public:
                 Next(LEAVE);
             break;
         case LEAVE:
-            // Escape, held until the main script has ended the game.
-            if (now - m_since >= 0.5)
-                PushKey(SDL_SCANCODE_ESCAPE, true);
+            // Escape leaves the race for the menu and Escape again the menu and the game: pressed
+            // and released in turn every half second until the main script has ended the game.
+            if (now - m_since >= 0.5) {
+                m_isEscapeDown = !m_isEscapeDown;
+                PushKey(SDL_SCANCODE_ESCAPE, m_isEscapeDown);
+                m_since = now;
+            }
             break;
         }
     }
@@ -170,10 +175,11 @@ private:
     }
 
     Clock::time_point m_started = Clock::now();
-    EPhase m_phase = TITLE;
+    EPhase m_phase = MENU;
     int m_frames = 0;
     double m_since = 0.0;
     bool m_isTimedOut = false;
+    bool m_isEscapeDown = false;
     int m_weaponKey = 0;   // E: 0 not yet pressed, 1 down, 2 let go
     EPlan m_plan;
     int m_computerCount = 0;
@@ -268,7 +274,7 @@ protected:
     double m_seconds = 0.0;
 };
 
-TEST_F(PApplicationRaceTest, TheSampleRaceIsPlayedFromTheTitleToTheEnd) {
+TEST_F(PApplicationRaceTest, TheSampleRaceIsPlayedFromTheMenuToTheEnd) {
     Play(CPlayer::RACE);
     ExpectARace(2);
     // The player's car: unlocked by its script at the end of the start cinema, driven by

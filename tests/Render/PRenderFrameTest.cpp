@@ -185,6 +185,35 @@ TEST_F(PRenderFrameTest, StaticMeshesDrawFromTheirOwnBuffersWithTheirWorld) {
     EXPECT_TRUE(m_bed.IndexedDraws().empty());
 }
 
+// A level's stop releases the static meshes' buffers while drawables that outlive the level (the
+// models a pool or a script keeps) still point at their records: such a drawable draws again
+// from buffers made anew, and a later load of the same name finds the same record.
+TEST_F(PRenderFrameTest, ADrawableThatOutlivesALevelsStaticMeshesDrawsFromBuffersMadeAgain) {
+    const auto material = m_bed.Material(20);
+    CPVertex vertices[3];
+    const uint16_t indices[3] = {0, 1, 2};
+    CPStaticMesh* mesh = m_bed.Render()->GetStaticMesh("gib", vertices, indices, 3, 3);
+    ASSERT_NE(mesh, nullptr);
+    auto gib = m_bed.Object(material, 3, 3, 2);
+    auto* gibMesh = static_cast<CPRenderObject*>(gib->GetRepresentation());
+    gibMesh->SetStaticMesh("gib", mesh);
+    gibMesh->SetStatic(true);
+
+    m_bed.Render()->ReleaseStaticMeshes();
+    EXPECT_EQ(mesh->vertexBuffer, nullptr);
+    RunFrame({gib});
+    ASSERT_NE(mesh->vertexBuffer, nullptr);
+    const auto draws = m_bed.IndexedDraws();
+    ASSERT_EQ(draws.size(), 1u);
+    EXPECT_EQ(draws[0].stream, mesh->vertexBuffer);
+    EXPECT_EQ(draws[0].primitiveCount, 1u);
+
+    m_bed.Render()->ReleaseStaticMeshes();
+    EXPECT_EQ(m_bed.Render()->GetStaticMesh("GIB", nullptr, nullptr, 0, 0), mesh);
+    EXPECT_NE(mesh->vertexBuffer, nullptr);
+    EXPECT_EQ(mesh->triangleCount, 1);
+}
+
 TEST_F(PRenderFrameTest, LightsAreCappedAtThirty) {
     std::vector<CPRef<CPGameObject>> lights;
     for (int i = 0; i < 31; ++i) {

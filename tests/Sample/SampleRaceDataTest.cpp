@@ -230,15 +230,17 @@ TEST_F(SampleData, TheTablesDefineEveryNameTheGameUsesAndNameOnlyWhatExists) {
     }
     for (const char* name : {"hit", "crash2", "slam", "chik", "bonus_fast", "bonus_slow", "bonus_plus", "bonus_minus",
                              "enter_sumrak", "change_weapon", "undo_weapon", "super", "voice_3", "voice_2", "voice_1",
-                             "voice_go", "voice_checkpoint", "voice_last_lap", "voice_finish"})
+                             "voice_go", "voice_checkpoint", "voice_last_lap", "voice_finish", "voice_gold",
+                             "voice_silver", "voice_bronze", "voice_no_medal", "click"})
         EXPECT_TRUE(sounds.count(name)) << name;
     for (const char* file : {"main.wav", "nitro.wav", "korrin.wav"})
         EXPECT_TRUE(IsLooseFile(std::string("Data\\Sounds\\") + file)) << file;
     EXPECT_TRUE(IsLooseFile("Data\\Music\\race.ogg"));
+    EXPECT_TRUE(IsLooseFile("Data\\Music\\menu.ogg"));
 
     // What the level, the cars, the shots and the lightning load by fixed names; the computer
     // cars of a single race take the player's model, others the first five names of the list.
-    std::vector<std::string> models = {"level1.rdf", "road_phys1.rdf", "land.rdf", "shadow.rdf", "jeep.rdf",
+    std::vector<std::string> models = {"level1.rdf", "road_phys1.rdf", "level2.rdf", "road_phys2.rdf", "land.rdf", "shadow.rdf", "jeep.rdf",
                                        "jeep_enemy.rdf", "jeep_.rdf", "wrong.rdf"};
     for (const char* name : {"jeep", "datsun", "buggy", "bakkie", "monster", "celica"})
         for (int i : {1, 2})
@@ -248,11 +250,13 @@ TEST_F(SampleData, TheTablesDefineEveryNameTheGameUsesAndNameOnlyWhatExists) {
     for (const char* name : {"terrain2.fx", "shadow.fx", "light_nofog.fx", "particle_light.fx", "super.fx", "holey.fx",
                              "holey_shadow.fx", "test.fx", "shad2.fx", "interface.fx"})
         EXPECT_TRUE(IsDataFile(std::string("Data\\Effects\\") + name)) << name;
-    for (const char* name : {"glow_shot.png", "razlom.png", "level1\\color.png", "level1\\detail1.png", "hud.png"})
+    for (const char* name : {"glow_shot.png", "razlom.png", "level1\\color.png", "level1\\detail1.png",
+                             "level2\\color.png", "level2\\detail1.png", "hud.png", "career.png"})
         EXPECT_TRUE(IsDataFile(std::string("Data\\Textures\\") + name)) << name;
     for (const char* name : {"jeeprust.jpg", "jeep_redrust.jpg", "jeep_greenrust.jpg", "wheelrust.jpg", "shadow_car.dds"})
         EXPECT_TRUE(IsLooseFile(std::string("Data\\Textures\\") + name)) << name;
     EXPECT_TRUE(IsDataFile("Data\\Levels\\level1.mis"));
+    EXPECT_TRUE(IsDataFile("Data\\Levels\\level2.mis"));
     // level1's sky (its sky number is its level number) with at least two cloud types.
     const auto sky = ReadTable("Data\\Clouds\\skyscape1.txt", " ");
     ASSERT_GE(sky.size(), 15u);
@@ -461,6 +465,78 @@ TEST_F(SampleLevel, Level1LoadsEveryModelAndDescriptionItNamesAndNoFileIsMissing
     }
 }
 
+// level2 serves three ways: a race with the two computer cars, a time run (no computer cars, the
+// checkpoints' seconds count) and the menu's fly-over (no cars at all, the camera along the
+// centre line); each loads without a missing file, and the mission file fills the game data.
+TEST_F(SampleLevel, Level2LoadsForARaceATimeRunAndTheFlyOverWithoutAMissingFile) {
+    struct SWay {
+        const char* name;
+        bool isNoPlayer, isSingleRace, isTimeMode;
+        std::size_t computerCars;
+    };
+    for (const SWay& way : {SWay{"race", false, false, false, 2}, SWay{"time run", false, false, true, 0},
+                            SWay{"fly-over", true, true, false, 0}}) {
+        SCOPED_TRACE(way.name);
+        m_level.reset();
+        m_level = std::make_unique<CPLevel>();
+        m_level->SetNoPlayer(way.isNoPlayer);
+        ASSERT_TRUE(m_level->Load("level2", way.isSingleRace, way.isTimeMode));
+        EXPECT_EQ(m_level->GetPlayerCar() != nullptr, !way.isNoPlayer);
+        EXPECT_EQ(m_level->GetComputerCars().size(), way.computerCars);
+        ASSERT_TRUE(m_level->GetPathSpline() && m_level->GetCPathSpline() && m_level->GetRightSpline());
+        // Its own long ring, not level1's.
+        EXPECT_NEAR(m_level->GetCPathSpline()->GetTotalLength(), 2 * 420 + 2 * 3.14159 * 60, 15.0);
+        ASSERT_EQ(m_level->GetCheckpoints().size(), 3u);
+        for (const auto& checkpoint : m_level->GetCheckpoints())
+            EXPECT_FLOAT_EQ(checkpoint.value, 18.0f);
+        EXPECT_TRUE(m_level->GetFinish());
+        std::vector<CPRef<CPGameObject>> trees(m_level->GetStaticObjects().begin(), m_level->GetStaticObjects().end());
+        trees.push_back(m_level->GetLand());
+        trees.push_back(m_level->GetRoadPhysics());
+        for (const CPRef<CPGameObject>& tree : trees)
+            EXPECT_EQ(MissingResources(tree), std::vector<std::string>()) << tree->GetName();
+        // The road physics is level2's own ring: its terrain reaches out to the long straights.
+        float farthest = 0.0f;
+        auto* road = dynamic_cast<CPRenderObject*>(m_level->GetRoadPhysics()->FindObject("road")
+                                                       ? m_level->GetRoadPhysics()->FindObject("road")->GetRepresentation()
+                                                       : m_level->GetRoadPhysics()->GetRepresentation());
+        ASSERT_NE(road, nullptr);
+        for (const CPVertex& vertex : road->GetVertices())
+            farthest = std::max(farthest, std::fabs(vertex.position.x));
+        EXPECT_GT(farthest, 270.0f);
+    }
+    EXPECT_EQ(Log(), "");
+
+    m_gameData->LoadMissionInfo("level2.mis");
+    EXPECT_EQ(m_gameData->GetMissionItems().size(), 3u);
+    for (const char* key : {"north", "south"}) {
+        const auto* sources = m_gameData->GetEnemySources(key);
+        ASSERT_TRUE(sources) << key;
+        EXPECT_EQ(sources->size(), 1u) << key;
+    }
+
+    // The fly-over: the camera travels along the centre line, a little above the road.
+    auto tasks = std::make_unique<CPTaskKernel>();
+    m_level->Start();
+    D3DXVECTOR3 first;
+    Run(0.5f, [&] { m_level->Update(); });
+    first = m_level->GetCamera()->GetEye();
+    Run(3.0f, [&] { m_level->Update(); });
+    const D3DXVECTOR3 eye = m_level->GetCamera()->GetEye();
+    const D3DXVECTOR3 travelled = eye - first;
+    EXPECT_GT(D3DXVec3Length(&travelled), 15.0f);
+    float range = 60.0f;
+    CPLine* near = m_level->GetCPathSpline()->GetFirstNode();
+    m_level->GetCPathSpline()->GetClosestPoint(eye, range, 0, near);
+    EXPECT_LT(std::fabs(range), 12.0f);
+    EXPECT_GT(eye.z, 1.0f);
+    EXPECT_LT(eye.z, 8.0f);
+    m_level->Stop();
+    tasks.reset();
+    g_taskKernel = &m_kernel;
+    EXPECT_EQ(Log(), "");
+}
+
 TEST_F(SampleLevel, CarsSettleOnTheRoadOnAllFourWheels) {
     Load();
     Run(3.0f);
@@ -616,7 +692,8 @@ TEST_F(SampleLevel, EveryScriptCompilesAndEveryScreenLoadsWithItsScriptTextureAn
     CPFontManager fonts;
     fonts.LoadFonts();
     const std::map<std::string, std::string> screens = {
-        {"title", "title"}, {"gamemenu", "gamemenu"}, {"game_interface", "game_interface"}, {"stripes", "stripes"}};
+        {"title", "title"}, {"gamemenu", "gamemenu"}, {"game_interface", "game_interface"}, {"stripes", "stripes"},
+        {"menu", "menu"}, {"saves", "saves"}, {"options", "options"}, {"results", "results"}};
     for (const auto& [screen, script] : screens) {
         SCOPED_TRACE(screen);
         CPRef<CPInterface> loaded = new CPInterface();
@@ -636,18 +713,19 @@ TEST_F(SampleLevel, EveryScriptCompilesAndEveryScreenLoadsWithItsScriptTextureAn
     EXPECT_EQ(Log(), "");
 }
 
-// The title screen keeps its panel, texts and Quit button on the screen at every size a player
-// may choose, down to 640 x 480.
+// The title screen and the career's screens keep their panels, buttons and texts on the screen
+// at every size a player may choose, down to 640 x 480, and every text lies on its panel.
 TEST_F(SampleLevel, TheTitleScreenFitsEveryScreenSize) {
     CPFontManager fonts;
     fonts.LoadFonts();
     const int savedWidth = g_screenWidth, savedHeight = g_screenHeight;
     for (auto [width, height] : {std::pair{640, 480}, {800, 600}, {1024, 768}, {1280, 1024}, {1920, 1080}}) {
-        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+      for (const char* screen : {"title", "menu", "saves", "options", "results"}) {
+        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height) + " " + screen);
         g_screenWidth = width;
         g_screenHeight = height;
         CPRef<CPInterface> title = new CPInterface();
-        title->Load("title", 0);
+        title->Load(screen, 0);
         ASSERT_GE(title->GetControls().size(), 3u);
         for (const CPRef<CPWindow>& control : title->GetControls()) {
             const CPVertex* quad = control->GetVertices();
@@ -657,6 +735,17 @@ TEST_F(SampleLevel, TheTitleScreenFitsEveryScreenSize) {
             EXPECT_LE(control->GetX() + quad[2].position.x, float(width));
             EXPECT_LE(control->GetY() + quad[2].position.y, float(height));
         }
+        const CPWindow* panel = title->FindControl("panel");
+        ASSERT_NE(panel, nullptr);
+        const CPVertex* area = panel->GetVertices();
+        for (const auto& [name, text] : title->GetTexts()) {
+            SCOPED_TRACE(name);
+            EXPECT_GE(text.x, panel->GetX() + area[0].position.x);
+            EXPECT_GE(text.y, panel->GetY() + area[0].position.y);
+            EXPECT_LE(text.x, panel->GetX() + area[2].position.x);
+            EXPECT_LE(text.y + 20.0f, panel->GetY() + area[2].position.y);
+        }
+      }
     }
     g_screenWidth = savedWidth;
     g_screenHeight = savedHeight;

@@ -61,6 +61,10 @@ while true do
         elseif command == "place" or command == "medals" then
             if screen then call("SetText", 3, screen, "place", call("GetString", 1, p[1]) or p[1]) end
         end
+        -- The race's outcome is main's to act on.
+        if command == "place" or command == "medals" or command == "show_message" then
+            call("SendCommandByName", 3, "main", "race_" .. command, p[1] or "")
+        end
         if command == "show_message" and p[1] == "posledniy_krug!" then
             call("PlaySpecialSound", 1, "voice_last_lap")
         elseif command == "show_message" and p[1] == "finish!" then

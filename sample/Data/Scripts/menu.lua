@@ -1,0 +1,39 @@
+-- The career menu's script: the screen sends it the clicks on its buttons, which it hands to
+-- "main" as "menu_<button>" (main runs the career), and the typed characters ("key"), which go
+-- into the name box. main hands it its screen ("set_screen") when it shows the menu. Commands,
+-- and the name as it is typed, go to the trace file named by QUELLRUN_TRACE.
+
+local NAME = "menu"
+local TRACE = os.getenv("QUELLRUN_TRACE")
+local function trace(line)
+    if TRACE then
+        local file = io.open(TRACE, "a")
+        if file then
+            file:write(NAME .. ": " .. line .. "\n")
+            file:close()
+        end
+    end
+end
+
+local screen
+
+while true do
+    while SetNextCommand(globalObject) do
+        local command = GetCurrentCommand(globalObject)
+        local p = {GetCurrentParams(globalObject)}
+        trace("got " .. command .. " " .. table.concat(p, ","))
+        if command == "set_screen" then
+            screen = StringToPointer(p[1])
+        elseif command == "button" then
+            SendCommandByName("main", "menu_" .. p[1], "")
+        elseif command == "key" and screen then
+            -- Letters, digits, the space and backspace edit the name; the box ignores the rest.
+            local code = tonumber(p[1])
+            if code then
+                EditBoxProcessKey(screen, "name", code)
+                trace("name " .. GetEditBoxText(screen, "name"))
+            end
+        end
+    end
+    Update()
+end

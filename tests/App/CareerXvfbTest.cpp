@@ -1,0 +1,274 @@
+// The sample game's career, played through the whole program as a player would (see
+// ProgramTestSupport.h): start in windowed mode, the menu over the fly-over, a name typed and
+// Enter, a race on level1 against the two computer cars run to its end (its time limit), the
+// results with a place, the career saved, the menu, the saved career loaded, the nitro key
+// bound anew in the options, Exit; then a second start that finds the new binding. Keys and
+// mouse buttons are held until the game has seen them (it polls them once a frame). The mouse
+// moves the game's own cursor by relative steps, from the window's corner, where a long move
+// up and left puts it.
+#include <signal.h>
+
+#include <cctype>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "App/ProgramTestSupport.h"
+
+namespace {
+
+using namespace programtest;
+
+// The panels of the career's screens (sample/make_textures.py) as 0xRRGGBB, with their sizes.
+struct SPanel {
+    std::uint32_t colour;
+    int width, height;
+};
+constexpr SPanel MENU = {0x2060A0, 320, 440};
+constexpr SPanel SAVES = {0x7040A0, 320, 400};
+constexpr SPanel OPTIONS = {0x309070, 400, 440};
+constexpr SPanel RESULTS = {0xA03050, 400, 440};
+constexpr std::uint32_t BUTTON_PRESSED = 0x207020;
+// Where the screens' buttons are, in the 1024 x 768 window (sample/Data/Interface).
+struct SButton {
+    const char* name;
+    int x, y;
+};
+constexpr SButton RESULTS_SAVE = {"save", 412, 480}, RESULTS_MENU = {"menu", 512, 550};
+constexpr SButton MENU_LOAD = {"load", 512, 385}, MENU_OPTIONS = {"options", 512, 440}, MENU_EXIT = {"quit", 512, 495};
+constexpr SButton SLOT2 = {"slot2", 512, 340};
+constexpr SButton REBIND = {"rebind", 612, 380}, OPTIONS_BACK = {"back", 512, 540};
+
+constexpr auto SHORT = std::chrono::seconds(60);
+
+std::string SaveStart(const std::string& path) {
+    return ReadFile(path).substr(0, 8);
+}
+
+// The launcher started in windowed mode: the seconds from the click until the panel showed,
+// -1 when it did not.
+double StartWindowed(const std::string& xdotool, const CFrameBuffer& screenIn, const SPanel& panel,
+                     xvfbtest::SGeometry* window) {
+    CFrameBuffer screen = screenIn;
+    xvfbtest::SGeometry dialog;
+    if (FindWindow(xdotool, 665, SHORT, &dialog).empty())
+        return -1;
+    const auto [buttonX, buttonY] = xvfbtest::ControlCentre(IDC_START_WINDOWED);
+    // The page first: the dialog takes clicks once it shows.
+    WaitFor(SHORT, [&] { return screen.Read() && screen.FindColour(0x183050).width > 0; });
+    const auto clicked = Clock::now();
+    xvfbtest::Output(xdotool + "mousemove " + std::to_string(dialog.left + buttonX) + " " +
+                     std::to_string(dialog.top + buttonY) + " click 1");
+    const bool isShown = WaitFor(SHORT, [&] {
+        if (!screen.Read())
+            return false;
+        const xvfbtest::SGeometry found = screen.FindColour(panel.colour);
+        return found.width == panel.width && found.height == panel.height;
+    });
+    const double seconds = Seconds(Clock::now() - clicked);
+    if (!isShown || FindWindow(xdotool, 1024, SHORT, window).empty())
+        return -1;
+    xvfbtest::Output(xdotool + "windowfocus " + FindWindow(xdotool, 1024, SHORT, window));
+    return seconds;
+}
+
+}
+
+TEST(CareerXvfb, APlayerStartsACareerRacesSavesLoadsRebindsAKeyAndFindsItAtTheNextStart) {
+    if (!xvfbtest::IsOnPath("Xvfb") || !xvfbtest::IsOnPath("xdotool"))
+        GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    ASSERT_TRUE(std::filesystem::exists(PROGRAM)) << PROGRAM;
+    ASSERT_TRUE(std::filesystem::exists(SAMPLE + "/Data/links.txt")) << SAMPLE;
+
+    const CTempDir temp("quellrun-career");
+    const std::string run = temp.Host("run");
+    std::filesystem::copy(SAMPLE, run, std::filesystem::copy_options::recursive);
+    // No saves at the start.
+    std::filesystem::remove_all(run + "/Data/Saves");
+    temp.MakeFolder("fb");
+    temp.MakeFolder("first");
+    temp.MakeFolder("second");
+    temp.Write("bin/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$*\" >> \"$QR_OPENED\"\n");
+    std::filesystem::permissions(temp.Host("bin/xdg-open"), std::filesystem::perms::owner_all);
+
+    xvfbtest::CXvfb server;
+    ASSERT_TRUE(server.Start(temp.Host("fb")));
+    CFrameBuffer screen(temp.Host("fb/Xvfb_screen0"));
+    const std::string xdotool = "DISPLAY=" + server.Display() + " timeout 60 xdotool ";
+    ASSERT_TRUE(WaitFor(SHORT, [&] { return !xvfbtest::Output(xdotool + "getdisplaygeometry 2>/dev/null").empty(); }))
+        << "display " << server.Display() << " does not answer";
+    const std::string tag = "QR_CAREER_TEST=" + std::to_string(getpid()) + "-" +
+                            std::to_string(Clock::now().time_since_epoch().count());
+
+    CGame game(server.Display(), run, temp.Host("bin"), temp.Host("first"), tag);
+    ASSERT_TRUE(game.IsStarted());
+    std::string trace;
+    // Whether the trace holds the text after the mark (the trace's length when an action began).
+    std::size_t mark = 0;
+    const auto traceHolds = [&](const std::string& text) {
+        trace = game.Trace();
+        return trace.find(text, std::min(mark, trace.size())) != std::string::npos;
+    };
+    const auto hold = [&](const std::string& key, const std::string& seen) {
+        mark = game.Trace().size();
+        xvfbtest::Output(xdotool + "keydown " + key);
+        const bool isSeen = WaitFor(SHORT, [&] { return traceHolds(seen); });
+        xvfbtest::Output(xdotool + "keyup " + key);
+        return isSeen;
+    };
+    // Moves the cursor onto the button and holds the left mouse button down until the game saw
+    // the press; true when the screen's script then had the click.
+    const auto click = [&](const SButton& button) {
+        mark = game.Trace().size();
+        xvfbtest::Output(xdotool + "mousemove_relative -- -3000 -3000");
+        xvfbtest::Output(xdotool + "mousemove_relative " + std::to_string(button.x) + " " + std::to_string(button.y));
+        if (!WaitFor(SHORT, [&] { return traceHolds(std::string("got mouse_button_over ") + button.name + "\n"); }))
+            return false;
+        mark = trace.size();
+        xvfbtest::Output(xdotool + "mousedown 1");
+        // The button shows its pressed look once the game has seen the press.
+        const bool isPressed = WaitFor(SHORT, [&] { return screen.Read() && screen.FindColour(BUTTON_PRESSED).width > 0; });
+        xvfbtest::Output(xdotool + "mouseup 1");
+        return isPressed && WaitFor(SHORT, [&] { return traceHolds(std::string("got button ") + button.name + "\n"); });
+    };
+    const auto panelShows = [&](const SPanel& panel) {
+        return WaitFor(SHORT, [&] {
+            if (!screen.Read())
+                return false;
+            const xvfbtest::SGeometry found = screen.FindColour(panel.colour);
+            return found.width == panel.width && found.height == panel.height;
+        });
+    };
+
+    // The menu over the fly-over: the sky above the panel, the road moving below it.
+    xvfbtest::SGeometry window;
+    const double clickToMenu = StartWindowed(xdotool, screen, MENU, &window);
+    ASSERT_GE(clickToMenu, 0.0) << "no menu\n" << game.Report();
+    ASSERT_TRUE(panelShows(MENU));
+    const std::uint32_t sky = screen.Pixel(window.left + 512, window.top + 40);
+    EXPECT_GT(sky & 0xFF, 150u) << std::hex << sky;
+    EXPECT_GT(sky & 0xFF, (sky >> 16) & 0xFF) << std::hex << sky;
+    const CFrameBuffer before = screen;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    ASSERT_TRUE(screen.Read());
+    int changed = 0;
+    for (int x = 0; x < 1024; ++x)
+        changed += !IsNear(before.Pixel(window.left + x, window.top + 700), screen.Pixel(window.left + x, window.top + 700), 8);
+    EXPECT_GT(changed, 20) << "the fly-over stands still";
+    EXPECT_TRUE(traceHolds("main: fly-over level2\nmain: screen menu\n")) << trace;
+
+    // A name, a letter at a time, and Enter: a career as TEST, the race on level1.
+    std::string typed;
+    for (const char* letter : {"t", "e", "s", "t"}) {
+        typed += static_cast<char>(std::toupper(letter[0]));
+        ASSERT_TRUE(hold(letter, "menu: name " + typed + "\n")) << trace;
+    }
+    ASSERT_TRUE(hold("Return", "main: start race level1\n")) << trace << game.Report();
+    EXPECT_TRUE(traceHolds("main: got standart_action enter,1\nmain: new career TEST car jeep\n")) << trace;
+    // The race shows without the menu; the countdown runs to "go".
+    EXPECT_TRUE(WaitFor(SHORT, [&] { return traceHolds("main: cue voice_go\n"); })) << trace;
+    ASSERT_TRUE(screen.Read());
+    EXPECT_EQ(screen.FindColour(MENU.colour).width, 0);
+    // (The start shot's letterbox covers the top and bottom.)
+    const std::uint32_t centre = screen.Pixel(window.left + 512, window.top + 384);
+    EXPECT_FALSE(IsNear(centre, 0, 8)) << std::hex << centre;
+
+    // The race runs to its end (nobody drives the player's car: its time limit), then the
+    // results with the place, the medal and the best lap.
+    ASSERT_TRUE(WaitFor(std::chrono::seconds(180), [&] { return traceHolds("main: results place "); }))
+        << trace << game.Report();
+    std::smatch results;
+    ASSERT_TRUE(std::regex_search(trace, results, std::regex("main: results place (1st|2nd|3rd) medal (none|gold|silver|bronze) best ")))
+        << trace;
+    const std::string place = results[1].str(), medal = results[2].str();
+    ASSERT_TRUE(panelShows(RESULTS)) << game.Report();
+
+    // Saved: NewPlayer wrote the new profile into slot 0, so the career goes to the first free
+    // slot, 1; both files begin with the profile name.
+    ASSERT_TRUE(click(RESULTS_SAVE)) << trace;
+    ASSERT_TRUE(WaitFor(SHORT, [&] { return traceHolds("main: saves TEST|TEST|\n"); })) << trace;
+    const std::string profile("\x04\x00\x00\x00TEST", 8);
+    EXPECT_EQ(SaveStart(run + "/Data/Saves/save0.sav"), profile);
+    EXPECT_EQ(SaveStart(run + "/Data/Saves/save1.sav"), profile);
+    EXPECT_FALSE(std::filesystem::exists(run + "/Data/Saves/save2.sav"));
+
+    // Back to the menu, and the saved career loaded from the saves screen.
+    ASSERT_TRUE(click(RESULTS_MENU)) << trace;
+    ASSERT_TRUE(panelShows(MENU));
+    ASSERT_TRUE(click(MENU_LOAD)) << trace;
+    ASSERT_TRUE(panelShows(SAVES));
+    ASSERT_TRUE(click(SLOT2)) << trace;
+    ASSERT_TRUE(WaitFor(SHORT, [&] { return traceHolds("main: loaded slot 2 profile TEST race "); })) << trace;
+    ASSERT_TRUE(panelShows(MENU));
+
+    // The nitro key bound to N in the options, written to Actions.cfg at once.
+    ASSERT_TRUE(click(MENU_OPTIONS)) << trace;
+    ASSERT_TRUE(panelShows(OPTIONS));
+    ASSERT_TRUE(click(REBIND)) << trace;
+    // The binding takes the key's release, which the game sees only after it saw the press: held
+    // longer each time until it took.
+    mark = game.Trace().size();
+    bool isBound = false;
+    for (int held = 250; held <= 8000 && !isBound; held *= 2) {
+        xvfbtest::Output(xdotool + "keydown n");
+        std::this_thread::sleep_for(std::chrono::milliseconds(held));
+        xvfbtest::Output(xdotool + "keyup n");
+        isBound = WaitFor(std::chrono::milliseconds(2 * held), [&] { return traceHolds("options: bound nitro N\n"); });
+    }
+    ASSERT_TRUE(isBound) << trace;
+    std::string bindings = ReadFile(SAMPLE + "/Actions.cfg");
+    const std::string nitro = "nitro;Nitro;Space;false\r\n";
+    ASSERT_NE(bindings.find(nitro), std::string::npos);
+    bindings.replace(bindings.find(nitro), nitro.size(), "nitro;Nitro;N;false\r\n");
+    EXPECT_EQ(ReadFile(run + "/Actions.cfg"), bindings);
+    ASSERT_TRUE(click(OPTIONS_BACK)) << trace;
+    ASSERT_TRUE(panelShows(MENU));
+
+    // Exit from the menu: the game ends with 0 and leaves the settings as they were.
+    ASSERT_TRUE(click(MENU_EXIT)) << trace;
+    EXPECT_EQ(game.Wait(SHORT), 0) << game.Report();
+    EXPECT_EQ(ReadFile(run + "/config.cfg"), ReadFile(SAMPLE + "/config.cfg"));
+    // Nothing was missing: no warning about a file, sound, weapon, string or screen.
+    const std::string log = game.Log();
+    EXPECT_EQ(log.find("\n["), std::string::npos) << log.substr(0, 4000);
+    EXPECT_EQ(trace.find(": missing "), std::string::npos) << trace;
+    const std::string firstTrace = game.Trace();
+
+    // The next start reads the new binding back; Escape leaves the menu and the game.
+    CGame second(server.Display(), run, temp.Host("bin"), temp.Host("second"), tag);
+    ASSERT_TRUE(second.IsStarted());
+    ASSERT_GE(StartWindowed(xdotool, screen, MENU, &window), 0.0) << "no menu\n" << second.Report();
+    EXPECT_NE(second.Trace().find("main: keys Up,Down,Left,Right,LCtrl,LAlt,M,E,Q,N,C\n"), std::string::npos)
+        << second.Trace();
+    xvfbtest::Output(xdotool + "keydown Escape");
+    EXPECT_EQ(second.Wait(SHORT), 0) << second.Report();
+    xvfbtest::Output(xdotool + "keyup Escape");
+    EXPECT_EQ(ReadFile(run + "/config.cfg"), ReadFile(SAMPLE + "/config.cfg"));
+
+    // Nothing the game started is left.
+    std::vector<pid_t> left;
+    EXPECT_TRUE(WaitFor(std::chrono::seconds(30), [&] { return (left = TaggedProcesses(tag)).empty(); }))
+        << left.size() << " processes left";
+    for (pid_t pid : left)
+        kill(pid, SIGKILL);
+
+    // The figures.
+    std::smatch figure;
+    std::printf("launcher click to the menu over the fly-over: %.2f s\n", clickToMenu);
+    ::testing::Test::RecordProperty("click_to_menu_ms", static_cast<int>(clickToMenu * 1000));
+    if (std::regex_search(firstTrace, figure, std::regex("main: menu frames (\\d+) median ([0-9.]+) ms")))
+        std::printf("menu over the fly-over: median frame %s ms over %s frames\n", figure[2].str().c_str(),
+                    figure[1].str().c_str());
+    if (std::regex_search(firstTrace, figure, std::regex("main: saved TEST in ([0-9.]+) ms")))
+        std::printf("SaveGame: %s ms\n", figure[1].str().c_str());
+    if (std::regex_search(firstTrace, figure, std::regex("main: loaded slot 2 profile TEST race \\d+ in ([0-9.]+) ms")))
+        std::printf("LoadGame: %s ms\n", figure[1].str().c_str());
+    std::printf("results: place %s, medal %s\n", place.c_str(), medal.c_str());
+}

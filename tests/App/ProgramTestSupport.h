@@ -1,0 +1,235 @@
+#pragma once
+// What the whole-program tests share: the game program started on a copy of the sample's data
+// folder, on an X server of its own (Xvfb) whose screen is read from the framebuffer file it
+// keeps, driven with xdotool as a player would; under a locale with a decimal comma, without
+// sound (OpenAL's null output) and with a stand-in for xdg-open that records what the game
+// opens.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "App/LauncherDialog.h"
+#include "App/XvfbTestSupport.h"
+#include "Support/TempDir.h"
+
+namespace programtest {
+
+using xvfbtest::Clock;
+
+inline const std::string PROGRAM = QUELLRUN_BINARY_DIR "/quellrun";
+inline const std::string SAMPLE = QUELLRUN_BINARY_DIR "/game";
+
+inline std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+inline bool IsNear(std::uint32_t pixel, std::uint32_t want, int tolerance = 12) {
+    for (int shift : {0, 8, 16}) {
+        const int a = static_cast<int>((pixel >> shift) & 0xFF);
+        const int b = static_cast<int>((want >> shift) & 0xFF);
+        if (std::abs(a - b) > tolerance)
+            return false;
+    }
+    return true;
+}
+
+// The screen of the X server, read from the XWD file that Xvfb keeps in its -fbdir folder: a
+// header of big-endian 32-bit fields, a colour map, then the pixels (32 bits, the server's byte
+// order, which is this machine's).
+class CFrameBuffer {
+public:
+    explicit CFrameBuffer(std::string path) : m_path(std::move(path)) {}
+
+    // Takes a fresh copy of the screen; false when the file is not (yet) readable.
+    bool Read() {
+        m_bytes = ReadFile(m_path);
+        if (m_bytes.size() < 100)
+            return false;
+        m_width = static_cast<int>(Field(4));
+        m_height = static_cast<int>(Field(5));
+        m_pitch = Field(12);
+        m_pixels = Field(0) + Field(19) * 12;
+        return Field(11) == 32 && m_pixels + m_pitch * static_cast<std::size_t>(m_height) <= m_bytes.size();
+    }
+
+    // 0xRRGGBB; 0 outside the screen.
+    std::uint32_t Pixel(int x, int y) const {
+        if (x < 0 || y < 0 || x >= m_width || y >= m_height)
+            return 0;
+        std::uint32_t value = 0;
+        std::memcpy(&value, m_bytes.data() + m_pixels + m_pitch * static_cast<std::size_t>(y) + 4 * static_cast<std::size_t>(x), 4);
+        return value & 0xFFFFFF;
+    }
+
+    // The smallest rectangle holding every pixel of the colour; width 0 when there is none.
+    xvfbtest::SGeometry FindColour(std::uint32_t colour) const {
+        int left = m_width, top = m_height, right = -1, bottom = -1;
+        for (int y = 0; y < m_height; ++y) {
+            for (int x = 0; x < m_width; ++x) {
+                if (!IsNear(Pixel(x, y), colour, 2))
+                    continue;
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+        if (right < 0)
+            return {};
+        return {left, top, right - left + 1, bottom - top + 1};
+    }
+
+private:
+    std::size_t Field(int index) const {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(m_bytes.data()) + 4 * index;
+        return (std::size_t(bytes[0]) << 24) | (std::size_t(bytes[1]) << 16) | (std::size_t(bytes[2]) << 8) | bytes[3];
+    }
+
+    std::string m_path;
+    std::string m_bytes;
+    int m_width = 0;
+    int m_height = 0;
+    std::size_t m_pitch = 0;
+    std::size_t m_pixels = 0;
+};
+
+// Polls until the check holds or the limit passes; whether it held.
+template <class Check>
+bool WaitFor(std::chrono::milliseconds limit, Check check) {
+    const auto deadline = Clock::now() + limit;
+    while (!check()) {
+        if (Clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+// Processes whose environment holds the tag: the game and everything it started.
+inline std::vector<pid_t> TaggedProcesses(const std::string& tag) {
+    std::vector<pid_t> found;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it("/proc", error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const std::string environment = ReadFile(it->path().string() + "/environ");
+        if (environment.find(tag) != std::string::npos)
+            found.push_back(static_cast<pid_t>(std::stoi(name)));
+    }
+    return found;
+}
+
+// A visible window titled "Quellrun" of the given width, looked for until the limit passes;
+// its id ("" when none was found) and geometry. Windows may come and go while xdotool walks the
+// window tree, so a failed walk is simply tried again.
+inline std::string FindWindow(const std::string& xdotool, int width, std::chrono::milliseconds limit,
+                              xvfbtest::SGeometry* geometry) {
+    std::string found;
+    WaitFor(limit, [&] {
+        const std::string ids = xvfbtest::Output(xdotool + "search --onlyvisible --name '^Quellrun$' 2>/dev/null");
+        std::size_t start = 0;
+        while (start < ids.size()) {
+            const std::size_t end = std::min(ids.find('\n', start), ids.size());
+            const std::string id = ids.substr(start, end - start);
+            start = end + 1;
+            *geometry = xvfbtest::ParseGeometry(xvfbtest::Output(xdotool + "getwindowgeometry " + id + " 2>/dev/null"));
+            if (!id.empty() && geometry->width == width) {
+                found = id;
+                return true;
+            }
+        }
+        return false;
+    });
+    return found;
+}
+
+inline double Seconds(Clock::duration duration) {
+    return std::chrono::duration<double>(duration).count();
+}
+
+// One start of the game in a run folder: its environment (everything of ours, a tag to find
+// what it starts, the trace and log files given), its process, ended by the destructor if the
+// test did not see it end.
+class CGame {
+public:
+    CGame(const std::string& display, const std::string& run, const std::string& bin, const std::string& files,
+          const std::string& tag)
+        : m_files(files) {
+        std::vector<std::string> environment = {
+            "DISPLAY=" + display,
+            "LC_ALL=de_DE.UTF-8",
+            "ALSOFT_CONF=" + files + "/alsoft.conf",
+            "SDL_VIDEODRIVER=x11",
+            "PATH=" + bin + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin"),
+            "QR_OPENED=" + files + "/opened.txt",
+            "QUELLRUN_LOG=" + files + "/game.log",
+            "QUELLRUN_TRACE=" + files + "/trace.txt",
+            tag,
+        };
+        for (char** variable = environ; *variable; ++variable) {
+            const std::string entry = *variable;
+            const std::string name = entry.substr(0, entry.find('='));
+            if (name != "DISPLAY" && name != "LC_ALL" && name != "ALSOFT_CONF" && name != "SDL_VIDEODRIVER" &&
+                name != "PATH" && name != "QUELLRUN_LOG" && name != "QUELLRUN_TRACE" && name != "WAYLAND_DISPLAY")
+                environment.push_back(entry);
+        }
+        std::ofstream(files + "/alsoft.conf") << "[general]\ndrivers=null\n";
+        std::vector<char*> envp;
+        for (std::string& entry : environment)
+            envp.push_back(entry.data());
+        envp.push_back(nullptr);
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addchdir_np(&actions, run.c_str());
+        const std::string output = files + "/game.out";
+        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        std::string program = PROGRAM;
+        char* argv[] = {program.data(), nullptr};
+        if (posix_spawn(&m_pid, PROGRAM.c_str(), &actions, nullptr, argv, envp.data()) != 0)
+            m_pid = 0;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~CGame() {
+        if (m_pid > 0)
+            xvfbtest::WaitOrKill(m_pid, std::chrono::milliseconds(0));
+    }
+    CGame(const CGame&) = delete;
+    CGame& operator=(const CGame&) = delete;
+
+    bool IsStarted() const { return m_pid > 0; }
+    // Its exit code once it ended within the limit, else -1 (it is then killed).
+    int Wait(std::chrono::milliseconds limit) {
+        const int code = xvfbtest::WaitOrKill(m_pid, limit);
+        m_pid = 0;
+        return code;
+    }
+    std::string Trace() const { return ReadFile(m_files + "/trace.txt"); }
+    std::string Log() const { return ReadFile(m_files + "/game.log"); }
+    std::string Report() const {
+        return "game output:\n" + ReadFile(m_files + "/game.out") + "\ngame log:\n" + Log();
+    }
+
+private:
+    std::string m_files;
+    pid_t m_pid = 0;
+};
+
+}  // namespace programtest
