@@ -87,8 +87,10 @@ int CPRaceProgress::FindNearestPoint(const D3DXVECTOR3& position) const {
 }
 
 int CPRaceProgress::GetStep(int previous, int next) const {
+    // The track points run in the race direction (the way the computer drivers follow the links
+    // and a reset car faces), so a car advances when its nearest index grows.
     const int wrap = GetPointCount() - 1;
-    int step = previous - next;
+    int step = next - previous;
     if (step <= -WRAP_STEP)
         step += wrap;
     if (step >= WRAP_STEP)

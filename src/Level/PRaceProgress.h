@@ -25,10 +25,11 @@ struct CPCheckpoint {
 //
 // Progress is measured on the track points, the nodes of the path spline's ring in link order.
 // A car's nearest point is the one whose centre is nearest in x and y, within a squared
-// distance of FAR_SQUARED; a car advances when its nearest index decreases. A lap ends at the
-// finish point, the point nearest the start-line centre, once the car is at least 20 points
-// (a computer car 50) into the lap; the followed car must also be within 2 units of the line
-// through the start posts.
+// distance of FAR_SQUARED. The points run in the race direction (the links the computer drivers
+// follow), so a car advances when its nearest index increases. A lap ends at the finish point,
+// the point nearest the start-line centre, once the car is at least 20 points (a computer car
+// 50) into the lap; the followed car must also be within 2 units of the line through the start
+// posts.
 //
 // Computer cars are counted by their position in the level's vector: slot i is the car at
 // position i, at most CAR_SLOTS of them.
@@ -79,7 +80,7 @@ public:
     // The nearest track point to the position in x and y; the later index wins a tie; -1 when
     // none lies within FAR_SQUARED.
     int FindNearestPoint(const D3DXVECTOR3& position) const;
-    // Progress from one nearest index to the next: previous - next, with a jump across the
+    // Progress from one nearest index to the next: next - previous, with a jump across the
     // list's end (WRAP_STEP points or more) taken as the short way round.
     int GetStep(int previous, int next) const;
 

@@ -657,16 +657,16 @@ point 50 50 0
 }
 
 // A ring the test car drives round at full throttle with a fixed right turn: its circle (centre
-// (4.9, 4.85), radius 63.3 on the flat road) as 48 points written anticlockwise, so that the
-// clockwise drive runs against the nodes' order, which is forward on the track. The start posts
-// stand across the ring at its left-most point, just ahead of the car's start.
+// (4.9, 4.85), radius 63.3 on the flat road) as 48 points written clockwise, the way the car
+// drives: the nodes' order is the race direction. The start posts stand across the ring at its
+// left-most point, just ahead of the car's start.
 std::string RingSource() {
     std::string source = "object player -60 0 0 0 0 1 0\n"
                          "object stolb_start_left -52.4 4.85 0 0 0 0 1\n"
                          "object stolb_start_right -64.4 4.85 0 0 0 0 1\n"
                          "spline path 0\n";
     for (int i = 0; i < 48; ++i) {
-        const double angle = 2.0 * 3.14159265358979 * i / 48.0;
+        const double angle = -2.0 * 3.14159265358979 * i / 48.0;
         source += "point " + std::to_string(4.9 + 63.3 * std::cos(angle)) + " " +
                   std::to_string(4.85 + 63.3 * std::sin(angle)) + " 0\n";
     }
@@ -690,21 +690,21 @@ TEST_F(PLevelBulletTest, ACarUnderFixedControlsDrivesALapAndFinishes) {
     Sent("game_interface");
 
     int lapFrame = -1;
-    int lowestPoint = pointCount;
+    int highestPoint = -1;
     for (int frame = 0; frame < 3000 && lapFrame < 0; ++frame) {
         car->SetControls(1.0f, 0.05f);
         g_deltaTime = CPPhysics::STEP;
         m_physics->Update();
         m_level->Update();
         ++g_frameCount;
-        lowestPoint = std::min(lowestPoint, m_level->GetProgress().GetPlayerPreviousPoint());
+        highestPoint = std::max(highestPoint, m_level->GetProgress().GetPlayerPreviousPoint());
         if (m_level->GetFinisherSlots()[0] == CPRaceProgress::PLAYER)
             lapFrame = frame;
     }
     ASSERT_GE(lapFrame, 0) << "no lap; the car ended at " << car->GetPosition().x << ", " << car->GetPosition().y;
     // Round the whole ring: about 21 s at the car's pace, past every track point.
     EXPECT_GT(lapFrame, 1000);
-    EXPECT_EQ(lowestPoint, 0);
+    EXPECT_EQ(highestPoint, pointCount - 1);
     EXPECT_EQ(m_level->GetProgress().GetPlayerPreviousPoint(), finish);
     EXPECT_EQ(m_gameData->GetRoundTimes().roundCounter, 2);
     EXPECT_NEAR(m_gameData->GetRoundTimes().roundTimes[0], lapFrame * CPPhysics::STEP, 2.0f);

@@ -19,7 +19,8 @@ namespace {
 const char* const RING = "spline path 0\npoint 0 0 0\npoint 105 0 0\npoint 105 52.5 0\npoint 0 52.5 0\n";
 
 // The start posts stand across the bottom edge at x = 52.5, where nodes 4 and 5 meet: the finish
-// point is node 5 (the later of the two equally near).
+// point is node 5 (the later of the two equally near), the first past the line in the race
+// direction, which is the nodes' order.
 const D3DXVECTOR3 START_CENTRE(52.5f, 0.0f, 0.0f);
 const D3DXVECTOR3 START_LINE(0.0f, 12.0f, 0.0f);
 
@@ -54,10 +55,10 @@ protected:
         m_player->SetPosition(position);
         m_progress.UpdateLaps(m_player.Get(), m_computers, START_CENTRE, START_LINE);
     }
-    // Round the ring once against the node order from the finish point, ending back on it at
-    // the given point.
+    // Round the ring once in the race direction from the finish point, ending back on it at the
+    // given point.
     void DriveLap(const D3DXVECTOR3& end) {
-        for (int node = 4; node != 5; node = (node + 29) % 30)
+        for (int node = 6; node != 5; node = (node + 1) % 30)
             PlayerAt(Centre(node));
         PlayerAt(end);
     }
@@ -76,7 +77,7 @@ TEST_F(PRaceProgressTest, TrackPointsStepsAndNearest) {
     EXPECT_EQ(m_progress.GetPlayerPreviousPoint(), 5);
     EXPECT_EQ(m_progress.GetPlayerLapProgress(), 0);
 
-    const struct { int previous, next, step; } steps[] = {{10, 9, 1}, {9, 10, -1}, {0, 29, 0}, {29, 0, 0}, {3, 0, 3}};
+    const struct { int previous, next, step; } steps[] = {{9, 10, 1}, {10, 9, -1}, {0, 29, 0}, {29, 0, 0}, {0, 3, 3}, {28, 1, 2}};
     for (const auto& c : steps) {
         SCOPED_TRACE(std::to_string(c.previous) + " to " + std::to_string(c.next));
         EXPECT_EQ(m_progress.GetStep(c.previous, c.next), c.step);
@@ -116,8 +117,8 @@ TEST_F(PRaceProgressTest, ALapEndsAtTheFinishWithinTwoUnitsOfTheLine) {
     const struct { const char* name; D3DXVECTOR3 end; int round; } cases[] = {
         {"on the line", D3DXVECTOR3(52.5f, 0.0f, 0.0f), 2},
         {"3 units to the side, along the line", D3DXVECTOR3(52.5f, 3.0f, 0.0f), 2},
-        {"2 units before the line", D3DXVECTOR3(54.5f, 0.0f, 0.0f), 2},
-        {"2.5 units before the line", D3DXVECTOR3(55.0f, 0.0f, 0.0f), 1},
+        {"2 units past the line", D3DXVECTOR3(54.5f, 0.0f, 0.0f), 2},
+        {"2.5 units past the line", D3DXVECTOR3(55.0f, 0.0f, 0.0f), 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -170,7 +171,7 @@ TEST_F(PRaceProgressTest, TheFollowedCarFinishesBeforeTheComputerCarsOfItsFrame)
     m_player->SetPosition(Centre(5));
     Build();
     m_gameData->GetCarRoundTimes("0");
-    for (int node = 4; node != 5; node = (node + 29) % 30)
+    for (int node = 6; node != 5; node = (node + 1) % 30)
         PlayerAt(Centre(node));
     // All reach the finish point in this frame.
     m_player->SetPosition(START_CENTRE);
@@ -200,7 +201,7 @@ TEST_F(PRaceProgressTest, ComputerSlotsFollowTheVectorAndSkipTheirMarkedCars) {
     EXPECT_EQ(m_progress.GetComputerPreviousPoint(4), -1);
 
     for (const CPRef<CPPlayerCar>& car : m_computers)
-        car->SetPosition(Centre(10));
+        car->SetPosition(Centre(14));
     PlayerAt(Centre(5));
     EXPECT_EQ(m_progress.GetComputerLapProgress(1), 2);
     EXPECT_EQ(m_gameData->GetCarRoundTimes("1").progressTotal, -1 + 2);
@@ -209,22 +210,22 @@ TEST_F(PRaceProgressTest, ComputerSlotsFollowTheVectorAndSkipTheirMarkedCars) {
 }
 
 TEST_F(PRaceProgressTest, BackingOverTheLineAtTheStartCountsFromZero) {
-    m_player->SetPosition(Centre(4));
+    m_player->SetPosition(Centre(6));
     Build();
     PlayerAt(Centre(5));
     EXPECT_EQ(m_progress.GetPlayerLapProgress(), -1);
     EXPECT_EQ(m_gameData->GetRoundTimes().progressTotal, 0) << "-2, reset at the finish point";
-    PlayerAt(Centre(6));
+    PlayerAt(Centre(4));
     EXPECT_EQ(m_progress.GetPlayerLapProgress(), -2);
     EXPECT_EQ(m_gameData->GetRoundTimes().progressTotal, -1);
     PlayerAt(Centre(5));
     EXPECT_EQ(m_gameData->GetRoundTimes().progressTotal, 0);
     // In the second round the finish point no longer resets it.
     m_gameData->GetRoundTimes().roundCounter = 2;
-    PlayerAt(Centre(6));
+    PlayerAt(Centre(4));
     PlayerAt(Centre(5));
     EXPECT_EQ(m_gameData->GetRoundTimes().progressTotal, 0 - 1 + 1);
-    PlayerAt(Centre(6));
+    PlayerAt(Centre(4));
     EXPECT_EQ(m_gameData->GetRoundTimes().progressTotal, -1);
 }
 

@@ -29,6 +29,45 @@ TEST_F(PLevelScriptFunctions, PlayersPanel) {
     EXPECT_EQ(RunLine(panel), "6 1,10,3,4,2,0");
 }
 
+// A race on a ring of 90 track points (a 420 x 52.5 rectangle run anticlockwise, the nodes'
+// order; points 0 to 39 along the bottom edge), the start posts across the bottom edge at x = 52.5.
+// The cars are moved round the ring by hand, one track point a frame, the way the computer
+// drivers follow the links.
+TEST_F(PLevelScriptFunctions, AComputerCarThatLapsThePlayerIsListedFirst) {
+    WriteLevel("ring", "object player 30 0 0 0 0 0 1\n"
+                       "object enemy1 30 0 0 0 0 0 1\n"
+                       "object enemy2 20 0 0 0 0 0 1\n"
+                       "object stolb_start_left 52.5 6 0 0 0 0 1\n"
+                       "object stolb_start_right 52.5 -6 0 0 0 0 1\n"
+                       "spline path 0\npoint 0 0 0\npoint 420 0 0\npoint 420 52.5 0\npoint 0 52.5 0\n");
+    RunLine("SetNumRounds(3) InitLevel('ring', false) StartLevel()");
+    CPLevel* level = Level();
+    ASSERT_NE(level, nullptr);
+    const std::vector<CPLine*>& points = level->GetTrackPoints();
+    ASSERT_EQ(points.size(), 90u);
+    ASSERT_EQ(level->GetComputerCars().size(), 2u);
+    CPPlayerCar* player = level->GetPlayerCar();
+    CPPlayerCar* computer = level->GetComputerCars()[0].Get();
+    // Both start on the grid at point 2, behind the line (the finish point is 5).
+    ASSERT_EQ(level->GetProgress().GetFinishPoint(), 5);
+    auto frame = [&](CPPlayerCar* car, int point) {
+        car->SetPosition(points[static_cast<std::size_t>(point % 90)]->centre);
+        level->UpdateLaps();
+    };
+    const char* const panel = "local t = SetPlayersPanel() R(table.concat(t, ','))";
+    // The player pulls ahead first: computer car 1 never moves and ranks with the empty keys.
+    for (int point = 3; point <= 12; ++point)
+        frame(player, point);
+    EXPECT_EQ(RunLine(panel), "10,4,3,2,1,0");
+    // Car 0 goes round once and on past the player: a lap ahead and more.
+    for (int point = 3; point <= 90 + 14; ++point)
+        frame(computer, point);
+    EXPECT_EQ(m_gameData->GetCarRoundTimes("0").roundCounter, 2);
+    EXPECT_EQ(m_gameData->GetCarRoundTimes("0").progressTotal, 89 + 9);
+    EXPECT_EQ(m_gameData->GetRoundTimes().progressTotal, 7);
+    EXPECT_EQ(RunLine(panel), "0,10,4,3,2,1");
+}
+
 // The tuning rows: Pup and Pdown stay within 0..18; Pleft and Pright step the selected value.
 TEST_F(PLevelScriptFunctions, TuningRows) {
     RunLine("Pright() Pup() Pup()");

@@ -93,7 +93,6 @@ while true do
         end
         local order = call("SetPlayersPanel", 0)
         if order then
-            trace("panel " .. table.concat(order, ","))
             -- The list holds five computer keys whatever the level has; only real cars count.
             local cars = call("GetEnemiesCount", 0) or 0
             local place = 1
@@ -101,6 +100,7 @@ while true do
                 if order[k] == "10" then break end
                 if tonumber(order[k]) < cars then place = place + 1 end
             end
+            trace("panel " .. table.concat(order, ",") .. " place " .. place)
             call("SetText", 3, screen, "panel1", "Place " .. place)
         end
         local round = call("GetCurrentRound", 0)
