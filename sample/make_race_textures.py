@@ -3,7 +3,7 @@
 game's data folder): the track, the land, the cars, the props, the particles and shots, the
 in-race display and the letterbox. DDS files are uncompressed 32-bit A8R8G8B8 without mip levels
 (the game makes them); the "rust" looks of the cars are baseline JPEGs (the game looks for them
-as loose files); the display's atlas is a TGA like the title screen's.
+as loose files); the display's atlas is a TGA like the career screens'.
 
 Every texture is drawn from a small formula with a fixed pseudo-random sequence, so the same
 bytes come out on every run.

@@ -2,14 +2,10 @@
 """Writes the sample's textures into the folder given as the only argument (Data/Textures of
 the game's data folder):
 
-title.tga: the title screen's texture, 128x16 uncompressed 32-bit true colour with a top-left
-origin: eight 16x16 blocks side by side. 0 the backdrop, 1 the panel, 2 to 4 the button's
-normal, hovered and pressed looks, 5 the mouse cursor (a white arrow with a dark edge on a
-transparent block), 6 and 7 unused (transparent).
-
-career.tga: the career's screens (menu, saves, options, results), 128x16 like title.tga: 0 the
-menu's panel, 1 the saves panel, 2 to 4 the buttons' normal, hovered and pressed looks, 5 the
-cursor, 6 the options panel, 7 the results panel. Each panel has a colour of its own, so a
+career.tga: the career's screens (menu, saves, options, results), 128x16 uncompressed 32-bit
+true colour with a top-left origin: eight 16x16 blocks side by side. 0 the menu's panel, 1 the
+saves panel, 2 to 4 the buttons' normal, hovered and pressed looks, 5 the mouse cursor (a white
+arrow with a dark edge on a transparent block), 6 the options panel, 7 the results panel. Each panel has a colour of its own, so a
 screenshot tells the screens apart.
 
 load.tga: the loading screen's progress bar, 32x16, an orange band with a darker edge.
@@ -88,10 +84,6 @@ def screen_texture(blocks):
                     row.append((0, 0, 0, 0))
         rows.append(row)
     return tga(128, 16, rows)
-
-
-def title_texture():
-    return screen_texture([BACKDROP, PANEL, BUTTON_NORMAL, BUTTON_HOVERED, BUTTON_PRESSED])
 
 
 def career_texture():
@@ -318,7 +310,6 @@ def main():
     folder = sys.argv[1]
     os.makedirs(folder, exist_ok=True)
     files = {
-        "title.tga": title_texture(),
         "career.tga": career_texture(),
         "load.tga": bar_texture(),
         "back2_.jpg": jpeg(256, 192, background),

@@ -692,7 +692,7 @@ TEST_F(SampleLevel, EveryScriptCompilesAndEveryScreenLoadsWithItsScriptTextureAn
     CPFontManager fonts;
     fonts.LoadFonts();
     const std::map<std::string, std::string> screens = {
-        {"title", "title"}, {"gamemenu", "gamemenu"}, {"game_interface", "game_interface"}, {"stripes", "stripes"},
+        {"gamemenu", "gamemenu"}, {"game_interface", "game_interface"}, {"stripes", "stripes"},
         {"menu", "menu"}, {"saves", "saves"}, {"options", "options"}, {"results", "results"}};
     for (const auto& [screen, script] : screens) {
         SCOPED_TRACE(screen);
@@ -713,21 +713,21 @@ TEST_F(SampleLevel, EveryScriptCompilesAndEveryScreenLoadsWithItsScriptTextureAn
     EXPECT_EQ(Log(), "");
 }
 
-// The title screen and the career's screens keep their panels, buttons and texts on the screen
+// The career's screens keep their panels, buttons and texts on the screen
 // at every size a player may choose, down to 640 x 480, and every text lies on its panel.
-TEST_F(SampleLevel, TheTitleScreenFitsEveryScreenSize) {
+TEST_F(SampleLevel, TheCareerScreensFitEveryScreenSize) {
     CPFontManager fonts;
     fonts.LoadFonts();
     const int savedWidth = g_screenWidth, savedHeight = g_screenHeight;
     for (auto [width, height] : {std::pair{640, 480}, {800, 600}, {1024, 768}, {1280, 1024}, {1920, 1080}}) {
-      for (const char* screen : {"title", "menu", "saves", "options", "results"}) {
+      for (const char* screen : {"menu", "saves", "options", "results"}) {
         SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height) + " " + screen);
         g_screenWidth = width;
         g_screenHeight = height;
-        CPRef<CPInterface> title = new CPInterface();
-        title->Load(screen, 0);
-        ASSERT_GE(title->GetControls().size(), 3u);
-        for (const CPRef<CPWindow>& control : title->GetControls()) {
+        CPRef<CPInterface> loaded = new CPInterface();
+        loaded->Load(screen, 0);
+        ASSERT_GE(loaded->GetControls().size(), 3u);
+        for (const CPRef<CPWindow>& control : loaded->GetControls()) {
             const CPVertex* quad = control->GetVertices();
             SCOPED_TRACE(control->GetName());
             EXPECT_GE(control->GetX() + quad[0].position.x, -0.5f);
@@ -735,10 +735,10 @@ TEST_F(SampleLevel, TheTitleScreenFitsEveryScreenSize) {
             EXPECT_LE(control->GetX() + quad[2].position.x, float(width));
             EXPECT_LE(control->GetY() + quad[2].position.y, float(height));
         }
-        const CPWindow* panel = title->FindControl("panel");
+        const CPWindow* panel = loaded->FindControl("panel");
         ASSERT_NE(panel, nullptr);
         const CPVertex* area = panel->GetVertices();
-        for (const auto& [name, text] : title->GetTexts()) {
+        for (const auto& [name, text] : loaded->GetTexts()) {
             SCOPED_TRACE(name);
             EXPECT_GE(text.x, panel->GetX() + area[0].position.x);
             EXPECT_GE(text.y, panel->GetY() + area[0].position.y);
