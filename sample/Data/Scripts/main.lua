@@ -179,8 +179,11 @@ local function startRace(index)
     call("SetLevelStarted", 1, true)
     display = display or call("CreateInterface", 2, "game_interface", 2)
     stripes = stripes or call("CreateInterface", 2, "stripes", 3)
+    -- The loading picture stays on the screen while the level loads.
+    call("InitWarning", 1, 0)
     call("InitLevel", 3, race.level, false, race.isTimeRun)
     call("LoadMissionInfo", 1, race.mission)
+    call("InitWarning", 1, 100)
     if display then
         call("SilentActivateInterface", 1, display)
         call("SendCommandByName", 3, "game_interface", "set_screen", PointerToString(display))
