@@ -299,10 +299,11 @@ float CPSpline::GetClosestPoint(const D3DXVECTOR3& point, float& range, int offs
     return result->heading;
 }
 
-void CPSpline::FindDistance(const D3DXVECTOR3& point, float& distance, float halfSize) const {
+bool CPSpline::FindDistance(const D3DXVECTOR3& point, float& distance, float halfSize) const {
     distance = 0.0f;
     float best = 10000.0f;
     float result = 0.0f;
+    bool isFound = false;
     for (float s = 0.0f; s < m_totalLength; s += SAMPLE_STEP) {
         D3DXVECTOR3 sample;
         D3DXVECTOR3 direction;
@@ -312,9 +313,11 @@ void CPSpline::FindDistance(const D3DXVECTOR3& point, float& distance, float hal
         if (v != 0.0f && v < best) {
             best = v;
             result = s;
+            isFound = true;
         }
     }
     distance = result;
+    return isFound;
 }
 
 void CPSpline::FitToTerrain(const std::function<float(float x, float y)>& terrainHeight) {

@@ -92,8 +92,8 @@ public:
 
     // The distance along the spline of the nearest sample, sampling every 0.5 units, among the
     // samples within the square of half-size halfSize around the point and not closer than
-    // 1 unit; 0 when none qualifies.
-    void FindDistance(const D3DXVECTOR3& point, float& distance, float halfSize) const;
+    // 1 unit; 0 when none qualifies. Returns whether one qualified.
+    bool FindDistance(const D3DXVECTOR3& point, float& distance, float halfSize) const;
 
     // CPLine::FitToTerrain on every node.
     void FitToTerrain(const std::function<float(float x, float y)>& terrainHeight);

@@ -67,9 +67,12 @@ struct SSplinePlace {
     float distance = 0.0f;
     int segment = 0;
 };
-SSplinePlace PlaceOnSpline(const CPSpline& spline, const D3DXVECTOR3& position, float halfSize) {
+// A position too far from the path for the search keeps the distance given as last known.
+SSplinePlace PlaceOnSpline(const CPSpline& spline, const D3DXVECTOR3& position, float halfSize,
+                           float lastKnown = 0.0f) {
     SSplinePlace place;
-    spline.FindDistance(position, place.distance, halfSize);
+    if (!spline.FindDistance(position, place.distance, halfSize))
+        place.distance = lastKnown;
     D3DXVECTOR3 direction;
     place.segment = spline.GetPointAtDistance(place.distance, place.point, direction);
     return place;
@@ -349,14 +352,15 @@ constexpr std::size_t WIDE_SIDE_CARS = 20;
 constexpr float NO_CAR_DISTANCE = 10000.0f;
 
 // GetPlayerSplinePosition(): the spline point nearest to the player car, its distance and
-// segment stored in the car; 0, 0, 0 without a level, car or spline.
+// segment stored in the car; 0, 0, 0 without a level, car or spline. A car off the track keeps
+// the place where it was last found, which its reset to the track starts from.
 int ScriptGetPlayerSplinePosition(lua_State* state) {
     CPLevel* level = CPLevel::GetInstance();
     CPSpline* spline = PathSpline(level);
     CPPlayerCar* car = level ? level->GetPlayerCar() : nullptr;
     D3DXVECTOR3 point(0.0f, 0.0f, 0.0f);
     if (spline && car) {
-        const SSplinePlace place = PlaceOnSpline(*spline, car->GetPosition(), NEAR_HALF_SIZE);
+        const SSplinePlace place = PlaceOnSpline(*spline, car->GetPosition(), NEAR_HALF_SIZE, car->GetSplineDistance());
         car->SetSplineDistance(place.distance);
         car->SetCurrentLine(place.segment);
         point = place.point;
@@ -365,7 +369,9 @@ int ScriptGetPlayerSplinePosition(lua_State* state) {
 }
 
 // GetEnemySplinePosition(index): the spline point at that computer car's distance, measured
-// afresh only in the frame the level's round-robin index is on it.
+// afresh only in the frame the level's round-robin index is on it. A car off the track keeps
+// the distance and segment where it was last found: its reset to the track and its driver
+// start their node searches there, and the start of the path would lose it its place.
 int ScriptGetEnemySplinePosition(lua_State* state) {
     const int index = ScriptArgInt(state, 1);
     CPLevel* level = CPLevel::GetInstance();
@@ -375,7 +381,9 @@ int ScriptGetEnemySplinePosition(lua_State* state) {
         if (CPPlayerCar* car = level->GetComputerCars()[index].Get()) {
             float distance = car->GetSplineDistance();
             if (index == level->GetEnemyIndex()) {
-                spline->FindDistance(car->GetPosition(), distance, FAR_HALF_SIZE);
+                float found = 0.0f;
+                if (spline->FindDistance(car->GetPosition(), found, FAR_HALF_SIZE))
+                    distance = found;
                 car->SetSplineDistance(distance);
             }
             D3DXVECTOR3 direction;

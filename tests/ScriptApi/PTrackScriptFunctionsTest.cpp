@@ -262,6 +262,43 @@ TEST_F(PTrackComputerCars, SplinePositions) {
     EXPECT_EQ(Car(other).GetSplineDistance(), 250.0f);
 }
 
+// A computer car thrown off the track, beyond the square its position is searched in, keeps
+// the distance and segment where it was last found; the reset then puts it back there, not at
+// the start of the path.
+TEST_F(PTrackComputerCars, ACarOffTheTrackIsResetWhereItWasLastFound) {
+    // Eight 50-unit segments out along +x, one back: the segment index tells where a car is.
+    std::string level = "object player 0 0 0 0 0 0 1\n";
+    for (int i = 1; i <= 5; ++i)
+        level += "object enemy" + std::to_string(i) + " " + std::to_string(-10 * i) + " 5 0 0 0 0 1\n";
+    level += "spline path 0\n";
+    for (int x = -200; x <= 200; x += 50)
+        level += "point " + std::to_string(x) + " 0 0\n";
+    WriteLevel("segments", level);
+    RunLine("InitLevel('segments', false)");
+    ASSERT_EQ(Level()->GetComputerCars().size(), 5u);
+    const int turn = Level()->GetEnemyIndex();
+    CPPlayerCar& car = Car(turn);
+    car.SetLocked(false);
+    const std::string ask = "R(GetEnemySplinePosition(" + std::to_string(turn) + "))";
+
+    car.SetPosition(D3DXVECTOR3(120, 2, 0));
+    RunLine(ask);
+    EXPECT_NEAR(car.GetSplineDistance(), 320.0f, 1.5f);
+    EXPECT_EQ(car.GetCurrentLine(), 6);
+    car.SetPosition(D3DXVECTOR3(120, 400, 0));
+    std::string x;
+    EXPECT_NEAR(std::stof(x = RunLine(ask)), 120.0f, 1.5f) << x;
+    EXPECT_NEAR(car.GetSplineDistance(), 320.0f, 1.5f);
+    EXPECT_EQ(car.GetCurrentLine(), 6);
+
+    // On the path within the segment it was found in, or a node or two on (the reset searches
+    // from the segment's node and steps one node ahead).
+    car.ResetToTrack(true, false);
+    EXPECT_GT(car.GetPosition().x, 100.0f);
+    EXPECT_LT(car.GetPosition().x, 170.0f);
+    EXPECT_NEAR(car.GetPosition().y, 0.0f, 1.0f);
+}
+
 // The first five computer cars reach the mini-map through the race logic, as "0" to "4".
 TEST_F(PTrackComputerCars, MapPositionsOfTheRace) {
     RunLine("StartLevel() SetUpdateTime(true)");
