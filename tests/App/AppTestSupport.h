@@ -1,13 +1,18 @@
 #pragma once
 // What a run of the application leaves to the end of the process: the tests take it down
 // themselves, in the order the process would.
+#include "Core/PObject.h"
+#include "Core/PPackArchive.h"
 #include "Core/PSettings.h"
 #include "Core/PTaskKernel.h"
 #include "Interface/PFontManager.h"
 #include "Level/PGameData.h"
+#include "Platform/System/PathResolver.h"
+#include "Platform/Window/SysWindow.h"
 #include "Render/PAnimationCache.h"
 #include "Render/PMaterialLibrary.h"
 #include "Render/PRenderObjectLibrary.h"
+#include "Render/RenderTestSupport.h"
 #include "Script/PScriptManager.h"
 #include "Sound/NAudio.h"
 
@@ -24,6 +29,19 @@ inline void DeleteRunSingletons() {
     delete g_materialLibrary;
     delete g_taskKernel;
     delete g_settings;
+}
+
+// After a run in a window: the singletons, the scripts' objects, the window, the packs, the data
+// root and the render settings, as the process would drop them.
+inline void TearDownWindowedRun(HWND window) {
+    DeleteRunSingletons();
+    CollectGarbage();
+    if (window)
+        DestroySysWindow(window);
+    UnmountPacks();
+    SetPathRoot("");
+    SRenderSettingsGuard::Defaults();
+    g_appActive = true;
 }
 
 }  // namespace apptest

@@ -215,14 +215,7 @@ protected:
     void TearDown() override {
         GetLog()->SetSink(m_previousSink);
         unsetenv("QUELLRUN_TRACE");
-        apptest::DeleteRunSingletons();
-        CollectGarbage();
-        if (m_window)
-            DestroySysWindow(m_window);
-        UnmountPacks();
-        SetPathRoot("");
-        SRenderSettingsGuard::Defaults();
-        g_appActive = true;
+        apptest::TearDownWindowedRun(m_window);
     }
 
     // The game from the launcher's "Start in windowed mode" to the end of its main loop.

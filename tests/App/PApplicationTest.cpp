@@ -104,14 +104,7 @@ protected:
         if (!m_window && m_log && m_log->createCalls > 0)
             m_window = m_log->params.hDeviceWindow;
         // What the process would take with it: the singletons a run leaves behind.
-        apptest::DeleteRunSingletons();
-        CollectGarbage();
-        if (m_window)
-            DestroySysWindow(m_window);
-        UnmountPacks();
-        SetPathRoot("");
-        SRenderSettingsGuard::Defaults();
-        g_appActive = true;
+        apptest::TearDownWindowedRun(m_window);
     }
 
     // A renderer over a recording device; createResult fails its start.

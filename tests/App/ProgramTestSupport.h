@@ -223,8 +223,9 @@ public:
     }
     std::string Trace() const { return ReadFile(m_files + "/trace.txt"); }
     std::string Log() const { return ReadFile(m_files + "/game.log"); }
+    std::string Output() const { return ReadFile(m_files + "/game.out"); }
     std::string Report() const {
-        return "game output:\n" + ReadFile(m_files + "/game.out") + "\ngame log:\n" + Log();
+        return "game output:\n" + Output() + "\ngame log:\n" + Log();
     }
 
 private:

@@ -119,8 +119,7 @@ TEST(ProgramXvfb, ThePlayerStartsTheSampleRacesOnLevel1AndLeaves) {
     const std::string run = temp.Host("run");
     std::filesystem::copy(SAMPLE, run, std::filesystem::copy_options::recursive);
     temp.MakeFolder("fb");
-    temp.Write("alsoft.conf", "[general]\ndrivers=null\n");
-    const std::string opened = temp.Host("opened.txt");
+    const std::string opened = temp.Host("files/opened.txt");
     temp.Write("bin/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$*\" >> \"$QR_OPENED\"\n");
     std::filesystem::permissions(temp.Host("bin/xdg-open"), std::filesystem::perms::owner_all);
 
@@ -134,51 +133,11 @@ TEST(ProgramXvfb, ThePlayerStartsTheSampleRacesOnLevel1AndLeaves) {
         return !xvfbtest::Output(xdotool + "getdisplaygeometry 2>/dev/null").empty();
     })) << "display " << server.Display() << " does not answer";
 
-    // The game's environment: everything of ours, and a tag to find what it starts.
+    // The game, with a tag to find what it starts; its trace, log and output in "files".
     const std::string tag = "QR_PROGRAM_TEST=" + std::to_string(getpid()) + "-" + std::to_string(Clock::now().time_since_epoch().count());
-    std::vector<std::string> environment = {
-        "DISPLAY=" + server.Display(),
-        "LC_ALL=de_DE.UTF-8",
-        "ALSOFT_CONF=" + temp.Host("alsoft.conf"),
-        "SDL_VIDEODRIVER=x11",
-        "PATH=" + temp.Host("bin") + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin"),
-        "QR_OPENED=" + opened,
-        "QUELLRUN_LOG=" + temp.Host("game.log"),
-        "QUELLRUN_TRACE=" + temp.Host("trace.txt"),
-        tag,
-    };
-    for (char** variable = environ; *variable; ++variable) {
-        const std::string entry = *variable;
-        const std::string name = entry.substr(0, entry.find('='));
-        if (name != "DISPLAY" && name != "LC_ALL" && name != "ALSOFT_CONF" && name != "SDL_VIDEODRIVER" &&
-            name != "PATH" && name != "QUELLRUN_LOG" && name != "QUELLRUN_TRACE" && name != "WAYLAND_DISPLAY")
-            environment.push_back(entry);
-    }
-    std::vector<char*> envp;
-    for (std::string& entry : environment)
-        envp.push_back(entry.data());
-    envp.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, run.c_str());
-    const std::string output = temp.Host("game.out");
-    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    std::string program = PROGRAM;
-    char* argv[] = {program.data(), nullptr};
-    pid_t game = 0;
-    ASSERT_EQ(posix_spawn(&game, PROGRAM.c_str(), &actions, nullptr, argv, envp.data()), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    // Whatever happens below, the game does not outlive the test.
-    struct SReaper {
-        pid_t& pid;
-        ~SReaper() {
-            if (pid > 0)
-                xvfbtest::WaitOrKill(pid, std::chrono::milliseconds(0));
-        }
-    } reaper{game};
-    const auto report = [&] { return "display " + server.Display() + ", game output:\n" + ReadFile(output) + "\ngame log:\n" + ReadFile(temp.Host("game.log")); };
+    CGame game(server.Display(), run, temp.Host("bin"), temp.MakeFolder("files"), tag);
+    ASSERT_TRUE(game.IsStarted());
+    const auto report = [&] { return "display " + server.Display() + ", " + game.Report(); };
 
     // The launcher, with the sample's page in its web view.
     xvfbtest::SGeometry dialog;
@@ -225,7 +184,7 @@ TEST(ProgramXvfb, ThePlayerStartsTheSampleRacesOnLevel1AndLeaves) {
     EXPECT_EQ(screen.FindColour(PANEL).width, 0) << std::hex << raceFrame;
     std::string trace;
     EXPECT_TRUE(WaitFor(std::chrono::seconds(60), [&] {
-        trace = ReadFile(temp.Host("trace.txt"));
+        trace = game.Trace();
         return trace.find("main: got standart_action enter,1\nmain: new career PLAYER car jeep\nmain: start race "
                           "level1\n") != std::string::npos;
     })) << trace;
@@ -233,7 +192,7 @@ TEST(ProgramXvfb, ThePlayerStartsTheSampleRacesOnLevel1AndLeaves) {
     // The race. The start cinema locks the player's car until its end sends "reset_controls";
     // the computer cars are just ahead, the red and the green one.
     const auto traceHolds = [&](const std::string& text) {
-        trace = ReadFile(temp.Host("trace.txt"));
+        trace = game.Trace();
         return trace.find(text) != std::string::npos;
     };
     ASSERT_TRUE(WaitFor(std::chrono::seconds(90), [&] { return traceHolds("jeep: got reset_controls"); }))
@@ -250,7 +209,7 @@ TEST(ProgramXvfb, ThePlayerStartsTheSampleRacesOnLevel1AndLeaves) {
     xvfbtest::Output(xdotool + "keydown Up");
     std::this_thread::sleep_for(std::chrono::seconds(5));
     EXPECT_TRUE(WaitFor(std::chrono::seconds(60), [&] {
-        const auto player = Positions(ReadFile(temp.Host("trace.txt")), "game_interface: player ");
+        const auto player = Positions(game.Trace(), "game_interface: player ");
         return !player.empty() && player.back().first > 30.0;
     })) << trace;
     xvfbtest::Output(xdotool + "keyup Up");
@@ -302,14 +261,14 @@ TEST(ProgramXvfb, ThePlayerStartsTheSampleRacesOnLevel1AndLeaves) {
         EXPECT_GE(distinct.size(), 2u) << enemy;
     }
     // Every name the race fired, played or loaded was found: the log holds no tagged warning.
-    const std::string log = ReadFile(temp.Host("game.log"));
+    const std::string log = game.Log();
     EXPECT_EQ(log.find(": ["), std::string::npos) << log;
 
     // Escape leaves the race for the menu, held until the main script says so (a loaded machine
     // may take longer over a frame than a quick tap lasts).
     xvfbtest::Output(xdotool + "keydown Escape");
     EXPECT_TRUE(WaitFor(std::chrono::seconds(60), [&] {
-        trace = ReadFile(temp.Host("trace.txt"));
+        trace = game.Trace();
         return trace.find("main: end race level1 left\n") != std::string::npos;
     })) << trace;
     xvfbtest::Output(xdotool + "keyup Escape");
@@ -317,13 +276,12 @@ TEST(ProgramXvfb, ThePlayerStartsTheSampleRacesOnLevel1AndLeaves) {
     // with 0.
     const auto escaped = Clock::now();
     xvfbtest::Output(xdotool + "keydown Escape");
-    const int exitCode = xvfbtest::WaitOrKill(game, std::chrono::seconds(60));
+    const int exitCode = game.Wait(std::chrono::seconds(60));
     const double escapeToEnd = Seconds(Clock::now() - escaped);
     xvfbtest::Output(xdotool + "keyup Escape");
-    game = 0;
     EXPECT_EQ(exitCode, 0) << report();
     // Everything was taken down before the exit: the audio output was closed.
-    EXPECT_EQ(ReadFile(output).find("AL lib: (EE)"), std::string::npos) << ReadFile(output);
+    EXPECT_EQ(game.Output().find("AL lib: (EE)"), std::string::npos) << game.Output();
 
     // The settings and key bindings are written back exactly as the sample has them.
     EXPECT_EQ(ReadFile(run + "/config.cfg"), ReadFile(SAMPLE + "/config.cfg"));
