@@ -20,6 +20,7 @@
 #include "Script/PLuaScript.h"
 #include "Script/PScriptManager.h"
 #include "Script/PScriptMessage.h"
+#include "Support/SentCommands.h"
 #include "Support/TempDir.h"
 
 using aitest::CFakeRace;
@@ -126,15 +127,7 @@ protected:
 
     // The commands queued for a script since the last call, "command param param".
     std::vector<std::string> Sent(const std::string& script) {
-        std::vector<std::string> sent;
-        CPRef<CPLuaScript> target = m_scripts->GetScript(script);
-        while (target->SetNextCommand()) {
-            std::string line = target->GetCurrentMessage()->command;
-            for (const std::string& param : target->GetCurrentMessage()->params)
-                line.append(" ").append(param);
-            sent.push_back(line);
-        }
-        return sent;
+        return TakeSentCommands(*m_scripts, script);
     }
 
     std::vector<std::string> Weapons() const {

@@ -26,6 +26,7 @@
 #include "Script/PScriptManager.h"
 #include "Script/PScriptMessage.h"
 #include "Support/LevelFixtures.h"
+#include "Support/SentCommands.h"
 #include "Support/TempDir.h"
 #include "Vehicles/VehicleTestSupport.h"
 
@@ -207,15 +208,7 @@ protected:
 
     // The commands queued for a script since the last call, "command param param".
     std::vector<std::string> Sent(const std::string& script) {
-        std::vector<std::string> sent;
-        CPRef<CPLuaScript> target = m_scripts->GetScript(script);
-        while (target->SetNextCommand()) {
-            std::string line = target->GetCurrentMessage()->command;
-            for (const std::string& param : target->GetCurrentMessage()->params)
-                line.append(" ").append(param);
-            sent.push_back(line);
-        }
-        return sent;
+        return TakeSentCommands(*m_scripts, script);
     }
 
     CTempDir m_temp{"quellrun-level"};

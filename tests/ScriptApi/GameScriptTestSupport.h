@@ -13,6 +13,7 @@
 #include "Script/PEngineScriptFunctions.h"
 #include "Script/ScriptTestSupport.h"
 #include "ScriptApi/PGameScriptFunctions.h"
+#include "Support/SentCommands.h"
 
 namespace gamescripttest {
 
@@ -88,15 +89,7 @@ protected:
 
     // The commands queued for a script of the manager since the last call: "command p1 p2".
     std::vector<std::string> Sent(const std::string& script) {
-        std::vector<std::string> sent;
-        CPRef<CPLuaScript> target = m_scripts->GetScript(script);
-        while (target->SetNextCommand()) {
-            std::string line = target->GetCurrentMessage()->command;
-            for (const std::string& param : target->GetCurrentMessage()->params)
-                line.append(" ").append(param);
-            sent.push_back(line);
-        }
-        return sent;
+        return TakeSentCommands(*m_scripts, script);
     }
 
     std::unique_ptr<CPGameData> m_gameData;
