@@ -60,6 +60,12 @@ bool IsLooseFile(const std::string& path) {
     return std::filesystem::exists(hostPath, error) && !std::filesystem::is_directory(hostPath, error);
 }
 
+// A file of that name lies on disk and holds at least one byte.
+bool IsLooseFileWithContent(const std::string& path) {
+    std::error_code error;
+    return IsLooseFile(path) && std::filesystem::file_size(ResolveReadPath(path), error) > 0 && !error;
+}
+
 // The first field of the reader's next line, or "" when no line is left.
 std::string NextLineFirstField(CPTextReader& reader) {
     std::string line;
@@ -82,7 +88,7 @@ CPApplication::~CPApplication() {
 
 void CPApplication::Run(void* instance, int showCommand) {
     m_loadingSteps.clear();
-    m_isActionsFileUnreadable = false;
+    m_keepsActionsFile = false;
     MountPacks();
     GetLog();
 
@@ -209,10 +215,10 @@ bool CPApplication::LoadAndRun() {
 
     // The screens take the input task's broadcasts from its first frame on.
     InstallInterfaceInputReceiver();
-    if (!g_taskKernel->AddTask(m_input)) {
-        m_isActionsFileUnreadable = IsLooseFile(ACTIONS_FILE) && FAILED(CPInputFile(ACTIONS_FILE).Load());
+    const bool isInputAdded = g_taskKernel->AddTask(m_input);
+    m_keepsActionsFile = m_input->IsActionsFileUnusable() && IsLooseFileWithContent(ACTIONS_FILE);
+    if (!isInputAdded)
         return false;
-    }
 
     ShowLoading(50);
     new CPFontManager;
@@ -246,11 +252,10 @@ void CPApplication::ShutDownAfterMainLoop() {
 }
 
 void CPApplication::ShutDownTasks() {
-    // Written also when the input task did not start: a missing file becomes an empty one, so
-    // the next launch starts. A file that is there but could not be read keeps the player's
-    // keys instead of being replaced by the empty bindings.
-    if (m_isActionsFileUnreadable)
-        LogWarning("App", "%s is there but could not be read: left as it is, not written", ACTIONS_FILE);
+    // Written also when the input task did not start. A file that is there but could not be
+    // used keeps the player's keys instead of being replaced by whatever the game used instead.
+    if (m_keepsActionsFile)
+        LogWarning("App", "%s is there but could not be used: left as it is, not written", ACTIONS_FILE);
     else
         m_input->SaveActions(ACTIONS_FILE);
     g_settings->SaveConfig(CONFIG_FILE);

@@ -58,8 +58,8 @@ struct SPApplicationSeams {
 //  8. the loading screen at 10, the frame timer (10); 20, the script "main" (20) when listed;
 //     30, the particles manager (9000); 40, the weapons system (390); the input task (12, after
 //     the music), with the interface's input receiver installed first; AI_Task and CPPhysics
-//     made and held, not added; when the input task cannot start (no readable Actions.cfg, a
-//     device failure) the fonts and the main loop are skipped;
+//     made and held, not added; when the input task cannot start (a device failure) the fonts
+//     and the main loop are skipped;
 //  9. 50, the fonts; 60, the main loop.
 // Shut-down, in three nested cases, each also running the ones after it:
 //  1. after the main loop: the font manager, then the script manager (the scripts' last slice
@@ -74,9 +74,13 @@ struct SPApplicationSeams {
 // - A screen size the display cannot use (below 640 x 480, or larger than every display mode)
 //   is replaced before the launcher by the largest mode of at most 1024 x 768: config.cfg could
 //   otherwise make a window a pixel high, or far larger than the screen.
-// - Actions.cfg is not written when a file of that name exists on disk but could not be read:
-//   writing the empty bindings would wipe the player's keys (a diagnostic line says so). A
-//   missing file is written empty, which lets the next launch start.
+// - An Actions.cfg that is missing, cannot be read or binds no key does not end the game
+//   before its main loop, without a word: the input task starts without bindings and says so
+//   in one line, the menus still answer Esc and Enter, and the scripts can load bindings of
+//   their own (the sample's do, and tell the player).
+// - Actions.cfg is not written when a file of that name with content exists on disk but could
+//   not be used: writing the bindings the game used instead would wipe the player's keys (a
+//   diagnostic line says so). A missing or empty file is written from the bindings in use.
 // - A close or quit handled while the window was shown, before any task existed, flagged no
 //   task, and the pending quit stops the message pump: such a run flags every task just before
 //   the main loop, which then ends after one walk and shuts down as usual.
@@ -116,8 +120,9 @@ private:
     SPApplicationSeams m_seams;
     CPWindowMessagePump m_pump;
     std::vector<int> m_loadingSteps;
-    // Whether the input task found an Actions.cfg on disk that it could not read.
-    bool m_isActionsFileUnreadable = false;
+    // Whether the input task found an Actions.cfg on disk, not empty, that it could not use:
+    // the player's file is then not written over at exit.
+    bool m_keepsActionsFile = false;
 
     CPRef<CPMusic> m_music;
     CPRef<CPRender> m_renderer;

@@ -63,8 +63,16 @@ CNInput::~CNInput() {
 }
 
 bool CNInput::Start() {
-    if (LoadActions(ACTIONS_FILE) != 0)
-        return false;
+    // Without usable bindings the game still starts: its menus answer the keys that need no
+    // binding (Esc, Enter, the arrows on the screens), and its scripts may load bindings of
+    // their own. An unusable file is dropped whole, so that the scripts see no bindings at all.
+    const bool isRead = LoadActions(ACTIONS_FILE) == 0;
+    m_isActionsFileUnusable = !isRead || !m_bindings.BindsAnyKey();
+    if (m_isActionsFileUnusable) {
+        LogWarning("Input", "%s %s: the game starts without key bindings", ACTIONS_FILE,
+                   isRead ? "binds no key" : "is missing or cannot be read");
+        m_bindings.Clear();
+    }
     if (!OpenDevices())
         return false;
     return CPTask::Start();

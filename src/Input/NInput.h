@@ -46,10 +46,12 @@ public:
     // Reads "Actions.cfg", then opens the keyboard (non-exclusive, foreground) and the mouse
     // (exclusive, foreground) on the main window and acquires them, then the first game
     // controller, if one is attached, with every axis ranging -1000 .. 1000 (it is polled but
-    // its state drives nothing). False, and the task is not added, when Actions.cfg cannot be
-    // read, when any device call fails (a present controller that cannot be set up included;
-    // devices opened before stay open until the destructor), or when already running. No
-    // controller is no failure. Device failures write the DirectX error line to the log.
+    // its state drives nothing). An Actions.cfg that is missing, cannot be read or binds no key
+    // gives one "Input" line and no bindings at all (IsActionsFileUnusable), and the start goes
+    // on. False, and the task is not added, when any device call fails (a present controller
+    // that cannot be set up included; devices opened before stay open until the destructor), or
+    // when already running. No controller is no failure. Device failures write the DirectX
+    // error line to the log.
     bool Start() override;
     void Suspend() override {}
     // One frame of polling; see the class comment.
@@ -74,6 +76,8 @@ public:
         m_bindings.SetAction(label, keyName, flag);
     }
     const CNKeyBindings& GetBindings() const { return m_bindings; }
+    // Whether Start found Actions.cfg missing, unreadable or binding no key.
+    bool IsActionsFileUnusable() const { return m_isActionsFileUnusable; }
 
     // Whether bound keys send "key_action" (initially true).
     void SetActionsEnabled(bool isEnabled) { m_areActionsEnabled = isEnabled; }
@@ -101,6 +105,7 @@ private:
     CNKeyBindings m_bindings;
     bool m_areActionsEnabled = true;
     bool m_isAssignKey = false;
+    bool m_isActionsFileUnusable = false;
 
     bool m_buttonLatches[3] = {};   // mouse buttons 0, 1, 2 known to be down
     float m_cursorX = 0.0f;

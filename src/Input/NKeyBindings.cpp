@@ -94,6 +94,21 @@ int CNKeyBindings::LoadActions(const std::string& fileName) {
     return 0;
 }
 
+void CNKeyBindings::Clear() {
+    m_keyboard.fill(CPKeyBinding());
+    m_numeric.fill(CPKeyBinding());
+    m_actionMap.clear();
+    m_actionList.clear();
+}
+
+bool CNKeyBindings::BindsAnyKey() const {
+    // Code 0 is no key: a line naming no known key leaves its record there.
+    for (std::size_t code = 1; code < m_keyboard.size(); ++code)
+        if (m_keyboard[code].isBound)
+            return true;
+    return false;
+}
+
 std::string CNKeyBindings::FormatActions() const {
     std::string text;
     for (const std::string& action : m_actionList) {

@@ -26,6 +26,10 @@ public:
     // cannot bind are logged and still enter the action map and list: a key name that no key
     // has binds no key, a numeric code outside 0 to 127 fills no numeric record.
     int LoadActions(const std::string& fileName);
+    // Empties every table and the action list: no key sends an action.
+    void Clear();
+    // True when some key of the keyboard table sends an action.
+    bool BindsAnyKey() const;
 
     // The text of Actions.cfg: one "action;label;key;flag" CR LF line per entry of the action
     // list, in order, from the action map's record of that name. The key is the record's key

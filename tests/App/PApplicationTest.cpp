@@ -219,21 +219,45 @@ TEST_F(PApplicationTest, ARendererThatCannotStartWritesNothing) {
     EXPECT_NE(g_scriptManager, nullptr);
 }
 
-// Without key bindings the input task cannot start: the loading stops at 40, there is no main
-// loop, and the shut-down writes config.cfg and an empty Actions.cfg, which lets the next launch
-// start. An input task that fails for its devices writes back the bindings it read.
-TEST_F(PApplicationTest, AnInputTaskThatCannotStartEndsAfterTheLoading) {
-    std::filesystem::remove(m_root.Host("Actions.cfg"));
-    RunStarted({});
-    EXPECT_FALSE(m_limit);
-    EXPECT_EQ(m_app.GetLoadingSteps(), (std::vector<int>{10, 20, 30, 40}));
-    EXPECT_EQ(m_root.Read("config.cfg"), m_config);
-    ASSERT_TRUE(std::filesystem::exists(m_root.Host("Actions.cfg")));
-    EXPECT_EQ(m_root.Read("Actions.cfg"), "");
-    TearDown();
-    SetUp();
+// Key bindings that cannot be used do not end the game before its main loop: it runs without
+// them (the scripts may load their own), and the shut-down writes the bindings in use over a
+// missing or empty file but never over the player's file that holds something. An input task
+// that fails for its devices ends after the loading and writes back the bindings it read.
+TEST_F(PApplicationTest, ActionsThatCannotBeUsedStillLetTheGameRunAndKeepThePlayersFile) {
+    const std::string loaded = "fire;Fire;RCtrl;false\r\n";
+    const struct {
+        const char* name;
+        const char* text;   // null: no file
+        std::string want;   // Actions.cfg after the run
+    } cases[] = {
+        {"missing", nullptr, loaded},
+        {"empty", "", loaded},
+        {"garbled", "\x7f\x45LF\x02\x01;;\n", "\x7f\x45LF\x02\x01;;\n"},
+        {"unknown keys", "fire;Fire;Ctrl-L;false\n", "fire;Fire;Ctrl-L;false\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(m_root.Host("Actions.cfg"));
+        if (c.text)
+            m_root.Write("Actions.cfg", c.text);
+        // The main script loads bindings of its own, as the sample's does.
+        m_root.Write("Other.cfg", loaded);
+        m_root.Write("Data/Scripts/main.lua", "LoadActions(\"Other.cfg\")\nwhile true do Update() end\n");
+        RunStarted({});
+        ASSERT_TRUE(m_limit);
+        EXPECT_EQ(m_limit->Frames(), 3);
+        EXPECT_EQ(m_app.GetLoadingSteps(), (std::vector<int>{10, 20, 30, 40, 50, 60}));
+        EXPECT_EQ(m_root.Read("Actions.cfg"), c.want);
+        EXPECT_EQ(m_root.Read("config.cfg"), m_config);
+        TearDown();
+        m_limit = nullptr;
+        m_window = nullptr;
+        m_log = nullptr;
+        SetUp();
+    }
 
     RunStarted({nullptr, FailingInput});
+    EXPECT_FALSE(m_limit);
     EXPECT_EQ(m_app.GetLoadingSteps(), (std::vector<int>{10, 20, 30, 40}));
     EXPECT_EQ(m_root.Read("Actions.cfg"), ACTIONS);
 }
@@ -245,7 +269,7 @@ TEST_F(PApplicationTest, AnUnreadableActionsFileIsLeftAsItWas) {
     const std::uintmax_t size = 3ull << 30;   // sparse: takes no room on disk
     std::filesystem::resize_file(path, size);
     RunStarted({});
-    EXPECT_EQ(m_app.GetLoadingSteps(), (std::vector<int>{10, 20, 30, 40}));
+    EXPECT_EQ(m_app.GetLoadingSteps(), (std::vector<int>{10, 20, 30, 40, 50, 60}));
     EXPECT_EQ(std::filesystem::file_size(path), size);
     char head[sizeof(ACTIONS)] = {};
     const int file = open(path.c_str(), O_RDONLY);

@@ -447,12 +447,44 @@ TEST_F(NInputTest, StartFailsOnAnyDeviceFailureButNotWithoutAController) {
     }
 }
 
-TEST_F(NInputTest, StartFailsSilentlyWithoutActionsFile) {
-    std::filesystem::remove(m_temp.Host("Actions.cfg"));
-    m_input = new CNInput(12, FakeFactory());
-    EXPECT_FALSE(m_input->Start());
-    EXPECT_TRUE(m_fake.calls.empty());
-    EXPECT_TRUE(m_log.empty());
+// Bindings that cannot be used leave the task running without any, with one line that says
+// why: the keys that need no binding still answer, and a file loaded later binds again.
+TEST_F(NInputTest, StartsWithoutBindingsWhenActionsFileCannotBeUsed) {
+    const struct {
+        const char* name;
+        const char* text;   // null: no file
+        const char* line;
+    } cases[] = {
+        {"missing", nullptr, "[Input] Actions.cfg is missing or cannot be read: the game starts without key bindings"},
+        {"empty", "", "[Input] Actions.cfg binds no key: the game starts without key bindings"},
+        {"garbled", "\x89PNG\x1a\x01\x02;;;\nfire,Fire,LCtrl,false\n", "[Input] Actions.cfg binds no key: the game starts without key bindings"},
+        {"unknown keys", "fire;Fire;Ctrl-L;false\nlook;Look;undefined key;false\n",
+         "[Input] Actions.cfg binds no key: the game starts without key bindings"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(m_temp.Host("Actions.cfg"));
+        if (c.text)
+            WriteFile("Actions.cfg", c.text);
+        m_log.clear();
+        m_input = new CNInput(12, FakeFactory());
+        ASSERT_TRUE(m_input->Start());
+        EXPECT_TRUE(m_input->IsActionsFileUnusable());
+        EXPECT_TRUE(m_input->GetBindings().GetActionList().empty());
+        EXPECT_TRUE(m_input->GetBindings().GetActionMap().empty());
+        ASSERT_FALSE(m_log.empty());   // after a line for each line that binds nothing
+        EXPECT_EQ(m_log.back(), c.line);
+        Frame({});
+        EXPECT_EQ(Frame({LCTRL, ENTER}), (Calls{STANDARD + "enter,1", "PressFocused"}));
+        WriteFile("Other.cfg", "fire;Fire;LCtrl;false\n");
+        ASSERT_EQ(m_input->LoadActions("Other.cfg"), 0);
+        EXPECT_EQ(Frame({}), (Calls{STANDARD + "enter,0", "ReleaseFocused", ACTION + "fire,0", ANY_KEY}));
+        m_input = nullptr;
+        CollectGarbage();
+    }
+    WriteFile("Actions.cfg", ACTIONS);
+    StartFake();
+    EXPECT_FALSE(m_input->IsActionsFileUnusable());
 }
 
 TEST_F(NInputTest, ReloadedBindingsApplyFromTheNextFrame) {
