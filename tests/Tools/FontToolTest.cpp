@@ -2,6 +2,7 @@
 // loader, each glyph in its own cell of the texture it wrote.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -128,6 +129,66 @@ TEST_F(FontToolTest, MakesAFontAndKeepsOneFontsDatLinePerName) {
     EXPECT_TRUE(IsPowerOfTwo(texture.width));
 }
 
+// An outlined font: the same glyphs, each inside a black rim of the outline's width, so no white
+// ink ever meets the picture behind the text directly.
+TEST_F(FontToolTest, AnOutlinedFontRimsEveryGlyphInBlack) {
+    const std::string out = m_temp.Host("data");
+    const std::string common = " --ttf " DEJAVU_SANS " --size 20 --chars 65-70,46 --out " + out;
+    ASSERT_EQ(RunTool("--name plain" + common), 0);
+    ASSERT_EQ(RunTool("--name rimmed --outline 2" + common), 0);
+
+    SetPathRoot(out);
+    CPFontManager manager;
+    manager.LoadFonts();
+    const SPFont* plain = manager.FindFont("plain");
+    const SPFont* rimmed = manager.FindFont("rimmed");
+    ASSERT_TRUE(plain && rimmed);
+    EXPECT_EQ(rimmed->GetLineHeight(), plain->GetLineHeight() + 4.0f);
+    for (unsigned char ch : {'A', 'F', '.'}) {
+        EXPECT_GE(rimmed->GetAdvance(ch), plain->GetAdvance(ch)) << ch;
+        EXPECT_LE(rimmed->GetAdvance(ch), plain->GetAdvance(ch) + 4.0f) << ch;
+    }
+
+    const std::string tga = m_temp.Read("data/Data/Textures/rimmed.tga");
+    const STgaSize size = ReadTgaSize(tga);
+    ASSERT_EQ(tga.size(), 18u + 4u * size.width * size.height);
+    // Top row first, each texel blue, green, red, alpha.
+    const auto texel = [&](int x, int y, int channel) {
+        if (x < 0 || y < 0 || x >= size.width || y >= size.height)
+            return 0;
+        return static_cast<int>(static_cast<unsigned char>(tga[18 + 4 * (size_t(y) * size.width + x) + channel]));
+    };
+    // Each glyph's quad shows all of its ink and rim: nothing of its cell lies right of it.
+    const float cellRight = rimmed->GetGlyph('B').left * float(size.width);
+    for (unsigned char ch : {'A', 'B', 'C', 'D', 'E', 'F', '.'}) {
+        const SPFont::SRect& rect = rimmed->GetGlyph(ch);
+        const int left = static_cast<int>(std::lround(rect.left * float(size.width)));
+        const int right = static_cast<int>(std::lround(rect.right * float(size.width)));
+        const int top = static_cast<int>(std::lround(rect.top * float(size.height)));
+        const int bottom = static_cast<int>(std::lround(rect.bottom * float(size.height)));
+        for (int y = top; y < bottom; ++y)
+            for (int x = right; x < left + static_cast<int>(cellRight); ++x)
+                EXPECT_EQ(texel(x, y, 3), 0) << ch << " " << x << "," << y;
+    }
+    int ink = 0, rim = 0;
+    for (int y = 0; y < size.height; ++y) {
+        for (int x = 0; x < size.width; ++x) {
+            const int grey = texel(x, y, 2), alpha = texel(x, y, 3);
+            EXPECT_TRUE(grey == texel(x, y, 0) && grey == texel(x, y, 1)) << x << "," << y;
+            rim += alpha > 128 && grey < 64;
+            if (alpha < 255 || grey < 255)
+                continue;
+            ++ink;
+            // Everything within a pixel of full ink is opaque: ink or rim, never the picture.
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    EXPECT_GT(texel(x + dx, y + dy, 3), 200) << x + dx << "," << y + dy;
+        }
+    }
+    EXPECT_GT(ink, 100);
+    EXPECT_GT(rim, ink / 2);
+}
+
 TEST_F(FontToolTest, RefusesBadArgumentsAndFailsWhenItsFontDoesNotLoadBack) {
     const std::string out = m_temp.Host("data");
     const std::string common = " --out " + out;
@@ -138,6 +199,7 @@ TEST_F(FontToolTest, RefusesBadArgumentsAndFailsWhenItsFontDoesNotLoadBack) {
         {"--ttf " DEJAVU_SANS " --size 10", 2},                                  // no name
         {"--ttf " DEJAVU_SANS " --size 2 --name f", 2},                          // too small
         {"--ttf " DEJAVU_SANS " --size 10 --name f --spacing -1", 2},
+        {"--ttf " DEJAVU_SANS " --size 10 --name f --outline 17", 2},
         {"--ttf /nonexistent.ttf --size 10 --name f", 1},
         {"--ttf " DEJAVU_SANS " --size 10 --name ../f", 1},
         {"--ttf " DEJAVU_SANS " --size 10 --name f --chars 8-10", 1},            // a TAB and a line feed

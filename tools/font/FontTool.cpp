@@ -1,6 +1,6 @@
 // qrfont: makes one of the game's bitmap fonts from a TrueType font.
 //   qrfont --ttf <font.ttf> --size <pixels> --name <name> --out <data folder>
-//          [--spacing <pixels>] [--layer <N>] [--chars <list>]
+//          [--spacing <pixels>] [--layer <N>] [--chars <list>] [--outline <pixels>]
 // It writes <out>/Data/Fonts/<name>.fnt, <out>/Data/Textures/<name>.tga (32-bit, sides powers of
 // two, white glyphs, coverage in alpha, each drawn from its cell's left edge on one base line) and the font's
 // line "<name> TAB spacing TAB N" in <out>/Data/Fonts/fonts.dat, replacing a line of the same
@@ -11,6 +11,10 @@
 // <list>: byte values and ranges separated by commas; the default "32-126,160-224" gives the
 // 160 cells of printable ASCII and Latin-1, the single bytes that typed characters arrive as.
 // Bytes are Latin-1, so byte b draws the character U+00b of the TrueType font.
+//
+// --outline <pixels>: each glyph gets a black rim of that width around its white ink, so that
+// the text reads over any picture, bright or dark. A glyph widens by what its bearings lack for
+// the rim on either side (at most twice the rim); the line height grows by twice the rim.
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -44,6 +48,7 @@ struct SOptions {
     int size = 0;
     float spacing = 2.0f;
     int layer = 0;
+    int outline = 0;
 };
 
 struct SGlyph {
@@ -51,12 +56,13 @@ struct SGlyph {
     int width = 0;   // the advance in whole pixels, as written to the glyph line
     // The ink's box in pixels from the pen on the base line (y down).
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    int shift = 0;   // how far an outlined glyph's ink moves right to make room for its rim
 };
 
 int Usage() {
     std::fprintf(stderr,
                  "usage: qrfont --ttf <font.ttf> --size <pixels> --name <name> --out <data folder>\n"
-                 "              [--spacing <pixels>] [--layer <N>] [--chars <list>]\n");
+                 "              [--spacing <pixels>] [--layer <N>] [--chars <list>] [--outline <pixels>]\n");
     return 2;
 }
 
@@ -91,6 +97,9 @@ bool ParseOptions(int argc, char** argv, SOptions* options) {
             options->chars = value;
         } else if (key == "--size") {
             if (!ParseInt(value, 4, 256, &options->size))
+                return false;
+        } else if (key == "--outline") {
+            if (!ParseInt(value, 0, 16, &options->outline))
                 return false;
         } else if (key == "--layer") {
             if (!ParseInt(value, 0, 1000, &options->layer))
@@ -169,8 +178,10 @@ bool WriteHostFile(const std::string& path, const std::string& bytes) {
     return WriteFileAtomic(path, bytes.data(), bytes.size());
 }
 
-// An uncompressed 32-bit TGA, top row first: white, with the coverage as alpha.
-std::string MakeTga(int width, int height, const std::vector<unsigned char>& alpha) {
+// An uncompressed 32-bit TGA, top row first: grey levels (white where grey is empty) with the
+// coverage as alpha.
+std::string MakeTga(int width, int height, const std::vector<unsigned char>& alpha,
+                    const std::vector<unsigned char>& grey) {
     std::string bytes(18, '\0');
     bytes[2] = 2;
     bytes[12] = static_cast<char>(width & 0xff);
@@ -180,11 +191,44 @@ std::string MakeTga(int width, int height, const std::vector<unsigned char>& alp
     bytes[16] = 32;
     bytes[17] = 0x28;   // 8 alpha bits, top-left origin
     bytes.reserve(bytes.size() + alpha.size() * 4);
-    for (unsigned char a : alpha) {
-        bytes.append(3, static_cast<char>(0xff));
-        bytes.push_back(static_cast<char>(a));
+    for (size_t i = 0; i < alpha.size(); ++i) {
+        bytes.append(3, static_cast<char>(grey.empty() ? 0xff : grey[i]));
+        bytes.push_back(static_cast<char>(alpha[i]));
     }
     return bytes;
+}
+
+// The rim of an outlined font: within each cell, a texel's rim coverage is the largest ink
+// coverage within the rim's reach, fading over its last pixel so that the rim's edge stays
+// smooth. The rim never reaches into a neighbouring cell.
+std::vector<unsigned char> MakeRim(const std::vector<unsigned char>& ink, int textureWidth, int cellCount,
+                                   int cellWidth, int cellHeight, int rim) {
+    std::vector<unsigned char> result(ink.size(), 0);
+    for (int k = 0; k < cellCount; ++k) {
+        const int cellX = (k % SPFont::COLUMNS) * cellWidth;
+        const int cellY = (k / SPFont::COLUMNS) * cellHeight;
+        for (int y = 0; y < cellHeight; ++y) {
+            for (int x = 0; x < cellWidth; ++x) {
+                float best = 0.0f;
+                for (int dy = -rim; dy <= rim; ++dy) {
+                    for (int dx = -rim; dx <= rim; ++dx) {
+                        const int sx = x + dx;
+                        const int sy = y + dy;
+                        if (sx < 0 || sy < 0 || sx >= cellWidth || sy >= cellHeight)
+                            continue;
+                        const float reach = std::clamp(static_cast<float>(rim) + 0.5f -
+                                                           std::hypot(static_cast<float>(dx), static_cast<float>(dy)),
+                                                       0.0f, 1.0f);
+                        const unsigned char coverage = ink[static_cast<size_t>(cellY + sy) * textureWidth + cellX + sx];
+                        best = std::max(best, reach * static_cast<float>(coverage));
+                    }
+                }
+                result[static_cast<size_t>(cellY + y) * textureWidth + cellX + x] =
+                    static_cast<unsigned char>(std::lround(best));
+            }
+        }
+    }
+    return result;
 }
 
 // fonts.dat with this font's line in place of any earlier line of the same name.
@@ -274,6 +318,12 @@ int main(int argc, char** argv) {
         glyph.ch = ch;
         glyph.width = static_cast<int>(std::lround(static_cast<float>(advance) * scale));
         stbtt_GetCodepointBitmapBox(&info, ch, scale, scale, &glyph.x0, &glyph.y0, &glyph.x1, &glyph.y1);
+        // An outline's rim needs room on both sides of the ink: the glyph's own bearings give
+        // some, the rest widens the glyph (its ink moves right by what the left side lacks).
+        if (options.outline > 0) {
+            glyph.shift = std::max(0, options.outline - std::max(glyph.x0, 0));
+            glyph.width = std::max(glyph.width + glyph.shift, glyph.x1 + glyph.shift + options.outline);
+        }
         widest = std::max(widest, glyph.width);
         if (glyph.x1 > glyph.x0 && glyph.y1 > glyph.y0) {
             highest = std::min(highest, glyph.y0);
@@ -283,9 +333,13 @@ int main(int argc, char** argv) {
     }
     // The line height is the font's own, grown where accents or descenders reach past it, so
     // that no glyph loses ink at its cell's top or bottom.
-    const int baseline = std::max(static_cast<int>(std::lround(static_cast<float>(ascent) * scale)), -highest);
+    // An outline's rim lies above, below and left of the ink: the base line and the ink move by
+    // the rim, and the cell grows by it on each side.
+    const int rim = options.outline;
+    const int baseline = std::max(static_cast<int>(std::lround(static_cast<float>(ascent) * scale)), -highest) + rim;
     const int cellHeight =
-        std::max(static_cast<int>(std::ceil(static_cast<float>(ascent - descent + lineGap) * scale)), baseline + lowest);
+        std::max(static_cast<int>(std::ceil(static_cast<float>(ascent - descent + lineGap) * scale)) + 2 * rim,
+                 baseline + lowest + rim);
     // Each cell holds the widest quad: glyph width plus spacing.
     const int cellWidth = std::max(1, static_cast<int>(std::ceil(static_cast<float>(widest) + options.spacing)));
     // Powers of two: the texture loader resamples any other size to one, and the glyphs would
@@ -321,7 +375,7 @@ int main(int argc, char** argv) {
         for (int y = 0; y < h; ++y) {
             const int ty = baseline + glyph.y0 + y;
             for (int x = 0; x < w; ++x) {
-                const int tx = left + x;
+                const int tx = left + x + glyph.shift;
                 const unsigned char coverage = bitmap[size_t(y) * w + x];
                 if (ty < 0 || ty >= cellHeight || tx >= shown)
                     cut += coverage > 0;
@@ -334,13 +388,27 @@ int main(int argc, char** argv) {
                          options.name.c_str(), cut, glyph.ch);
     }
 
+    // White ink inside a black rim: the colour is the ink's share of the texel's coverage, as
+    // the screen blends it over the picture with the coverage.
+    std::vector<unsigned char> grey;
+    if (rim > 0) {
+        const std::vector<unsigned char> rimCoverage =
+            MakeRim(alpha, textureWidth, static_cast<int>(glyphs.size()), cellWidth, cellHeight, rim);
+        grey.assign(alpha.size(), 0);
+        for (size_t i = 0; i < alpha.size(); ++i) {
+            const int cover = std::max(alpha[i], rimCoverage[i]);
+            grey[i] = cover == 0 ? 0 : static_cast<unsigned char>(255 * alpha[i] / cover);
+            alpha[i] = static_cast<unsigned char>(cover);
+        }
+    }
+
     const std::string root = options.out + "/Data";
     const std::string listPath = root + "/Fonts/fonts.dat";
     const std::vector<unsigned char> oldList = ReadHostFile(listPath);
     char line[64];
     std::snprintf(line, sizeof(line), "\t%g\t%d", static_cast<double>(options.spacing), options.layer);
     const std::string list = UpdateFontList(std::string(oldList.begin(), oldList.end()), options.name, options.name + line);
-    if (!WriteHostFile(root + "/Textures/" + options.name + ".tga", MakeTga(textureWidth, textureHeight, alpha)) ||
+    if (!WriteHostFile(root + "/Textures/" + options.name + ".tga", MakeTga(textureWidth, textureHeight, alpha, grey)) ||
         !WriteHostFile(root + "/Fonts/" + options.name + ".fnt", description) || !WriteHostFile(listPath, list))
         return Fail("%s: cannot write into %s", options.name, options.out);
 
