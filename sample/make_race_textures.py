@@ -244,6 +244,8 @@ def hud():
     fill(112, 0, 48, 16, (40, 40, 40, 220))        # empty slot
     fill(160, 0, 48, 16, (230, 230, 230, 255))     # weapon, current
     fill(208, 0, 48, 16, (120, 120, 120, 255))     # weapon, not current
+    fill(64, 16, 8, 16, (60, 200, 255, 255))       # nitro bar, lit
+    fill(72, 16, 8, 16, (40, 50, 60, 220))         # a bar's unlit place (ammunition, heat, nitro)
     fill(0, 64, 256, 16, (0, 0, 0, 255))           # letterbox band
     for u, v in ((0, 96), (32, 96), (64, 96), (96, 96)):   # cursors: rings of four looks
         for y in range(32):

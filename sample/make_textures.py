@@ -2,11 +2,13 @@
 """Writes the sample's textures into the folder given as the only argument (Data/Textures of
 the game's data folder):
 
-career.tga: the career's screens (menu, saves, options, results), 128x16 uncompressed 32-bit
-true colour with a top-left origin: eight 16x16 blocks side by side. 0 the menu's panel, 1 the
+career.tga: the career's screens (menu, saves, options, results), 256x16 uncompressed 32-bit
+true colour with a top-left origin: sixteen 16x16 blocks side by side. 0 the menu's panel, 1 the
 saves panel, 2 to 4 the buttons' normal, hovered and pressed looks, 5 the mouse cursor (a white
-arrow with a dark edge on a transparent block), 6 the options panel, 7 the results panel. Each panel has a colour of its own, so a
-screenshot tells the screens apart.
+arrow with a dark edge on a transparent block), 6 the options panel, 7 the results panel, 8 the
+backing of the menu's notices (bad data found at the start), 9 the backing of the keys list
+under the menu; 10 to 15 are empty. Each panel has a colour of its own, so a screenshot tells
+the screens apart.
 
 load.tga: the loading screen's progress bar, 32x16, an orange band with a darker edge.
 
@@ -36,6 +38,8 @@ MENU_PANEL = (0x20, 0x60, 0xA0)
 SAVES_PANEL = (0x70, 0x40, 0xA0)
 OPTIONS_PANEL = (0x30, 0x90, 0x70)
 RESULTS_PANEL = (0xA0, 0x30, 0x50)
+NOTICE_PANEL = (0x90, 0x20, 0x18, 0xE8)
+KEYS_PANEL = (0x10, 0x18, 0x28, 0xD0)
 
 # The cursor's arrow, 16x16: '#' white, '+' dark edge, '.' transparent.
 ARROW = [
@@ -69,26 +73,28 @@ def tga(width, height, pixels):
 
 
 def screen_texture(blocks):
-    """Eight 16x16 blocks: the colours of blocks (None: transparent), the cursor at block 5."""
+    """Sixteen 16x16 blocks: the colours of blocks (None: transparent; three values opaque,
+    four with their alpha), the cursor at block 5."""
     rows = []
     for y in range(16):
         row = []
-        for block in range(8):
+        for block in range(16):
             for x in range(16):
                 if block == 5:
                     mark = ARROW[y][x]
                     row.append({"#": (255, 255, 255, 255), "+": (20, 20, 20, 255)}.get(mark, (0, 0, 0, 0)))
                 elif block < len(blocks) and blocks[block]:
-                    row.append(blocks[block] + (255,))
+                    colour = blocks[block]
+                    row.append(colour if len(colour) == 4 else colour + (255,))
                 else:
                     row.append((0, 0, 0, 0))
         rows.append(row)
-    return tga(128, 16, rows)
+    return tga(256, 16, rows)
 
 
 def career_texture():
     return screen_texture([MENU_PANEL, SAVES_PANEL, BUTTON_NORMAL, BUTTON_HOVERED, BUTTON_PRESSED, None,
-                           OPTIONS_PANEL, RESULTS_PANEL])
+                           OPTIONS_PANEL, RESULTS_PANEL, NOTICE_PANEL, KEYS_PANEL])
 
 
 def bar_texture():

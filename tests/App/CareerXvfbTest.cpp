@@ -1,18 +1,20 @@
 // The sample game's career, played through the whole program as a player would (see
 // ProgramTestSupport.h): start in windowed mode, the menu over the fly-over, a name typed and
-// Enter, a race on level1 against the two computer cars run to its end (its time limit), the
-// results with a place, the career saved, the menu, the saved career loaded, the nitro key
-// bound anew in the options, Exit; then a second start that finds the new binding. Keys and
-// mouse buttons are held until the game has seen them (it polls them once a frame). The mouse
-// moves the game's own cursor by relative steps, from the window's corner, where a long move
-// up and left puts it.
+// Enter, races run to the end of their clock, results, saves, loads, the options; and starts
+// with bad data. Keys and mouse buttons are held until the game has acknowledged them in its
+// trace (it polls them once a frame, and a loaded machine may take 200 ms over a frame). The
+// mouse moves the game's own cursor by relative steps, from the window's corner, where a long
+// move up and left puts it. The race's clock is shortened for the tests (QUELLRUN_RACE_LIMIT).
 #include <signal.h>
+#include <stdlib.h>
 
 #include <cctype>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <memory>
 #include <regex>
 #include <string>
 #include <thread>
@@ -41,223 +43,340 @@ struct SButton {
     const char* name;
     int x, y;
 };
-constexpr SButton RESULTS_SAVE = {"save", 412, 480}, RESULTS_MENU = {"menu", 512, 550};
-constexpr SButton MENU_LOAD = {"load", 512, 385}, MENU_OPTIONS = {"options", 512, 440}, MENU_EXIT = {"quit", 512, 495};
-constexpr SButton SLOT2 = {"slot2", 512, 340};
+constexpr SButton RESULTS_SAVE = {"save", 412, 480}, RESULTS_NEXT = {"next", 612, 480}, RESULTS_MENU = {"menu", 512, 550};
+constexpr SButton MENU_LOAD = {"load", 512, 386}, MENU_OPTIONS = {"options", 512, 434}, MENU_EXIT = {"quit", 512, 482};
+constexpr SButton SLOT1 = {"slot1", 512, 269}, SLOT2 = {"slot2", 512, 329}, SAVES_BACK = {"back", 512, 540};
 constexpr SButton REBIND = {"rebind", 612, 380}, OPTIONS_BACK = {"back", 512, 540};
+// The display's texts (sample/Data/Interface/game_interface1024.int): the countdown's place in
+// the middle, the clock in the upper right, both over the sky.
+constexpr xvfbtest::SGeometry COUNTDOWN = {452, 144, 120, 80};
+constexpr xvfbtest::SGeometry CLOCK = {796, 8, 220, 90};
 
 constexpr auto SHORT = std::chrono::seconds(60);
+constexpr auto RACE = std::chrono::seconds(240);
+constexpr const char* RACE_SECONDS = "20";
 
-std::string SaveStart(const std::string& path) {
-    return ReadFile(path).substr(0, 8);
+// A save file as the game writes it: the profile and player names, the saving time (eight
+// 16-bit values), the races passed, the points, eighteen levels without medal or record.
+std::string SaveFile(const std::string& profile, int racesPassed, int minute) {
+    std::string bytes;
+    const auto int32 = [&](std::int32_t value) { bytes.append(reinterpret_cast<const char*>(&value), 4); };
+    const auto uint16 = [&](std::uint16_t value) { bytes.append(reinterpret_cast<const char*>(&value), 2); };
+    int32(static_cast<std::int32_t>(profile.size()));
+    bytes += profile;
+    int32(4);
+    bytes += "jeep";
+    for (int value : {2026, 11, 2, 17, 9, minute, 30, 0})
+        uint16(static_cast<std::uint16_t>(value));
+    int32(racesPassed);
+    int32(0);
+    for (int level = 0; level < 18; ++level) {
+        int32(4);
+        const float none = 0.0f;
+        bytes.append(reinterpret_cast<const char*>(&none), 4);
+        int32(4);
+        int32(0);
+    }
+    return bytes;
 }
 
-// The launcher started in windowed mode: the seconds from the click until the panel showed,
-// -1 when it did not.
-double StartWindowed(const std::string& xdotool, const CFrameBuffer& screenIn, const SPanel& panel,
-                     xvfbtest::SGeometry* window) {
-    CFrameBuffer screen = screenIn;
-    xvfbtest::SGeometry dialog;
-    if (FindWindow(xdotool, 665, SHORT, &dialog).empty())
-        return -1;
-    const auto [buttonX, buttonY] = xvfbtest::ControlCentre(IDC_START_WINDOWED);
-    // The page first: the dialog takes clicks once it shows.
-    WaitFor(SHORT, [&] { return screen.Read() && screen.FindColour(0x183050).width > 0; });
-    const auto clicked = Clock::now();
-    xvfbtest::Output(xdotool + "mousemove " + std::to_string(dialog.left + buttonX) + " " +
-                     std::to_string(dialog.top + buttonY) + " click 1");
-    const bool isShown = WaitFor(SHORT, [&] {
-        if (!screen.Read())
-            return false;
-        const xvfbtest::SGeometry found = screen.FindColour(panel.colour);
-        return found.width == panel.width && found.height == panel.height;
-    });
-    const double seconds = Seconds(Clock::now() - clicked);
-    if (!isShown || FindWindow(xdotool, 1024, SHORT, window).empty())
-        return -1;
-    xvfbtest::Output(xdotool + "windowfocus " + FindWindow(xdotool, 1024, SHORT, window));
-    return seconds;
-}
+// Pixels of a box of the window that are white ink or its black rim: what an outlined text
+// shows, whatever lies behind it.
+struct SInk {
+    int white = 0;
+    int black = 0;
+};
 
-}
+class CareerXvfb : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!xvfbtest::IsOnPath("Xvfb") || !xvfbtest::IsOnPath("xdotool"))
+            GTEST_SKIP() << "Xvfb or xdotool is not installed";
+        ASSERT_TRUE(std::filesystem::exists(PROGRAM)) << PROGRAM;
+        ASSERT_TRUE(std::filesystem::exists(SAMPLE + "/Data/links.txt")) << SAMPLE;
+        std::filesystem::copy(SAMPLE, m_run, std::filesystem::copy_options::recursive);
+        std::filesystem::remove_all(m_run + "/Data/Saves");
+        m_temp.MakeFolder("fb");
+        m_temp.Write("bin/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$*\" >> \"$QR_OPENED\"\n");
+        std::filesystem::permissions(m_temp.Host("bin/xdg-open"), std::filesystem::perms::owner_all);
+        setenv("QUELLRUN_RACE_LIMIT", RACE_SECONDS, 1);
+        ASSERT_TRUE(m_server.Start(m_temp.Host("fb")));
+        m_xdotool = "DISPLAY=" + m_server.Display() + " timeout 60 xdotool ";
+        ASSERT_TRUE(WaitFor(SHORT, [&] { return !xvfbtest::Output(m_xdotool + "getdisplaygeometry 2>/dev/null").empty(); }))
+            << "display " << m_server.Display() << " does not answer";
+    }
 
-TEST(CareerXvfb, APlayerStartsACareerRacesSavesLoadsRebindsAKeyAndFindsItAtTheNextStart) {
-    if (!xvfbtest::IsOnPath("Xvfb") || !xvfbtest::IsOnPath("xdotool"))
-        GTEST_SKIP() << "Xvfb or xdotool is not installed";
-    ASSERT_TRUE(std::filesystem::exists(PROGRAM)) << PROGRAM;
-    ASSERT_TRUE(std::filesystem::exists(SAMPLE + "/Data/links.txt")) << SAMPLE;
+    void TearDown() override {
+        m_game.reset();
+        unsetenv("QUELLRUN_RACE_LIMIT");
+        // Nothing the game started is left.
+        std::vector<pid_t> left;
+        EXPECT_TRUE(WaitFor(std::chrono::seconds(30), [&] { return (left = TaggedProcesses(m_tag)).empty(); }))
+            << left.size() << " processes left";
+        for (pid_t pid : left)
+            kill(pid, SIGKILL);
+    }
 
-    const CTempDir temp("quellrun-career");
-    const std::string run = temp.Host("run");
-    std::filesystem::copy(SAMPLE, run, std::filesystem::copy_options::recursive);
-    // No saves at the start.
-    std::filesystem::remove_all(run + "/Data/Saves");
-    temp.MakeFolder("fb");
-    temp.MakeFolder("first");
-    temp.MakeFolder("second");
-    temp.Write("bin/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$*\" >> \"$QR_OPENED\"\n");
-    std::filesystem::permissions(temp.Host("bin/xdg-open"), std::filesystem::perms::owner_all);
+    // A start of the game with its own trace and log, from the launcher's windowed start to the
+    // menu; the seconds from the click until the menu's panel showed, -1 when it did not.
+    double Start(const std::string& files) {
+        m_temp.MakeFolder(files);
+        m_game = std::make_unique<CGame>(m_server.Display(), m_run, m_temp.Host("bin"), m_temp.Host(files), m_tag);
+        if (!m_game->IsStarted())
+            return -1;
+        m_mark = 0;
+        xvfbtest::SGeometry dialog;
+        if (FindWindow(m_xdotool, 665, SHORT, &dialog).empty())
+            return -1;
+        const auto [buttonX, buttonY] = xvfbtest::ControlCentre(IDC_START_WINDOWED);
+        // The page first: the dialog takes clicks once it shows.
+        WaitFor(SHORT, [&] { return m_screen.Read() && m_screen.FindColour(0x183050).width > 0; });
+        const auto clicked = Clock::now();
+        xvfbtest::Output(m_xdotool + "mousemove " + std::to_string(dialog.left + buttonX) + " " +
+                         std::to_string(dialog.top + buttonY) + " click 1");
+        if (!PanelShows(MENU))
+            return -1;
+        const double seconds = Seconds(Clock::now() - clicked);
+        const std::string window = FindWindow(m_xdotool, 1024, SHORT, &m_window);
+        if (window.empty())
+            return -1;
+        xvfbtest::Output(m_xdotool + "windowfocus " + window);
+        return seconds;
+    }
 
-    xvfbtest::CXvfb server;
-    ASSERT_TRUE(server.Start(temp.Host("fb")));
-    CFrameBuffer screen(temp.Host("fb/Xvfb_screen0"));
-    const std::string xdotool = "DISPLAY=" + server.Display() + " timeout 60 xdotool ";
-    ASSERT_TRUE(WaitFor(SHORT, [&] { return !xvfbtest::Output(xdotool + "getdisplaygeometry 2>/dev/null").empty(); }))
-        << "display " << server.Display() << " does not answer";
-    const std::string tag = "QR_CAREER_TEST=" + std::to_string(getpid()) + "-" +
-                            std::to_string(Clock::now().time_since_epoch().count());
-
-    CGame game(server.Display(), run, temp.Host("bin"), temp.Host("first"), tag);
-    ASSERT_TRUE(game.IsStarted());
-    std::string trace;
     // Whether the trace holds the text after the mark (the trace's length when an action began).
-    std::size_t mark = 0;
-    const auto traceHolds = [&](const std::string& text) {
-        trace = game.Trace();
-        return trace.find(text, std::min(mark, trace.size())) != std::string::npos;
-    };
-    const auto hold = [&](const std::string& key, const std::string& seen) {
-        mark = game.Trace().size();
-        xvfbtest::Output(xdotool + "keydown " + key);
-        const bool isSeen = WaitFor(SHORT, [&] { return traceHolds(seen); });
-        xvfbtest::Output(xdotool + "keyup " + key);
+    bool TraceHolds(const std::string& text) {
+        m_trace = m_game->Trace();
+        return m_trace.find(text, std::min(m_mark, m_trace.size())) != std::string::npos;
+    }
+    bool Awaits(const std::string& text, std::chrono::seconds limit = SHORT) {
+        return WaitFor(limit, [&] { return TraceHolds(text); });
+    }
+    void Mark() { m_mark = m_game->Trace().size(); }
+
+    // Holds the key down until the trace shows what it was to do.
+    bool Hold(const std::string& key, const std::string& seen) {
+        Mark();
+        xvfbtest::Output(m_xdotool + "keydown " + key);
+        const bool isSeen = Awaits(seen);
+        xvfbtest::Output(m_xdotool + "keyup " + key);
         return isSeen;
-    };
+    }
+
     // Moves the cursor onto the button and holds the left mouse button down until the game saw
     // the press; true when the screen's script then had the click.
-    const auto click = [&](const SButton& button) {
-        mark = game.Trace().size();
-        xvfbtest::Output(xdotool + "mousemove_relative -- -3000 -3000");
-        xvfbtest::Output(xdotool + "mousemove_relative " + std::to_string(button.x) + " " + std::to_string(button.y));
-        if (!WaitFor(SHORT, [&] { return traceHolds(std::string("got mouse_button_over ") + button.name + "\n"); }))
+    bool Click(const SButton& button) {
+        Mark();
+        xvfbtest::Output(m_xdotool + "mousemove_relative -- -3000 -3000");
+        xvfbtest::Output(m_xdotool + "mousemove_relative " + std::to_string(button.x) + " " + std::to_string(button.y));
+        if (!Awaits(std::string("got mouse_button_over ") + button.name + "\n"))
             return false;
-        mark = trace.size();
-        xvfbtest::Output(xdotool + "mousedown 1");
+        Mark();
+        xvfbtest::Output(m_xdotool + "mousedown 1");
         // The button shows its pressed look once the game has seen the press.
-        const bool isPressed = WaitFor(SHORT, [&] { return screen.Read() && screen.FindColour(BUTTON_PRESSED).width > 0; });
-        xvfbtest::Output(xdotool + "mouseup 1");
-        return isPressed && WaitFor(SHORT, [&] { return traceHolds(std::string("got button ") + button.name + "\n"); });
-    };
-    const auto panelShows = [&](const SPanel& panel) {
+        const bool isPressed = WaitFor(SHORT, [&] { return m_screen.Read() && m_screen.FindColour(BUTTON_PRESSED).width > 0; });
+        xvfbtest::Output(m_xdotool + "mouseup 1");
+        return isPressed && Awaits(std::string("got button ") + button.name + "\n");
+    }
+
+    bool PanelShows(const SPanel& panel) {
         return WaitFor(SHORT, [&] {
-            if (!screen.Read())
+            if (!m_screen.Read())
                 return false;
-            const xvfbtest::SGeometry found = screen.FindColour(panel.colour);
+            const xvfbtest::SGeometry found = m_screen.FindColour(panel.colour);
             return found.width == panel.width && found.height == panel.height;
         });
-    };
+    }
 
-    // The menu over the fly-over: the sky above the panel, the road moving below it.
-    xvfbtest::SGeometry window;
-    const double clickToMenu = StartWindowed(xdotool, screen, MENU, &window);
-    ASSERT_GE(clickToMenu, 0.0) << "no menu\n" << game.Report();
-    ASSERT_TRUE(panelShows(MENU));
-    const std::uint32_t sky = screen.Pixel(window.left + 512, window.top + 40);
-    EXPECT_GT(sky & 0xFF, 150u) << std::hex << sky;
-    EXPECT_GT(sky & 0xFF, (sky >> 16) & 0xFF) << std::hex << sky;
-    const CFrameBuffer before = screen;
+    // Types the letters into the menu's name box, each held until the box shows it.
+    bool Type(const std::vector<std::string>& keys, std::string* box) {
+        for (const std::string& key : keys) {
+            *box += key == "space" ? ' ' : static_cast<char>(std::toupper(key[0]));
+            if (!Hold(key, "menu: name " + *box + "\n"))
+                return false;
+        }
+        return true;
+    }
+
+    SInk Ink(const xvfbtest::SGeometry& box) const {
+        SInk ink;
+        for (int y = box.top; y < box.top + box.height; ++y) {
+            for (int x = box.left; x < box.left + box.width; ++x) {
+                const std::uint32_t pixel = m_screen.Pixel(m_window.left + x, m_window.top + y);
+                ink.white += IsNear(pixel, 0xFFFFFF, 6);
+                ink.black += IsNear(pixel, 0x000000, 40);
+            }
+        }
+        return ink;
+    }
+
+    // The last line of the trace that begins with the prefix, without its line break.
+    std::string Line(const std::string& prefix) {
+        m_trace = m_game->Trace();
+        const std::size_t at = m_trace.rfind("\n" + prefix);
+        if (at == std::string::npos)
+            return "";
+        return m_trace.substr(at + 1, m_trace.find('\n', at + 1) - at - 1);
+    }
+
+    std::string Save(int slot) const { return ReadFile(m_run + "/Data/Saves/save" + std::to_string(slot) + ".sav"); }
+
+    CTempDir m_temp{"quellrun-career"};
+    const std::string m_run = m_temp.Host("run");
+    const std::string m_tag = "QR_CAREER_TEST=" + std::to_string(getpid()) + "-" +
+                              std::to_string(Clock::now().time_since_epoch().count());
+    xvfbtest::CXvfb m_server;
+    std::string m_xdotool;
+    CFrameBuffer m_screen{m_temp.Host("fb/Xvfb_screen0")};
+    std::unique_ptr<CGame> m_game;
+    xvfbtest::SGeometry m_window;
+    std::string m_trace;
+    std::size_t m_mark = 0;
+};
+
+}  // namespace
+
+// Two careers in slots 1 and 2 before the start. A new career, its name typed with blanks
+// around it, runs its race to the end of the clock and is saved into the free third slot; both
+// other careers keep every byte. A further new career, with every slot taken, asks which slot
+// to replace and replaces only that one. The first career loaded goes on at its race 2. The
+// nitro key bound anew in the options is found at the next start.
+TEST_F(CareerXvfb, NewCareersKeepTheSavedOnesAndALoadedCareerGoesOnAtItsRace) {
+    const std::string anna = SaveFile("ANNA", 2, 5), bert = SaveFile("BERT", 1, 6);
+    m_temp.Write("run/Data/Saves/save0.sav", anna);
+    m_temp.Write("run/Data/Saves/save1.sav", bert);
+    const double clickToMenu = Start("first");
+    ASSERT_GE(clickToMenu, 0.0) << "no menu\n" << m_game->Report();
+
+    // The menu over the fly-over: the sky above the panel (once the fly-over draws), the road
+    // moving below it.
+    std::uint32_t sky = 0;
+    EXPECT_TRUE(WaitFor(SHORT, [&] {
+        sky = m_screen.Read() ? m_screen.Pixel(m_window.left + 512, m_window.top + 40) : 0;
+        return (sky & 0xFF) > 150 && (sky & 0xFF) > ((sky >> 16) & 0xFF);
+    })) << std::hex << sky;
+    const CFrameBuffer before = m_screen;
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    ASSERT_TRUE(screen.Read());
+    ASSERT_TRUE(m_screen.Read());
     int changed = 0;
     for (int x = 0; x < 1024; ++x)
-        changed += !IsNear(before.Pixel(window.left + x, window.top + 700), screen.Pixel(window.left + x, window.top + 700), 8);
+        changed += !IsNear(before.Pixel(m_window.left + x, m_window.top + 740), m_screen.Pixel(m_window.left + x, m_window.top + 740), 8);
     EXPECT_GT(changed, 20) << "the fly-over stands still";
-    EXPECT_TRUE(traceHolds("main: fly-over level2\nmain: screen menu\n")) << trace;
+    EXPECT_TRUE(TraceHolds("main: fly-over level2\nmain: screen menu\n")) << m_trace;
 
-    // A name, a letter at a time, and Enter: a career as TEST, the race on level1.
-    std::string typed;
-    for (const char* letter : {"t", "e", "s", "t"}) {
-        typed += static_cast<char>(std::toupper(letter[0]));
-        ASSERT_TRUE(hold(letter, "menu: name " + typed + "\n")) << trace;
-    }
-    ASSERT_TRUE(hold("Return", "main: start race level1\n")) << trace << game.Report();
-    EXPECT_TRUE(traceHolds("main: got standart_action enter,1\nmain: new career TEST car jeep\n")) << trace;
-    // The race shows without the menu; the countdown runs to "go".
-    EXPECT_TRUE(WaitFor(SHORT, [&] { return traceHolds("main: cue voice_go\n"); })) << trace;
-    ASSERT_TRUE(screen.Read());
-    EXPECT_EQ(screen.FindColour(MENU.colour).width, 0);
-    // (The start shot's letterbox covers the top and bottom.)
-    const std::uint32_t centre = screen.Pixel(window.left + 512, window.top + 384);
-    EXPECT_FALSE(IsNear(centre, 0, 8)) << std::hex << centre;
+    // A name with blanks around it, a letter at a time, and Enter: a career as TEST.
+    std::string box;
+    ASSERT_TRUE(Type({"space", "t", "e", "s", "t", "space"}, &box)) << m_trace;
+    ASSERT_TRUE(Hold("Return", "main: start race level1\n")) << m_trace << m_game->Report();
+    EXPECT_TRUE(TraceHolds("main: new career TEST car jeep\n")) << m_trace;
+    // Space during the race is nitro, and nothing for the menu's name box.
+    ASSERT_TRUE(Awaits("main: count go\n")) << m_trace;
+    ASSERT_TRUE(Hold("space", "jeep: got key_action nitro,1")) << m_trace;
+    ASSERT_TRUE(m_screen.Read());
+    EXPECT_EQ(m_screen.FindColour(MENU.colour).width, 0);
 
-    // The race runs to its end (nobody drives the player's car: its time limit), then the
-    // results with the place, the medal and the best lap.
-    ASSERT_TRUE(WaitFor(std::chrono::seconds(180), [&] { return traceHolds("main: results place "); }))
-        << trace << game.Report();
-    std::smatch results;
-    ASSERT_TRUE(std::regex_search(trace, results, std::regex("main: results place (1st|2nd|3rd) medal (none|gold|silver|bronze) best ")))
-        << trace;
-    const std::string place = results[1].str(), medal = results[2].str();
-    ASSERT_TRUE(panelShows(RESULTS)) << game.Report();
+    // The race runs to the end of its clock (nobody drives), then the results: the place by the
+    // standing, no medal, and the time of the lap driven.
+    ASSERT_TRUE(Awaits("main: results place ", RACE)) << m_trace << m_game->Report();
+    EXPECT_NE(m_trace.find("main: time limit 20\n"), std::string::npos) << m_trace;
+    EXPECT_TRUE(std::regex_match(Line("main: results place "),
+                                 std::regex("main: results place (1st|2nd|3rd) medal none lap 0:(19|20|21)\\.\\d\\d unfinished")))
+        << Line("main: results place ");
+    ASSERT_TRUE(PanelShows(RESULTS)) << m_game->Report();
+    // Nothing reached the name box after the race began.
+    EXPECT_EQ(m_trace.find("menu: name", m_trace.find("main: start race level1")), std::string::npos) << m_trace;
 
-    // Saved: NewPlayer wrote the new profile into slot 0, so the career goes to the first free
-    // slot, 1; both files begin with the profile name.
-    ASSERT_TRUE(click(RESULTS_SAVE)) << trace;
-    ASSERT_TRUE(WaitFor(SHORT, [&] { return traceHolds("main: saves TEST|TEST|\n"); })) << trace;
-    const std::string profile("\x04\x00\x00\x00TEST", 8);
-    EXPECT_EQ(SaveStart(run + "/Data/Saves/save0.sav"), profile);
-    EXPECT_EQ(SaveStart(run + "/Data/Saves/save1.sav"), profile);
-    EXPECT_FALSE(std::filesystem::exists(run + "/Data/Saves/save2.sav"));
+    // Saved into the first free slot, the third; the other two as they were.
+    ASSERT_TRUE(Click(RESULTS_SAVE)) << m_trace;
+    ASSERT_TRUE(Awaits("main: saved TEST in slot 3 in ")) << m_trace;
+    EXPECT_EQ(Save(0), anna);
+    EXPECT_EQ(Save(1), bert);
+    EXPECT_EQ(Save(2).substr(0, 8), std::string("\x04\x00\x00\x00TEST", 8));
 
-    // Back to the menu, and the saved career loaded from the saves screen.
-    ASSERT_TRUE(click(RESULTS_MENU)) << trace;
-    ASSERT_TRUE(panelShows(MENU));
-    ASSERT_TRUE(click(MENU_LOAD)) << trace;
-    ASSERT_TRUE(panelShows(SAVES));
-    ASSERT_TRUE(click(SLOT2)) << trace;
-    ASSERT_TRUE(WaitFor(SHORT, [&] { return traceHolds("main: loaded slot 2 profile TEST race "); })) << trace;
-    ASSERT_TRUE(panelShows(MENU));
+    // Another new career, the name box empty (PLAYER): its race, its results, Save. Every slot
+    // holds a career, so the saves screen asks; Back saves nothing, slot 2 replaces BERT only.
+    ASSERT_TRUE(Click(RESULTS_MENU)) << m_trace;
+    ASSERT_TRUE(PanelShows(MENU));
+    ASSERT_TRUE(Hold("Return", "main: start race level1\n")) << m_trace;
+    EXPECT_TRUE(TraceHolds("main: new career PLAYER car jeep\n")) << m_trace;
+    ASSERT_TRUE(Awaits("main: results place ", RACE)) << m_trace;
+    ASSERT_TRUE(PanelShows(RESULTS));
+    const std::string test = Save(2);
+    ASSERT_TRUE(Click(RESULTS_SAVE)) << m_trace;
+    ASSERT_TRUE(Awaits("main: every slot holds a career: choose\n")) << m_trace;
+    ASSERT_TRUE(PanelShows(SAVES));
+    ASSERT_TRUE(Click(SAVES_BACK)) << m_trace;
+    ASSERT_TRUE(PanelShows(RESULTS));
+    EXPECT_EQ(Save(1), bert);
+    ASSERT_TRUE(Click(RESULTS_SAVE)) << m_trace;
+    ASSERT_TRUE(PanelShows(SAVES));
+    ASSERT_TRUE(Click(SLOT2)) << m_trace;
+    ASSERT_TRUE(Awaits("main: saved PLAYER in slot 2 in ")) << m_trace;
+    EXPECT_EQ(Save(0), anna);
+    EXPECT_EQ(Save(1).substr(0, 10), std::string("\x06\x00\x00\x00PLAYER", 10));
+    EXPECT_EQ(Save(2), test);
+    ASSERT_TRUE(PanelShows(RESULTS));
+
+    // The saves screen lists each career with its race and the time it was saved; ANNA,
+    // loaded, goes on at its race 2 (the time run) with Enter.
+    ASSERT_TRUE(Click(RESULTS_MENU)) << m_trace;
+    ASSERT_TRUE(PanelShows(MENU));
+    ASSERT_TRUE(Click(MENU_LOAD)) << m_trace;
+    ASSERT_TRUE(PanelShows(SAVES));
+    EXPECT_TRUE(std::regex_match(Line("main: saves ANNA"),
+                                 std::regex("main: saves ANNA \\(race 2 of 2, saved 17/11/2026 09:05\\)\\|"
+                                            "PLAYER \\(race 1 of 2, saved \\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d\\)\\|"
+                                            "TEST \\(race 1 of 2, saved \\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d\\)")))
+        << Line("main: saves ANNA");
+    ASSERT_TRUE(Click(SLOT1)) << m_trace;
+    ASSERT_TRUE(Awaits("main: loaded slot 1 profile ANNA race 2 in ")) << m_trace;
+    ASSERT_TRUE(PanelShows(MENU));
+    ASSERT_TRUE(Hold("Return", "main: start race level2 time run\n")) << m_trace;
+    EXPECT_TRUE(TraceHolds("main: continue career ANNA at race 2\n")) << m_trace;
+    ASSERT_TRUE(Awaits("main: count go\n")) << m_trace;
+    ASSERT_TRUE(Hold("Escape", "main: end race level2 left\n")) << m_trace;
+    ASSERT_TRUE(PanelShows(MENU));
 
     // The nitro key bound to N in the options, written to Actions.cfg at once.
-    ASSERT_TRUE(click(MENU_OPTIONS)) << trace;
-    ASSERT_TRUE(panelShows(OPTIONS));
-    ASSERT_TRUE(click(REBIND)) << trace;
+    ASSERT_TRUE(Click(MENU_OPTIONS)) << m_trace;
+    ASSERT_TRUE(PanelShows(OPTIONS));
+    ASSERT_TRUE(Click(REBIND)) << m_trace;
     // The binding takes the key's release, which the game sees only after it saw the press: held
     // longer each time until it took.
-    mark = game.Trace().size();
+    Mark();
     bool isBound = false;
     for (int held = 250; held <= 8000 && !isBound; held *= 2) {
-        xvfbtest::Output(xdotool + "keydown n");
+        xvfbtest::Output(m_xdotool + "keydown n");
         std::this_thread::sleep_for(std::chrono::milliseconds(held));
-        xvfbtest::Output(xdotool + "keyup n");
-        isBound = WaitFor(std::chrono::milliseconds(2 * held), [&] { return traceHolds("options: bound nitro N\n"); });
+        xvfbtest::Output(m_xdotool + "keyup n");
+        isBound = WaitFor(std::chrono::milliseconds(2 * held), [&] { return TraceHolds("options: bound nitro N\n"); });
     }
-    ASSERT_TRUE(isBound) << trace;
+    ASSERT_TRUE(isBound) << m_trace;
     std::string bindings = ReadFile(SAMPLE + "/Actions.cfg");
     const std::string nitro = "nitro;Nitro;Space;false\r\n";
     ASSERT_NE(bindings.find(nitro), std::string::npos);
     bindings.replace(bindings.find(nitro), nitro.size(), "nitro;Nitro;N;false\r\n");
-    EXPECT_EQ(ReadFile(run + "/Actions.cfg"), bindings);
-    ASSERT_TRUE(click(OPTIONS_BACK)) << trace;
-    ASSERT_TRUE(panelShows(MENU));
+    EXPECT_EQ(ReadFile(m_run + "/Actions.cfg"), bindings);
+    ASSERT_TRUE(Click(OPTIONS_BACK)) << m_trace;
+    ASSERT_TRUE(PanelShows(MENU));
 
     // Exit from the menu: the game ends with 0 and leaves the settings as they were.
-    ASSERT_TRUE(click(MENU_EXIT)) << trace;
-    EXPECT_EQ(game.Wait(SHORT), 0) << game.Report();
-    EXPECT_EQ(ReadFile(run + "/config.cfg"), ReadFile(SAMPLE + "/config.cfg"));
+    ASSERT_TRUE(Click(MENU_EXIT)) << m_trace;
+    EXPECT_EQ(m_game->Wait(SHORT), 0) << m_game->Report();
+    EXPECT_EQ(ReadFile(m_run + "/config.cfg"), ReadFile(SAMPLE + "/config.cfg"));
     // Nothing was missing: no warning about a file, sound, weapon, string or screen.
-    const std::string log = game.Log();
+    const std::string log = m_game->Log();
     EXPECT_EQ(log.find("\n["), std::string::npos) << log.substr(0, 4000);
-    EXPECT_EQ(trace.find(": missing "), std::string::npos) << trace;
-    const std::string firstTrace = game.Trace();
+    EXPECT_EQ(m_trace.find(": missing "), std::string::npos) << m_trace;
+    const std::string firstTrace = m_game->Trace();
 
     // The next start reads the new binding back; Escape leaves the menu and the game.
-    CGame second(server.Display(), run, temp.Host("bin"), temp.Host("second"), tag);
-    ASSERT_TRUE(second.IsStarted());
-    ASSERT_GE(StartWindowed(xdotool, screen, MENU, &window), 0.0) << "no menu\n" << second.Report();
-    EXPECT_NE(second.Trace().find("main: keys Up,Down,Left,Right,LCtrl,LAlt,M,E,Q,N,C\n"), std::string::npos)
-        << second.Trace();
-    xvfbtest::Output(xdotool + "keydown Escape");
-    EXPECT_EQ(second.Wait(SHORT), 0) << second.Report();
-    xvfbtest::Output(xdotool + "keyup Escape");
-    EXPECT_EQ(ReadFile(run + "/config.cfg"), ReadFile(SAMPLE + "/config.cfg"));
-
-    // Nothing the game started is left.
-    std::vector<pid_t> left;
-    EXPECT_TRUE(WaitFor(std::chrono::seconds(30), [&] { return (left = TaggedProcesses(tag)).empty(); }))
-        << left.size() << " processes left";
-    for (pid_t pid : left)
-        kill(pid, SIGKILL);
+    ASSERT_GE(Start("second"), 0.0) << "no menu\n" << m_game->Report();
+    EXPECT_NE(Line("main: keys ").find(",N,"), std::string::npos) << Line("main: keys ");
+    xvfbtest::Output(m_xdotool + "keydown Escape");
+    EXPECT_EQ(m_game->Wait(SHORT), 0) << m_game->Report();
+    xvfbtest::Output(m_xdotool + "keyup Escape");
+    EXPECT_EQ(ReadFile(m_run + "/config.cfg"), ReadFile(SAMPLE + "/config.cfg"));
 
     // The figures.
     std::smatch figure;
@@ -266,9 +385,104 @@ TEST(CareerXvfb, APlayerStartsACareerRacesSavesLoadsRebindsAKeyAndFindsItAtTheNe
     if (std::regex_search(firstTrace, figure, std::regex("main: menu frames (\\d+) median ([0-9.]+) ms")))
         std::printf("menu over the fly-over: median frame %s ms over %s frames\n", figure[2].str().c_str(),
                     figure[1].str().c_str());
-    if (std::regex_search(firstTrace, figure, std::regex("main: saved TEST in ([0-9.]+) ms")))
+    if (std::regex_search(firstTrace, figure, std::regex("main: saved TEST in slot 3 in ([0-9.]+) ms")))
         std::printf("SaveGame: %s ms\n", figure[1].str().c_str());
-    if (std::regex_search(firstTrace, figure, std::regex("main: loaded slot 2 profile TEST race \\d+ in ([0-9.]+) ms")))
+    if (std::regex_search(firstTrace, figure, std::regex("main: loaded slot 1 profile ANNA race 2 in ([0-9.]+) ms")))
         std::printf("LoadGame: %s ms\n", figure[1].str().c_str());
-    std::printf("results: place %s, medal %s\n", place.c_str(), medal.c_str());
+}
+
+// Without Actions.cfg the game says so on the menu and drives with the sample's own keys: the
+// countdown's digits on the screen, every car held until "GO!", the car answering Up, the clock
+// readable over the sky; at the exit the keys it used are written. A garbled Actions.cfg is
+// said too, and kept as it was.
+TEST_F(CareerXvfb, BadKeyBindingsAreToldAndTheSampleKeysDriveTheRace) {
+    std::filesystem::remove(m_run + "/Actions.cfg");
+    ASSERT_GE(Start("missing"), 0.0) << "no menu\n" << m_game->Report();
+    EXPECT_TRUE(TraceHolds("main: notice Actions.cfg is missing: the sample's own keys are used")) << m_trace;
+    EXPECT_NE(m_game->Log().find("[Input] Actions.cfg is missing or cannot be read"), std::string::npos) << m_game->Log();
+    // The notice's backing, a dark red, at the top of the screen.
+    std::uint32_t notice = 0;
+    EXPECT_TRUE(WaitFor(SHORT, [&] {
+        notice = m_screen.Read() ? m_screen.Pixel(m_window.left + 300, m_window.top + 44) : 0;
+        return ((notice >> 16) & 0xFF) > 100 && (notice & 0xFF) < 60;
+    })) << std::hex << notice;
+
+    ASSERT_TRUE(Hold("Return", "main: start race level1\n")) << m_trace;
+    // Each step of the countdown shows in the middle of the screen, white in a black rim: the
+    // pixels where its frame differs from the picture once the countdown has gone.
+    std::vector<CFrameBuffer> steps;
+    for (const char* step : {"3", "2", "1"}) {
+        SCOPED_TRACE(step);
+        ASSERT_TRUE(Awaits(std::string("main: count ") + step + "\n")) << m_trace;
+        SInk ink;
+        EXPECT_TRUE(WaitFor(SHORT, [&] {
+            ink = m_screen.Read() ? Ink(COUNTDOWN) : SInk();
+            return ink.white >= 80 && ink.black >= 80;
+        })) << ink.white << " white, " << ink.black << " black";
+        steps.push_back(m_screen);
+    }
+    ASSERT_TRUE(Awaits("main: count go\n")) << m_trace;
+    ASSERT_TRUE(Awaits("main: count cleared\n")) << m_trace;
+    ASSERT_TRUE(m_screen.Read());
+    for (const CFrameBuffer& frame : steps) {
+        SInk digit;
+        for (int y = COUNTDOWN.top; y < COUNTDOWN.top + COUNTDOWN.height; ++y) {
+            for (int x = COUNTDOWN.left; x < COUNTDOWN.left + COUNTDOWN.width; ++x) {
+                const std::uint32_t shown = frame.Pixel(m_window.left + x, m_window.top + y);
+                if (IsNear(shown, m_screen.Pixel(m_window.left + x, m_window.top + y), 30))
+                    continue;
+                digit.white += IsNear(shown, 0xFFFFFF, 6);
+                digit.black += IsNear(shown, 0x000000, 40);
+            }
+        }
+        EXPECT_GE(digit.white, 40);
+        EXPECT_GE(digit.black, 40);
+    }
+    // Every car stood until "GO!": the first computer car's place, traced once a second, is the
+    // same all through the countdown.
+    EXPECT_EQ(m_trace.find("jeep: unlocked"), std::string::npos) << m_trace;
+    const std::size_t countdown = m_trace.find("main: count 3\n"), go = m_trace.find("main: count go\n");
+    std::vector<std::string> places;
+    for (std::size_t at = m_trace.find("game_interface: enemy0 ", countdown); at < go;
+         at = m_trace.find("game_interface: enemy0 ", at + 1))
+        places.push_back(m_trace.substr(at, m_trace.find('\n', at) - at));
+    ASSERT_GE(places.size(), 2u) << m_trace;
+    for (const std::string& place : places)
+        EXPECT_EQ(place, places.front());
+
+    // Up drives with the sample's keys.
+    ASSERT_TRUE(Hold("Up", "jeep: set_car_params 1,")) << m_trace;
+    // The clock over the sky: its ink differs from the sky behind it by a clear margin, white
+    // and black alike.
+    ASSERT_TRUE(m_screen.Read());
+    const std::uint32_t skyBehind = m_screen.Pixel(m_window.left + CLOCK.left + CLOCK.width / 2, m_window.top + CLOCK.top + CLOCK.height + 20);
+    const SInk clock = Ink(CLOCK);
+    EXPECT_GE(clock.white, 100);
+    EXPECT_GE(clock.black, 100);
+    const auto distance = [](std::uint32_t a, std::uint32_t b) {
+        int sum = 0;
+        for (int shift : {0, 8, 16})
+            sum += std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF));
+        return sum;
+    };
+    EXPECT_GT(distance(0xFFFFFF, skyBehind), 60) << std::hex << skyBehind;
+    EXPECT_GT(distance(0x000000, skyBehind), 300) << std::hex << skyBehind;
+    EXPECT_GT((skyBehind & 0xFF), 150u) << std::hex << skyBehind;   // blue: the sky
+
+    ASSERT_TRUE(Hold("Escape", "main: end race level1 left\n")) << m_trace;
+    ASSERT_TRUE(PanelShows(MENU));
+    xvfbtest::Output(m_xdotool + "keydown Escape");
+    EXPECT_EQ(m_game->Wait(SHORT), 0) << m_game->Report();
+    xvfbtest::Output(m_xdotool + "keyup Escape");
+    EXPECT_EQ(ReadFile(m_run + "/Actions.cfg"), ReadFile(SAMPLE + "/Actions.cfg"));
+
+    // A garbled file: told, the game usable (Escape leaves), the file kept byte for byte.
+    const std::string garbled = "accelerate,Accelerate,Up\nnot a key line\n";
+    m_temp.Write("run/Actions.cfg", garbled);
+    ASSERT_GE(Start("garbled"), 0.0) << "no menu\n" << m_game->Report();
+    EXPECT_TRUE(TraceHolds("main: notice Actions.cfg binds no key")) << m_trace;
+    xvfbtest::Output(m_xdotool + "keydown Escape");
+    EXPECT_EQ(m_game->Wait(SHORT), 0) << m_game->Report();
+    xvfbtest::Output(m_xdotool + "keyup Escape");
+    EXPECT_EQ(ReadFile(m_run + "/Actions.cfg"), garbled);
 }

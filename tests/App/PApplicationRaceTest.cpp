@@ -270,12 +270,14 @@ protected:
 TEST_F(PApplicationRaceTest, TheSampleRaceIsPlayedFromTheMenuToTheEnd) {
     Play(CPlayer::RACE);
     ExpectARace(2);
-    // The player's car: unlocked by its script at the end of the start cinema, driven by
-    // five seconds of throttle well down the straight, firing one weapon and then the next.
+    // The player's car: held through the start cinema and the countdown, let go at "GO!",
+    // driven by five seconds of throttle well down the straight, firing one weapon and then the
+    // next.
     EXPECT_GT(Travelled(m_player->Player()), 20.0f);
     EXPECT_GT(m_player->MostShotsInFlight(), 0u);
     // The set-up's first weapon is the machine gun, its second the rocket launcher.
-    for (const char* line : {"jeep: got set_car_params ", "jeep: got reset_controls", "jeep: unlocked",
+    for (const char* line : {"jeep: got set_car_params ", "jeep: got reset_controls", "jeep: held for the start",
+                             "main: count go",
                              "jeep: got key_action accelerate,1", "jeep: set_car_params 1,0", "jeep: shot trasser11 ",
                              "jeep: weapon rlauncher", "jeep: shot rocket1 "})
         EXPECT_NE(m_trace.find(line), std::string::npos) << line;

@@ -1,11 +1,11 @@
 // The whole game program with the sample game, on an X server of its own (Xvfb, its screen read
 // from the framebuffer file it keeps), driven with xdotool as a player would: start in windowed
 // mode from the launcher, see the menu, hold Enter to start a career with its race on level1
-// against two computer cars, wait out the start cinema, hold accelerate and then fire, press
-// Escape twice (the race, then the menu and the game). The sample's scripts write what they
-// receive to a trace file, which the test reads beside the screen. Runs under a locale with a
-// decimal comma, without sound (OpenAL's null output) and with a stand-in for xdg-open that
-// records what the game opens. Skipped where Xvfb or xdotool is missing.
+// against two computer cars, wait out the start cinema and the countdown, hold accelerate and
+// then fire, press Escape twice (the race, then the menu and the game). The sample's scripts
+// write what they receive to a trace file, which the test reads beside the screen. Runs under a
+// locale with a decimal comma, without sound (OpenAL's null output) and with a stand-in for
+// xdg-open that records what the game opens. Skipped where Xvfb or xdotool is missing.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -189,13 +189,13 @@ TEST(ProgramXvfb, ThePlayerStartsTheSampleRacesOnLevel1AndLeaves) {
                           "level1\n") != std::string::npos;
     })) << trace;
 
-    // The race. The start cinema locks the player's car until its end sends "reset_controls";
-    // the computer cars are just ahead, the red and the green one.
+    // The race. The start cinema, then the countdown, hold every car until "GO!"; meanwhile the
+    // computer cars stand just ahead on the grid, the red and the green one.
     const auto traceHolds = [&](const std::string& text) {
         trace = game.Trace();
         return trace.find(text) != std::string::npos;
     };
-    ASSERT_TRUE(WaitFor(std::chrono::seconds(90), [&] { return traceHolds("jeep: got reset_controls"); }))
+    ASSERT_TRUE(WaitFor(std::chrono::seconds(90), [&] { return traceHolds("main: count 3\n"); }))
         << trace << report();
     // The chase camera's first pictures (the cinema's last one may still be on the screen).
     SColourCount grid;
@@ -203,6 +203,7 @@ TEST(ProgramXvfb, ThePlayerStartsTheSampleRacesOnLevel1AndLeaves) {
         grid = screen.Read() ? CountCarColours(screen, originX + 400, originY + 380, 224, 140) : SColourCount();
         return grid.red >= 40 && grid.green >= 40;
     })) << grid.red << " red and " << grid.green << " green pixels";
+    ASSERT_TRUE(WaitFor(std::chrono::seconds(60), [&] { return traceHolds("main: count go\n"); })) << trace;
 
     // Accelerate, held five seconds and on until the car has left the start gate behind (on a
     // loaded machine the frames come slower); then fire, held one second.
@@ -229,7 +230,7 @@ TEST(ProgramXvfb, ThePlayerStartsTheSampleRacesOnLevel1AndLeaves) {
     for (const CFrameBuffer* frame : frames) {
         EXPECT_GE(timeText(*frame).size(), 50u) << "time";
         EXPECT_GE(WhitePixels(*frame, originX + 10, originY + 15, 190, 30).size(), 20u) << "lap";
-        EXPECT_GE(WhitePixels(*frame, originX + 200, originY + 600, 130, 40).size(), 50u) << "life";
+        EXPECT_GE(WhitePixels(*frame, originX + 244, originY + 560, 70, 26).size(), 50u) << "life";
         const int x = originX + 700;
         int land = 120;
         while (land < 700 && !IsLand(frame->Pixel(x, originY + land)))

@@ -96,8 +96,11 @@ public:
         // connection that arrives meanwhile. A program that closes one connection and opens
         // the next at once (the game's display-mode query, then its launcher) then finds no
         // display, the more often the busier the machine.
-        std::vector<std::string> args = {"Xvfb",   "-displayfd", "3",         "-noreset", "-screen",
-                                         "0",      screen,       "-nolisten", "tcp"};
+        // -ardelay: a held key does not repeat. Tests hold a key until the program has seen it,
+        // which on a loaded machine takes longer than the usual half second before the first
+        // repeat, and each repeat would press the key (or type its character) once more.
+        std::vector<std::string> args = {"Xvfb", "-displayfd", "3",   "-noreset", "-screen", "0",
+                                         screen, "-nolisten",  "tcp", "-ardelay", "30000"};
         if (!fbFolder.empty()) {
             args.push_back("-fbdir");
             args.push_back(fbFolder);

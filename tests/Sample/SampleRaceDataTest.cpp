@@ -276,6 +276,9 @@ TEST_F(SampleData, TheTablesDefineEveryNameTheGameUsesAndNameOnlyWhatExists) {
 }
 
 // The in-race display holds every window and text the display functions look for.
+// Three names are left out on purpose: the text "time" (UpdateTime would write the level's own
+// countdown there, which limits nothing: the sample shows its race's clock as "clock"), the text
+// "score" (nothing keeps a score) and the window "timer" (UpdateGameInterface hides it anyway).
 TEST_F(SampleData, TheInRaceDisplayHasTheNamesTheDisplayFunctionsUse) {
     std::set<std::string> names;
     bool isDefinition = false;
@@ -284,10 +287,10 @@ TEST_F(SampleData, TheInRaceDisplayHasTheNamesTheDisplayFunctionsUse) {
             names.insert(row[0]);
         isDefinition = row.size() == 1 && (row[0] == "window" || row[0] == "text" || row[0] == "button");
     }
-    std::vector<std::string> wanted = {"contact", "emcontact", "timer", "nocontact", "emnocontact", "cassette",
+    std::vector<std::string> wanted = {"contact", "emcontact", "nocontact", "emnocontact", "cassette",
                                        "no_mina", "mines", "slot1", "slot2", "slot3", "nosuper1", "nosuper2",
-                                       "nosuper3", "super1", "super2", "super3", "score", "time", "kills", "life",
-                                       "cursor"};
+                                       "nosuper3", "super1", "super2", "super3", "kills", "life", "cursor",
+                                       "clock", "countdown", "message", "lap", "place"};
     for (const char* weapon : {"lgun", "lgun2x", "gauss", "shotgun", "mgun", "mgun2x", "hmgun", "rlauncher",
                                "ssrlauncher", "plasma", "firethrower", "autoshotgun"}) {
         wanted.push_back(weapon);
@@ -297,8 +300,12 @@ TEST_F(SampleData, TheInRaceDisplayHasTheNamesTheDisplayFunctionsUse) {
         wanted.push_back("bullet" + std::to_string(i));
     for (int i = 1; i <= 12; ++i)
         wanted.push_back("overheat" + std::to_string(i));
+    for (int i = 1; i <= 10; ++i)
+        wanted.push_back("nitro" + std::to_string(i));
     for (const std::string& name : wanted)
         EXPECT_TRUE(names.count(name)) << name;
+    for (const char* name : {"time", "score", "timer"})
+        EXPECT_FALSE(names.count(name)) << name;
 }
 
 // ---- The level
@@ -705,7 +712,7 @@ TEST_F(SampleLevel, EveryScriptCompilesAndEveryScreenLoadsWithItsScriptTextureAn
     // The in-race display shows its texts; the letterbox its two bands.
     CPRef<CPInterface> display = new CPInterface();
     display->Load("game_interface", 2);
-    for (const char* text : {"time", "score", "kills", "life", "message"})
+    for (const char* text : {"clock", "countdown", "kills", "life", "message"})
         EXPECT_TRUE(display->FindText(text)) << text;
     CPRef<CPInterface> stripes = new CPInterface();
     stripes->Load("stripes", 3);
@@ -713,9 +720,14 @@ TEST_F(SampleLevel, EveryScriptCompilesAndEveryScreenLoadsWithItsScriptTextureAn
     EXPECT_EQ(Log(), "");
 }
 
-// The career's screens keep their panels, buttons and texts on the screen
-// at every size a player may choose, down to 640 x 480, and every text lies on its panel.
+// The career's screens keep their panels, buttons and texts on the screen at every size a
+// player may choose, down to 640 x 480, and every text lies on its panel: the menu's notice on
+// its own backing, the keys under the menu on theirs, which the menu shows only from 1024
+// pixels wide up.
 TEST_F(SampleLevel, TheCareerScreensFitEveryScreenSize) {
+    const std::map<std::string, std::string> ownPanels = {
+        {"notice", "notice_panel"}, {"keys_title", "keys_panel"}, {"keys", "keys_panel"}};
+    const std::set<std::string> wideOnly = {"keys_panel", "keys_title", "keys"};
     CPFontManager fonts;
     fonts.LoadFonts();
     const int savedWidth = g_screenWidth, savedHeight = g_screenHeight;
@@ -730,16 +742,21 @@ TEST_F(SampleLevel, TheCareerScreensFitEveryScreenSize) {
         for (const CPRef<CPWindow>& control : loaded->GetControls()) {
             const CPVertex* quad = control->GetVertices();
             SCOPED_TRACE(control->GetName());
+            if (width < 1024 && wideOnly.count(control->GetName()))
+                continue;
             EXPECT_GE(control->GetX() + quad[0].position.x, -0.5f);
             EXPECT_GE(control->GetY() + quad[0].position.y, -0.5f);
             EXPECT_LE(control->GetX() + quad[2].position.x, float(width));
             EXPECT_LE(control->GetY() + quad[2].position.y, float(height));
         }
-        const CPWindow* panel = loaded->FindControl("panel");
-        ASSERT_NE(panel, nullptr);
-        const CPVertex* area = panel->GetVertices();
         for (const auto& [name, text] : loaded->GetTexts()) {
             SCOPED_TRACE(name);
+            if (width < 1024 && wideOnly.count(name))
+                continue;
+            const auto own = ownPanels.find(name);
+            const CPWindow* panel = loaded->FindControl(own == ownPanels.end() ? "panel" : own->second);
+            ASSERT_NE(panel, nullptr);
+            const CPVertex* area = panel->GetVertices();
             EXPECT_GE(text.x, panel->GetX() + area[0].position.x);
             EXPECT_GE(text.y, panel->GetY() + area[0].position.y);
             EXPECT_LE(text.x, panel->GetX() + area[2].position.x);

@@ -1,8 +1,13 @@
--- The in-race display's script. main hands it its screen ("set_screen"); the level and the
--- cars send it the race's messages; gamemenu forwards the set-up notices. It keeps the time,
--- heat, life, weapons and the players panel up to date with the display functions and draws the
--- screen every frame while it is active. Commands, and the positions of the cars once a second,
--- go to the trace file named by QUELLRUN_TRACE.
+-- The in-race display's script. main hands it its screen ("set_screen") and starts every race
+-- with "race_start" (the kind of race and its laps), which clears what the last race left (its
+-- place, medal and messages); main also keeps the clock and the countdown on the screen itself.
+-- The level and the cars send the race's messages, gamemenu forwards the set-up notices. It
+-- keeps the lap, the standing, heat, life, weapons (with their names), mines and nitro up to
+-- date with the display functions, shows the race's messages in the middle for a few seconds
+-- and draws the screen every frame while it is active. The start shot's end (the first
+-- "set_active" "true" of a race) goes to main as "race_shown", the outcome's messages as
+-- "race_<command>". Commands, and the positions of the cars once a second, go to the trace file
+-- named by QUELLRUN_TRACE.
 
 local NAME = "game_interface"
 local TRACE = os.getenv("QUELLRUN_TRACE")
@@ -29,14 +34,83 @@ local function call(name, n, a, b, c, d)
     return f(a, b, c, d)
 end
 
+-- How long a message stays; the big font's glyphs are about this wide (messages are centred
+-- on the place the screen's file gives them).
+local MESSAGE_SECONDS = 3
+local BIG_GLYPH = 40
+local NITRO_CELLS = 10
+
 local screen
 local active = true
+local hasShown = true      -- the start shot's end was passed on for this race
+local isFinal = false      -- the level placed the player: the standing no longer changes
 local messageTime = 0
 local since = 0
+local messageBase
+local nitroLit = -1
+local lines = {}           -- this frame's messages, shown together
 
-local function say(key)
-    if screen then call("SetText", 3, screen, "message", call("GetString", 1, key) or key) end
-    messageTime = 3
+local function setText(name, text)
+    if screen then call("SetText", 3, screen, name, text) end
+end
+
+local function str(key)
+    return call("GetString", 1, key) or key
+end
+
+local function showMessage(text)
+    if not screen then return end
+    if not messageBase then
+        local x, y = call("GetTextPosition", 2, screen, "message")
+        if x then messageBase = {x, y} end
+    end
+    setText("message", text)
+    if messageBase then
+        local widest = 0
+        for line in string.gmatch(text .. "^", "([^%^]*)%^") do widest = math.max(widest, string.len(line)) end
+        call("SetTextPosition", 4, screen, "message", messageBase[1] - widest * BIG_GLYPH / 2, messageBase[2])
+    end
+end
+
+local function weaponNames()
+    local names = {call("GetRealCarInfo", 0)}
+    for k = 1, 3 do
+        local weapon = names[k] or ""
+        setText("weapon" .. k, weapon ~= "" and str("weapon_" .. weapon) or "")
+    end
+end
+
+-- What the last race left goes: a clean display for the next.
+local function startRace(rounds)
+    active, hasShown, isFinal = true, false, false
+    messageTime, since, nitroLit = 0, 1, -1
+    lines = {}
+    showMessage("")
+    setText("lap", string.format(str("lap_text"), 1, rounds))
+    setText("place", "")
+    setText("nitro_state", "")
+end
+
+-- The key the player's nitro is bound to, by its description, as the options screen finds it.
+local function nitroKey()
+    local count, keys, descriptions = call("GetActionNames", 0)
+    for i = 1, (count or 0) do
+        if descriptions[i] == "Nitro" then return keys[i] end
+    end
+    return ""
+end
+
+-- The car's nitro: the key gives 1 while held, pick-ups add more; the bar shows it, full from 1
+-- up, and beside it "on", or the key that gives it.
+local function updateNitro()
+    local amount = call("GetNitro", 0)
+    if not amount then return end
+    local lit = math.min(NITRO_CELLS, math.ceil(amount * NITRO_CELLS - 0.001))
+    if lit ~= nitroLit then
+        nitroLit = lit
+        for i = 1, NITRO_CELLS do call("SetWindowVisible", 3, screen, "nitro" .. i, i <= lit) end
+        setText("nitro_state", lit > 0 and str("nitro_on") or "(" .. nitroKey() .. ")")
+    end
 end
 
 while true do
@@ -46,23 +120,31 @@ while true do
         trace("got " .. command .. " " .. table.concat(p, ","))
         if command == "set_screen" then
             screen = StringToPointer(p[1])
+        elseif command == "race_start" then
+            startRace(tonumber(p[2]) or 1)
         elseif command == "init_game_interface" and screen then
             call("InitGameInterface", 1, screen)
             call("UpdateGameInterface", 1, screen)
+            weaponNames()
         elseif command == "update_game_interface" and screen then
             call("UpdateGameInterface", 1, screen)
         elseif command == "set_active" then
             active = p[1] == "true"
-        elseif command == "show_message" then
-            say(p[1])
-        elseif command == "checkpoint" then
-            say(p[1])
-            if p[1] == "checkpoint!" then call("PlaySpecialSound", 1, "voice_checkpoint") end
-        elseif command == "place" or command == "medals" then
-            if screen then call("SetText", 3, screen, "place", call("GetString", 1, p[1]) or p[1]) end
+            if active and not hasShown then
+                hasShown = true
+                call("SendCommandByName", 3, "main", "race_shown", "")
+            end
+        elseif command == "show_message" or command == "checkpoint" then
+            table.insert(lines, str(p[1]))
+            if command == "checkpoint" and p[1] == "checkpoint!" then call("PlaySpecialSound", 1, "voice_checkpoint") end
+        elseif command == "medals" then
+            table.insert(lines, str(p[1]))
+        elseif command == "place" then
+            isFinal = true
+            setText("place", string.format(str("place_final"), str(p[1])))
         end
         -- The race's outcome is main's to act on.
-        if command == "place" or command == "medals" or command == "show_message" then
+        if command == "place" or command == "medals" or command == "show_message" or command == "checkpoint" then
             call("SendCommandByName", 3, "main", "race_" .. command, p[1] or "")
         end
         if command == "show_message" and p[1] == "posledniy_krug!" then
@@ -71,10 +153,15 @@ while true do
             call("PlaySpecialSound", 1, "voice_finish")
         end
     end
+    if table.getn(lines) > 0 then
+        showMessage(table.concat(lines, "^"))
+        messageTime = MESSAGE_SECONDS
+        lines = {}
+    end
     local dt = GetDeltaTime()
     if messageTime > 0 then
         messageTime = messageTime - dt
-        if messageTime <= 0 and screen then call("SetText", 3, screen, "message", "") end
+        if messageTime <= 0 then showMessage("") end
     end
     since = since + dt
     -- A computer car's spline position is brought up to date only in the frames whose turn it
@@ -101,13 +188,18 @@ while true do
                 if tonumber(order[k]) < cars then place = place + 1 end
             end
             trace("panel " .. table.concat(order, ",") .. " place " .. place)
-            call("SetText", 3, screen, "panel1", "Place " .. place)
+            -- A time run has nobody to be placed against.
+            if not isFinal and cars > 0 then
+                setText("place", string.format(str("place_standing"), place, cars + 1))
+            end
         end
         local round = call("GetCurrentRound", 0)
         local rounds = call("GetNumRounds", 0)
-        if round and rounds then call("SetText", 3, screen, "lap", "Lap " .. round .. "/" .. rounds) end
+        if round and rounds then setText("lap", string.format(str("lap_text"), math.min(round, rounds), rounds)) end
     end
     if screen and active then
+        updateNitro()
+        -- Heat and kills, then the windows' quads rebuilt (the nitro cells' included).
         call("UpdateTime", 1, screen)
         UpdateInterface(screen)
     end

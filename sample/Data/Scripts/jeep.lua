@@ -1,7 +1,9 @@
 -- The player car's script (its .rdf names it): it takes the car from "add_object", reads the
 -- steering limit from "set_car_params" and drives the car from the keys with SetCarParams. The
--- start shot locks the car; "reset_controls" at its end unlocks it with LockPlayer(false) (a
--- number, even 0, would lock it: only false and nil are false to the game's functions).
+-- start shot and a crash's shots lock the car; "reset_controls" at their end unlocks it with
+-- LockPlayer(false) (a number, even 0, would lock it: only false and nil are false to the game's
+-- functions), once the race has started: before that the main script holds every car until its
+-- countdown says "GO!".
 -- The car fires its own weapon (SetShot) when the game data's weapon catalogue describes it;
 -- the sample ships no catalogue, so while "fire" is held the script fires the weapon's shot
 -- itself from the car's nose, at the weapon's rate.
@@ -95,8 +97,12 @@ while true do
             limit = (tonumber(p[1]) or 28) * 0.017453292
             trace("steering limit " .. limit)
         elseif command == "reset_controls" then
-            call("LockPlayer", 1, false)
-            trace("unlocked")
+            if call("IsRaceStarted", 0) then
+                call("LockPlayer", 1, false)
+                trace("unlocked")
+            else
+                trace("held for the start")
+            end
         elseif command == "key_action" then
             local action, state = p[1], p[2] == "1"
             if keys[action] ~= nil then

@@ -1,17 +1,31 @@
 -- The sample's main script: the career. The game opens on the menu over a fly-over of level2.
--- Enter (or "New career") starts a career under the name typed into the menu's box: the
--- profile is reset and named, the player's car is named and the new profile written to the
--- first save ("NewPlayer"), and its set-up and difficulty are read. The career's races follow
--- one another: a race on level1 against the level's two computer cars, then a time run on
--- level2. After each race the results screen shows the place, the medal and the best lap; it
--- saves the career (the save slot is the game's choice: the career's own, else the first free
--- one), goes on to the next race or back to the menu. The menu also loads a saved career (the
--- saves screen) and opens the options (volumes, the nitro key). Escape leaves a race or a screen
--- for the menu, and the menu for the desktop.
 --
--- A race ends when the level decides it (the in-race display passes on the place, the medal and
--- "finish!" or "lost!"), or when its time limit has run out: a driver still out on the track is
--- then classed by the standing, without a medal.
+-- A career lives in one save slot. Enter (or "New career") starts one under the name typed into
+-- the menu's box (trimmed; "PLAYER" when empty): the profile is reset and named and the first
+-- race starts. Nothing is written until the player saves on the results screen: into the
+-- career's own slot, else into the first free one; when every slot holds another career the
+-- saves screen asks which one to replace (nothing is replaced without that click). Loading a
+-- career from the saves screen makes its slot the career's; "Continue" (or Enter with the name
+-- box empty) goes on at the race the career has reached. The saves screen shows each slot's
+-- career, the race it goes on at and when it was saved, read from the save file itself.
+--
+-- The races, in order: a race on level1 against the level's two computer cars, then a time run
+-- on level2. Each starts with the level's start shot, then 3, 2, 1 and "GO!" on the screen (with
+-- voice cues when there is sound): every car, the player's and the computer's, is held until
+-- "GO!". The clock in the display's upper right is the limit: in the race it counts down the
+-- race's time, and the race ends when it reaches 00:00 (a driver still out is then classed by
+-- the standing, without a medal); in the time run it is the level's checkpoint clock, which
+-- starts at the first checkpoint, grows at each and loses the run at 00:00. Otherwise a race
+-- ends when the level decides it (the in-race display passes on the place, the medal and
+-- "finish!" or "lost!"). The results show the place, the medal and the lap (the best lap, or the
+-- unfinished lap's time); a race finished (placed, or a time run driven to its end) opens the
+-- next race, and the last one completes the career, which the results and the menu then say.
+--
+-- Bad data is told on the menu and the game stays usable: key bindings that Actions.cfg could
+-- not give (missing, empty, unreadable, binding no key) are replaced by the sample's own
+-- (Data\keys.cfg, a copy of the sample's Actions.cfg in the pack), and a level that does not
+-- load leaves the race unstarted. Escape leaves a race or a screen for the menu, and the menu
+-- for the desktop.
 --
 -- Every command it takes, and what it checks, goes to a trace file when QUELLRUN_TRACE names one
 -- (for the tests). Game functions are called through `call`, which traces a function that the
@@ -47,22 +61,43 @@ local function params()
     return p, table.concat(p, ",")
 end
 
--- The career's races in order: the level, whether it is a time run, its laps, the seconds
--- after the start by which it must be driven, its mission file and the results' title.
+-- The career's races in order: the level, whether it is a time run, its laps, the seconds the
+-- race's clock gives (none in a time run: its clock is the level's checkpoint clock), its mission
+-- file and the results' title.
 local RACES = {
-    {level = "level1", number = 1, isTimeRun = false, rounds = 1, limit = 45, mission = "level1.mis",
+    {level = "level1", number = 1, isTimeRun = false, rounds = 1, limit = 120, mission = "level1.mis",
      title = "level1_name"},
-    {level = "level2", number = 2, isTimeRun = true, rounds = 1, limit = 90, mission = "level2.mis",
-     title = "level2_name"},
+    {level = "level2", number = 2, isTimeRun = true, rounds = 1, mission = "level2.mis", title = "level2_name"},
 }
+-- The tests shorten the race's clock to the seconds QUELLRUN_RACE_LIMIT gives.
+local TEST_LIMIT = tonumber(os.getenv("QUELLRUN_RACE_LIMIT") or "")
 local CAR = "jeep"
 local DEFAULT_NAME = "PLAYER"
+local SLOTS = 3
+-- The sample's own key bindings, in the pack, for when Actions.cfg gives none.
+local KEYS_FILE = "Data\\keys.cfg"
+-- Where the game keeps the save files (it names them "DATA\Saves\save<n>.sav" and finds the
+-- folder in any letter case; these are the spellings looked for here).
+local SAVE_FOLDERS = {"Data/Saves/", "DATA/Saves/", "data/saves/", "Data/saves/", "DATA/SAVES/"}
 -- The level's medal words and the results screen's voice cues.
 local MEDAL_CUES = {gold = "voice_gold", silver = "voice_silver", bronze = "voice_bronze"}
 local ORDINALS = {"1st", "2nd", "3rd", "4th", "5th", "6th"}
-local COUNTDOWN = {{0.5, "voice_3"}, {1.0, "voice_2"}, {1.5, "voice_1"}, {2.0, "voice_go"}}
--- How long "finish!" or "lost!" stays on the race's screen before the results.
+-- The countdown after the start shot: what shows, its voice cue, one step a second.
+local COUNTDOWN = {{"3", "voice_3"}, {"2", "voice_2"}, {"1", "voice_1"}, {"go", "voice_go"}}
+local COUNT_STEP = 1.0
+-- The countdown begins when the start shot ends (the display says so); this long after the
+-- start it begins anyway.
+local SHOT_WAIT = 4.0
+-- How long "GO!" stays, and "finish!" or "lost!", before the results.
+local GO_SHOWN = 1.0
 local OUTCOME_PAUSE = 3.0
+-- The countdown's text is centred on its place in the display's file; the big font's glyphs
+-- are about this wide.
+local BIG_GLYPH = 40
+-- The notices' backing on the menu grows with their lines (of the menu's font).
+local NOTICE_WIDTH, NOTICE_MARGIN, NOTICE_LINE, NOTICE_CHARACTERS = 600, 16, 20, 66
+-- The keys under the menu need a screen this wide.
+local KEYS_SCREEN_WIDTH = 1024
 
 local screens = {}
 for _, name in ipairs({"menu", "saves", "options", "results"}) do
@@ -74,12 +109,25 @@ if gamemenu then call("SilentActivateInterface", 1, gamemenu) end
 local display, stripes
 local shown              -- the name of the screen on show, nil during a race
 local flying = false     -- the menu's fly-over level is loaded
+local flyOverBroken = false
 local racing = false
-local careerLoaded = false
+-- The career: whether one is on (new or loaded), its save slot (1 to 3) once it has one, and
+-- whether every race is driven.
+local career = {isOn = false, slot = nil, isComplete = false}
 local race, raceIndex
-local raceTime, nextCue, goTime = 0, 1, nil
-local outcome            -- what the level said of the race: place, medal, ended (finish! or lost!)
+local limit              -- the race's seconds, nil for a time run
+-- The race: its clock (seconds since the start), the phase ("shot", "countdown", "racing"),
+-- when the start shot ended, the countdown's start and step, when it went, the outcome the
+-- level sent (place, medal, ended: "finish!" or "lost!"), when the results are due, whether the
+-- time run's clock has started.
+local raceTime, phase, shotOver, countStart, countStep, goTime, goShown = 0, nil, false, 0, 0, nil, false
+local outcome = {}
 local endAt
+local checkpointSeen = false
+local shownClock
+local countdownBase
+local savesMode = "load"   -- "load" or "choose" (the slot to save a career without one into)
+local notices = {}
 local pickups = {}
 local menuFrames = {}     -- the frame times while the menu is on show over the fly-over
 
@@ -91,6 +139,179 @@ local function str(key)
     return call("GetString", 1, key) or key
 end
 
+local function fmt(key, ...)
+    return string.format(str(key), ...)
+end
+
+local function trim(text)
+    return (string.gsub(string.gsub(text or "", "^%s+", ""), "%s+$", ""))
+end
+
+local function levelPath(level)
+    return "Data\\Levels\\" .. level .. ".lvl"
+end
+
+-- A level that loaded has its track; one whose file was missing or damaged has none.
+local function isLevelLoaded()
+    return call("GetSplineLinePoint", 1, 0) ~= nil
+end
+
+-- The words of the text in lines of at most `width` characters.
+local function wrap(text, width, lines)
+    local line = ""
+    for word in string.gmatch(text, "%S+") do
+        if line ~= "" and string.len(line) + 1 + string.len(word) > width then
+            table.insert(lines, line)
+            line = word
+        else
+            line = line == "" and word or line .. " " .. word
+        end
+    end
+    if line ~= "" then table.insert(lines, line) end
+end
+
+-- The notices at the top of the menu: what the game found wrong, the latest three.
+local function showNotices()
+    local screen = screens.menu
+    if not screen then return end
+    local lines = {}
+    for i = math.max(1, table.getn(notices) - 2), table.getn(notices) do wrap(notices[i], NOTICE_CHARACTERS, lines) end
+    call("SetText", 3, screen, "notice", table.concat(lines, "^"))
+    call("SetWindowVisible", 3, screen, "notice_panel", table.getn(lines) > 0)
+    call("SetWindowSize", 4, screen, "notice_panel", NOTICE_WIDTH, NOTICE_MARGIN + NOTICE_LINE * table.getn(lines))
+    call("UpdateInterfaceBuffers", 1, screen)
+end
+
+local function addNotice(text)
+    table.insert(notices, text)
+    trace("notice " .. text)
+    showNotices()
+end
+
+-- The key bindings as "key: what it does" items, joined into lines of at most `width`
+-- characters separated by "^" (a new line in a screen's text).
+local function keysText(width)
+    local count, keys, descriptions = call("GetActionNames", 0)
+    local lines, line = {}, ""
+    for i = 1, (count or 0) do
+        local key = keys and keys[i] or ""
+        if key ~= "" and key ~= "undefined key" then
+            local item = key .. ": " .. ((descriptions and descriptions[i]) or "")
+            if line ~= "" and string.len(line) + 3 + string.len(item) > width then
+                table.insert(lines, line)
+                line = item
+            elseif line == "" then
+                line = item
+            else
+                line = line .. "   " .. item
+            end
+        end
+    end
+    if line ~= "" then table.insert(lines, line) end
+    return table.concat(lines, "^")
+end
+
+-- Why Actions.cfg gave no binding: "missing", "unreadable", "empty" or "garbled".
+local function actionsProblem()
+    local file, message = io.open("Actions.cfg", "rb")
+    if not file then
+        if message and string.find(message, "No such file") then return "missing" end
+        return "unreadable"
+    end
+    local size = file:seek("end")
+    file:close()
+    if not size then return "unreadable" end
+    if size == 0 then return "empty" end
+    return "garbled"
+end
+
+-- The game starts without bindings when Actions.cfg gives none; the sample's own take their
+-- place. The player's file is not touched (the game writes the bindings in use at exit only
+-- over a missing or empty file).
+local function checkBindings()
+    local count = call("GetActionNames", 0) or 0
+    if count > 0 then return end
+    local problem = actionsProblem()
+    call("LoadActions", 1, KEYS_FILE)
+    count = call("GetActionNames", 0) or 0
+    trace("bindings " .. problem .. ", " .. count .. " from " .. KEYS_FILE)
+    addNotice(str(count > 0 and ("actions_" .. problem) or "actions_none"))
+end
+
+-- Little-endian integers of a save file's bytes (i counts from 1); nil past the end.
+local function uint16(bytes, i)
+    local a, b = string.byte(bytes, i, i + 1)
+    if not b then return nil end
+    return a + b * 256
+end
+
+local function int32(bytes, i)
+    local a, b, c, d = string.byte(bytes, i, i + 3)
+    if not d then return nil end
+    local value = a + b * 256 + c * 65536 + d * 16777216
+    if value >= 2147483648 then value = value - 4294967296 end
+    return value
+end
+
+-- The bytes of slot n's save file (n from 1), "" when it is empty, nil when it cannot be read.
+local function slotBytes(n)
+    for _, folder in ipairs(SAVE_FOLDERS) do
+        local file = io.open(folder .. "save" .. (n - 1) .. ".sav", "rb")
+        if file then
+            local bytes = file:read("*a")
+            file:close()
+            return bytes
+        end
+    end
+    return nil
+end
+
+-- What a save file holds at its start: the profile name, the saving time and the race it goes
+-- on at; nil for a file too short for them (damaged).
+local function readSave(bytes)
+    local nameLength = int32(bytes, 1)
+    if not nameLength or nameLength < 0 or nameLength > 1000 then return nil end
+    local playerLength = int32(bytes, 5 + nameLength)
+    if not playerLength or playerLength < 0 or playerLength > 1000 then return nil end
+    local at = 9 + nameLength + playerLength
+    local save = {name = string.sub(bytes, 5, 4 + nameLength), year = uint16(bytes, at), month = uint16(bytes, at + 2),
+                  day = uint16(bytes, at + 6), hour = uint16(bytes, at + 8), minute = uint16(bytes, at + 10),
+                  races = int32(bytes, at + 16)}
+    if not save.races then return nil end
+    return save
+end
+
+-- The three slots as the saves screen shows them: each {bytes, isFree, name}. A slot is free
+-- exactly when the game would save into it: its file is missing or empty.
+local function listSaves()
+    local count, names = call("GetSaves", 0)
+    names = names or {}
+    local slots, listed = {}, {}
+    for n = 1, SLOTS do
+        local bytes = slotBytes(n)
+        local slot = {bytes = bytes, isFree = bytes == nil or bytes == "", name = names[n] or ""}
+        local label, info = str("slot_free"), ""
+        if not slot.isFree then
+            local save = readSave(bytes)
+            label = slot.name ~= "" and slot.name or (save and save.name) or "?"
+            if not save then
+                info = str("slot_info_unknown")
+            elseif save.races > table.getn(RACES) then
+                info = fmt("slot_info_complete", save.day, save.month, save.year, save.hour, save.minute)
+            else
+                info = fmt("slot_info", math.max(save.races, 1), table.getn(RACES), save.day, save.month, save.year,
+                           save.hour, save.minute)
+            end
+        end
+        setText("saves", "slot" .. n .. "_label", label)
+        setText("saves", "slot" .. n .. "_info", info)
+        slots[n] = slot
+        listed[n] = slot.isFree and "" or label .. " (" .. info .. ")"
+    end
+    trace("saves " .. table.concat(listed, "|"))
+    return slots
+end
+
 -- The median frame time of the menu over the fly-over since the last report, for the trace.
 local function reportMenuFrames()
     local count = table.getn(menuFrames)
@@ -100,9 +321,18 @@ local function reportMenuFrames()
     menuFrames = {}
 end
 
-local function show(name)
+local function hideShown()
     if shown == "menu" then reportMenuFrames() end
-    if shown and screens[shown] then call("DeactivateInterface", 1, screens[shown]) end
+    if shown and screens[shown] then
+        -- The screen's script keeps running; it must stop taking keys (the menu's name box).
+        call("SendCommandByName", 3, shown, "hide", "")
+        call("DeactivateInterface", 1, screens[shown])
+    end
+    shown = nil
+end
+
+local function show(name)
+    hideShown()
     shown = name
     local screen = screens[name]
     if screen then
@@ -112,34 +342,65 @@ local function show(name)
     trace("screen " .. name)
 end
 
-local function startFlyOver()
-    if flying then return end
-    call("InitLevelNoPlayer", 1, "level2")
-    call("StartLevel", 0)
-    call("PlayMusic", 1, "menu.ogg")
-    flying = true
-    trace("fly-over level2")
-end
-
 local function deleteLevel()
     call("StopLevel", 0)
     call("DeleteLevel", 0)
 end
 
+local function startFlyOver()
+    if flying then return end
+    call("PlayMusic", 1, "menu.ogg")
+    if flyOverBroken then return end
+    call("InitLevelNoPlayer", 1, "level2")
+    if not isLevelLoaded() then
+        deleteLevel()
+        flyOverBroken = true
+        addNotice(fmt("level_bad_flyover", levelPath("level2")))
+        return
+    end
+    call("StartLevel", 0)
+    flying = true
+    trace("fly-over level2")
+end
+
 local function stopFlyOver()
-    if not flying then return end
     call("StopPlayingMusic", 0)
+    if not flying then return end
     flying = false
     deleteLevel()
 end
 
+-- The race the career goes on at (1 to the number of races).
+local function nextRace()
+    local next = call("GetNumRacesPassed", 0) or 1
+    return math.max(1, math.min(next, table.getn(RACES)))
+end
+
+local function canContinue()
+    return career.isOn and not career.isComplete
+end
+
 local function showMenu()
-    if careerLoaded then
-        local next = call("GetNumRacesPassed", 0) or 1
-        setText("menu", "profile", str("profile_loaded") .. " " .. (call("GetProfileName", 0) or "") ..
-                ", race " .. math.min(next, table.getn(RACES)))
+    local screen = screens.menu
+    if career.isOn then
+        local where = career.isComplete and str("profile_complete") or fmt("profile_race", nextRace(), table.getn(RACES))
+        local slot = career.slot and fmt("profile_slot", career.slot) or str("profile_unsaved")
+        setText("menu", "profile", str("profile_loaded") .. " " .. (call("GetProfileName", 0) or "") .. ": " ..
+                where .. ", " .. slot)
     else
         setText("menu", "profile", str("profile_none"))
+    end
+    local isContinue = canContinue()
+    setText("menu", "continue_label", isContinue and str("continue_text") or "")
+    setText("menu", "hint", str(isContinue and "menu_hint_continue" or "menu_hint"))
+    setText("menu", "hint2", str(isContinue and "menu_hint2_continue" or "menu_hint2"))
+    local hasKeys = (call("GetCurrentResolution", 0) or 0) >= KEYS_SCREEN_WIDTH
+    setText("menu", "keys_title", hasKeys and str("keys_title") or "")
+    setText("menu", "keys", hasKeys and keysText(110) .. "^" .. str("keys_menu") or "")
+    if screen then
+        call("SetWindowVisible", 3, screen, "keys_panel", hasKeys)
+        call("SetWindowVisible", 3, screen, "continue", isContinue)
+        call("UpdateInterfaceBuffers", 1, screen)
     end
     show("menu")
 end
@@ -165,52 +426,130 @@ local function placePickups()
     end
 end
 
+local function setDisplay(name, text)
+    if display then call("SetText", 3, display, name, text) end
+end
+
+-- The countdown's text, centred on the place the display's file gives it.
+local function showCount(text)
+    if not display then return end
+    if not countdownBase then
+        local x, y = call("GetTextPosition", 2, display, "countdown")
+        if x then countdownBase = {x, y} end
+    end
+    setDisplay("countdown", text)
+    if countdownBase then
+        call("SetTextPosition", 4, display, "countdown", countdownBase[1] - string.len(text) * BIG_GLYPH / 2,
+             countdownBase[2])
+    end
+end
+
+-- "mm:ss" of a time left, rounded up: 01:30 as the clock starts, 00:00 only once it has run out.
+local function clockText(seconds)
+    local whole = math.max(0, math.ceil(seconds - 0.0005))
+    return string.format("%02d:%02d", math.floor(whole / 60), math.fmod(whole, 60))
+end
+
+-- The race's time left, nil for a time run.
+local function timeLeft()
+    if not limit then return nil end
+    return limit - (goTime and raceTime - goTime or 0)
+end
+
+-- The clock in the display's upper right: the race's time left, or the time run's checkpoint
+-- clock ("--:--" until the first checkpoint starts it).
+local function updateClock()
+    local text
+    if limit then
+        text = clockText(timeLeft())
+    elseif outcome.ended then
+        text = shownClock
+    elseif checkpointSeen then
+        local left = call("GetCheckpointTime2", 0)
+        -- Exactly 0 reads as 100 there: the clock has run out.
+        text = clockText((left == nil or left == 100) and 0 or left)
+    else
+        text = "--:--"
+    end
+    if text ~= shownClock then
+        shownClock = text
+        setDisplay("clock", text)
+    end
+end
+
 local function startRace(index)
     race, raceIndex = RACES[index], index
+    limit = race.limit and (TEST_LIMIT or race.limit)
     trace("start race " .. race.level .. (race.isTimeRun and " time run" or ""))
-    if shown == "menu" then reportMenuFrames() end
+    hideShown()
     stopFlyOver()
-    if shown and screens[shown] then call("DeactivateInterface", 1, screens[shown]) end
-    shown = nil
     call("ClearGameData", 0)
     call("SetSingleRace", 1, 0)
-    call("SetGameMode", 1, 1)
+    -- The time run counts its checkpoints (its clock and medal come from them); the race does
+    -- not, so that no clock but the one on the screen can end it.
+    call("SetGameMode", 1, race.isTimeRun and 1 or 0)
     call("SetNumRounds", 1, race.rounds)
     call("SetLevelStarted", 1, true)
+    -- The car: its name, the set-up of a new profile (the career buys nothing) and the plain
+    -- difficulty, for a new career and a loaded one alike.
+    call("SetPlayerName", 1, CAR)
+    call("InitPlayer", 0)
+    call("SetDifficult", 1, false)
     display = display or call("CreateInterface", 2, "game_interface", 2)
     stripes = stripes or call("CreateInterface", 2, "stripes", 3)
     -- The loading picture stays on the screen while the level loads.
     call("InitWarning", 1, 0)
     call("InitLevel", 3, race.level, false, race.isTimeRun)
+    if not isLevelLoaded() then
+        trace("level " .. race.level .. " did not load")
+        deleteLevel()
+        addNotice(fmt("level_bad", levelPath(race.level), str(race.title)))
+        startFlyOver()
+        showMenu()
+        return
+    end
     call("LoadMissionInfo", 1, race.mission)
     call("InitWarning", 1, 100)
+    raceTime, phase, shotOver, countStep, goTime, goShown, endAt = 0, "shot", false, 0, nil, false, nil
+    outcome, checkpointSeen, shownClock = {}, false, nil
     if display then
         call("SilentActivateInterface", 1, display)
         call("SendCommandByName", 3, "game_interface", "set_screen", PointerToString(display))
+        -- A clean display for every race, before the level's own notices reach it.
+        call("SendCommandByName", 3, "game_interface", "race_start",
+             (race.isTimeRun and "time" or "race") .. "," .. race.rounds)
+        showCount("")
+        setDisplay("clock_label", str(race.isTimeRun and "clock_run" or "clock_race"))
+        updateClock()
     end
     if stripes then
         call("SilentActivateInterface", 1, stripes)
         call("SendCommandByName", 3, "stripes", "set_screen", PointerToString(stripes))
     end
     call("StartLevel", 0)
+    -- Every car waits for "GO!".
+    call("LockPlayers", 1, true)
     placePickups()
     call("PlayMusic", 1, "race.ogg")
     racing = true
-    raceTime, nextCue, goTime, endAt = 0, 1, nil, nil
-    outcome = {}
 end
 
 local function newCareer(name)
+    name = trim(name)
     if name == "" then name = DEFAULT_NAME end
     call("SetProfileName", 1, name)
     call("SetNumRacesPassed", 1, 1)
     call("SetCurrentMission", 1, 1)
-    call("NewPlayer", 1, CAR)
-    call("InitPlayer", 0)
-    call("SetDifficult", 1, false)
-    careerLoaded = true
+    call("SetPlayerName", 1, CAR)
+    career = {isOn = true, slot = nil, isComplete = false}
+    if screens.menu then call("SetEditBoxText", 3, screens.menu, "name", "") end
     trace("new career " .. (call("GetProfileName", 0) or "?") .. " car " .. (call("GetPlayerName", 0) or "?"))
     startRace(1)
+end
+
+local function continueCareer()
+    trace("continue career " .. (call("GetProfileName", 0) or "?") .. " at race " .. nextRace())
+    startRace(nextRace())
 end
 
 -- The standing while the race runs: 1 + the computer cars ahead of the player.
@@ -234,6 +573,7 @@ local function leaveRace()
     if display then call("DeactivateInterface", 1, display) end
     if stripes then call("DeactivateInterface", 1, stripes) end
     racing = false
+    phase = nil
     deleteLevel()
 end
 
@@ -241,56 +581,128 @@ local function endRace()
     local place, medal = outcome.place, outcome.medal
     local status = ""
     if not outcome.ended then
-        -- Out of time: classed by the standing, without a medal; a time run has no standing.
+        -- Out of time: classed by the standing, without a medal.
         local cars = call("GetEnemiesCount", 0) or 0
         place = cars > 0 and ORDINALS[standing()] or nil
         medal = nil
         status = str("time_up")
     end
-    local m, s, h = call("GetTimeBest", 0)
+    -- The lap driven: the best whole lap, or the unfinished lap's time when none was finished.
+    local isLapDone = (call("GetCurrentRound", 0) or 1) > 1
+    local m, s, h
+    if isLapDone then m, s, h = call("GetTimeBest", 0) else m, s, h = call("GetTime", 0) end
+    local lap = string.format("%d:%02d.%02d", m or 0, s or 0, h or 0)
     trace("end race " .. race.level .. " place " .. (place or "none") .. " medal " .. (medal or "none"))
     leaveRace()
-    -- A placed race, or a time run with its medal, opens the next race.
-    if (place or medal) and raceIndex < table.getn(RACES) then
+    -- A race finished (placed, or a time run driven to its end) opens the next race; the last
+    -- one completes the career. Out of time, the race is to be driven again.
+    local isPassed = outcome.ended == "finish!"
+    local passed = call("GetNumRacesPassed", 0) or 1
+    if isPassed and passed <= raceIndex then
         call("SetNumRacesPassed", 1, raceIndex + 1)
     end
+    career.isComplete = (call("GetNumRacesPassed", 0) or 1) > table.getn(RACES)
     startFlyOver()
-    show("results")
+    local screen = screens.results
+    local hasNext = not career.isComplete
     setText("results", "level", str(race.title))
     -- A time run has no places: its finish is the place.
     local placeText = place or (outcome.ended == "finish!" and "finish!" or "lost!")
     setText("results", "place", str(placeText))
     setText("results", "medal", medal and str(medal) or str("no_medal"))
-    setText("results", "time", string.format("%d:%02d.%02d", m or 0, s or 0, h or 0))
+    setText("results", "time_label", str(isLapDone and "time_label" or "time_label_unfinished"))
+    setText("results", "time", lap)
     setText("results", "status", status)
-    call("PlaySpecialSound", 1, MEDAL_CUES[medal] or "voice_no_medal")
-    trace("results place " .. (place or "lost") .. " medal " .. (medal or "none") ..
-          string.format(" best %d:%02d.%02d", m or 0, s or 0, h or 0))
-end
-
-local function listSaves()
-    local count, names = call("GetSaves", 0)
-    names = names or {}
-    local listed = {}
-    for i = 1, (count or 0) do
-        listed[i] = names[i] or ""
-        setText("saves", "slot" .. i .. "_label", listed[i] ~= "" and listed[i] or str("slot_free"))
+    local progress = career.isComplete and str("career_done") or (isPassed and str("career_next") or str("career_retry"))
+    setText("results", "status2", progress)
+    setText("results", "next_label", hasNext and str(isPassed and "next_text" or "retry_text") or "")
+    if screen then
+        call("SetWindowVisible", 3, screen, "next", hasNext)
+        call("UpdateInterfaceBuffers", 1, screen)
     end
-    trace("saves " .. table.concat(listed, "|"))
-    return listed
+    show("results")
+    call("PlaySpecialSound", 1, MEDAL_CUES[medal] or "voice_no_medal")
+    trace("results place " .. (place or "lost") .. " medal " .. (medal or "none") .. " lap " .. lap ..
+          (isLapDone and " finished" or " unfinished") .. (career.isComplete and " career complete" or ""))
 end
 
-local function loadSlot(slot)
-    local listed = listSaves()
-    if (listed[slot] or "") == "" then
-        trace("slot " .. slot .. " is free")
+-- Saves the career into slot n, which is its own or a free one (the game takes the career's
+-- slot, else the first free one: the same). Whether it worked is read from the file: the slot's
+-- bytes must have changed and hold the career's name, whatever SaveGame answered.
+local function writeSave(n)
+    local before = slotBytes(n)
+    local started = os.clock()
+    local result = call("SaveGame", 0)
+    local took = (os.clock() - started) * 1000
+    local after = slotBytes(n)
+    local save = after and after ~= "" and readSave(after)
+    local name = call("GetProfileName", 0) or ""
+    local isSaved = result ~= false and after ~= nil and after ~= before and save and save.name == name
+    if isSaved then
+        career.slot = n
+        setText("results", "status", fmt("saved", n))
+        trace("saved " .. name .. " in slot " .. n .. string.format(" in %.2f ms", took))
+    else
+        setText("results", "status", str("save_failed"))
+        trace("save failed " .. name .. " slot " .. n)
+    end
+    return isSaved
+end
+
+local function openSaves(mode)
+    savesMode = mode
+    setText("saves", "heading", str(mode == "choose" and "saves_choose_title" or "saves_title"))
+    setText("saves", "status", str(mode == "choose" and "saves_choose_hint" or "saves_hint"))
+    setText("saves", "status2", mode == "choose" and str("saves_choose_hint2") or "")
+    listSaves()
+    show("saves")
+end
+
+local function saveCareer()
+    if career.slot then
+        writeSave(career.slot)
+        return
+    end
+    local slots = listSaves()
+    for n = 1, SLOTS do
+        if slots[n].isFree then
+            writeSave(n)
+            return
+        end
+    end
+    -- Every slot holds another career: the player chooses the one to replace.
+    trace("every slot holds a career: choose")
+    openSaves("choose")
+end
+
+-- The player chose slot n for a career without a slot: its career goes, this one takes its
+-- place. The slot is emptied first (the game then saves into the one free slot); if it cannot
+-- be emptied nothing is saved, so that no other slot is chosen in its stead.
+local function replaceSlot(n)
+    call("DeleteSave", 1, string.format("save%d.sav", n - 1))
+    local bytes = slotBytes(n)
+    if bytes ~= nil and bytes ~= "" then
+        setText("results", "status", str("save_failed"))
+        trace("save failed: slot " .. n .. " cannot be emptied")
+    else
+        trace("replacing slot " .. n)
+        writeSave(n)
+    end
+    show("results")
+end
+
+local function loadSlot(n)
+    local slots = listSaves()
+    if slots[n].isFree then
+        trace("slot " .. n .. " is free")
         return
     end
     local started = os.clock()
-    call("LoadGame", 1, string.format("save%d.sav", slot - 1))
+    call("LoadGame", 1, string.format("save%d.sav", n - 1))
     local took = (os.clock() - started) * 1000
-    careerLoaded = true
-    trace("loaded slot " .. slot .. " profile " .. (call("GetProfileName", 0) or "?") .. " race " ..
+    career = {isOn = true, slot = n, isComplete = (call("GetNumRacesPassed", 0) or 1) > table.getn(RACES)}
+    if screens.menu then call("SetEditBoxText", 3, screens.menu, "name", "") end
+    trace("loaded slot " .. n .. " profile " .. (call("GetProfileName", 0) or "?") .. " race " ..
           (call("GetNumRacesPassed", 0) or "?") .. string.format(" in %.2f ms", took))
     showMenu()
 end
@@ -303,7 +715,46 @@ local function quit()
     KillAllTasks()
 end
 
--- The key bindings as the game read them from Actions.cfg at the start.
+-- The race's steps in this frame: the countdown, the clock, the end.
+local function runRace(dt)
+    raceTime = raceTime + dt
+    if phase == "shot" and (shotOver or raceTime >= SHOT_WAIT) then
+        phase, countStart, countStep = "countdown", raceTime, 0
+    end
+    if phase == "countdown" then
+        local due = math.floor((raceTime - countStart) / COUNT_STEP) + 1
+        while countStep < due and countStep < table.getn(COUNTDOWN) do
+            countStep = countStep + 1
+            local step = COUNTDOWN[countStep]
+            showCount(step[1] == "go" and str("go") or step[1])
+            call("PlaySpecialSound", 1, step[2])
+            trace("count " .. step[1])
+            trace("cue " .. step[2])
+            if step[1] == "go" then
+                -- The race's clocks run from here, and every car is let go.
+                call("SetUpdateTime", 1, true)
+                call("LockPlayers", 1, false)
+                goTime, phase = raceTime, "racing"
+            end
+        end
+    end
+    if goTime and not goShown and raceTime - goTime >= GO_SHOWN then
+        goShown = true
+        showCount("")
+        trace("count cleared")
+    end
+    updateClock()
+    for i = 1, table.getn(pickups) do DrawDynamicObject(pickups[i]) end
+    if endAt and raceTime >= endAt then
+        endRace()
+    elseif not outcome.ended and limit and goTime and timeLeft() <= 0 then
+        trace("time limit " .. limit)
+        endRace()
+    end
+end
+
+checkBindings()
+-- The key bindings the game drives with.
 local count, keys = call("GetActionNames", 0)
 if count then trace("keys " .. table.concat(keys, ",")) end
 startFlyOver()
@@ -317,9 +768,9 @@ while true do
         if command == "standart_action" and p[2] == "1" then
             local key = p[1]
             if key == "enter" and shown == "menu" then
-                local name = screens.menu and call("GetEditBoxText", 2, screens.menu, "name") or ""
-                if name == "" and careerLoaded then
-                    startRace(math.min(call("GetNumRacesPassed", 0) or 1, table.getn(RACES)))
+                local name = trim(screens.menu and call("GetEditBoxText", 2, screens.menu, "name") or "")
+                if name == "" and canContinue() then
+                    continueCareer()
                 else
                     newCareer(name)
                 end
@@ -331,43 +782,45 @@ while true do
                     showMenu()
                 elseif shown == "menu" then
                     quit()
+                elseif shown == "saves" and savesMode == "choose" then
+                    show("results")
                 else
                     showMenu()
                 end
             end
+        elseif command == "menu_continue" and canContinue() then
+            continueCareer()
         elseif command == "menu_new" then
-            newCareer(call("GetEditBoxText", 2, screens.menu, "name") or "")
+            newCareer(screens.menu and call("GetEditBoxText", 2, screens.menu, "name") or "")
         elseif command == "menu_load" then
-            listSaves()
-            show("saves")
+            openSaves("load")
         elseif command == "menu_options" then
             show("options")
         elseif command == "menu_quit" then
             quit()
         elseif command == "saves_slot1" or command == "saves_slot2" or command == "saves_slot3" then
-            loadSlot(tonumber(string.sub(command, -1)))
-        elseif command == "saves_back" or command == "options_back" or command == "results_menu" then
+            local n = tonumber(string.sub(command, -1))
+            if savesMode == "choose" then replaceSlot(n) else loadSlot(n) end
+        elseif command == "saves_back" then
+            if savesMode == "choose" then show("results") else showMenu() end
+        elseif command == "options_back" or command == "results_menu" then
             showMenu()
         elseif command == "results_save" then
-            local started = os.clock()
-            call("SaveGame", 0)
-            local took = (os.clock() - started) * 1000
-            setText("results", "status", str("saved"))
-            trace("saved " .. (call("GetProfileName", 0) or "?") .. string.format(" in %.2f ms", took))
-            listSaves()
-        elseif command == "results_next" then
+            saveCareer()
+        elseif command == "results_next" and not career.isComplete then
             local next = call("GetNumRacesPassed", 0) or 1
-            if next > raceIndex then
-                startRace(next)
-            else
-                showMenu()
-            end
+            startRace(next > raceIndex and nextRace() or raceIndex)
+        elseif command == "race_shown" and racing then
+            shotOver = true
         elseif command == "race_place" and racing then
             outcome.place = p[1]
         elseif command == "race_medals" and racing then
             outcome.medal = p[1]
+        elseif command == "race_checkpoint" and racing and p[1] == "checkpoint!" then
+            checkpointSeen = true
         elseif command == "race_show_message" and racing and (p[1] == "finish!" or p[1] == "lost!") then
             if not outcome.ended then
+                updateClock()
                 outcome.ended = p[1]
                 endAt = raceTime + OUTCOME_PAUSE
                 trace("race decided " .. p[1])
@@ -386,26 +839,7 @@ while true do
             trace("notice " .. command)
         end
     end
-    if racing then
-        raceTime = raceTime + GetDeltaTime()
-        -- The countdown over the start shot; the race's clocks run from "go".
-        while nextCue <= table.getn(COUNTDOWN) and raceTime >= COUNTDOWN[nextCue][1] do
-            call("PlaySpecialSound", 1, COUNTDOWN[nextCue][2])
-            trace("cue " .. COUNTDOWN[nextCue][2])
-            if COUNTDOWN[nextCue][2] == "voice_go" then
-                call("SetUpdateTime", 1, true)
-                goTime = raceTime
-            end
-            nextCue = nextCue + 1
-        end
-        for i = 1, table.getn(pickups) do DrawDynamicObject(pickups[i]) end
-        if endAt and raceTime >= endAt then
-            endRace()
-        elseif not outcome.ended and goTime and raceTime - goTime >= race.limit then
-            trace("time limit " .. race.limit)
-            endRace()
-        end
-    end
+    if racing then runRace(GetDeltaTime()) end
     -- A screen is drawn only in the frames that ask for it.
     if shown and screens[shown] then UpdateInterface(screens[shown]) end
     if shown == "menu" and flying then table.insert(menuFrames, GetDeltaTime()) end

@@ -1,7 +1,9 @@
 -- The career menu's script: the screen sends it the clicks on its buttons, which it hands to
 -- "main" as "menu_<button>" (main runs the career), and the typed characters ("key"), which go
--- into the name box. main hands it its screen ("set_screen") when it shows the menu. Commands,
--- and the name as it is typed, go to the trace file named by QUELLRUN_TRACE.
+-- into the name box while the menu is on show: main hands it its screen ("set_screen") when it
+-- shows the menu and says "hide" when it takes it away (the typed characters reach every
+-- screen's script, in a race too). Commands, and the name as it is typed, go to the trace file
+-- named by QUELLRUN_TRACE.
 
 local NAME = "menu"
 local TRACE = os.getenv("QUELLRUN_TRACE")
@@ -16,6 +18,7 @@ local function trace(line)
 end
 
 local screen
+local isShown = false
 
 while true do
     while SetNextCommand(globalObject) do
@@ -24,9 +27,12 @@ while true do
         trace("got " .. command .. " " .. table.concat(p, ","))
         if command == "set_screen" then
             screen = StringToPointer(p[1])
+            isShown = true
+        elseif command == "hide" then
+            isShown = false
         elseif command == "button" then
             SendCommandByName("main", "menu_" .. p[1], "")
-        elseif command == "key" and screen then
+        elseif command == "key" and screen and isShown then
             -- Letters, digits, the space and backspace edit the name; the box ignores the rest.
             local code = tonumber(p[1])
             if code then
