@@ -282,7 +282,7 @@ TEST_F(PLevelScriptFunctions, EveryFunctionSurvivesMissingObjects) {
             names += std::string("'") + entry->name + "',";
     const std::string chunk =
         "local names = {" + names + "}\n"
-        "local skip = {InitLevel = true, InitLevelNoPlayer = true, DeleteLevel = true, StartLevel = true,\n"
+        "local skip = {InitLevel = true, InitLevelNoPlayer = true, DeleteLevel = true,\n"
         "  StopGlobalTimer = true, StopScript = true}\n"
         "local count = 0\n"
         "for _, name in ipairs(names) do\n"

@@ -145,6 +145,23 @@ TEST_F(PRaceControlScriptFunctions, LifeCycle) {
     EXPECT_FALSE(Level()->IsStopped());
     RunLine("DeleteLevel() DeleteLevel()");
     EXPECT_EQ(Level(), nullptr);
+
+    // A race started again without a stop keeps one updater, which the stop ends; so does a new
+    // level made over it. A second one would run on, on the deleted level.
+    auto runningUpdaters = [this] {
+        int count = 0;
+        for (const CPRef<CPTask>& task : m_kernel->GetActiveTasks())
+            count += task && task->IsRunning() && task->GetClassName() == "CPObjUpdater";
+        return count;
+    };
+    for (const char* end : {"StopLevel()", "InitLevel('level3', false)"}) {
+        SCOPED_TRACE(end);
+        RunLine("InitLevel('level3', false) StartLevel() StartLevel()");
+        EXPECT_EQ(runningUpdaters(), 1);
+        RunLine(end);
+        EXPECT_EQ(runningUpdaters(), 0);
+    }
+    RunLine("StopLevel() DeleteLevel()");
 }
 
 }

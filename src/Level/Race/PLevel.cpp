@@ -753,6 +753,10 @@ void CPLevel::Start() {
         render->SetLayerWorld(ShadowMatrix(m_light, 0.0f), SHADOW_LAYER);
     }
 
+    // A script may start a running race again: the first updater must not run on beside the new
+    // one (it would update the level twice a frame and outlive Stop, which stops only the new).
+    if (m_updater)
+        m_updater->Stop();
     m_updater = new CPObjUpdater(this, &CPLevel::Update);
     m_updater->SetPriority(UPDATER_PRIORITY);
     if (g_taskKernel) {

@@ -147,6 +147,7 @@ public:
     // drivers (100), hands the chase camera's render cameras to layers 16 and 120, tells the
     // menu script the money and to set up the in-race screen and, with a player, starts the
     // cinema camera's opening shot. Steps that need what a failed load did not make are skipped.
+    // Starting a started level starts its race over: the updater is replaced, never doubled.
     void Start();
     // Halts the race: every task it added is stopped, cars and objects deactivated, the cinema
     // camera deleted, the cell grid freed, the particles reset, the sounds stopped and the
