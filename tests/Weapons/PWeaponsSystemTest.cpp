@@ -172,6 +172,56 @@ TEST_F(WeaponsSystemTest, AShotFiredDuringTheWalkRunsInTheSameFrame) {
     EXPECT_EQ(PoolSize("boom"), 2u);
 }
 
+// An explosion with an empty atlas (it ends at once) throwing the debris weapons listed.
+std::string Explosion(const std::string& name, const std::string& debris) {
+    return name + " s_explosion t.dds;" + debris + ";x;1;1;1;0;0;0;1;0;0;0;1,1,1;a;0;b;0;g;none\n";
+}
+
+// A cyclic table fires each weapon at most once along a chain of firings within a frame, in the
+// launch (explosions, pick-ups) as in the walk (a mine that ends at once); siblings are no
+// cycle. Each weapon that fires itself is named once. Without the bound the launch recursed
+// until the stack overflowed and the walk never ended.
+TEST_F(WeaponsSystemTest, AWeaponNeverFiresItselfWithinAFrame) {
+    const struct {
+        const char* name;
+        std::string table;
+        std::size_t launched;   // by Fire
+        std::size_t returned;   // to the pools within the frame, fired in the walk too
+        const char* cyclic;
+    } cases[] = {
+        {"own debris", Explosion("e", "e,e"), 1, 1, "e"},
+        {"two explosions", Explosion("e", "f,f") + Explosion("f", "e"), 3, 3, "e"},
+        {"siblings", Explosion("e", "f,f") + Explosion("f", "g") + Explosion("g", ""), 5, 5, nullptr},
+        {"pick-up appearing as itself", "e bonus box;e;e;e;0;time;none\n", 1, 1, "e"},
+        {"mine ending as itself", "e mine e;0;timer;none\n", 1, 1, "e"},
+        {"two mines", "e mine f;0;timer;none\nf mine e;0;timer;none\n", 1, 2, "e"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        system = new CPWeaponsSystem();
+        Read(c.table);
+        std::vector<std::string> lines;
+        const CPLog::Sink previous = GetLog()->SetSink([&](int, const std::string& line) { lines.push_back(line); });
+        Fire("e");
+        EXPECT_EQ(system->GetActiveShots().size(), c.launched);
+        Frame(0.1f);
+        Fire("e");
+        Frame(0.1f);
+        GetLog()->SetSink(previous);
+        EXPECT_TRUE(system->GetActiveShots().empty());
+        std::size_t returned = 0;
+        for (const auto& [name, pool] : system->GetPools())
+            returned += pool.size() - 1;
+        EXPECT_EQ(returned, c.returned) << "the second round reuses what the first returned";
+        std::vector<std::string> want;
+        if (c.cyclic)
+            want.push_back(std::string("[Weapons] weapon \"") + c.cyclic +
+                           "\" fires itself through the shots it fires (Data\\weapons.dat is cyclic): the repeat is "
+                           "left out");
+        EXPECT_EQ(lines, want);
+    }
+}
+
 TEST_F(WeaponsSystemTest, ReleaseShotsDropsTheFlyingShotsAndKeepsThePools) {
     Read(TIMER_MINE);
     Fire("mine1");
