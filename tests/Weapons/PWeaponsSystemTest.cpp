@@ -93,14 +93,19 @@ TEST_F(WeaponsSystemTest, ALineNeedsEveryPositionItsTypeReadsAndTheSoundMayBeThe
     // Debris and splashes without a sound read none: their own positions are enough.
     EXPECT_TRUE(CPWeaponsSystem::CreateShot("b", "blood", "drop;x;2;0.1;0.3;10"));
     EXPECT_FALSE(CPWeaponsSystem::CreateShot("b", "blood", "drop;x;2;0.1;0.3"));
-    // Data that would hang or divide by zero.
+    // Data that would hang, divide by zero, never end or ask for more memory than there is
+    // (the atlases of 160 GB and of 2^62 frames are refused before they are made).
     for (const auto& [type, parameters] : std::initializer_list<std::pair<const char*, const char*>>{
              {"rocket", "m;p;10;1;boom;smoke;1;1;0;0;none"},
              {"plazma", "1;3;4;0;t.dds;f.fx;1;0;2;0.1;end;none"},
              {"gib1", "m;0;smoke;1;1;0.1;0;3"},
              {"blood", "drop;x;2;0.1;0;10"},
-             {"s_explosion", "t.dds;;x;1;1;1;4;4;0;4;2;0.5;0.5;1,1,1;a;1;b;1;g;none"}})
-        EXPECT_FALSE(CPWeaponsSystem::CreateShot("w", type, parameters)) << type;
+             {"s_explosion", "t.dds;;x;1;1;1;4;4;0;4;2;0.5;0.5;1,1,1;a;1;b;1;g;none"},
+             {"s_explosion", "t.dds;;x;1;1;1;4;4;inf;4;2;0.5;0.5;1,1,1;a;1;b;1;g;none"},
+             {"s_explosion", "t.dds;;x;1;1;1;4;4;nan;4;2;0.5;0.5;1,1,1;a;1;b;1;g;none"},
+             {"s_explosion", "t.dds;;x;1;1;1;100000;100000;16;4;2;0.5;0.5;1,1,1;a;1;b;1;g;none"},
+             {"s_explosion", "t.dds;;x;1;1;1;2147483647;2147483647;16;4;2;0.5;0.5;1,1,1;a;1;b;1;g;none"}})
+        EXPECT_FALSE(CPWeaponsSystem::CreateShot("w", type, parameters)) << type << " " << parameters;
     // An empty atlas is a valid explosion: it ends at once.
     EXPECT_TRUE(CPWeaponsSystem::CreateShot("w", "s_explosion", "t.dds;;x;1;1;1;0;0;0;4;2;0.5;0.5;1,1,1;a;1;b;1;g;none"));
 }
