@@ -935,11 +935,15 @@ void CPLevel::Update() {
 
 void CPLevel::UpdatePlayerCar() {
     m_playerUpdateAccumulator += g_deltaTime;
-    while (m_playerUpdateAccumulator >= PLAYER_STEP) {
+    for (int steps = 0; m_playerUpdateAccumulator >= PLAYER_STEP && steps < MAX_PLAYER_STEPS; ++steps) {
         if (m_playerCar)
             m_playerCar->Update(PLAYER_STEP);
         m_playerUpdateAccumulator -= PLAYER_STEP;
     }
+    // Past about 6e5 s a step no longer changes the float: what is left is dropped, as is a
+    // time that is not a number.
+    if (!(m_playerUpdateAccumulator < PLAYER_STEP))
+        m_playerUpdateAccumulator = 0.0f;
 }
 
 void CPLevel::UpdateComputerCars() {

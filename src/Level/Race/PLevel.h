@@ -95,6 +95,9 @@ public:
     using RenderQueue = std::function<CPRef<CPRenderBlock>()>;
     // Seconds of one fixed step of the player's car.
     static constexpr float PLAYER_STEP = 0.016666668f;
+    // The most steps of the player's car a frame takes (two seconds); the time beyond them is
+    // dropped, so a huge or infinite frame time (a script's time scale) cannot hold the frame.
+    static constexpr int MAX_PLAYER_STEPS = 120;
     // A crashed computer car is restarted this long after its crash, the player's car put out of
     // play after CRASH_DEACTIVATE_TIME and restarted after CRASH_RESPAWN_TIME.
     static constexpr float COMPUTER_RESPAWN_TIME = 5.0f;
@@ -164,7 +167,8 @@ public:
     //  7. laps and lap timers;  8. real-time seconds += that real time;
     //  9. every third frame a wake or a sleep pass over the movable objects, alternately (the
     //     count runs on across levels);
-    // 10. unless in demo mode: the player's car in fixed steps of PLAYER_STEP;
+    // 10. unless in demo mode: the player's car in fixed steps of PLAYER_STEP (at most
+    //     MAX_PLAYER_STEPS);
     // 11. the camera step for the followed car: camera values, speed, track node, checkpoints,
     //     heading, then the cinema and the chase camera;
     // 12. the computer cars: bound to their drivers and updated with d (only the first five
