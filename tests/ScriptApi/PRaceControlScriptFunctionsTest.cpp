@@ -190,11 +190,14 @@ public:
 };
 
 // A flow script, run by the main loop with the race's tasks and the weapons system, drives a
-// race of 120 frames with shots in flight, stops and deletes it and makes the next level.
+// race of 120 frames with shots in flight, stops and deletes it and makes the next level. It
+// starts the race twice, as a restart would: the frames after the deletion run no updater.
 TEST_F(PRaceControlScriptFunctions, AScriptDrivesARaceThroughTheMainLoop) {
     UseWeapons();
     WriteScript("flow", std::string(gamescripttest::RECORD_PRELUDE) +
                             "InitLevel('level3', false)\n"
+                            "StartLevel()\n"
+                            "Update()\n"
                             "StartLevel()\n"
                             "SetUpdateTime(true)\n"
                             "R('started', IsRaceStarted())\n"
