@@ -135,9 +135,10 @@ private:
     std::string m_display;
 };
 
-// The centre of a control of the launcher, in pixels from the dialog's corner.
-inline std::pair<int, int> ControlCentre(int id) {
-    for (const SDialogItem& item : GetLauncherTemplate().items) {
+// The centre of a control of a dialog, in pixels from the dialog's corner; the launcher's when no
+// template is given.
+inline std::pair<int, int> ControlCentre(int id, const SDialogTemplate& dialog = GetLauncherTemplate()) {
+    for (const SDialogItem& item : dialog.items) {
         if (item.id != id)
             continue;
         RECT rect = {item.x, item.y, item.x + item.width, item.y + item.height};
