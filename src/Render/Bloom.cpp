@@ -415,6 +415,12 @@ HRESULT CPBloom::RenderMotionBlur(bool isFrameBlank) {
         m_device->SetTexture(0, m_textureA);
         if (isDrawn) {
             m_device->BeginPassTime("motion blur: blend");
+            // Target A has the back buffer's size and the quad maps its texels one to one onto
+            // the pixels, so each pixel reads its texel's centre, where filtering finds nothing
+            // to mix: the nearest texel is the same picture for less work.
+            m_device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
+            m_device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT);
+            m_device->SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_NONE);
             DrawBlurArea();
         }
     }
