@@ -423,7 +423,7 @@ BENCHMARK(BM_RaceFrame)->Iterations(300)->Unit(benchmark::kMillisecond)->UseReal
 // the clear and the copy to the window; the baseline of each share is the whole frame's CPU
 // time over the same passes.
 struct SPassFigures {
-    std::vector<double> gpu, wall, cpu;
+    std::vector<double> gpu, wall, cpu, draws;
 };
 
 // The part of the picture a pass draws, from its name: the renderer names its layers by key
@@ -452,15 +452,15 @@ std::string PartOf(const std::string& pass) {
 void PrintBreakdown(const char* title, const std::map<std::string, SPassFigures>& passes,
                     const std::vector<std::string>& order, std::size_t frames) {
     std::printf("\n%s: median per frame over %zu frames (ms)\n", title, frames);
-    std::printf("  %-40s %8s %8s %8s\n", "pass", "query", "wall", "cpu");
+    std::printf("  %-40s %8s %8s %8s %6s\n", "pass", "query", "wall", "cpu", "draws");
     std::map<std::string, double> parts;
     std::vector<std::string> partOrder;
     double total = 0.0;
     for (const std::string& name : order) {
         const SPassFigures& figures = passes.at(name);
         const double cpu = Percentile(figures.cpu, 0.5);
-        std::printf("  %-40s %8.2f %8.2f %8.2f\n", name.c_str(), Percentile(figures.gpu, 0.5),
-                    Percentile(figures.wall, 0.5), cpu);
+        std::printf("  %-40s %8.2f %8.2f %8.2f %6.0f\n", name.c_str(), Percentile(figures.gpu, 0.5),
+                    Percentile(figures.wall, 0.5), cpu, Percentile(figures.draws, 0.5));
         const std::string part = PartOf(name);
         if (parts.find(part) == parts.end())
             partOrder.push_back(part);
@@ -494,12 +494,13 @@ void BM_RaceFrameBreakdown(benchmark::State& state) {
     auto collect = [&](std::map<std::string, SPassFigures>& into, std::vector<std::string>& order) {
         // A pass that runs more than once a frame (an effect in two layers' names cannot, but a
         // name given twice can) counts once with its times summed.
-        std::map<std::string, std::array<double, 3>> frame;
+        std::map<std::string, std::array<double, 4>> frame;
         for (const IDirect3DDevice9::PassTime& pass : device->GetPassTimes()) {
-            std::array<double, 3>& sum = frame[pass.name];
+            std::array<double, 4>& sum = frame[pass.name];
             sum[0] += pass.gpuMs;
             sum[1] += pass.wallMs;
             sum[2] += pass.cpuMs;
+            sum[3] += pass.draws;
             if (into.find(pass.name) == into.end()) {
                 into[pass.name];
                 order.push_back(pass.name);
@@ -507,10 +508,11 @@ void BM_RaceFrameBreakdown(benchmark::State& state) {
         }
         for (auto& [name, figures] : into) {
             const auto it = frame.find(name);
-            const std::array<double, 3> sum = it == frame.end() ? std::array<double, 3>{} : it->second;
+            const std::array<double, 4> sum = it == frame.end() ? std::array<double, 4>{} : it->second;
             figures.gpu.push_back(sum[0]);
             figures.wall.push_back(sum[1]);
             figures.cpu.push_back(sum[2]);
+            figures.draws.push_back(sum[3]);
         }
     };
     std::vector<double> plainCpu, postCpu;

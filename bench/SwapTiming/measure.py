@@ -120,7 +120,7 @@ def figures(log, start, end):
 
 def environment(display, log, extra):
     env = dict(os.environ, DISPLAY=display.name, LIBGL_ALWAYS_SOFTWARE="1", SWAP_TIMING_LOG=log,
-               LD_PRELOAD=os.path.join(HERE, "swap_timing.so"))
+               LD_PRELOAD=SHIM)
     env.update(extra)
     return env
 
@@ -225,7 +225,8 @@ def run_peer(seconds, work):
 
 
 # The launcher's "Start in windowed mode" button, from the window's top left corner.
-START_WINDOWED = (0, 0)
+START_WINDOWED = (225, 514)
+SHIM = None
 
 
 def main():
@@ -239,11 +240,12 @@ def main():
     global START_WINDOWED
     if args.button:
         START_WINDOWED = tuple(int(v) for v in args.button.split(","))
-    shim = os.path.join(HERE, "swap_timing.so")
-    subprocess.run(["cc", "-shared", "-fPIC", "-O2", "-o", shim, os.path.join(HERE, "swap_timing.c"), "-ldl"],
-                   check=True)
     results = []
     with tempfile.TemporaryDirectory(prefix="swap-timing-") as work:
+        global SHIM
+        SHIM = os.path.join(work, "swap_timing.so")
+        subprocess.run(["cc", "-shared", "-fPIC", "-O2", "-o", SHIM, os.path.join(HERE, "swap_timing.c"), "-ldl"],
+                       check=True)
         for round_ in range(args.rounds):
             for what in args.what:
                 try:

@@ -68,6 +68,7 @@ void CGfxDevice::StartPassTime(const char* name) {
     m_openPass.name = name ? name : "";
     m_openPass.wallStart = ClockMs(CLOCK_MONOTONIC);
     m_openPass.cpuStart = ClockMs(CLOCK_PROCESS_CPUTIME_ID);
+    m_openPass.drawStart = m_stats.drawCalls;
     m_openPass.query = StartTimerQuery();
     m_isPassOpen = true;
 }
@@ -82,6 +83,7 @@ void CGfxDevice::StopPassTime() {
     pass.name = m_openPass.name;
     pass.wallMs = ClockMs(CLOCK_MONOTONIC) - m_openPass.wallStart;
     pass.cpuMs = ClockMs(CLOCK_PROCESS_CPUTIME_ID) - m_openPass.cpuStart;
+    pass.draws = m_stats.drawCalls - m_openPass.drawStart;
     m_framePasses.emplace_back(std::move(pass), m_openPass.query);
 }
 

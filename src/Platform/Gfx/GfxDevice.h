@@ -186,6 +186,7 @@ public:
         double gpuMs = -1.0;   // the timer query's; negative where the device has none
         double wallMs = 0.0;
         double cpuMs = 0.0;
+        UINT draws = 0;        // draw calls that reached the back end
     };
     void SetPassTiming(bool isOn);
     bool IsPassTiming() const { return m_isPassTiming; }
@@ -304,6 +305,7 @@ private:
         unsigned query = 0;
         double wallStart = 0.0;
         double cpuStart = 0.0;
+        UINT drawStart = 0;
     };
     UINT m_refs = 1;
     bool m_isPassTiming = false;
