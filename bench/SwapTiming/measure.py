@@ -6,8 +6,8 @@ yardstick (extremetuxracer: Practice, Bunny Hill, one racer, no post effects, un
     bench/SwapTiming/measure.py [--build build] [--seconds 15] [--rounds 3] [what ...]
 
 what: "ours-off" (the sample race with the post effects off), "ours-on" (bloom and motion blur
-on, as the sample's config.cfg has them) and "peer"; the default runs the three in turn, round
-after round. Each run: a fresh X server at 1280x1024, the program's window at 1024x768, the race
+on, as the sample's config.cfg has them), "old-off" and "old-on" (the same with the build given
+by --before) and "peer"; the default runs ours and the peer in turn, round after round. Each run: a fresh X server at 1280x1024, the program's window at 1024x768, the race
 started by held keys, accelerate held, then the swaps of `seconds` seconds of racing counted
 (after two seconds of settling). Printed per run: the median and 95th percentile of the swap
 interval, the CPU time per frame over every thread of the process, the frames counted, and the
@@ -232,6 +232,8 @@ SHIM = None
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--build", default=os.path.join(ROOT, "build"))
+    parser.add_argument("--before", default=None,
+                        help="another build folder (an earlier version) measured as old-off and old-on")
     parser.add_argument("--seconds", type=float, default=15.0)
     parser.add_argument("--rounds", type=int, default=3)
     parser.add_argument("--button", default=None, help="x,y of the launcher's start button in its window")
@@ -251,6 +253,8 @@ def main():
                 try:
                     if what == "peer":
                         r = run_peer(args.seconds, work)
+                    elif what.startswith("old-"):
+                        r = run_ours(os.path.abspath(args.before), what == "old-on", args.seconds, work)
                     else:
                         r = run_ours(os.path.abspath(args.build), what == "ours-on", args.seconds, work)
                 except Exception as error:   # a run that fails is reported and the others go on

@@ -422,6 +422,10 @@ HRESULT CPBloom::RenderMotionBlur(bool isFrameBlank) {
             m_device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT);
             m_device->SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_NONE);
             DrawBlurArea();
+            // Back to the common state's filtering, so that the pass leaves the same states
+            // whether it drew or not.
+            for (D3DSAMPLERSTATETYPE filter : {D3DSAMP_MAGFILTER, D3DSAMP_MINFILTER, D3DSAMP_MIPFILTER})
+                m_device->SetSamplerState(0, filter, D3DTEXF_LINEAR);
         }
     }
     m_device->EndPassTime();
