@@ -150,7 +150,7 @@ def run_ours(build, post, seconds, work):
     result = None
     try:
         read = lambda: open(trace).read() if os.path.exists(trace) else ""
-        dialog = display.window("", 665)
+        dialog = display.window("", 665, 120)
         if not dialog:
             raise RuntimeError("no launcher")
         geometry = display.xdotool("getwindowgeometry", dialog)
@@ -250,18 +250,23 @@ def main():
                        check=True)
         for round_ in range(args.rounds):
             for what in args.what:
-                try:
-                    if what == "peer":
-                        r = run_peer(args.seconds, work)
-                    elif what.startswith("old-"):
-                        r = run_ours(os.path.abspath(args.before), what == "old-on", args.seconds, work)
-                    else:
-                        r = run_ours(os.path.abspath(args.build), what == "ours-on", args.seconds, work)
-                except Exception as error:   # a run that fails is reported and the others go on
-                    print("%-8s round %d: failed: %s" % (what, round_ + 1, error), flush=True)
-                    continue
+                # On a loaded machine a program may miss a click or a key: a run that fails is
+                # reported and tried once more, and the others go on.
+                r = None
+                for attempt in range(2):
+                    try:
+                        if what == "peer":
+                            r = run_peer(args.seconds, work)
+                        elif what.startswith("old-"):
+                            r = run_ours(os.path.abspath(args.before), what == "old-on", args.seconds, work)
+                        else:
+                            r = run_ours(os.path.abspath(args.build), what == "ours-on", args.seconds, work)
+                    except Exception as error:
+                        print("%-8s round %d: failed: %s" % (what, round_ + 1, error), flush=True)
+                    if r:
+                        break
+                    print("%-8s round %d: no race frames, once more" % (what, round_ + 1), flush=True)
                 if not r:
-                    print("%-8s round %d: no frames" % (what, round_ + 1), flush=True)
                     continue
                 results.append((what, r))
                 print("%-8s round %d: median %6.2f ms  p95 %6.2f ms  cpu/frame %6.2f ms  frames %5d  load %.1f-%.1f"
