@@ -184,6 +184,20 @@ def run_ours(build, post, seconds, work):
     return result
 
 
+def lower_third_brightness(display, work):
+    """The mean brightness (0..255) of the lower third of the program's window at 0, 0."""
+    shot = os.path.join(work, "shot.png")
+    subprocess.run(["import", "-window", "root", "-crop", "1024x256+0+512", "+repage", shot],
+                   env=dict(os.environ, DISPLAY=display.name), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                   timeout=60)
+    mean = subprocess.run(["convert", shot, "-colorspace", "Gray", "-format", "%[fx:mean*255]", "info:"],
+                          stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, timeout=60).stdout
+    try:
+        return float(mean)
+    except ValueError:
+        return 0.0
+
+
 def run_peer(seconds, work):
     log = os.path.join(work, "swaps.txt")
     if os.path.exists(log):
@@ -202,18 +216,22 @@ def run_peer(seconds, work):
         if not window:
             raise RuntimeError("no window")
         display.xdotool("windowmove", window, "0", "0")
-        time.sleep(3)
+        time.sleep(5)
         display.click(512, 500)   # "Enter" with the first player
-        time.sleep(2)
+        time.sleep(4)
         display.click(512, 391)   # "Practice"
-        time.sleep(2)
+        time.sleep(4)
         display.click(703, 677)   # "Race!" on Bunny Hill
-        time.sleep(8)             # the course loads and the start sequence plays
+        time.sleep(12)            # the course loads and the start sequence plays
         display.xdotool("keydown", "Up")
         time.sleep(2.0)
         start, load_start = time.monotonic(), load()
         time.sleep(seconds)
         end, load_end = time.monotonic(), load()
+        # The course is snow: a race shows a bright lower third, the menus a blue one. A run
+        # whose clicks the loaded program missed is not a race.
+        if lower_third_brightness(display, work) < 190:
+            raise RuntimeError("not in the race")
         display.xdotool("keyup", "Up")
         result = figures(log, start, end)
         if result:
