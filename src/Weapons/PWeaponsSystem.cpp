@@ -224,6 +224,7 @@ void CPWeaponsSystem::Update() {
             }
             ++kept;
         } else {
+            shot->ForgetShooter();
             m_pools[shot->GetWeaponName()].push_back(std::move(m_activeShots[i]));
         }
     }
