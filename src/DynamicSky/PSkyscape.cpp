@@ -464,13 +464,22 @@ void CPSkyscape::Render(float frameTime) {
         SetSkyAmbient(ambient.x, ambient.y, ambient.z);
     }
 
+    IDirect3DDevice9* device = CPSkyBase::s_device;
+    if (device)
+        device->BeginPassTime("sky: dome");
     SetUseSecondEffect(false);
     if (!isFrozen)
         SetGeometry(m_baseVertices, m_indices, false);
     Draw();
 
+    if (device)
+        device->BeginPassTime("sky: bodies");
     UpdateSkyQuads();
+    if (device)
+        device->BeginPassTime("sky: depth clear");
     ClearSkyDepth();
+    if (device)
+        device->EndPassTime();
 
     if (m_keyframeTimer > m_keyframes[static_cast<std::size_t>(m_keyframeIndex)].duration) {
         m_keyframeTimer = 0.0f;

@@ -186,6 +186,7 @@ void CPWeaponsSystem::Update() {
                 m_activeShots[kept] = std::move(m_activeShots[i]);
             ++kept;
         } else {
+            shot->ForgetShooter();
             m_pools[shot->GetWeaponName()].push_back(std::move(m_activeShots[i]));
         }
     }

@@ -27,11 +27,7 @@ namespace {
 using namespace programtest;
 
 // The panels of the career's screens (sample/make_textures.py) as 0xRRGGBB, with their sizes.
-struct SPanel {
-    std::uint32_t colour;
-    int width, height;
-};
-constexpr SPanel MENU = {0x2060A0, 320, 440};
+constexpr SPanel MENU = MENU_PANEL;
 constexpr SPanel SAVES = {0x7040A0, 320, 400};
 constexpr SPanel OPTIONS = {0x309070, 400, 440};
 constexpr SPanel RESULTS = {0xA03050, 400, 440};
@@ -52,32 +48,6 @@ std::string SaveStart(const std::string& path) {
     return ReadFile(path).substr(0, 8);
 }
 
-// The launcher started in windowed mode: the seconds from the click until the panel showed,
-// -1 when it did not.
-double StartWindowed(const std::string& xdotool, const CFrameBuffer& screenIn, const SPanel& panel,
-                     xvfbtest::SGeometry* window) {
-    CFrameBuffer screen = screenIn;
-    xvfbtest::SGeometry dialog;
-    if (FindWindow(xdotool, 665, SHORT, &dialog).empty())
-        return -1;
-    const auto [buttonX, buttonY] = xvfbtest::ControlCentre(IDC_START_WINDOWED);
-    // The page first: the dialog takes clicks once it shows.
-    WaitFor(SHORT, [&] { return screen.Read() && screen.FindColour(0x183050).width > 0; });
-    const auto clicked = Clock::now();
-    xvfbtest::Output(xdotool + "mousemove " + std::to_string(dialog.left + buttonX) + " " +
-                     std::to_string(dialog.top + buttonY) + " click 1");
-    const bool isShown = WaitFor(SHORT, [&] {
-        if (!screen.Read())
-            return false;
-        const xvfbtest::SGeometry found = screen.FindColour(panel.colour);
-        return found.width == panel.width && found.height == panel.height;
-    });
-    const double seconds = Seconds(Clock::now() - clicked);
-    if (!isShown || FindWindow(xdotool, 1024, SHORT, window).empty())
-        return -1;
-    xvfbtest::Output(xdotool + "windowfocus " + FindWindow(xdotool, 1024, SHORT, window));
-    return seconds;
-}
 
 }
 

@@ -172,6 +172,22 @@ TEST_F(WeaponsSystemTest, AShotFiredDuringTheWalkRunsInTheSameFrame) {
     EXPECT_EQ(PoolSize("boom"), 2u);
 }
 
+// A car fires through one of its parts: its shots' rays pass the whole car. A spent shot waits
+// in its pool without holding on to the car, which may leave the race meanwhile.
+TEST_F(WeaponsSystemTest, AFlyingShotKnowsTheCarThatFiredItAndASpentOneLetsItGo) {
+    Read(SPARKS);
+    const CPRef<CPGameObject> car = new CPGameObject("car");
+    const CPRef<CPGameObject> gun = new CPGameObject("gun");
+    car->AddChild(gun);
+    system->Fire("boom", V(0, 0, 0), V(0, 0, 1), -1.0f, gun, nullptr);
+    ASSERT_EQ(system->GetActiveShots().size(), 1u);
+    const CPRef<CPShot> shot = system->GetActiveShots()[0];
+    EXPECT_EQ(shot->GetShooter(), car);
+    Frame(0.1f);
+    ASSERT_TRUE(system->GetActiveShots().empty());
+    EXPECT_FALSE(shot->GetShooter());
+}
+
 TEST_F(WeaponsSystemTest, ReleaseShotsDropsTheFlyingShotsAndKeepsThePools) {
     Read(TIMER_MINE);
     Fire("mine1");

@@ -1107,6 +1107,11 @@ bool CPLevel::CrossRay(CPRayQuery& query, bool isPlayerTested) const {
                     isHit = true;
         }
     }
+    // The opponents are what the weapons are for: they are tested wherever the ray passes, not
+    // only near the player's car.
+    for (const CPRef<CPPlayerCar>& car : m_computerCars)
+        if (car != m_playerCar && car->IntersectRay(query))
+            isHit = true;
     query.hitPoint = query.origin + query.direction * query.distance;
     return isHit;
 }
@@ -1265,6 +1270,10 @@ void CPLevel::CollectObjectsInRange(const D3DXVECTOR3& centre, float radius, CPG
                             out.insert(object);
         }
     }
+    // Blasts, mines, EMP and flames reach the opponents wherever they are.
+    for (const CPRef<CPPlayerCar>& car : m_computerCars)
+        if (car->GetVisibilityBox().IntersectsSphere(centre, radius))
+            out.insert(CPRef<CPGameObject>(car));
     for (const CPRef<CPGameObject>& object : m_thirdObjects)
         if (object->GetVisibilityBox().IntersectsSphere(centre, radius))
             out.insert(object);

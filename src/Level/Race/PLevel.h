@@ -385,14 +385,17 @@ public:
 
     // ---- Queries
     // Adds to out (each object once) the tree's members near the sphere and, with a player car,
-    // the car, the awake objects near it and the cell grid's objects; then the third list's.
+    // the car, the awake objects near it and the cell grid's objects; then the computer cars
+    // and the third list's objects that meet the sphere.
     void CollectObjectsInRange(const D3DXVECTOR3& centre, float radius, CPGameObjectSet& out) const;
     // Adds the third list's objects with a.x x + a.y y + a.z > 0 and b.x x + b.y y + b.z < 0.
     void CollectObjectsBetweenLines(const float lineA[3], const float lineB[3], CPGameObjectSet& out) const;
     // The level's ray test: the tree (setting `quadlevels` 0), then, when the ray passes within
-    // RAY_MARGIN of the player's car, the awake objects and the third list; the query keeps the
-    // nearest hit and gets its hit point (origin + direction x distance). The player's car
-    // itself is skipped; CrossInterfaceRay tests it first.
+    // RAY_MARGIN of the player's car, the awake objects and the third list, and wherever it
+    // passes, the computer cars; the query keeps the nearest hit and gets its hit point (origin
+    // + direction x distance). The query's ignored object (a shot's own car) is passed through.
+    // The player's car itself is skipped, also where it is listed among the computer cars (demo
+    // mode); CrossInterfaceRay tests it first.
     bool CrossPlayerRay(CPRayQuery& query) const;
     bool CrossInterfaceRay(CPRayQuery& query) const;
     // True at the first computer car the ray hits, else whether it hits the followed car.
