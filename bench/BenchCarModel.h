@@ -3,10 +3,10 @@
 // wheel parts and a description that keeps it turning in a circle under fixed controls.
 #include <string>
 
-#include "Core/PGameObject.h"
-#include "Core/PPhysicData.h"
-#include "Core/PRef.h"
-#include "Core/PXmlDocument.h"
+#include "Core/Base/PRef.h"
+#include "Core/Base/PXmlDocument.h"
+#include "Core/GameObject/PGameObject.h"
+#include "Core/GameObject/PPhysicData.h"
 #include "Platform/Math/D3DXMath.h"
 
 inline CPRef<CPGameObject> BenchCarModel(const std::string& file) {

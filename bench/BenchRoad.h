@@ -2,7 +2,7 @@
 // A flat road mesh for the game-side benchmarks: the terrain a physics frame queries.
 #include <cstdint>
 
-#include "Core/PRef.h"
+#include "Core/Base/PRef.h"
 #include "Platform/Math/D3DXTypes.h"
 #include "Render/PRenderObject.h"
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <unistd.h>
 
-#include "Core/PInputFile.h"
-#include "Core/PObject.h"
+#include "Core/Base/PInputFile.h"
+#include "Core/Base/PObject.h"
 #include "Render/PAnimation.h"
 #include "Render/PAnimationCache.h"
 

@@ -6,10 +6,10 @@
 
 #include <tinyxml.h>
 
-#include "Core/PObject.h"
-#include "Core/PPhysicData.h"
-#include "Core/PSettings.h"
-#include "Core/PXmlDocument.h"
+#include "Core/Base/PObject.h"
+#include "Core/Base/PSettings.h"
+#include "Core/Base/PXmlDocument.h"
+#include "Core/GameObject/PPhysicData.h"
 #include "Platform/Physics/PhysBody.h"
 #include "Platform/Physics/PhysRecordingSimulator.h"
 #include "Vehicles/PCar.h"

@@ -5,7 +5,7 @@
 
 #include <tinyxml.h>
 
-#include "Core/PXmlDocument.h"
+#include "Core/Base/PXmlDocument.h"
 
 namespace {
 

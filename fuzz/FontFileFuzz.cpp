@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "Core/PObject.h"
+#include "Core/Base/PObject.h"
 #include "Interface/SPFont.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

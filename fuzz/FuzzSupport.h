@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "Core/PLog.h"
+#include "Core/Base/PLog.h"
 #include "Platform/System/PathResolver.h"
 #include "Support/TempDir.h"
 

@@ -2,7 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "Level/PGameData.h"
+#include "Level/Data/PGameData.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CPGameData gameData;

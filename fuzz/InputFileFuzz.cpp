@@ -6,9 +6,9 @@
 #include <cstring>
 #include <vector>
 
+#include "Core/Base/PInputFile.h"
+#include "Core/Base/PScrambler.h"
 #include "FuzzSupport.h"
-#include "Core/PInputFile.h"
-#include "Core/PScrambler.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2)

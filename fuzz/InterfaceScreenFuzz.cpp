@@ -13,10 +13,10 @@
 #include <string>
 #include <system_error>
 
-#include "Core/PObject.h"
+#include "Core/Base/PObject.h"
 #include "Interface/PFontManager.h"
 #include "Interface/PInterface.h"
-#include "Level/PGameData.h"
+#include "Level/Data/PGameData.h"
 #include "Platform/System/PathResolver.h"
 
 namespace {

@@ -9,16 +9,16 @@
 #include <vector>
 
 #include "AI/AI_Task.h"
-#include "Core/PGameObject.h"
-#include "Core/PObject.h"
+#include "Core/Base/PObject.h"
+#include "Core/GameObject/PGameObject.h"
 #include "FuzzSupport.h"
-#include "Level/PGameData.h"
-#include "Level/PLevel.h"
-#include "Level/PLevelFile.h"
-#include "Level/PLevelLayout.h"
+#include "Level/Data/PGameData.h"
+#include "Level/Data/PLevelFile.h"
+#include "Level/Data/PLevelLayout.h"
 #include "level/LevelSourceReader.h"
 #include "level/LevelSourceWriter.h"
 #include "level/LevelWriter.h"
+#include "Level/Race/PLevel.h"
 
 namespace {
 

@@ -21,15 +21,15 @@
 #include <string>
 #include <vector>
 
-#include "Core/PObject.h"
-#include "Level/PGameObjectSet.h"
-#include "Level/PLevelFile.h"
+#include "Core/Base/PObject.h"
+#include "Level/Data/PGameObjectSet.h"
+#include "Level/Data/PLevelFile.h"
+#include "level/LevelSourceReader.h"
+#include "level/LevelWriter.h"
 #include "Render/PPerspectiveCamera.h"
 #include "RenderFuzzSupport.h"
 #include "Vehicles/PPlayerCar.h"
 #include "WorldFuzzSupport.h"
-#include "level/LevelSourceReader.h"
-#include "level/LevelWriter.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 // offers). Loading always succeeds as an object, compiled or not.
 #include <cstdint>
 
+#include "Core/Base/PObject.h"
+#include "Core/Base/PRef.h"
 #include "FuzzSupport.h"
-#include "Core/PObject.h"
-#include "Core/PRef.h"
-#include "Script/PLuaScript.h"
+#include "Script/Host/PLuaScript.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzzsupport::WriteInput("Data/Scripts/fuzz.lua", data, size);

@@ -20,10 +20,10 @@
 #include <string>
 #include <vector>
 
-#include "Core/PGameObject.h"
-#include "Core/PLog.h"
-#include "Core/PObject.h"
-#include "Core/PTokenizer.h"
+#include "Core/Base/PLog.h"
+#include "Core/Base/PObject.h"
+#include "Core/Base/PTokenizer.h"
+#include "Core/GameObject/PGameObject.h"
 #include "Platform/Gfx/GfxEffectProgram.h"
 #include "Platform/Gfx/HlslCompiler.h"
 #include "Platform/System/PathResolver.h"

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "Core/PGameObject.h"
-#include "Core/PGlobalTimer.h"
-#include "Core/PObject.h"
+#include "Core/Base/PGlobalTimer.h"
+#include "Core/Base/PObject.h"
+#include "Core/GameObject/PGameObject.h"
 #include "Render/PAnimatedObject.h"
 #include "Render/PAnimationCache.h"
 #include "Render/PRenderObject.h"

@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "Level/PGameData.h"
-#include "Level/PLevel.h"
+#include "Level/Data/PGameData.h"
+#include "Level/Race/PLevel.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CPGameData gameData;

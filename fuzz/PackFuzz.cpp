@@ -6,9 +6,9 @@
 #include <system_error>
 #include <vector>
 
+#include "Core/Base/PInputFile.h"
+#include "Core/Base/PPackArchive.h"
 #include "FuzzSupport.h"
-#include "Core/PInputFile.h"
-#include "Core/PPackArchive.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzzsupport::WriteInput("data/game1.dat", data, size);

@@ -4,10 +4,10 @@
 #include <string>
 #include <unordered_map>
 
-#include "Core/PGameObject.h"
-#include "Core/PGlobalTimer.h"
-#include "Core/PObject.h"
-#include "Core/PPartAnimation.h"
+#include "Core/Base/PGlobalTimer.h"
+#include "Core/Base/PObject.h"
+#include "Core/GameObject/PGameObject.h"
+#include "Core/GameObject/PPartAnimation.h"
 #include "Render/PRenderObjectLibrary.h"
 #include "RenderFuzzSupport.h"
 

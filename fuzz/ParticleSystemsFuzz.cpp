@@ -7,16 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "Core/PGameObject.h"
-#include "Core/PGlobalTimer.h"
-#include "Core/PObject.h"
-#include "Core/PTextReader.h"
+#include "Core/Base/PGlobalTimer.h"
+#include "Core/Base/PObject.h"
+#include "Core/Base/PTextReader.h"
+#include "Core/GameObject/PGameObject.h"
 #include "Platform/System/Rand.h"
 #include "Render/PBillboardList.h"
 #include "Render/PParticleRenderObject.h"
+#include "Render/PParticlesManager.h"
 #include "Render/PParticleSystem.h"
 #include "Render/PParticleSystemObject.h"
-#include "Render/PParticlesManager.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "Core/PGameObject.h"
-#include "Core/PObject.h"
+#include "Core/Base/PObject.h"
+#include "Core/GameObject/PGameObject.h"
 #include "Render/PAnimationCache.h"
 #include "Render/PRenderObjectLibrary.h"
 #include "RenderFuzzSupport.h"

@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "Core/POutputFile.h"
-#include "Level/PGameData.h"
-#include "Level/PSaveFile.h"
+#include "Core/Base/POutputFile.h"
+#include "Level/Data/PGameData.h"
+#include "Level/Race/PSaveFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CPSaveFile save;

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "Core/POutputFile.h"
-#include "Level/PScoreFile.h"
+#include "Core/Base/POutputFile.h"
+#include "Level/Data/PScoreFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CPScoreTables tables;

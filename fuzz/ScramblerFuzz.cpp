@@ -4,8 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "Core/Base/PScrambler.h"
 #include "FuzzSupport.h"
-#include "Core/PScrambler.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint8_t> bytes(data, data + size);

@@ -8,10 +8,10 @@
 
 #include <lua.hpp>
 
-#include "Core/PObject.h"
-#include "Script/PEngineScriptFunctions.h"
-#include "Script/PLuaScript.h"
-#include "Script/PScriptManager.h"
+#include "Core/Base/PObject.h"
+#include "Script/Functions/PEngineScriptFunctions.h"
+#include "Script/Host/PLuaScript.h"
+#include "Script/Host/PScriptManager.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 // whose scripts never started go nowhere; the manager's end gives every script its last word.
 #include <cstdint>
 
+#include "Core/Base/PObject.h"
 #include "FuzzSupport.h"
-#include "Core/PObject.h"
-#include "Script/PScriptManager.h"
+#include "Script/Host/PScriptManager.h"
 
 namespace {
 

@@ -22,12 +22,12 @@
 
 #include <lua.hpp>
 
-#include "Core/PGameObject.h"
-#include "Core/PObject.h"
+#include "Core/Base/PObject.h"
+#include "Core/GameObject/PGameObject.h"
 #include "Interface/PInterface.h"
 #include "Render/PRenderObjectLibrary.h"
-#include "Script/PLuaScript.h"
-#include "Script/PScriptFunctions.h"
+#include "Script/Host/PLuaScript.h"
+#include "Script/Host/PScriptFunctions.h"
 #include "WorldFuzzSupport.h"
 
 namespace {

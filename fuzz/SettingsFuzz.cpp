@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "Core/Base/PSettings.h"
 #include "FuzzSupport.h"
-#include "Core/PSettings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static CPSettings settings;

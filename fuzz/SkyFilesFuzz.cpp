@@ -10,9 +10,9 @@
 #include <memory>
 #include <string>
 
-#include "Core/PLog.h"
+#include "Core/Base/PLog.h"
 #include "DynamicSky/PSkyscape.h"
-#include "Level/PLevel.h"
+#include "Level/Race/PLevel.h"
 #include "Platform/System/Rand.h"
 #include "Render/RenderTestSupport.h"
 

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "Core/Base/PObject.h"
 #include "FuzzSupport.h"
-#include "Core/PObject.h"
 #include "Platform/Audio/AudioTestSupport.h"
 #include "Sound/NAudio.h"
 

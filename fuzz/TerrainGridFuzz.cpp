@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "Core/PPhysicData.h"
+#include "Core/GameObject/PPhysicData.h"
 #include "Platform/Math/D3DXMath.h"
 #include "Render/PVertex.h"
 #include "Vehicles/PTerrainGrid.h"

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <string>
 
+#include "Core/Base/PStringHelpers.h"
+#include "Core/Base/PTextReader.h"
 #include "FuzzSupport.h"
-#include "Core/PStringHelpers.h"
-#include "Core/PTextReader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CPTextReader reader(data, size);

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "Core/Base/PStringHelpers.h"
+#include "Core/Base/PTextReader.h"
+#include "Core/Base/PTokenizer.h"
 #include "FuzzSupport.h"
-#include "Core/PStringHelpers.h"
-#include "Core/PTextReader.h"
-#include "Core/PTokenizer.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "Core/PGlobalTimer.h"
-#include "Core/PObject.h"
+#include "Core/Base/PGlobalTimer.h"
+#include "Core/Base/PObject.h"
 #include "Platform/Math/D3DXMath.h"
 #include "Weapons/PShot.h"
 #include "Weapons/PWeaponsSystem.h"

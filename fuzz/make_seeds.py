@@ -33,7 +33,7 @@ def u32(v):
     return struct.pack("<I", v)
 
 
-# The scrambler's key: the fixed xorshift sequence of Core/PScrambler.cpp.
+# The scrambler's key: the fixed xorshift sequence of Core/Base/PScrambler.cpp.
 def scramble_key():
     key, state = [], 0x51A7C0DE
     for _ in range(1933):

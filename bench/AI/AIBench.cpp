@@ -18,8 +18,8 @@
 #include "AI/AI_Vehicle.h"
 #include "AI/AiTestSupport.h"
 #include "BenchBaseline.h"
-#include "Core/PGlobalTimer.h"
-#include "Core/PObject.h"
+#include "Core/Base/PGlobalTimer.h"
+#include "Core/Base/PObject.h"
 #include "Platform/Math/D3DXMath.h"
 
 namespace {

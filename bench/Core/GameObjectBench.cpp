@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "Core/PGameObject.h"
-#include "Core/PObject.h"
-#include "Core/PRayQuery.h"
+#include "Core/Base/PObject.h"
+#include "Core/GameObject/PGameObject.h"
+#include "Core/GameObject/PRayQuery.h"
 #include "Render/PRenderObject.h"
 
 namespace {

@@ -17,12 +17,12 @@
 #include <string>
 
 #include "BenchBaseline.h"
-#include "Core/PObject.h"
-#include "Core/PSettings.h"
-#include "Core/PTaskKernel.h"
+#include "Core/Base/PObject.h"
+#include "Core/Base/PSettings.h"
+#include "Core/Base/PTaskKernel.h"
 #include "DynamicSky/PSkyQuad.h"
 #include "DynamicSky/PSkyscape.h"
-#include "Level/PLevel.h"
+#include "Level/Race/PLevel.h"
 #include "Platform/Gfx/GfxDirect3D.h"
 #include "Platform/Gfx/GfxRecordingDevice.h"
 #include "Platform/System/PathResolver.h"

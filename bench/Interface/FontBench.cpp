@@ -10,8 +10,8 @@
 #include <string>
 
 #include "BenchBaseline.h"
-#include "Core/PGameObject.h"
-#include "Core/PObject.h"
+#include "Core/Base/PObject.h"
+#include "Core/GameObject/PGameObject.h"
 #include "Interface/PFontManager.h"
 #include "Platform/System/PathResolver.h"
 #include "Render/PRenderObject.h"

@@ -11,8 +11,8 @@
 #include <string>
 
 #include "BenchBaseline.h"
-#include "Core/PObject.h"
-#include "Core/PSettings.h"
+#include "Core/Base/PObject.h"
+#include "Core/Base/PSettings.h"
 #include "Interface/PInterface.h"
 #include "Render/PRenderObject.h"
 

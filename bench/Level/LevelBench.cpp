@@ -27,15 +27,16 @@
 #include <system_error>
 #include <vector>
 
-#include "Core/PInputFile.h"
-#include "Core/PObject.h"
 #include "BenchClock.h"
-#include "Core/PGameObject.h"
-#include "Core/PSettings.h"
-#include "Level/PLevelBranch.h"
-#include "Level/PLevelFile.h"
-#include "Level/PLevelLayout.h"
-#include "Level/PSpline.h"
+#include "Core/Base/PInputFile.h"
+#include "Core/Base/PObject.h"
+#include "Core/Base/PSettings.h"
+#include "Core/GameObject/PGameObject.h"
+#include "Level/Data/PLevelBranch.h"
+#include "Level/Data/PLevelFile.h"
+#include "Level/Data/PLevelLayout.h"
+#include "Level/Data/PSpline.h"
+#include "level/LevelWriter.h"
 #include "Platform/System/AtomicFile.h"
 #include "Platform/System/PathResolver.h"
 #include "Platform/System/Rand.h"
@@ -43,7 +44,6 @@
 #include "Render/PPerspectiveCamera.h"
 #include "Render/PRender.h"
 #include "Render/PRenderObject.h"
-#include "level/LevelWriter.h"
 
 namespace {
 

@@ -11,12 +11,12 @@
 #include <system_error>
 #include <vector>
 
-#include "Core/PInputFile.h"
-#include "Core/PObject.h"
+#include "Core/Base/PInputFile.h"
+#include "Core/Base/PObject.h"
+#include "mesh/MeshWriter.h"
 #include "Platform/System/PathResolver.h"
 #include "Render/PAnimation.h"
 #include "Render/PAnimationCache.h"
-#include "mesh/MeshWriter.h"
 #include "RenderBenchSupport.h"
 
 namespace {

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "Core/PGameObject.h"
-#include "Core/PGlobalTimer.h"
-#include "Core/PObject.h"
-#include "Core/PSettings.h"
+#include "Core/Base/PGlobalTimer.h"
+#include "Core/Base/PObject.h"
+#include "Core/Base/PSettings.h"
+#include "Core/GameObject/PGameObject.h"
 #include "Platform/Gfx/GfxRecordingDevice.h"
 #include "Platform/System/PathResolver.h"
 #include "Platform/System/Rand.h"
@@ -24,8 +24,8 @@
 #include "Render/PMaterial.h"
 #include "Render/PMaterialLibrary.h"
 #include "Render/PParticleRenderObject.h"
-#include "Render/PParticleSystem.h"
 #include "Render/PParticlesManager.h"
+#include "Render/PParticleSystem.h"
 #include "Render/PPerspectiveCamera.h"
 #include "Render/PRender.h"
 #include "Render/PRenderBlock.h"

@@ -10,9 +10,9 @@
 #include <memory>
 #include <vector>
 
-#include "Core/PGameObject.h"
-#include "Core/PObject.h"
-#include "Core/PSettings.h"
+#include "Core/Base/PObject.h"
+#include "Core/Base/PSettings.h"
+#include "Core/GameObject/PGameObject.h"
 #include "Platform/Gfx/GfxRecordingDevice.h"
 #include "Platform/Math/D3DXMath.h"
 #include "Platform/System/PathResolver.h"

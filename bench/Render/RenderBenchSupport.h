@@ -10,8 +10,8 @@
 
 #include "BenchClock.h"
 
-#include "Core/PGameObject.h"
-#include "Core/PObject.h"
+#include "Core/Base/PObject.h"
+#include "Core/GameObject/PGameObject.h"
 #include "Platform/Gfx/GfxRecordingDevice.h"
 #include "Render/PDisplayAdapter.h"
 #include "Render/PMaterialLibrary.h"

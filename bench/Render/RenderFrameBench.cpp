@@ -12,11 +12,11 @@
 #include <memory>
 #include <vector>
 
-#include "Core/PGameObject.h"
-#include "Core/PGlobalTimer.h"
-#include "Core/PObject.h"
-#include "Core/PSettings.h"
-#include "Core/PTaskKernel.h"
+#include "Core/Base/PGlobalTimer.h"
+#include "Core/Base/PObject.h"
+#include "Core/Base/PSettings.h"
+#include "Core/Base/PTaskKernel.h"
+#include "Core/GameObject/PGameObject.h"
 #include "Platform/Gfx/GfxDirect3D.h"
 #include "Platform/Gfx/GfxRecordingDevice.h"
 #include "Platform/System/PathResolver.h"

@@ -16,10 +16,11 @@
 #include <system_error>
 #include <vector>
 
-#include "Core/PGameObject.h"
-#include "Core/PGlobalTimer.h"
-#include "Core/PInputFile.h"
-#include "Core/PObject.h"
+#include "Core/Base/PGlobalTimer.h"
+#include "Core/Base/PInputFile.h"
+#include "Core/Base/PObject.h"
+#include "Core/GameObject/PGameObject.h"
+#include "mesh/MeshWriter.h"
 #include "Platform/Math/D3DXMath.h"
 #include "Platform/System/PathResolver.h"
 #include "Render/PAnimatedObject.h"
@@ -28,7 +29,6 @@
 #include "Render/PPerspectiveCamera.h"
 #include "Render/PRenderObjectLibrary.h"
 #include "Render/PSprite.h"
-#include "mesh/MeshWriter.h"
 #include "RenderBenchSupport.h"
 
 namespace {

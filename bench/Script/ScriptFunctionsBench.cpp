@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "Core/PObject.h"
+#include "Core/Base/PObject.h"
 #include "Platform/System/PathResolver.h"
-#include "Script/PEngineScriptFunctions.h"
-#include "Script/PLuaScript.h"
+#include "Script/Functions/PEngineScriptFunctions.h"
+#include "Script/Host/PLuaScript.h"
 #include "Support/TempDir.h"
 
 namespace {

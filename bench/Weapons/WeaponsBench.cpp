@@ -19,11 +19,11 @@
 #include <vector>
 
 #include "BenchClock.h"
-#include "Core/PGameObject.h"
-#include "Core/PGlobalTimer.h"
-#include "Core/PObject.h"
-#include "Core/PRayQuery.h"
-#include "Level/PLevelBranch.h"
+#include "Core/Base/PGlobalTimer.h"
+#include "Core/Base/PObject.h"
+#include "Core/GameObject/PGameObject.h"
+#include "Core/GameObject/PRayQuery.h"
+#include "Level/Data/PLevelBranch.h"
 #include "Platform/Math/D3DXMath.h"
 #include "Platform/System/Rand.h"
 #include "Render/PRenderObject.h"

@@ -1,6 +1,6 @@
 #include "AI/AI_Task.h"
 
-#include "Core/PGlobalTimer.h"
+#include "Core/Base/PGlobalTimer.h"
 #include "Vehicles/PPlayerCar.h"
 
 AI_Task* g_aiTask = nullptr;

@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "AI/AI_Vehicle.h"
-#include "Core/PRef.h"
-#include "Core/PTask.h"
+#include "Core/Base/PRef.h"
+#include "Core/Base/PTask.h"
 #include "Platform/Math/D3DXTypes.h"
 
 class CPLine;

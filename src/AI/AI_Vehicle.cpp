@@ -4,13 +4,13 @@
 #include <cmath>
 
 #include "AI/AI_Task.h"
-#include "Core/PGeometryHelpers.h"
-#include "Core/PGlobalTimer.h"
-#include "Core/PPhysicData.h"
-#include "Core/PRayQuery.h"
-#include "Level/PLine.h"
-#include "Level/PRaceState.h"
-#include "Level/PSpline.h"
+#include "Core/Base/PGeometryHelpers.h"
+#include "Core/Base/PGlobalTimer.h"
+#include "Core/GameObject/PPhysicData.h"
+#include "Core/GameObject/PRayQuery.h"
+#include "Level/Data/PLine.h"
+#include "Level/Data/PRaceState.h"
+#include "Level/Data/PSpline.h"
 #include "Platform/Math/D3DXMath.h"
 #include "Vehicles/PPlayerCar.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 #include <string>
 
-#include "Core/PObject.h"
-#include "Core/PRef.h"
+#include "Core/Base/PObject.h"
+#include "Core/Base/PRef.h"
 #include "Platform/Math/D3DXTypes.h"
 
 class CPLine;

@@ -2,7 +2,7 @@
 #include <map>
 #include <string>
 
-#include "Core/PObject.h"
+#include "Core/Base/PObject.h"
 
 // The behaviour of an enemy unit: a table of states keyed by number, the current state and how
 // long it has run. The enemy-unit controller tells it when a melee or fire animation starts

@@ -4,16 +4,16 @@
 #include <cmath>
 #include <cstdio>
 
-#include "Core/PGameObject.h"
-#include "Core/PGeometryHelpers.h"
-#include "Core/PPhysicData.h"
-#include "Core/PRayQuery.h"
-#include "Level/PGameData.h"
-#include "Level/PRaceState.h"
+#include "Core/Base/PGeometryHelpers.h"
+#include "Core/GameObject/PGameObject.h"
+#include "Core/GameObject/PPhysicData.h"
+#include "Core/GameObject/PRayQuery.h"
+#include "Level/Data/PGameData.h"
+#include "Level/Data/PRaceState.h"
 #include "Platform/Math/D3DXMath.h"
 #include "Platform/Physics/PhysBody.h"
 #include "Platform/System/Rand.h"
-#include "Script/PScriptManager.h"
+#include "Script/Host/PScriptManager.h"
 #include "Sound/NAudio.h"
 #include "Sound/NSound.h"
 #include "Vehicles/PPlayerCar.h"

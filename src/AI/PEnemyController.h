@@ -4,9 +4,9 @@
 #include <string>
 
 #include "AI/PEnemyBehaviour.h"
-#include "Core/PEnemyControllerBase.h"
-#include "Core/PRef.h"
-#include "Core/PRepresentation.h"
+#include "Core/Base/PEnemyControllerBase.h"
+#include "Core/Base/PRef.h"
+#include "Core/GameObject/PRepresentation.h"
 #include "Platform/Math/D3DXTypes.h"
 
 class CPGameObject;

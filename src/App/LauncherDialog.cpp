@@ -3,7 +3,7 @@
 #include "App/DialogPlacement.h"
 #include "App/OptionsDialog.h"
 #include "App/PWebHost.h"
-#include "Core/PSettings.h"
+#include "Core/Base/PSettings.h"
 #include "Platform/Dialog/DialogBox.h"
 
 namespace {

@@ -2,14 +2,14 @@
 
 #include <cstdio>
 
-#include "Core/PGlobalTimer.h"
-#include "Core/PLog.h"
-#include "Core/PSettings.h"
-#include "Core/PTaskKernel.h"
+#include "Core/Base/PGlobalTimer.h"
+#include "Core/Base/PLog.h"
+#include "Core/Base/PSettings.h"
+#include "Core/Base/PTaskKernel.h"
 #include "Platform/Window/MessageQueue.h"
 #include "Platform/Window/SysWindow.h"
 #include "Render/PRender.h"
-#include "Script/PScriptManager.h"
+#include "Script/Host/PScriptManager.h"
 
 bool g_exiting = false;
 

@@ -5,7 +5,7 @@
 
 #include "App/DialogPlacement.h"
 #include "App/DisplayModes.h"
-#include "Core/PSettings.h"
+#include "Core/Base/PSettings.h"
 #include "Platform/Dialog/DialogBox.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "App/PWindowMessagePump.h"
-#include "Core/PRef.h"
+#include "Core/Base/PRef.h"
 #include "Input/NInput.h"
 #include "Render/PRender.h"
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "Core/PMessagePump.h"
+#include "Core/Base/PMessagePump.h"
 #include "Platform/Window/WindowTypes.h"
 
 // The main loop's message seam over the window layer's message queue: the application hands one

@@ -2,10 +2,10 @@
 
 #include <cstdlib>
 
-#include "Core/PInputFile.h"
-#include "Core/PLog.h"
-#include "Core/PTextReader.h"
-#include "Core/PTokenizer.h"
+#include "Core/Base/PInputFile.h"
+#include "Core/Base/PLog.h"
+#include "Core/Base/PTextReader.h"
+#include "Core/Base/PTokenizer.h"
 #include "Platform/System/PathResolver.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "Core/PLog.h"
+#include "Core/Base/PLog.h"
 #include "DynamicSky/PCloudSet.h"
 #include "DynamicSky/PSkyFile.h"
 #include "DynamicSky/PSkyQuad.h"

@@ -1,6 +1,6 @@
 #include "DynamicSky/SkyKeyframe.h"
 
-#include "Core/PLog.h"
+#include "Core/Base/PLog.h"
 #include "DynamicSky/PSkyFile.h"
 
 namespace {

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "Core/PInputFile.h"
-#include "Core/PLog.h"
+#include "Core/Base/PInputFile.h"
+#include "Core/Base/PLog.h"
 #include "DynamicSky/SkyMath.h"
-#include "Level/PLevel.h"
+#include "Level/Race/PLevel.h"
 #include "Platform/Gfx/GfxTextureLoader.h"
 #include "Platform/Math/D3DXMath.h"
 #include "Platform/System/PathResolver.h"

@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "Core/PLog.h"
-#include "Core/PSettings.h"
-#include "Core/PTaskKernel.h"
-#include "Core/PTokenizer.h"
+#include "Core/Base/PLog.h"
+#include "Core/Base/PSettings.h"
+#include "Core/Base/PTaskKernel.h"
+#include "Core/Base/PTokenizer.h"
 #include "Input/KeyNames.h"
 #include "Input/NInputReceiver.h"
 #include "Platform/Input/InputErrors.h"

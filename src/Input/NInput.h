@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "Core/PTask.h"
+#include "Core/Base/PTask.h"
 #include "Input/NKeyBindings.h"
 #include "Platform/Input/InputTypes.h"
 

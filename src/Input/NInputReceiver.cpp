@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "Core/PSettings.h"
-#include "Script/PScriptManager.h"
+#include "Core/Base/PSettings.h"
+#include "Script/Host/PScriptManager.h"
 
 namespace {
 

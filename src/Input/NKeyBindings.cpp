@@ -3,11 +3,11 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "Core/PInputFile.h"
-#include "Core/PLog.h"
-#include "Core/POutputFile.h"
-#include "Core/PTextReader.h"
-#include "Core/PTokenizer.h"
+#include "Core/Base/PInputFile.h"
+#include "Core/Base/PLog.h"
+#include "Core/Base/POutputFile.h"
+#include "Core/Base/PTextReader.h"
+#include "Core/Base/PTokenizer.h"
 #include "Input/KeyNames.h"
 
 namespace {

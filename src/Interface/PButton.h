@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "Core/PRef.h"
+#include "Core/Base/PRef.h"
 #include "Interface/PWindow.h"
 
 // A window with three looks, each a window of its own read from its own line: normal, hovered

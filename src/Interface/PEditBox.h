@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "Core/PObject.h"
+#include "Core/Base/PObject.h"
 #include "Interface/SPTextEntry.h"
 
 // A line of text typed by the player, drawn through its own text object in a bitmap font with

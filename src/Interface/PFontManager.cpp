@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "Core/PGameObject.h"
-#include "Core/PInputFile.h"
-#include "Core/PLog.h"
-#include "Core/PTextReader.h"
-#include "Core/PTokenizer.h"
+#include "Core/Base/PInputFile.h"
+#include "Core/Base/PLog.h"
+#include "Core/Base/PTextReader.h"
+#include "Core/Base/PTokenizer.h"
+#include "Core/GameObject/PGameObject.h"
 #include "Platform/System/PathResolver.h"
 #include "Render/PMaterial.h"
 #include "Render/PMaterialLibrary.h"

@@ -5,7 +5,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "Core/PRef.h"
+#include "Core/Base/PRef.h"
 #include "Interface/SPFont.h"
 
 class CPGameObject;

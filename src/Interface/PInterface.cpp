@@ -4,27 +4,27 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "Core/PBoundingBox.h"
-#include "Core/PInputFile.h"
-#include "Core/PLog.h"
-#include "Core/PSettings.h"
-#include "Core/PStringHelpers.h"
-#include "Core/PTextReader.h"
-#include "Core/PTokenizer.h"
+#include "Core/Base/PBoundingBox.h"
+#include "Core/Base/PInputFile.h"
+#include "Core/Base/PLog.h"
+#include "Core/Base/PSettings.h"
+#include "Core/Base/PStringHelpers.h"
+#include "Core/Base/PTextReader.h"
+#include "Core/Base/PTokenizer.h"
 #include "Input/NInput.h"
 #include "Interface/PButton.h"
 #include "Interface/PEditBox.h"
 #include "Interface/PFontManager.h"
 #include "Interface/PInterfaceCommandSink.h"
 #include "Interface/PWindow.h"
-#include "Level/PGameData.h"
+#include "Level/Data/PGameData.h"
 #include "Platform/System/PathResolver.h"
 #include "Render/PMaterialLibrary.h"
 #include "Render/PRender.h"
 #include "Render/PRenderBlock.h"
 #include "Render/PRenderObject.h"
-#include "Script/PLuaScript.h"
-#include "Script/PScriptManager.h"
+#include "Script/Host/PLuaScript.h"
+#include "Script/Host/PScriptManager.h"
 
 std::list<CPInterface*> g_interfaces;
 

@@ -5,8 +5,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "Core/PGameObject.h"
-#include "Core/PRef.h"
+#include "Core/Base/PRef.h"
+#include "Core/GameObject/PGameObject.h"
 #include "Interface/PEditBox.h"
 #include "Interface/PWindow.h"
 #include "Interface/SPTextEntry.h"

@@ -1,7 +1,7 @@
 #include "Interface/PInterfaceCommandSink.h"
 
-#include "Script/PLuaScript.h"
-#include "Script/PScriptManager.h"
+#include "Script/Host/PLuaScript.h"
+#include "Script/Host/PScriptManager.h"
 
 namespace {
 

@@ -4,12 +4,12 @@
 #include <cstdlib>
 #include <vector>
 
-#include "Core/PSettings.h"
-#include "Core/PTextReader.h"
-#include "Core/PTokenizer.h"
+#include "Core/Base/PSettings.h"
+#include "Core/Base/PTextReader.h"
+#include "Core/Base/PTokenizer.h"
 #include "Interface/PInterface.h"
 #include "Interface/PInterfaceCommandSink.h"
-#include "Script/PLuaScript.h"
+#include "Script/Host/PLuaScript.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "Core/PObject.h"
+#include "Core/Base/PObject.h"
 #include "Render/PVertex.h"
 
 class CPInterface;

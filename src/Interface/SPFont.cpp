@@ -2,9 +2,9 @@
 
 #include <cstdlib>
 
-#include "Core/PLog.h"
-#include "Core/PTextReader.h"
-#include "Core/PTokenizer.h"
+#include "Core/Base/PLog.h"
+#include "Core/Base/PTextReader.h"
+#include "Core/Base/PTokenizer.h"
 
 namespace {
 

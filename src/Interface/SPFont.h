@@ -2,8 +2,8 @@
 #include <cstddef>
 #include <string>
 
-#include "Core/PObject.h"
-#include "Core/PRef.h"
+#include "Core/Base/PObject.h"
+#include "Core/Base/PRef.h"
 #include "Render/PMaterial.h"
 
 // One bitmap font: a texture holding a grid of 16 x 10 glyph cells, and per character byte the

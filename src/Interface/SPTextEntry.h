@@ -1,8 +1,8 @@
 #pragma once
 #include <string>
 
-#include "Core/PGameObject.h"
-#include "Core/PRef.h"
+#include "Core/Base/PRef.h"
+#include "Core/GameObject/PGameObject.h"
 
 // A text line of an interface screen, or the text part of an edit box: the child object whose
 // render object carries the glyph quads, the font, the top-left corner in screen pixels and the

@@ -5,10 +5,10 @@
 #include <string>
 #include <utility>
 
-#include "Core/PGlobalTimer.h"
-#include "Core/PInputFile.h"
-#include "Core/PLog.h"
-#include "Core/PSettings.h"
+#include "Core/Base/PGlobalTimer.h"
+#include "Core/Base/PInputFile.h"
+#include "Core/Base/PLog.h"
+#include "Core/Base/PSettings.h"
 #include "Platform/Gfx/GfxTextureLoader.h"
 #include "Render/PDxError.h"
 #include "Render/PRender.h"

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "Core/PLog.h"
+#include "Core/Base/PLog.h"
 
 CPVideoPlayer* g_videoPlayer = nullptr;
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "Core/PTask.h"
+#include "Core/Base/PTask.h"
 #include "Platform/Gfx/GfxTypes.h"
 
 // The set-up arithmetic of the video players, kept apart from any decoding.

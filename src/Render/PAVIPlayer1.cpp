@@ -1,6 +1,6 @@
 #include "Render/PAVIPlayer1.h"
 
-#include "Core/PLog.h"
+#include "Core/Base/PLog.h"
 
 CPVideoPlayer1* g_videoPlayer1 = nullptr;
 

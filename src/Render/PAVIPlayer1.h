@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "Core/PTask.h"
+#include "Core/Base/PTask.h"
 #include "Platform/Gfx/GfxTypes.h"
 
 // The second video player: as the first (PAVIPlayer.h, whose set-up arithmetic it shares), into

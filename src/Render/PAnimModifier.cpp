@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "Core/PGlobalTimer.h"
+#include "Core/Base/PGlobalTimer.h"
 
 CPAnimModifier::CPAnimModifier(int columns, int rows, float framesPerSecond)
     : m_columns(columns),

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
-#include "Core/PGameObject.h"
-#include "Core/PGlobalTimer.h"
+#include "Core/Base/PGlobalTimer.h"
+#include "Core/GameObject/PGameObject.h"
 #include "Platform/Math/D3DXMath.h"
 #include "Render/PMaterial.h"
 #include "Render/PVertexModifier.h"
-#include "Script/PScriptFunctions.h"
-#include "Script/PScriptManager.h"
+#include "Script/Host/PScriptFunctions.h"
+#include "Script/Host/PScriptManager.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 #include <unordered_map>
 #include <vector>
 
-#include "Core/PRef.h"
-#include "Core/PRepresentation.h"
+#include "Core/Base/PRef.h"
+#include "Core/GameObject/PRepresentation.h"
 #include "Render/PAnimation.h"
 #include "Render/PRenderable.h"
-#include "Script/PLuaScript.h"
+#include "Script/Host/PLuaScript.h"
 
 class CPGameObject;
 class CPVertexModifier;

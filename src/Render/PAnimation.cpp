@@ -3,8 +3,8 @@
 #include <bit>
 #include <cmath>
 
-#include "Core/PInputFile.h"
-#include "Core/PLog.h"
+#include "Core/Base/PInputFile.h"
+#include "Core/Base/PLog.h"
 #include "Render/PAnimationCache.h"
 
 static_assert(std::endian::native == std::endian::little, "vertices and indices are read as they lie in memory");

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "Core/PBoundingBox.h"
-#include "Core/PObject.h"
+#include "Core/Base/PBoundingBox.h"
+#include "Core/Base/PObject.h"
 #include "Render/PVertex.h"
 
 class CPInputFile;

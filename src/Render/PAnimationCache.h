@@ -2,7 +2,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "Core/PRef.h"
+#include "Core/Base/PRef.h"
 #include "Platform/Math/D3DXTypes.h"
 
 class CPAnimation;

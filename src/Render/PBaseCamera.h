@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "Core/PObject.h"
+#include "Core/Base/PObject.h"
 #include "Platform/Math/D3DXMath.h"
 
 // A plain holder of the matrices the frame gives to the device: the renderer's screen-space

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <utility>
 
-#include "Core/PGlobalTimer.h"
+#include "Core/Base/PGlobalTimer.h"
 #include "Platform/Math/D3DXMath.h"
 #include "Render/PPerspectiveCamera.h"
 

@@ -1,6 +1,6 @@
 #include "Render/PDxError.h"
 
-#include "Core/PLog.h"
+#include "Core/Base/PLog.h"
 #include "Platform/Gfx/GfxErrors.h"
 
 void LogDxError(const char* source, int line, HRESULT result) {

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "Core/PInputFile.h"
-#include "Core/PLog.h"
-#include "Core/PTokenizer.h"
+#include "Core/Base/PInputFile.h"
+#include "Core/Base/PLog.h"
+#include "Core/Base/PTokenizer.h"
 #include "Platform/System/PathResolver.h"
 #include "Render/PDxError.h"
 #include "Render/PEffectManager.h"

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "Core/PObject.h"
+#include "Core/Base/PObject.h"
 #include "Platform/Gfx/GfxEffect.h"
 #include "Platform/Gfx/GfxEffectPool.h"
 #include "Render/PDeviceObject.h"

@@ -1,6 +1,6 @@
 #include "Render/PEffectManager.h"
 
-#include "Core/PLog.h"
+#include "Core/Base/PLog.h"
 #include "Render/PEffect.h"
 
 CPEffectManager* g_effectManager = nullptr;

@@ -2,7 +2,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "Core/PRef.h"
+#include "Core/Base/PRef.h"
 #include "Platform/Gfx/GfxEffect.h"
 #include "Platform/Gfx/GfxEffectPool.h"
 

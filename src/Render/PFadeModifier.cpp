@@ -1,6 +1,6 @@
 #include "Render/PFadeModifier.h"
 
-#include "Core/PGlobalTimer.h"
+#include "Core/Base/PGlobalTimer.h"
 
 void CPFadeModifier::Update(float dt) {
     m_alpha -= dt * m_rate;

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "Core/PGlobalTimer.h"
+#include "Core/Base/PGlobalTimer.h"
 
 CPFlickModifier::CPFlickModifier(float frequency, unsigned char low, unsigned char high)
     : m_frequency(frequency),

@@ -2,8 +2,8 @@
 #include <string>
 #include <vector>
 
-#include "Core/PObject.h"
-#include "Core/PRef.h"
+#include "Core/Base/PObject.h"
+#include "Core/Base/PRef.h"
 #include "Platform/Gfx/GfxDevice.h"
 #include "Render/PDeviceObject.h"
 #include "Render/PRenderable.h"

@@ -4,7 +4,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "Core/PObject.h"
+#include "Core/Base/PObject.h"
 #include "Platform/Gfx/GfxDevice.h"
 #include "Render/PDeviceObject.h"
 

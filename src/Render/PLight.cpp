@@ -1,6 +1,6 @@
 #include "Render/PLight.h"
 
-#include "Core/PGameObject.h"
+#include "Core/GameObject/PGameObject.h"
 
 const D3DLIGHT9& CPLight::GetLight() {
     if (m_owner) {

@@ -1,8 +1,8 @@
 #pragma once
 #include <string>
 
-#include "Core/PObject.h"
-#include "Core/PRepresentation.h"
+#include "Core/Base/PObject.h"
+#include "Core/GameObject/PRepresentation.h"
 #include "Platform/Gfx/GfxTypes.h"
 
 class CPGameObject;

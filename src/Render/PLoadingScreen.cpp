@@ -1,7 +1,7 @@
 #include "Render/PLoadingScreen.h"
 
-#include "Core/PInputFile.h"
-#include "Core/PSettings.h"
+#include "Core/Base/PInputFile.h"
+#include "Core/Base/PSettings.h"
 #include "Platform/Gfx/GfxTextureLoader.h"
 #include "Platform/Math/D3DXMath.h"
 #include "Render/PDxError.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "Core/PRef.h"
+#include "Core/Base/PRef.h"
 
 class CPEffectManager;
 class CPMaterial;

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "Core/PGlobalTimer.h"
+#include "Core/Base/PGlobalTimer.h"
 #include "Platform/System/Rand.h"
 
 CPMovingTexModifier::CPMovingTexModifier(float speedU, float speedV) : m_speedU(speedU), m_speedV(speedV) {

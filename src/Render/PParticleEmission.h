@@ -2,8 +2,8 @@
 #include <memory>
 #include <string>
 
-#include "Core/PObject.h"
-#include "Core/PRef.h"
+#include "Core/Base/PObject.h"
+#include "Core/Base/PRef.h"
 #include "Platform/Math/D3DXTypes.h"
 
 struct SPParticle;

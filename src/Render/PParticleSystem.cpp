@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Core/PGameObject.h"
-#include "Core/PGlobalTimer.h"
+#include "Core/Base/PGlobalTimer.h"
+#include "Core/GameObject/PGameObject.h"
 #include "Platform/Math/D3DXMath.h"
 #include "Platform/System/Rand.h"
 #include "Render/PParticleEmission.h"

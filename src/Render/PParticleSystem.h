@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "Core/PRef.h"
-#include "Core/PRepresentation.h"
-#include "Core/PTask.h"
+#include "Core/Base/PRef.h"
+#include "Core/Base/PTask.h"
+#include "Core/GameObject/PRepresentation.h"
 #include "Render/PParticleSystemDesc.h"
 
 class CPGameObject;

@@ -2,10 +2,10 @@
 
 #include <cstdlib>
 
-#include "Core/PBoundingBox.h"
-#include "Core/PGameObject.h"
-#include "Core/PSettings.h"
-#include "Core/PTokenizer.h"
+#include "Core/Base/PBoundingBox.h"
+#include "Core/Base/PSettings.h"
+#include "Core/Base/PTokenizer.h"
+#include "Core/GameObject/PGameObject.h"
 #include "Render/PParticleSystem.h"
 
 namespace {

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "Core/PRef.h"
+#include "Core/Base/PRef.h"
 
 class CPGameObject;
 

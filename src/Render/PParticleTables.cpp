@@ -3,10 +3,10 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "Core/PInputFile.h"
-#include "Core/PLog.h"
-#include "Core/PTextReader.h"
-#include "Core/PTokenizer.h"
+#include "Core/Base/PInputFile.h"
+#include "Core/Base/PLog.h"
+#include "Core/Base/PTextReader.h"
+#include "Core/Base/PTokenizer.h"
 
 namespace {
 

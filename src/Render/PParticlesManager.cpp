@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "Core/PGameObject.h"
+#include "Core/GameObject/PGameObject.h"
 #include "Platform/System/Rand.h"
 #include "Render/PBillboardList.h"
 #include "Render/PMaterial.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Core/PSettings.h"
+#include "Core/Base/PSettings.h"
 
 CPPerspectiveCamera* g_camera = nullptr;
 

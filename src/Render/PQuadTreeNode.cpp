@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "Core/PGameObject.h"
-#include "Core/PSettings.h"
+#include "Core/Base/PSettings.h"
+#include "Core/GameObject/PGameObject.h"
 #include "Platform/Math/D3DXMath.h"
 #include "Render/PPerspectiveCamera.h"
 #include "Render/PRender.h"

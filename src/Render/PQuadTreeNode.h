@@ -2,8 +2,8 @@
 #include <memory>
 #include <vector>
 
-#include "Core/PAxisBox.h"
-#include "Core/PRef.h"
+#include "Core/Base/PAxisBox.h"
+#include "Core/Base/PRef.h"
 #include "Platform/Math/D3DXTypes.h"
 
 class CPGameObject;

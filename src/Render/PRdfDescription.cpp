@@ -1,8 +1,8 @@
 #include "Render/PRdfDescription.h"
 
-#include "Core/PStringHelpers.h"
-#include "Core/PTextReader.h"
-#include "Core/PTokenizer.h"
+#include "Core/Base/PStringHelpers.h"
+#include "Core/Base/PTextReader.h"
+#include "Core/Base/PTokenizer.h"
 
 namespace {
 

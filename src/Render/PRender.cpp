@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "Core/PGlobalTimer.h"
-#include "Core/PLog.h"
-#include "Core/PSettings.h"
-#include "Core/PTaskKernel.h"
+#include "Core/Base/PGlobalTimer.h"
+#include "Core/Base/PLog.h"
+#include "Core/Base/PSettings.h"
+#include "Core/Base/PTaskKernel.h"
 #include "Render/PBaseCamera.h"
 #include "Render/PDxError.h"
 #include "Render/PEffect.h"

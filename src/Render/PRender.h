@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "Core/PRef.h"
-#include "Core/PTask.h"
+#include "Core/Base/PRef.h"
+#include "Core/Base/PTask.h"
 #include "Platform/Gfx/GfxDirect3D.h"
 #include "Platform/Math/D3DXMath.h"
 #include "Render/Bloom.h"

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "Core/PGameObject.h"
-#include "Core/PGlobalTimer.h"
+#include "Core/Base/PGlobalTimer.h"
+#include "Core/GameObject/PGameObject.h"
 #include "Render/PIVBlock.h"
 #include "Render/PIVertexBuffer.h"
 #include "Render/PLight.h"

@@ -3,8 +3,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "Core/PObject.h"
-#include "Core/PRef.h"
+#include "Core/Base/PObject.h"
+#include "Core/Base/PRef.h"
 #include "Platform/Gfx/GfxDevice.h"
 #include "Render/PDeviceObject.h"
 

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "Core/PGlobalTimer.h"
-#include "Core/PSettings.h"
+#include "Core/Base/PGlobalTimer.h"
+#include "Core/Base/PSettings.h"
 #include "Platform/Math/D3DXMath.h"
 #include "Render/PBaseCamera.h"
 #include "Render/PDxError.h"

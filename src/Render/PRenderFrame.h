@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "Core/PBoundingBox.h"
+#include "Core/Base/PBoundingBox.h"
 #include "Platform/Gfx/GfxDevice.h"
 #include "Platform/Math/D3DXTypes.h"
 #include "Render/PLoadingScreen.h"

@@ -1,7 +1,7 @@
 #pragma once
 #include <unordered_map>
 
-#include "Core/PRef.h"
+#include "Core/Base/PRef.h"
 #include "Platform/Math/D3DXMath.h"
 
 class CPBaseCamera;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "Core/PGameObject.h"
+#include "Core/GameObject/PGameObject.h"
 #include "Platform/Math/D3DXMath.h"
 #include "Render/PMaterial.h"
 #include "Render/PVertexModifier.h"

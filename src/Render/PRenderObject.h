@@ -2,8 +2,8 @@
 #include <string>
 #include <vector>
 
-#include "Core/PRef.h"
-#include "Core/PRepresentation.h"
+#include "Core/Base/PRef.h"
+#include "Core/GameObject/PRepresentation.h"
 #include "Platform/Math/D3DXTypes.h"
 #include "Render/PRenderable.h"
 

@@ -5,14 +5,14 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "Core/PFileFinder.h"
-#include "Core/PGameObject.h"
-#include "Core/PInputFile.h"
-#include "Core/PLog.h"
-#include "Core/PPartAnimation.h"
-#include "Core/PPhysicData.h"
-#include "Core/PStringHelpers.h"
-#include "Core/PTokenizer.h"
+#include "Core/Base/PFileFinder.h"
+#include "Core/Base/PInputFile.h"
+#include "Core/Base/PLog.h"
+#include "Core/Base/PStringHelpers.h"
+#include "Core/Base/PTokenizer.h"
+#include "Core/GameObject/PGameObject.h"
+#include "Core/GameObject/PPartAnimation.h"
+#include "Core/GameObject/PPhysicData.h"
 #include "Platform/Math/D3DXMath.h"
 #include "Render/PAnimatedObject.h"
 #include "Render/PAnimation.h"
@@ -25,7 +25,7 @@
 #include "Render/PRenderObject.h"
 #include "Render/PSprite.h"
 #include "Render/PVertexModifier.h"
-#include "Script/PScriptManager.h"
+#include "Script/Host/PScriptManager.h"
 
 static_assert(std::endian::native == std::endian::little, "vertices and indices are read as they lie in memory");
 

@@ -3,7 +3,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "Core/PRef.h"
+#include "Core/Base/PRef.h"
 #include "Platform/Math/D3DXTypes.h"
 #include "Render/PRdfDescription.h"
 

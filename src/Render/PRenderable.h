@@ -1,8 +1,8 @@
 #pragma once
 #include <cstdint>
 
-#include "Core/PObject.h"
-#include "Core/PRef.h"
+#include "Core/Base/PObject.h"
+#include "Core/Base/PRef.h"
 #include "Render/PVertex.h"
 
 class CPMaterial;

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "Core/PStringHelpers.h"
+#include "Core/Base/PStringHelpers.h"
 #include "Render/PVertex.h"
 
 CPStaticMeshTable::~CPStaticMeshTable() {

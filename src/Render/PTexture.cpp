@@ -2,10 +2,10 @@
 
 #include <cstdio>
 
-#include "Core/PInputFile.h"
-#include "Core/PLog.h"
-#include "Core/PSettings.h"
-#include "Core/PTokenizer.h"
+#include "Core/Base/PInputFile.h"
+#include "Core/Base/PLog.h"
+#include "Core/Base/PSettings.h"
+#include "Core/Base/PTokenizer.h"
 #include "Platform/Gfx/GfxTextureLoader.h"
 #include "Platform/System/PathResolver.h"
 #include "Render/PDxError.h"

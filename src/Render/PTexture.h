@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "Core/PObject.h"
+#include "Core/Base/PObject.h"
 #include "Platform/Gfx/GfxDevice.h"
 
 // One texture, 2D or cube map, read from Data\Textures and named by a texture specifier: a file

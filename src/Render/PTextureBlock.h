@@ -2,8 +2,8 @@
 #include <string>
 #include <vector>
 
-#include "Core/PObject.h"
-#include "Core/PRef.h"
+#include "Core/Base/PObject.h"
+#include "Core/Base/PRef.h"
 
 class CPTexture;
 

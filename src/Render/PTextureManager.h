@@ -4,7 +4,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "Core/PRef.h"
+#include "Core/Base/PRef.h"
 
 class CPTexture;
 class CPTextureBlock;

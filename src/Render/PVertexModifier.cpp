@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
-#include "Core/PLog.h"
-#include "Core/PStringHelpers.h"
+#include "Core/Base/PLog.h"
+#include "Core/Base/PStringHelpers.h"
 #include "Render/PAnimModifier.h"
 #include "Render/PEnvironmentModifier.h"
 #include "Render/PFadeModifier.h"

@@ -2,13 +2,13 @@
 
 #include <cmath>
 
-#include "Level/PCamera.h"
-#include "Level/PCinemaCamera.h"
-#include "Level/PLevel.h"
+#include "Level/Race/PCamera.h"
+#include "Level/Race/PCinemaCamera.h"
+#include "Level/Race/PLevel.h"
 #include "Platform/System/Rand.h"
 #include "Render/PPerspectiveCamera.h"
 #include "Render/PRender.h"
-#include "Script/PScriptArguments.h"
+#include "Script/Host/PScriptArguments.h"
 #include "ScriptApi/PGameScriptConventions.h"
 #include "Vehicles/PPlayerCar.h"
 

@@ -4,16 +4,16 @@
 #include <cmath>
 #include <string>
 
-#include "Core/PBoundingBox.h"
-#include "Core/PPhysicData.h"
-#include "Core/PSettings.h"
-#include "Level/PCamera.h"
-#include "Level/PGameData.h"
-#include "Level/PLevel.h"
+#include "Core/Base/PBoundingBox.h"
+#include "Core/Base/PSettings.h"
+#include "Core/GameObject/PPhysicData.h"
+#include "Level/Data/PGameData.h"
+#include "Level/Race/PCamera.h"
+#include "Level/Race/PLevel.h"
 #include "Platform/Math/D3DXMath.h"
 #include "Platform/Physics/PhysBody.h"
 #include "Render/PPerspectiveCamera.h"
-#include "Script/PScriptArguments.h"
+#include "Script/Host/PScriptArguments.h"
 #include "ScriptApi/PGameScriptConventions.h"
 #include "Vehicles/PCar.h"
 #include "Vehicles/PPhysics.h"

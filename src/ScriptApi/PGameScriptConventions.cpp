@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "Interface/PInterface.h"
-#include "Script/PScriptArguments.h"
+#include "Script/Host/PScriptArguments.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <lua.hpp>
 
-// What the game's script functions share beyond Script/PScriptArguments.h (argument kinds and
+// What the game's script functions share beyond Script/Host/PScriptArguments.h (argument kinds and
 // the rule to raise errors before anything with a destructor exists).
 //
 // Argument kinds as the game's functions use them: a required text (string or number, any other

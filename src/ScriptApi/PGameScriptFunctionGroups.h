@@ -1,5 +1,5 @@
 #pragma once
-#include "Script/PScriptFunctions.h"
+#include "Script/Host/PScriptFunctions.h"
 
 // The game's script functions by topic. Each group is a registration list (name and C function,
 // closed by a null entry) defined in the group's own source file beside its functions; the

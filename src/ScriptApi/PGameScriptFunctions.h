@@ -1,5 +1,5 @@
 #pragma once
-#include "Script/PScriptFunctions.h"
+#include "Script/Host/PScriptFunctions.h"
 
 // The game's two tables of script functions, each closed by a null entry: the first (264
 // entries) is installed as ScriptFunctionTable::GAME, the second (53) as GAME2, registered in

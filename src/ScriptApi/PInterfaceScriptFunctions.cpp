@@ -2,13 +2,13 @@
 
 #include <string>
 
-#include "Core/PStringHelpers.h"
+#include "Core/Base/PStringHelpers.h"
 #include "Interface/PEditBox.h"
 #include "Interface/PFontManager.h"
 #include "Interface/PInterface.h"
-#include "Level/PGameData.h"
-#include "Script/PEngineScriptFunctions.h"
-#include "Script/PScriptArguments.h"
+#include "Level/Data/PGameData.h"
+#include "Script/Functions/PEngineScriptFunctions.h"
+#include "Script/Host/PScriptArguments.h"
 #include "ScriptApi/PGameScriptConventions.h"
 
 // The functions that create and run interface screens. Each takes the screen as its first

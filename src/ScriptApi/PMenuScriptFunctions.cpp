@@ -4,16 +4,16 @@
 #include <cstdio>
 #include <string>
 
-#include "Core/PInputFile.h"
-#include "Core/PTask.h"
+#include "Core/Base/PInputFile.h"
+#include "Core/Base/PTask.h"
 #include "Interface/PInterface.h"
-#include "Level/PLevel.h"
+#include "Level/Race/PLevel.h"
 #include "Platform/Gfx/GfxImageCodec.h"
 #include "Platform/System/PathResolver.h"
 #include "Platform/System/ShellOpener.h"
 #include "Render/PPerspectiveCamera.h"
 #include "Render/PRender.h"
-#include "Script/PScriptArguments.h"
+#include "Script/Host/PScriptArguments.h"
 #include "ScriptApi/PGameScriptConventions.h"
 #include "Vehicles/PCar.h"
 #include "Vehicles/PPlayerCar.h"

@@ -3,11 +3,11 @@
 #include <array>
 #include <string>
 
-#include "Core/PRef.h"
-#include "Core/PSettings.h"
-#include "Level/PGameData.h"
-#include "Level/PLevel.h"
-#include "Script/PScriptArguments.h"
+#include "Core/Base/PRef.h"
+#include "Core/Base/PSettings.h"
+#include "Level/Data/PGameData.h"
+#include "Level/Race/PLevel.h"
+#include "Script/Host/PScriptArguments.h"
 #include "ScriptApi/PGameScriptConventions.h"
 #include "Vehicles/PPlayerCar.h"
 

@@ -3,14 +3,14 @@
 #include <string>
 #include <type_traits>
 
-#include "Core/PGlobalTimer.h"
-#include "Core/PSettings.h"
-#include "Core/PTaskKernel.h"
-#include "Level/PGameData.h"
-#include "Level/PLevel.h"
+#include "Core/Base/PGlobalTimer.h"
+#include "Core/Base/PSettings.h"
+#include "Core/Base/PTaskKernel.h"
+#include "Level/Data/PGameData.h"
+#include "Level/Race/PLevel.h"
 #include "Render/PParticlesManager.h"
-#include "Script/PScriptArguments.h"
-#include "Script/PScriptManager.h"
+#include "Script/Host/PScriptArguments.h"
+#include "Script/Host/PScriptManager.h"
 #include "ScriptApi/PGameScriptConventions.h"
 
 // The level's life cycle, the rules of the coming race, the career counters of the game data and

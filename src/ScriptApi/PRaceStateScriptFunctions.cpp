@@ -7,10 +7,10 @@
 #include <tuple>
 #include <vector>
 
-#include "Level/PGameData.h"
-#include "Level/PLevel.h"
+#include "Level/Data/PGameData.h"
+#include "Level/Race/PLevel.h"
 #include "Platform/Math/D3DXMath.h"
-#include "Script/PScriptArguments.h"
+#include "Script/Host/PScriptArguments.h"
 #include "ScriptApi/PGameScriptConventions.h"
 #include "Vehicles/PPlayerCar.h"
 

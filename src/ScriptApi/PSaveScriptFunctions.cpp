@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "Level/PSaveGames.h"
+#include "Level/Race/PSaveGames.h"
 #include "ScriptApi/PGameScriptConventions.h"
 
-// The save games of Level/PSaveGames.h. Nothing is reported to the script: a save that cannot be
+// The save games of Level/Race/PSaveGames.h. Nothing is reported to the script: a save that cannot be
 // written or read leaves a diagnostic line only. The file names a script passes are taken only
 // as one of the three slot names ("save0.sav" to "save2.sav", any letter case); any other name
 // is refused, so a script cannot reach other files.

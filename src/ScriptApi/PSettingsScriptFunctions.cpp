@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "Core/PGlobalTimer.h"
-#include "Core/PSettings.h"
+#include "Core/Base/PGlobalTimer.h"
+#include "Core/Base/PSettings.h"
 #include "Input/NInput.h"
 #include "Platform/Audio/SoundTypes.h"
-#include "Script/PScriptArguments.h"
+#include "Script/Host/PScriptArguments.h"
 #include "ScriptApi/PGameScriptConventions.h"
 #include "Sound/NAudio.h"
 #include "Sound/NSound.h"

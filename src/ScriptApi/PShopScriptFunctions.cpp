@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "Level/PGameData.h"
-#include "Script/PScriptArguments.h"
+#include "Level/Data/PGameData.h"
+#include "Script/Host/PScriptArguments.h"
 #include "ScriptApi/PGameScriptConventions.h"
 
 // Money, the shop's seven catalogues and the car set-ups of the game data: the shop set-up the

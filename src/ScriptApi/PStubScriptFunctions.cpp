@@ -1,6 +1,6 @@
 #include "ScriptApi/PGameScriptFunctionGroups.h"
 
-#include "Script/PScriptArguments.h"
+#include "Script/Host/PScriptArguments.h"
 #include "ScriptApi/PGameScriptConventions.h"
 
 // Functions the scripts call that have no effect in this game: the log, the score table, debug

@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "Level/PGameData.h"
-#include "Level/PLevel.h"
-#include "Level/PLine.h"
-#include "Level/PSpline.h"
+#include "Level/Data/PGameData.h"
+#include "Level/Data/PLine.h"
+#include "Level/Data/PSpline.h"
+#include "Level/Race/PLevel.h"
 #include "Platform/Math/D3DXMath.h"
 #include "Platform/System/Rand.h"
-#include "Script/PScriptArguments.h"
+#include "Script/Host/PScriptArguments.h"
 #include "ScriptApi/PGameScriptConventions.h"
 #include "Vehicles/PPlayerCar.h"
 

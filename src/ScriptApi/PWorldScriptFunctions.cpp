@@ -5,18 +5,18 @@
 #include <string>
 #include <vector>
 
-#include "Core/PGameObject.h"
-#include "Core/PPhysicData.h"
-#include "Core/PRayQuery.h"
-#include "Core/PRepresentation.h"
-#include "Core/PSettings.h"
-#include "Level/PCamera.h"
-#include "Level/PGameData.h"
-#include "Level/PLevel.h"
+#include "Core/Base/PSettings.h"
+#include "Core/GameObject/PGameObject.h"
+#include "Core/GameObject/PPhysicData.h"
+#include "Core/GameObject/PRayQuery.h"
+#include "Core/GameObject/PRepresentation.h"
+#include "Level/Data/PGameData.h"
+#include "Level/Race/PCamera.h"
+#include "Level/Race/PLevel.h"
 #include "Platform/Physics/PhysBody.h"
 #include "Render/PPerspectiveCamera.h"
-#include "Script/PLuaScript.h"
-#include "Script/PScriptArguments.h"
+#include "Script/Host/PLuaScript.h"
+#include "Script/Host/PScriptArguments.h"
 #include "ScriptApi/PGameScriptConventions.h"
 #include "Vehicles/PPlayerCar.h"
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <unordered_map>
 
-#include "Core/PLog.h"
-#include "Core/PRef.h"
+#include "Core/Base/PLog.h"
+#include "Core/Base/PRef.h"
 #include "Platform/Audio/SoundTypes.h"
 #include "Platform/Math/D3DXTypes.h"
 #include "Sound/NSound.h"   // the table and the calls hold sounds by counted reference

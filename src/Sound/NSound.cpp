@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "Core/PLog.h"
-#include "Core/PSettings.h"
+#include "Core/Base/PLog.h"
+#include "Core/Base/PSettings.h"
 #include "Platform/Audio/SoundBuffer.h"
 #include "Platform/Audio/SoundDevice.h"
 #include "Platform/System/Clock.h"

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "Core/PObject.h"
+#include "Core/Base/PObject.h"
 #include "Platform/Audio/SoundTypes.h"
 
 class CNSound;

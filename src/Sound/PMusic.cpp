@@ -3,7 +3,7 @@
 #include "Platform/Audio/MusicStream.h"
 #include "Platform/Audio/SoundDevice.h"
 #include "Platform/System/PathResolver.h"
-#include "Script/PScriptManager.h"
+#include "Script/Host/PScriptManager.h"
 #include "Sound/NAudio.h"
 #include "Sound/NSound.h"
 #include "Sound/SoundErrorLog.h"

@@ -2,7 +2,7 @@
 #include <memory>
 #include <string>
 
-#include "Core/PTask.h"
+#include "Core/Base/PTask.h"
 #include "Platform/System/WinTypes.h"
 
 class CMusicStream;

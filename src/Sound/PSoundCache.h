@@ -3,7 +3,7 @@
 #include <utility>
 #include <vector>
 
-#include "Core/PRef.h"
+#include "Core/Base/PRef.h"
 
 class CNSound;
 class CSoundDevice;

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "Core/PLog.h"
+#include "Core/Base/PLog.h"
 #include "Platform/System/PathResolver.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "Sound/SoundErrorLog.h"
 
-#include "Core/PLog.h"
+#include "Core/Base/PLog.h"
 #include "Platform/Audio/SoundTypes.h"
 
 void LogSoundError(int level, const char* file, int line, HRESULT hr) {

@@ -2,8 +2,8 @@
 #include <functional>
 #include <string>
 
-#include "Core/PCarBase.h"
-#include "Core/PRef.h"
+#include "Core/Base/PCarBase.h"
+#include "Core/Base/PRef.h"
 #include "Platform/Math/D3DXTypes.h"
 #include "Platform/Physics/PControllerCallback.h"
 

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Core/PGameObject.h"
-#include "Core/PGeometryHelpers.h"
-#include "Core/PGlobalTimer.h"
-#include "Core/PPhysicData.h"
-#include "Core/PRayQuery.h"
-#include "Core/PSettings.h"
-#include "Level/PRaceState.h"
+#include "Core/Base/PGeometryHelpers.h"
+#include "Core/Base/PGlobalTimer.h"
+#include "Core/Base/PSettings.h"
+#include "Core/GameObject/PGameObject.h"
+#include "Core/GameObject/PPhysicData.h"
+#include "Core/GameObject/PRayQuery.h"
+#include "Level/Data/PRaceState.h"
 #include "Platform/Math/D3DXMath.h"
 #include "Platform/Physics/PhysBody.h"
 #include "Platform/Physics/PhysTypes.h"

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Core/PGameObject.h"
-#include "Core/PGlobalTimer.h"
-#include "Core/PLog.h"
-#include "Core/PPhysicData.h"
-#include "Level/PRaceState.h"
+#include "Core/Base/PGlobalTimer.h"
+#include "Core/Base/PLog.h"
+#include "Core/GameObject/PGameObject.h"
+#include "Core/GameObject/PPhysicData.h"
+#include "Level/Data/PRaceState.h"
 #include "Platform/Math/D3DXMath.h"
 #include "Platform/Physics/PhysBody.h"
 #include "Platform/Physics/PhysSimulator.h"

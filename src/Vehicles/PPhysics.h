@@ -6,9 +6,9 @@
 #include <unordered_set>
 #include <vector>
 
-#include "Core/PPhysicData.h"
-#include "Core/PRef.h"
-#include "Core/PTask.h"
+#include "Core/Base/PRef.h"
+#include "Core/Base/PTask.h"
+#include "Core/GameObject/PPhysicData.h"
 #include "Platform/Math/D3DXTypes.h"
 #include "Vehicles/PTerrainGrid.h"
 

@@ -2,9 +2,9 @@
 #include <functional>
 #include <string>
 
-#include "Core/PGameObject.h"
-#include "Level/PGameObjectSet.h"
-#include "Level/PShopCatalogue.h"
+#include "Core/GameObject/PGameObject.h"
+#include "Level/Data/PGameObjectSet.h"
+#include "Level/Data/PShopCatalogue.h"
 #include "Platform/Math/D3DXTypes.h"
 
 class CPCar;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Core/PLog.h"
+#include "Core/Base/PLog.h"
 #include "Render/PVertex.h"
 
 namespace {

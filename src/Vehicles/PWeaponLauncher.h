@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "Core/PRef.h"
+#include "Core/Base/PRef.h"
 #include "Platform/Math/D3DXTypes.h"
 
 class CPGameObject;

@@ -1,7 +1,7 @@
 #include "Weapons/PBeamShot.h"
 
-#include "Core/PGlobalTimer.h"
-#include "Core/PRayQuery.h"
+#include "Core/Base/PGlobalTimer.h"
+#include "Core/GameObject/PRayQuery.h"
 #include "Platform/Math/D3DXMath.h"
 #include "Render/PMaterial.h"
 #include "Render/PRenderObject.h"

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "Core/PGlobalTimer.h"
-#include "Level/PGameData.h"
-#include "Level/PRaceState.h"
+#include "Core/Base/PGlobalTimer.h"
+#include "Level/Data/PGameData.h"
+#include "Level/Data/PRaceState.h"
 #include "Sound/NSound.h"
 #include "Vehicles/PPlayerCar.h"
 

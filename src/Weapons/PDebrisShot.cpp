@@ -1,6 +1,6 @@
 #include "Weapons/PDebrisShot.h"
 
-#include "Core/PPhysicData.h"
+#include "Core/GameObject/PPhysicData.h"
 #include "Platform/Physics/PhysBody.h"
 #include "Vehicles/PPhysics.h"
 

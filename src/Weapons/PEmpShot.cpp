@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "Core/PGlobalTimer.h"
-#include "Core/PRepresentation.h"
-#include "Core/PTokenizer.h"
-#include "Level/PRaceState.h"
+#include "Core/Base/PGlobalTimer.h"
+#include "Core/Base/PTokenizer.h"
+#include "Core/GameObject/PRepresentation.h"
+#include "Level/Data/PRaceState.h"
 #include "Platform/Math/D3DXMath.h"
 
 namespace {

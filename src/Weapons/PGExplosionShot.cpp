@@ -1,7 +1,7 @@
 #include "Weapons/PGExplosionShot.h"
 
-#include "Core/PGlobalTimer.h"
-#include "Core/PTokenizer.h"
+#include "Core/Base/PGlobalTimer.h"
+#include "Core/Base/PTokenizer.h"
 #include "Platform/Math/D3DXMath.h"
 #include "Render/PParticleEmission.h"
 #include "Render/PSprite.h"

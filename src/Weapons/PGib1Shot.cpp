@@ -1,7 +1,7 @@
 #include "Weapons/PGib1Shot.h"
 
-#include "Core/PAxisBox.h"
-#include "Core/PGlobalTimer.h"
+#include "Core/Base/PAxisBox.h"
+#include "Core/Base/PGlobalTimer.h"
 #include "Platform/System/Rand.h"
 
 namespace {

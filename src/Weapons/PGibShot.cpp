@@ -1,7 +1,7 @@
 #include "Weapons/PGibShot.h"
 
-#include "Core/PGlobalTimer.h"
-#include "Core/PTokenizer.h"
+#include "Core/Base/PGlobalTimer.h"
+#include "Core/Base/PTokenizer.h"
 #include "Render/PRenderObjectLibrary.h"
 
 namespace {

@@ -1,8 +1,8 @@
 #include "Weapons/PLightningShot.h"
 
-#include "Core/PGlobalTimer.h"
-#include "Core/PRayQuery.h"
-#include "Level/PRaceState.h"
+#include "Core/Base/PGlobalTimer.h"
+#include "Core/GameObject/PRayQuery.h"
+#include "Level/Data/PRaceState.h"
 
 bool CPLightningShot::Update() {
     CPRef<CPGameObject> hit;

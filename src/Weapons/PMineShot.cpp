@@ -1,9 +1,9 @@
 #include "Weapons/PMineShot.h"
 
-#include "Core/PGlobalTimer.h"
-#include "Core/PPhysicData.h"
-#include "Level/PGameData.h"
-#include "Level/PRaceState.h"
+#include "Core/Base/PGlobalTimer.h"
+#include "Core/GameObject/PPhysicData.h"
+#include "Level/Data/PGameData.h"
+#include "Level/Data/PRaceState.h"
 #include "Platform/Physics/PhysBody.h"
 #include "Vehicles/PPhysics.h"
 

@@ -2,7 +2,7 @@
 #include <cstddef>
 #include <string>
 
-#include "Level/PShopCatalogue.h"
+#include "Level/Data/PShopCatalogue.h"
 #include "Weapons/PShot.h"
 
 // A mine thrown onto the track as a rigid body (the launch direction is the throw's impulse).

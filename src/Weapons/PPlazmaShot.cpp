@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "Core/PGlobalTimer.h"
+#include "Core/Base/PGlobalTimer.h"
 #include "Platform/Math/D3DXMath.h"
 #include "Render/PMaterial.h"
 #include "Render/PSprite.h"

@@ -2,10 +2,10 @@
 
 #include <cstdio>
 
-#include "Core/PRayQuery.h"
-#include "Script/PLuaScript.h"
-#include "Script/PScriptFunctions.h"
-#include "Script/PScriptManager.h"
+#include "Core/GameObject/PRayQuery.h"
+#include "Script/Host/PLuaScript.h"
+#include "Script/Host/PScriptFunctions.h"
+#include "Script/Host/PScriptManager.h"
 
 bool CPRocketBase::Init(const CPShotParameters& parameters) {
     LoadModel(Parameter(parameters, 0));

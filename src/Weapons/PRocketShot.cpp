@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "Core/PGlobalTimer.h"
-#include "Core/PRayQuery.h"
+#include "Core/Base/PGlobalTimer.h"
+#include "Core/GameObject/PRayQuery.h"
 #include "Platform/Math/D3DXMath.h"
 
 namespace {

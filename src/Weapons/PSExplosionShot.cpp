@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "Core/PAxisBox.h"
-#include "Core/PGeometryHelpers.h"
-#include "Core/PGlobalTimer.h"
-#include "Core/PPhysicData.h"
-#include "Core/PTokenizer.h"
-#include "Level/PRaceState.h"
+#include "Core/Base/PAxisBox.h"
+#include "Core/Base/PGeometryHelpers.h"
+#include "Core/Base/PGlobalTimer.h"
+#include "Core/Base/PTokenizer.h"
+#include "Core/GameObject/PPhysicData.h"
+#include "Level/Data/PRaceState.h"
 #include "Platform/Math/D3DXMath.h"
 #include "Render/PMaterial.h"
 #include "Render/PParticleEmission.h"

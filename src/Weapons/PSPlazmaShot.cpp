@@ -1,7 +1,7 @@
 #include "Weapons/PSPlazmaShot.h"
 
-#include "Core/PGlobalTimer.h"
-#include "Core/PRayQuery.h"
+#include "Core/Base/PGlobalTimer.h"
+#include "Core/GameObject/PRayQuery.h"
 #include "Platform/Math/D3DXMath.h"
 #include "Render/PLight.h"
 #include "Render/PMaterial.h"

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Core/PGeometryHelpers.h"
-#include "Core/PGlobalTimer.h"
-#include "Core/PRayQuery.h"
-#include "Level/PGameObjectSet.h"
-#include "Level/PRaceState.h"
+#include "Core/Base/PGeometryHelpers.h"
+#include "Core/Base/PGlobalTimer.h"
+#include "Core/GameObject/PRayQuery.h"
+#include "Level/Data/PGameObjectSet.h"
+#include "Level/Data/PRaceState.h"
 #include "Platform/Math/D3DXMath.h"
 #include "Vehicles/PPlayerCar.h"
 

@@ -4,12 +4,12 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "Core/PGeometryHelpers.h"
-#include "Core/PLog.h"
-#include "Core/PPhysicData.h"
-#include "Core/PRayQuery.h"
-#include "Core/PTokenizer.h"
-#include "Level/PRaceState.h"
+#include "Core/Base/PGeometryHelpers.h"
+#include "Core/Base/PLog.h"
+#include "Core/Base/PTokenizer.h"
+#include "Core/GameObject/PPhysicData.h"
+#include "Core/GameObject/PRayQuery.h"
+#include "Level/Data/PRaceState.h"
 #include "Platform/Math/D3DXMath.h"
 #include "Platform/Physics/PhysBody.h"
 #include "Platform/System/Rand.h"
@@ -21,7 +21,7 @@
 #include "Render/PRender.h"
 #include "Render/PRenderObject.h"
 #include "Render/PRenderObjectLibrary.h"
-#include "Script/PScriptManager.h"
+#include "Script/Host/PScriptManager.h"
 #include "Sound/NAudio.h"
 #include "Sound/NSound.h"
 #include "Sound/PSoundCache.h"

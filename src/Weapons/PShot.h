@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "Core/PGameObject.h"
-#include "Core/PRef.h"
+#include "Core/Base/PRef.h"
+#include "Core/GameObject/PGameObject.h"
 #include "Platform/Gfx/GfxTypes.h"
 #include "Platform/Math/D3DXTypes.h"
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "Core/PGeometryHelpers.h"
+#include "Core/Base/PGeometryHelpers.h"
 #include "Platform/Math/D3DXMath.h"
 #include "Platform/System/Rand.h"
 #include "Render/PParticleEmission.h"

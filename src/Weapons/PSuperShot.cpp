@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "Core/PGlobalTimer.h"
-#include "Core/PSettings.h"
+#include "Core/Base/PGlobalTimer.h"
+#include "Core/Base/PSettings.h"
 #include "Render/PMaterial.h"
 #include "Render/PRenderObject.h"
-#include "Script/PScriptManager.h"
+#include "Script/Host/PScriptManager.h"
 #include "Sound/NAudio.h"
 #include "Sound/NSound.h"
 

@@ -4,9 +4,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "Core/PLog.h"
-#include "Core/PRef.h"
-#include "Core/PTask.h"
+#include "Core/Base/PLog.h"
+#include "Core/Base/PRef.h"
+#include "Core/Base/PTask.h"
 #include "Platform/Math/D3DXTypes.h"
 #include "Vehicles/PWeaponLauncher.h"
 

@@ -7,9 +7,9 @@
 #include "AI/AI_Task.h"
 #include "AI/AI_Vehicle.h"
 #include "AiTestSupport.h"
-#include "Core/PGlobalTimer.h"
-#include "Core/PObject.h"
-#include "Core/PPhysicData.h"
+#include "Core/Base/PGlobalTimer.h"
+#include "Core/Base/PObject.h"
+#include "Core/GameObject/PPhysicData.h"
 
 using aitest::CFakeRace;
 using aitest::CRecordingCar;

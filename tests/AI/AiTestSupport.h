@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "Core/PBoundingBox.h"
-#include "Core/PGameObject.h"
-#include "Core/PRayQuery.h"
-#include "Level/PLevel.h"
-#include "Level/PLevelFile.h"
-#include "Level/PSpline.h"
+#include "Core/Base/PBoundingBox.h"
+#include "Core/GameObject/PGameObject.h"
+#include "Core/GameObject/PRayQuery.h"
+#include "Level/Data/PLevelFile.h"
+#include "Level/Data/PSpline.h"
+#include "Level/Race/PLevel.h"
 #include "Vehicles/PPlayerCar.h"
 
 namespace aitest {

@@ -1,19 +1,19 @@
 #pragma once
 // What a run of the application leaves to the end of the process: the tests take it down
 // themselves, in the order the process would.
-#include "Core/PObject.h"
-#include "Core/PPackArchive.h"
-#include "Core/PSettings.h"
-#include "Core/PTaskKernel.h"
+#include "Core/Base/PObject.h"
+#include "Core/Base/PPackArchive.h"
+#include "Core/Base/PSettings.h"
+#include "Core/Base/PTaskKernel.h"
 #include "Interface/PFontManager.h"
-#include "Level/PGameData.h"
+#include "Level/Data/PGameData.h"
 #include "Platform/System/PathResolver.h"
 #include "Platform/Window/SysWindow.h"
 #include "Render/PAnimationCache.h"
 #include "Render/PMaterialLibrary.h"
 #include "Render/PRenderObjectLibrary.h"
 #include "Render/RenderTestSupport.h"
-#include "Script/PScriptManager.h"
+#include "Script/Host/PScriptManager.h"
 #include "Sound/NAudio.h"
 
 namespace apptest {

@@ -3,7 +3,7 @@
 
 #include "App/DisplayModes.h"
 #include "App/PWebHost.h"
-#include "Core/PSettings.h"
+#include "Core/Base/PSettings.h"
 #include "Platform/Dialog/DialogRecorder.h"
 #include "Platform/System/PathResolver.h"
 #include "Support/TempDir.h"

@@ -23,10 +23,10 @@
 
 #include "App/LauncherDialog.h"
 #include "App/PWebHost.h"
-#include "Core/PSettings.h"
+#include "App/XvfbTestSupport.h"
+#include "Core/Base/PSettings.h"
 #include "Platform/Dialog/DialogBox.h"
 #include "Support/TempDir.h"
-#include "App/XvfbTestSupport.h"
 
 // Last: Xlib defines macros (None, Bool, Status) that clash with other headers.
 #include <X11/Xlib.h>

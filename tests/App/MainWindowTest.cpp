@@ -11,15 +11,15 @@
 #include <gtest/gtest.h>
 
 #include "App/PWindowMessagePump.h"
-#include "Core/PGlobalTimer.h"
-#include "Core/PSettings.h"
-#include "Core/PTaskKernel.h"
+#include "Core/Base/PGlobalTimer.h"
+#include "Core/Base/PSettings.h"
+#include "Core/Base/PTaskKernel.h"
 #include "Platform/System/PathResolver.h"
 #include "Platform/Window/MessageQueue.h"
 #include "Platform/Window/SysWindow.h"
 #include "Render/PDeviceObject.h"
 #include "Render/PRender.h"
-#include "Script/PScriptManager.h"
+#include "Script/Host/PScriptManager.h"
 #include "Support/TempDir.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "Core/PLog.h"
+#include "Core/Base/PLog.h"
 #include "Render/RenderTestSupport.h"
 
 namespace {

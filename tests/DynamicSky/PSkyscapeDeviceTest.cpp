@@ -7,10 +7,10 @@
 #include <fstream>
 #include <iterator>
 
-#include "Core/PPackArchive.h"
-#include "Core/PTaskKernel.h"
-#include "Platform/System/PathResolver.h"
+#include "Core/Base/PPackArchive.h"
+#include "Core/Base/PTaskKernel.h"
 #include "DynamicSky/PSkyQuad.h"
+#include "Platform/System/PathResolver.h"
 #include "Render/PPerspectiveCamera.h"
 #include "SkyTestSupport.h"
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "DynamicSky/PSkyscape.h"
-#include "Level/PLevel.h"
+#include "Level/Race/PLevel.h"
 #include "Platform/System/Rand.h"
 #include "Render/PSkyBase.h"
 #include "Render/RenderTestSupport.h"

@@ -13,15 +13,15 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
-#include "Core/PLog.h"
-#include "Core/PObject.h"
-#include "Core/PSettings.h"
-#include "Core/PTaskKernel.h"
+#include "Core/Base/PLog.h"
+#include "Core/Base/PObject.h"
+#include "Core/Base/PSettings.h"
+#include "Core/Base/PTaskKernel.h"
 #include "Input/KeyNames.h"
 #include "Input/NInputReceiver.h"
 #include "Platform/Input/InputSystem.h"
 #include "Platform/System/PathResolver.h"
-#include "Script/PScriptManager.h"
+#include "Script/Host/PScriptManager.h"
 #include "Support/TempDir.h"
 
 namespace {

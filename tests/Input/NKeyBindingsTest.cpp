@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Core/PLog.h"
+#include "Core/Base/PLog.h"
 #include "Input/KeyNames.h"
 #include "Platform/System/PathResolver.h"
 #include "Support/TempDir.h"

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "Core/PLog.h"
+#include "Core/Base/PLog.h"
 
 // Font description texts for the font tests, and a catcher of diagnostic lines.
 

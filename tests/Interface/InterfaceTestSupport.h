@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "Core/PObject.h"
-#include "Core/PSettings.h"
+#include "Core/Base/PObject.h"
+#include "Core/Base/PSettings.h"
 #include "FontTestSupport.h"
 #include "Interface/PFontManager.h"
 #include "Interface/PInterface.h"
 #include "Interface/PInterfaceCommandSink.h"
 #include "Render/RenderTestSupport.h"
-#include "Script/PLuaScript.h"
+#include "Script/Host/PLuaScript.h"
 
 // Every command the screens send, in order: "<category> <command> <params>" by category,
 // "to <script name> <command> <params>" to a screen's script ("to - ..." for a screen without

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "Core/PTextReader.h"
+#include "Core/Base/PTextReader.h"
 #include "InterfaceTestSupport.h"
 #include "Render/PRenderObject.h"
 

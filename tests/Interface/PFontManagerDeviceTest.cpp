@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "Core/PGameObject.h"
-#include "Core/PSettings.h"
-#include "Core/PTaskKernel.h"
+#include "Core/Base/PSettings.h"
+#include "Core/Base/PTaskKernel.h"
+#include "Core/GameObject/PGameObject.h"
 #include "Render/PMaterialLibrary.h"
 #include "Render/PRender.h"
 #include "Render/PRenderBlock.h"

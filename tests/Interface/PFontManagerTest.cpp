@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "Core/PGameObject.h"
+#include "Core/GameObject/PGameObject.h"
+#include "FontTestSupport.h"
 #include "Render/PEffect.h"
 #include "Render/PMaterial.h"
 #include "Render/PRenderObject.h"
 #include "Render/PTexture.h"
 #include "Render/PTextureBlock.h"
-#include "FontTestSupport.h"
 #include "Render/RenderTestSupport.h"
 
 namespace {

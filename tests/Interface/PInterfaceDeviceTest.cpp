@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "Core/PSettings.h"
-#include "Core/PTaskKernel.h"
+#include "Core/Base/PSettings.h"
+#include "Core/Base/PTaskKernel.h"
 #include "Interface/PFontManager.h"
-#include "Level/PGameData.h"
+#include "Level/Data/PGameData.h"
 #include "Render/PMaterialLibrary.h"
 #include "Render/PRender.h"
 #include "Render/PRenderObject.h"

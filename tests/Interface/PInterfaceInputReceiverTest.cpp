@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "Core/PTaskKernel.h"
+#include "Core/Base/PTaskKernel.h"
 #include "Input/NInput.h"
 #include "Interface/PButton.h"
 #include "InterfaceTestSupport.h"

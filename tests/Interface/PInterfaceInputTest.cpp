@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "Core/PTaskKernel.h"
+#include "Core/Base/PTaskKernel.h"
 #include "Interface/PButton.h"
 #include "Interface/PWindow.h"
 #include "InterfaceTestSupport.h"
-#include "Script/PScriptFunctions.h"
-#include "Script/PScriptManager.h"
+#include "Script/Host/PScriptFunctions.h"
+#include "Script/Host/PScriptManager.h"
 
 namespace {
 

@@ -9,19 +9,19 @@
 #include <string>
 #include <vector>
 
-#include "Core/PTaskKernel.h"
+#include "Core/Base/PTaskKernel.h"
 #include "Interface/PButton.h"
 #include "Interface/PEditBox.h"
 #include "Interface/PWindow.h"
 #include "InterfaceTestSupport.h"
-#include "Level/PGameData.h"
+#include "Level/Data/PGameData.h"
 #include "Render/PEffect.h"
 #include "Render/PMaterial.h"
 #include "Render/PRenderBlock.h"
 #include "Render/PRenderObject.h"
 #include "Render/PTexture.h"
 #include "Render/PTextureBlock.h"
-#include "Script/PScriptManager.h"
+#include "Script/Host/PScriptManager.h"
 
 namespace {
 

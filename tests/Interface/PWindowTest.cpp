@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "Core/PTextReader.h"
+#include "Core/Base/PTextReader.h"
 #include "InterfaceTestSupport.h"
 
 namespace {

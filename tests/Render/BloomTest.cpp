@@ -16,11 +16,11 @@
 #include <utility>
 #include <vector>
 
-#include "Core/PGlobalTimer.h"
-#include "Core/PSettings.h"
-#include "Core/PTaskKernel.h"
+#include "Core/Base/PGlobalTimer.h"
+#include "Core/Base/PSettings.h"
+#include "Core/Base/PTaskKernel.h"
 #include "FrameTestSupport.h"
-#include "Level/PLevel.h"
+#include "Level/Race/PLevel.h"
 #include "Render/PPerspectiveCamera.h"
 #include "Render/PSkyBase.h"
 #include "RenderTestSupport.h"

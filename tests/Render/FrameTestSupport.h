@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "Core/PGameObject.h"
-#include "Core/PObject.h"
+#include "Core/Base/PObject.h"
+#include "Core/GameObject/PGameObject.h"
 #include "Render/PMaterial.h"
 #include "Render/PMaterialLibrary.h"
 #include "Render/PRender.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "Core/PLog.h"
-#include "Core/PObject.h"
+#include "Core/Base/PLog.h"
+#include "Core/Base/PObject.h"
 #include "Render/PAVIPlayer1.h"
 
 namespace {

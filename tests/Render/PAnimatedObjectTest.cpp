@@ -7,19 +7,19 @@
 #include <string>
 #include <vector>
 
-#include "Core/PGameObject.h"
-#include "Core/PGlobalTimer.h"
-#include "Core/PInputFile.h"
-#include "Core/PObject.h"
+#include "Core/Base/PGlobalTimer.h"
+#include "Core/Base/PInputFile.h"
+#include "Core/Base/PObject.h"
+#include "Core/GameObject/PGameObject.h"
+#include "mesh/MeshWriter.h"
 #include "Platform/Math/D3DXMath.h"
 #include "Platform/System/PathResolver.h"
 #include "Render/PAnimation.h"
 #include "Render/PVertexModifier.h"
-#include "Script/PLuaScript.h"
-#include "Script/PScriptFunctions.h"
-#include "Script/PScriptManager.h"
+#include "Script/Host/PLuaScript.h"
+#include "Script/Host/PScriptFunctions.h"
+#include "Script/Host/PScriptManager.h"
 #include "Support/TempDir.h"
-#include "mesh/MeshWriter.h"
 
 namespace {
 

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "Core/PInputFile.h"
-#include "Core/PObject.h"
+#include "Core/Base/PInputFile.h"
+#include "Core/Base/PObject.h"
+#include "mesh/MeshWriter.h"
 #include "Platform/System/PathResolver.h"
 #include "Render/PAnimation.h"
 #include "Support/MeshFixtures.h"
 #include "Support/TempDir.h"
-#include "mesh/MeshWriter.h"
 
 namespace {
 

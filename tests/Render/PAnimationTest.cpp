@@ -8,15 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "Core/PInputFile.h"
-#include "Core/PLog.h"
-#include "Core/PObject.h"
-#include "Core/PRef.h"
+#include "Core/Base/PInputFile.h"
+#include "Core/Base/PLog.h"
+#include "Core/Base/PObject.h"
+#include "Core/Base/PRef.h"
+#include "mesh/MeshWriter.h"
 #include "Platform/System/PathResolver.h"
 #include "Render/PAnimationCache.h"
 #include "Support/MeshFixtures.h"
 #include "Support/TempDir.h"
-#include "mesh/MeshWriter.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "Core/PGameObject.h"
-#include "Core/PObject.h"
+#include "Core/Base/PObject.h"
+#include "Core/GameObject/PGameObject.h"
 
 TEST(PLight, TheRecordTakesTheOwnersWorldPosition) {
     CPRef<CPGameObject> root = new CPGameObject("root");

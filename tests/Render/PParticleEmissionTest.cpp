@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "Core/PObject.h"
+#include "Core/Base/PObject.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <cmath>
 #include <vector>
 
-#include "Core/PGameObject.h"
-#include "Platform/Math/D3DXMath.h"
+#include "Core/GameObject/PGameObject.h"
 #include "ParticleTestSupport.h"
+#include "Platform/Math/D3DXMath.h"
 
 namespace {
 

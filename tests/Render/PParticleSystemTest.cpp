@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "Core/PEnemyControllerBase.h"
-#include "Core/PGameObject.h"
+#include "Core/Base/PEnemyControllerBase.h"
+#include "Core/GameObject/PGameObject.h"
 #include "ParticleTestSupport.h"
 #include "Platform/Math/D3DXMath.h"
 #include "Platform/System/Rand.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Core/PLog.h"
+#include "Core/Base/PLog.h"
 #include "RenderTestSupport.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "Core/PLog.h"
-#include "Core/PObject.h"
+#include "Core/Base/PLog.h"
+#include "Core/Base/PObject.h"
 #include "FrameTestSupport.h"
 #include "ParticleTestSupport.h"
 #include "Platform/System/Rand.h"

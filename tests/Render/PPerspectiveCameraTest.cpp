@@ -5,7 +5,7 @@
 #include <cmath>
 #include <random>
 
-#include "Core/PSettings.h"
+#include "Core/Base/PSettings.h"
 
 namespace {
 

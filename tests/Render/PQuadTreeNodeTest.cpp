@@ -7,8 +7,8 @@
 
 #include <vector>
 
-#include "Core/PGameObject.h"
-#include "Core/PSettings.h"
+#include "Core/Base/PSettings.h"
+#include "Core/GameObject/PGameObject.h"
 #include "FrameTestSupport.h"
 #include "ParticleTestSupport.h"
 #include "Render/PIVBlock.h"

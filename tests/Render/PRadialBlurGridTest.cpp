@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "Core/PSettings.h"
+#include "Core/Base/PSettings.h"
 #include "RenderTestSupport.h"
 
 namespace {

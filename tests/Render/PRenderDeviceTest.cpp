@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "Core/PPackArchive.h"
-#include "Core/PPackWriter.h"
-#include "Core/PSettings.h"
-#include "Core/PTaskKernel.h"
+#include "Core/Base/PPackArchive.h"
+#include "Core/Base/PPackWriter.h"
+#include "Core/Base/PSettings.h"
+#include "Core/Base/PTaskKernel.h"
 #include "Render/PEffect.h"
 #include "Render/PMaterial.h"
 #include "Render/PMaterialLibrary.h"

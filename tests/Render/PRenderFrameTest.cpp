@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "Core/PGlobalTimer.h"
-#include "Core/PSettings.h"
-#include "Core/PTaskKernel.h"
+#include "Core/Base/PGlobalTimer.h"
+#include "Core/Base/PSettings.h"
+#include "Core/Base/PTaskKernel.h"
 #include "FrameTestSupport.h"
 #include "Render/PEffectManager.h"
 #include "Render/PIVBlock.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "Core/PGameObject.h"
-#include "Core/PTaskKernel.h"
+#include "Core/Base/PTaskKernel.h"
+#include "Core/GameObject/PGameObject.h"
 #include "Render/PAnimationCache.h"
 #include "Render/PMaterialLibrary.h"
 #include "Render/PPerspectiveCamera.h"

@@ -12,11 +12,11 @@
 #include <utility>
 #include <vector>
 
-#include "Core/PGameObject.h"
-#include "Core/PGlobalTimer.h"
-#include "Core/PPartAnimation.h"
-#include "Core/PPhysicData.h"
-#include "Core/PSettings.h"
+#include "Core/Base/PGlobalTimer.h"
+#include "Core/Base/PSettings.h"
+#include "Core/GameObject/PGameObject.h"
+#include "Core/GameObject/PPartAnimation.h"
+#include "Core/GameObject/PPhysicData.h"
 #include "Platform/Math/D3DXMath.h"
 #include "Render/PAnimatedObject.h"
 #include "Render/PAnimation.h"
@@ -26,8 +26,8 @@
 #include "Render/PSprite.h"
 #include "Render/PVertexModifier.h"
 #include "RenderObjectTestSupport.h"
-#include "Script/PLuaScript.h"
-#include "Script/PScriptManager.h"
+#include "Script/Host/PLuaScript.h"
+#include "Script/Host/PScriptManager.h"
 
 namespace {
 

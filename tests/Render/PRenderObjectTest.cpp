@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "Core/PGameObject.h"
+#include "Core/GameObject/PGameObject.h"
 #include "Platform/Math/D3DXMath.h"
 #include "Render/PVertexModifier.h"
 

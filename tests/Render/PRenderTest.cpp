@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "Core/PGlobalTimer.h"
-#include "Core/PObject.h"
-#include "Core/PSettings.h"
+#include "Core/Base/PGlobalTimer.h"
+#include "Core/Base/PObject.h"
+#include "Core/Base/PSettings.h"
 #include "Render/PBaseCamera.h"
 #include "Render/PDeviceObject.h"
 #include "Render/PIVertexBuffer.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "Core/PGameObject.h"
+#include "Core/GameObject/PGameObject.h"
 #include "Platform/Math/D3DXMath.h"
 #include "Render/PRenderObject.h"
 

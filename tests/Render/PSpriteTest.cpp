@@ -6,8 +6,8 @@
 #include <cmath>
 #include <vector>
 
-#include "Core/PGameObject.h"
-#include "Core/PObject.h"
+#include "Core/Base/PObject.h"
+#include "Core/GameObject/PGameObject.h"
 #include "Platform/Math/D3DXMath.h"
 #include "Render/PPerspectiveCamera.h"
 #include "Render/PVertexModifier.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "Core/PLog.h"
+#include "Core/Base/PLog.h"
 #include "Platform/System/PathResolver.h"
 #include "Render/PTexture.h"
 #include "Render/PTextureBlock.h"

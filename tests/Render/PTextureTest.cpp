@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "Core/PPackArchive.h"
-#include "Core/PPackWriter.h"
-#include "Core/PSettings.h"
+#include "Core/Base/PPackArchive.h"
+#include "Core/Base/PPackWriter.h"
+#include "Core/Base/PSettings.h"
 #include "RenderTestSupport.h"
 
 namespace {

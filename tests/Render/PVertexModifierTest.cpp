@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "Core/PGlobalTimer.h"
-#include "Core/PLog.h"
+#include "Core/Base/PGlobalTimer.h"
+#include "Core/Base/PLog.h"
 #include "Platform/System/Rand.h"
 #include "Render/PAnimModifier.h"
 #include "Render/PEnvironmentModifier.h"

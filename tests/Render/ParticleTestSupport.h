@@ -2,9 +2,9 @@
 #include <memory>
 #include <string>
 
-#include "Core/PGlobalTimer.h"
-#include "Core/PObject.h"
-#include "Core/PRef.h"
+#include "Core/Base/PGlobalTimer.h"
+#include "Core/Base/PObject.h"
+#include "Core/Base/PRef.h"
 #include "Platform/Math/D3DXTypes.h"
 #include "Render/PParticleEmission.h"
 #include "Render/PParticleRenderObject.h"

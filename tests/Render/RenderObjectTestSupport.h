@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "Core/PGameObject.h"
-#include "Core/PLog.h"
-#include "Core/PObject.h"
+#include "Core/Base/PLog.h"
+#include "Core/Base/PObject.h"
+#include "Core/GameObject/PGameObject.h"
 #include "Render/PAnimationCache.h"
 #include "Render/PEffect.h"
 #include "Render/PMaterial.h"

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "Core/PObject.h"
-#include "Core/PSettings.h"
-#include "Core/PTaskKernel.h"
+#include "Core/Base/PObject.h"
+#include "Core/Base/PSettings.h"
+#include "Core/Base/PTaskKernel.h"
 #include "Platform/Gfx/GfxDirect3D.h"
 #include "Platform/Gfx/GfxRecordingDevice.h"
 #include "Platform/System/PathResolver.h"

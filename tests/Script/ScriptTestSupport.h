@@ -9,12 +9,12 @@
 #include <gtest/gtest.h>
 #include <lua.hpp>
 
-#include "Core/PObject.h"
-#include "Core/PTaskKernel.h"
+#include "Core/Base/PObject.h"
+#include "Core/Base/PTaskKernel.h"
 #include "Platform/System/PathResolver.h"
-#include "Script/PLuaScript.h"
-#include "Script/PScriptFunctions.h"
-#include "Script/PScriptManager.h"
+#include "Script/Host/PLuaScript.h"
+#include "Script/Host/PScriptFunctions.h"
+#include "Script/Host/PScriptManager.h"
 #include "Support/TempDir.h"
 
 namespace scripttest {

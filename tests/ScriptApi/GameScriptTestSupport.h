@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "Level/PGameData.h"
-#include "Script/PEngineScriptFunctions.h"
+#include "Level/Data/PGameData.h"
+#include "Script/Functions/PEngineScriptFunctions.h"
 #include "Script/ScriptTestSupport.h"
 #include "ScriptApi/PGameScriptFunctions.h"
 #include "Support/SentCommands.h"

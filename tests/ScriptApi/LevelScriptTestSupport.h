@@ -11,10 +11,10 @@
 #include <string>
 
 #include "AI/AI_Task.h"
-#include "Core/PGlobalTimer.h"
-#include "Core/PTaskKernel.h"
+#include "Core/Base/PGlobalTimer.h"
+#include "Core/Base/PTaskKernel.h"
 #include "GameScriptTestSupport.h"
-#include "Level/PLevel.h"
+#include "Level/Race/PLevel.h"
 #include "Support/LevelFixtures.h"
 #include "Vehicles/PPhysics.h"
 #include "Vehicles/VehicleTestSupport.h"

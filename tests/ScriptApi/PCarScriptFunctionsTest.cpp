@@ -4,14 +4,14 @@
 #include <utility>
 #include <vector>
 
-#include "Core/PPhysicData.h"
-#include "Core/PBoundingBox.h"
+#include "Core/Base/PBoundingBox.h"
+#include "Core/GameObject/PPhysicData.h"
 #include "Interface/PInterface.h"
-#include "Level/PCamera.h"
-#include "Level/PGameRecords.h"
+#include "Level/Data/PGameRecords.h"
+#include "Level/Race/PCamera.h"
 #include "LevelScriptTestSupport.h"
-#include "Platform/Physics/PhysBody.h"
 #include "Platform/Audio/AudioTestSupport.h"
+#include "Platform/Physics/PhysBody.h"
 #include "Platform/Physics/PhysRecordingSimulator.h"
 #include "Platform/System/Clock.h"
 #include "Platform/System/Rand.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "GameScriptTestSupport.h"
-#include "Script/PEngineScriptFunctions.h"
+#include "Script/Functions/PEngineScriptFunctions.h"
 
 namespace {
 

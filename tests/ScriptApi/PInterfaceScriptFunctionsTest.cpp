@@ -10,8 +10,8 @@
 #include "Interface/PFontManager.h"
 #include "Interface/PInterface.h"
 #include "Render/FrameTestSupport.h"
-#include "Script/PEngineScriptFunctions.h"
-#include "Script/PScriptFunctions.h"
+#include "Script/Functions/PEngineScriptFunctions.h"
+#include "Script/Host/PScriptFunctions.h"
 #include "Script/ScriptTestSupport.h"
 #include "ScriptApi/PGameScriptFunctions.h"
 

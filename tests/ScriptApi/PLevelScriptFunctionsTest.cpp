@@ -1,10 +1,10 @@
 #include <string>
 #include <vector>
 
-#include "Core/PSettings.h"
+#include "Core/Base/PSettings.h"
 
-#include "Level/PCamera.h"
-#include "Level/PCinemaCamera.h"
+#include "Level/Race/PCamera.h"
+#include "Level/Race/PCinemaCamera.h"
 #include "LevelScriptTestSupport.h"
 #include "Platform/System/Rand.h"
 #include "Platform/System/RecordingShellOpener.h"

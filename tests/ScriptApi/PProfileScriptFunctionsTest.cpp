@@ -1,9 +1,9 @@
 #include <memory>
 #include <string>
 
-#include "Core/PSettings.h"
+#include "Core/Base/PSettings.h"
 #include "GameScriptTestSupport.h"
-#include "Level/PLevel.h"
+#include "Level/Race/PLevel.h"
 #include "Vehicles/PPlayerCar.h"
 
 namespace {

@@ -2,11 +2,11 @@
 #include <string>
 #include <vector>
 
-#include "Core/PGlobalTimer.h"
-#include "Core/PSettings.h"
-#include "Core/PTask.h"
+#include "Core/Base/PGlobalTimer.h"
+#include "Core/Base/PSettings.h"
+#include "Core/Base/PTask.h"
 #include "LevelScriptTestSupport.h"
-#include "Script/PLuaScript.h"
+#include "Script/Host/PLuaScript.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <vector>
 
 #include "GameScriptTestSupport.h"
-#include "Level/PGameData.h"
-#include "Level/PLevel.h"
-#include "Level/PLine.h"
+#include "Level/Data/PGameData.h"
+#include "Level/Data/PLine.h"
+#include "Level/Race/PLevel.h"
 #include "Support/LevelFixtures.h"
 #include "Vehicles/VehicleTestSupport.h"
 

@@ -1,7 +1,7 @@
 #include <string>
 
 #include "GameScriptTestSupport.h"
-#include "Level/PSaveGames.h"
+#include "Level/Race/PSaveGames.h"
 #include "Support/SaveFixtures.h"
 
 namespace {

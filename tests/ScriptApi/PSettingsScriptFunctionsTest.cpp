@@ -1,8 +1,8 @@
 #include <string>
 #include <vector>
 
-#include "Core/PGlobalTimer.h"
-#include "Core/PSettings.h"
+#include "Core/Base/PGlobalTimer.h"
+#include "Core/Base/PSettings.h"
 #include "GameScriptTestSupport.h"
 #include "Input/KeyNames.h"
 #include "Input/NInput.h"

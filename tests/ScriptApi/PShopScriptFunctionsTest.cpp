@@ -2,7 +2,7 @@
 #include <vector>
 
 #include "GameScriptTestSupport.h"
-#include "Level/PGameData.h"
+#include "Level/Data/PGameData.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "../Platform/Audio/AudioTestSupport.h"
-#include "Core/PLog.h"
-#include "Core/PPackArchive.h"
-#include "Core/PPackWriter.h"
-#include "Core/PSettings.h"
+#include "Core/Base/PLog.h"
+#include "Core/Base/PPackArchive.h"
+#include "Core/Base/PPackWriter.h"
+#include "Core/Base/PSettings.h"
 #include "Platform/Audio/SoundBuffer.h"
 #include "Platform/Audio/SoundDevice.h"
 #include "Platform/System/PathResolver.h"

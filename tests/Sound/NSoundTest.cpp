@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "../Platform/Audio/AudioTestSupport.h"
-#include "Core/PLog.h"
-#include "Core/PRef.h"
+#include "Core/Base/PLog.h"
+#include "Core/Base/PRef.h"
 #include "Platform/Audio/SoundBuffer.h"
 #include "Platform/Audio/SoundDevice.h"
 #include "Platform/System/PathResolver.h"

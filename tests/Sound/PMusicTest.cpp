@@ -4,8 +4,8 @@
 
 #include "../Platform/Audio/AudioTestSupport.h"
 #include "Platform/System/PathResolver.h"
-#include "Script/PLuaScript.h"
-#include "Script/PScriptManager.h"
+#include "Script/Host/PLuaScript.h"
+#include "Script/Host/PScriptManager.h"
 #include "Sound/NAudio.h"
 
 using namespace audiotest;

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "../Platform/Audio/AudioTestSupport.h"
-#include "Core/PLog.h"
+#include "Core/Base/PLog.h"
 #include "Platform/System/PathResolver.h"
 
 using namespace audiotest;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "Level/PLevelFile.h"
+#include "Level/Data/PLevelFile.h"
 #include "level/LevelSourceReader.h"
 #include "level/LevelWriter.h"
 

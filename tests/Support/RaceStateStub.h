@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "Level/PRaceState.h"
+#include "Level/Data/PRaceState.h"
 #include "Render/PPerspectiveCamera.h"
 #include "Vehicles/PPlayerCar.h"
 

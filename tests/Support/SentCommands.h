@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "Core/PRef.h"
-#include "Script/PLuaScript.h"
-#include "Script/PScriptManager.h"
-#include "Script/PScriptMessage.h"
+#include "Core/Base/PRef.h"
+#include "Script/Host/PLuaScript.h"
+#include "Script/Host/PScriptManager.h"
+#include "Script/Host/PScriptMessage.h"
 
 // The commands queued for the named script since the last call, each "command param param";
 // reading them empties the queue.

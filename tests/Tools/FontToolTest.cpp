@@ -8,7 +8,7 @@
 #include <sys/wait.h>
 #include <vector>
 
-#include "Core/PObject.h"
+#include "Core/Base/PObject.h"
 #include "Interface/PFontManager.h"
 #include "Interface/SPFont.h"
 #include "Platform/System/PathResolver.h"

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <string>
 
-#include "Core/PInputFile.h"
-#include "Core/PPackArchive.h"
+#include "Core/Base/PInputFile.h"
+#include "Core/Base/PPackArchive.h"
 #include "Platform/System/PathResolver.h"
 #include "Support/TempDir.h"
 #include "Support/ToolRun.h"

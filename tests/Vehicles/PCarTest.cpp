@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "Core/PLog.h"
+#include "Core/Base/PLog.h"
 #include "Platform/System/PathResolver.h"
 #include "Platform/System/Rand.h"
 #include "Render/PParticleEmission.h"
 #include "Render/PSprite.h"
-#include "Script/PLuaScript.h"
-#include "Script/PScriptManager.h"
+#include "Script/Host/PLuaScript.h"
+#include "Script/Host/PScriptManager.h"
 #include "Sound/NSound.h"
 #include "Support/TempDir.h"
 #include "Vehicles/VehicleTestSupport.h"

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "Core/PPhysicData.h"
-#include "Core/PSettings.h"
+#include "Core/Base/PSettings.h"
+#include "Core/GameObject/PPhysicData.h"
 #include "Vehicles/VehicleTestSupport.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "Core/PSettings.h"
+#include "Core/Base/PSettings.h"
 #include "Render/PRender.h"
 #include "Vehicles/CarRulesTestSupport.h"
 

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "Level/PLevelFile.h"
+#include "Level/Data/PLevelFile.h"
 #include "Vehicles/CarRulesTestSupport.h"
 
 namespace {

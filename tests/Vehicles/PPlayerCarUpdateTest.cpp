@@ -2,7 +2,7 @@
 // controls, the view test, the shadow and the reset fade.
 #include <gtest/gtest.h>
 
-#include "Level/PLevelFile.h"
+#include "Level/Data/PLevelFile.h"
 #include "Render/PPerspectiveCamera.h"
 #include "Render/PRender.h"
 #include "Render/PRenderBlock.h"

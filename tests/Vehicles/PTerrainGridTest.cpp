@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Core/PLog.h"
+#include "Core/Base/PLog.h"
 #include "Platform/Math/D3DXMath.h"
 #include "Render/PVertex.h"
 #include "Vehicles/PTerrainGrid.h"

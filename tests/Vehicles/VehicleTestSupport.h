@@ -7,14 +7,14 @@
 #include <memory>
 #include <string>
 
-#include "Core/PGameObject.h"
-#include "Core/PGlobalTimer.h"
-#include "Core/PObject.h"
-#include "Core/PPhysicData.h"
-#include "Core/PSettings.h"
-#include "Core/PXmlDocument.h"
-#include "Level/PGameData.h"
-#include "Level/PLevel.h"
+#include "Core/Base/PGlobalTimer.h"
+#include "Core/Base/PObject.h"
+#include "Core/Base/PSettings.h"
+#include "Core/Base/PXmlDocument.h"
+#include "Core/GameObject/PGameObject.h"
+#include "Core/GameObject/PPhysicData.h"
+#include "Level/Data/PGameData.h"
+#include "Level/Race/PLevel.h"
 #include "Platform/Math/D3DXMath.h"
 #include "Platform/Physics/PhysBody.h"
 #include "Platform/Physics/PhysRecordingSimulator.h"

@@ -6,10 +6,11 @@
 #include <memory>
 #include <string>
 
-#include "Level/PGameData.h"
+#include "Level/Data/PGameData.h"
 #include "Render/PRenderObject.h"
 #include "Render/PSprite.h"
 #include "Vehicles/PPhysics.h"
+#include "Vehicles/VehicleTestSupport.h"
 #include "Weapons/PBloodShot.h"
 #include "Weapons/PBonusShot.h"
 #include "Weapons/PEmpShot.h"
@@ -20,7 +21,6 @@
 #include "Weapons/PSExplosionShot.h"
 #include "Weapons/PSparksShot.h"
 #include "Weapons/PSuperShot.h"
-#include "Vehicles/VehicleTestSupport.h"
 #include "WeaponsTestSupport.h"
 
 using namespace weapontest;

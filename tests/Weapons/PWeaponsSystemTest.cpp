@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "Core/PLog.h"
+#include "Core/Base/PLog.h"
 
 #include "Weapons/PMineShot.h"
 #include "Weapons/PSExplosionShot.h"

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "Core/PEnemyControllerBase.h"
-#include "Core/PGameObject.h"
-#include "Core/PGlobalTimer.h"
-#include "Core/PObject.h"
-#include "Core/PRayQuery.h"
+#include "Core/Base/PEnemyControllerBase.h"
+#include "Core/Base/PGlobalTimer.h"
+#include "Core/Base/PObject.h"
+#include "Core/GameObject/PGameObject.h"
+#include "Core/GameObject/PRayQuery.h"
 #include "Platform/Math/D3DXMath.h"
 #include "Platform/System/Rand.h"
 #include "Render/PParticleEmission.h"

@@ -26,7 +26,7 @@
 #define STB_TRUETYPE_IMPLEMENTATION
 #include <stb/stb_truetype.h>
 
-#include "Core/PTokenizer.h"
+#include "Core/Base/PTokenizer.h"
 #include "Interface/PFontManager.h"
 #include "Interface/SPFont.h"
 #include "Platform/System/AtomicFile.h"

@@ -8,8 +8,8 @@
 #include <iterator>
 #include <vector>
 
-#include "Core/PTextReader.h"
-#include "Core/PTokenizer.h"
+#include "Core/Base/PTextReader.h"
+#include "Core/Base/PTokenizer.h"
 #include "level/LevelText.h"
 
 namespace {

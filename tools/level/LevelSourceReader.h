@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "Level/PLevelFile.h"
+#include "Level/Data/PLevelFile.h"
 
 // Reads the level tool's text source (README.md beside this file describes it) into the records
 // of a level file, through the game's own line reader and field splitter.

@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "Level/PLevelFile.h"
+#include "Level/Data/PLevelFile.h"
 
 // Prints the records of a level file as level-tool source that builds back into the same bytes:
 // every value is spelled so that it reads back exactly (LevelText.h), splines as segment lines in

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "Core/PTokenizer.h"
 #include "common/ToolText.h"
+#include "Core/Base/PTokenizer.h"
 
 namespace leveltext {
 

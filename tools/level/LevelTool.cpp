@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "Level/PLevelFile.h"
-#include "Platform/System/AtomicFile.h"
 #include "common/ToolText.h"
+#include "Level/Data/PLevelFile.h"
 #include "level/LevelSourceReader.h"
 #include "level/LevelSourceWriter.h"
 #include "level/LevelWriter.h"
+#include "Platform/System/AtomicFile.h"
 
 namespace {
 

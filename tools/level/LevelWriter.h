@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "Level/PLevelFile.h"
+#include "Level/Data/PLevelFile.h"
 
-// Lays the records of a level out as the game reads them (the layout is in Level/PLevelFile.h):
+// Lays the records of a level out as the game reads them (the layout is in Level/Data/PLevelFile.h):
 // the light block only when the light count is 1 or more, with exactly count - 1 further light
 // records (missing ones as zero bytes); segments in the file's order P0, P3, P1, P2.
 class CLevelWriter {

@@ -13,11 +13,11 @@
 #include <system_error>
 #include <vector>
 
-#include "Core/PPackArchive.h"
-#include "Core/PPackWriter.h"
-#include "Core/PScrambler.h"
-#include "Platform/System/AtomicFile.h"
 #include "common/ToolText.h"
+#include "Core/Base/PPackArchive.h"
+#include "Core/Base/PPackWriter.h"
+#include "Core/Base/PScrambler.h"
+#include "Platform/System/AtomicFile.h"
 
 namespace {
 

@@ -248,6 +248,65 @@ size_t PostfixStart(const std::vector<SFxToken>& tokens, size_t last) {
     }
 }
 
+// A vector cast to an array of scalars as the whole initializer of an array declaration,
+// "float w[4] = (float[4])In.BlendWeights;", as skinning code of the time unpacks its blend
+// weights and indices (glslang refuses to convert a vector to an array): the edits that write
+// the initializer as a list of the vector's components, "{ (float)(In.BlendWeights).x, ... }".
+// tokens[at] is the cast's element type. The list takes components by swizzle, so a matrix or
+// a vector shorter than the array is still refused by the compiler rather than misread. False
+// for any other shape, and for a value holding "=" or a step (++, --), which the repeats would
+// run again, or a string.
+bool ArrayCastEdits(const std::vector<SFxToken>& tokens, size_t at, std::vector<SEdit>* edits) {
+    // "= ( T [ N ] )" after the declarator "name [ ... ]".
+    if (at < 3 || at + 5 >= tokens.size() || !IsPunct(tokens[at - 1], '(') || !IsPunct(tokens[at - 2], '=') ||
+        !IsPunct(tokens[at + 1], '[') || tokens[at + 2].kind != EFxToken::Number || !IsPunct(tokens[at + 3], ']') ||
+        !IsPunct(tokens[at + 4], ')') || !IsScalarType(tokens[at].text) || !IsPunct(tokens[at - 3], ']')) {
+        return false;
+    }
+    const std::string_view size = tokens[at + 2].text;
+    if (size.size() != 1 || size[0] < '1' || size[0] > '4') return false;
+    const int count = size[0] - '0';
+    size_t declarator = at - 3;
+    for (int depth = 0;; --declarator) {
+        if (IsPunct(tokens[declarator], ']')) ++depth;
+        if (IsPunct(tokens[declarator], '[') && --depth == 0) break;
+        if (declarator == 0) return false;
+    }
+    if (declarator < 2 || tokens[declarator - 1].kind != EFxToken::Identifier ||
+        (tokens[declarator - 2].kind != EFxToken::Identifier && !IsPunct(tokens[declarator - 2], ','))) {
+        return false;
+    }
+    // The value: everything up to the end of the declarator.
+    const size_t first = at + 5;
+    size_t end = first;
+    for (int depth = 0; tokens[end].kind != EFxToken::End; ++end) {
+        const SFxToken& token = tokens[end];
+        if (IsPunct(token, '(') || IsPunct(token, '[') || IsPunct(token, '{')) ++depth;
+        if (IsPunct(token, ')') || IsPunct(token, ']') || IsPunct(token, '}')) {
+            if (--depth < 0) return false;
+        }
+        if (depth == 0 && (IsPunct(token, ';') || IsPunct(token, ','))) break;
+        const bool isStep = (IsPunct(token, '+') || IsPunct(token, '-')) && end > first &&
+                            tokens[end - 1].text == token.text && tokens[end - 1].endOffset == token.offset;
+        if (IsPunct(token, '=') || isStep || token.kind == EFxToken::String) return false;
+    }
+    if (end == first || tokens[end].kind == EFxToken::End) return false;
+    // The value stays where it is for the first component; the others repeat its tokens on its
+    // last line (spaced where the source spaces them), so lines keep their numbers and a
+    // comment inside the value cannot swallow the list.
+    std::string value;
+    for (size_t k = first; k < end; ++k) {
+        if (k > first && tokens[k].offset != tokens[k - 1].endOffset) value += ' ';
+        value += tokens[k].text;
+    }
+    const std::string element(tokens[at].text);
+    std::string rest = ").x";
+    for (int c = 1; c < count; ++c) rest += ", (" + element + ")(" + value + ")." + "xyzw"[c];
+    edits->push_back({tokens[at - 1].offset, tokens[at + 4].endOffset, "{ (" + element + ")("});
+    edits->push_back({tokens[end - 1].endOffset, tokens[end - 1].endOffset, rest + " }"});
+    return true;
+}
+
 // Functions of our own that stand in for intrinsics glslang takes differently. Each is added
 // in front of the source when a call needs it.
 struct SHelper {
@@ -316,6 +375,7 @@ std::string CHlslCompatibility::Rewrite(const std::string& source) {
             edits.push_back({token.offset, token.endOffset, std::string(scalar)});
             continue;
         }
+        if (ArrayCastEdits(tokens, i, &edits)) continue;
         if (const char* type = PredefinedTypedef(token.text)) {
             edits.push_back({token.offset, token.endOffset, type});
             continue;

@@ -22,13 +22,15 @@
 //   on it with a matrix; one-component vectors and 1x1 matrices (float1, int1x1) are written as
 //   the scalars they hold, since glslang crashes multiplying them with a matrix;
 // - Direct3D 9's predefined typedefs DWORD, FLOAT, VECTOR and MATRIX become the types they
-//   stand for.
+//   stand for;
+// - a vector cast to an array of scalars as an array's initializer ("float w[4] =
+//   (float[4])v;", which glslang cannot convert) becomes the list of its components.
 class CHlslCompatibility {
 public:
-    // The source with scalar arguments cut, matrix swizzles and predefined typedefs spelled
-    // out, centroid suffixes dropped and modf and tex1D calls through our helpers (placed in
-    // front, followed by "#line 1"). Lines keep their numbers, so messages still point at the
-    // effect's lines.
+    // The source with scalar arguments cut, matrix swizzles, predefined typedefs and array
+    // casts spelled out, centroid suffixes dropped and modf and tex1D calls through our helpers
+    // (placed in front, followed by "#line 1"). Lines keep their numbers, so messages still
+    // point at the effect's lines.
     static std::string Rewrite(const std::string& source);
 
     // False with a message when the source holds what the compiler cannot take (see above).

@@ -232,7 +232,7 @@ void DropUnreachedFunctions(const std::vector<SFxToken>& tokens, const std::stri
 // folds the uniform arguments of a `compile` statement into the entry point:
 // - a vertex shader's output POSITION becomes SV_Position (otherwise it would be a varying);
 // - a pixel shader's output COLOR/DEPTH become SV_Target/SV_Depth, its input POSITION/VPOS
-//   SV_Position and VFACE SV_IsFrontFace;
+//   SV_Position (declared the size of the others) and VFACE SV_IsFrontFace;
 // - `uniform` parameters given values in the effect become constants of the function body.
 // *vposComponents: the components a pixel shader reads the pixel position (VPOS) with, 0 when
 // it reads none or reads gl_FragCoord as it stands.
@@ -350,7 +350,8 @@ bool PrepareSource(const SHlslRequest& request, EHlslStage stage, std::string* o
     DropUnreachedFunctions(tokens, request.source, request.entry, &edits);
     // A pixel shader's inputs that become the pixel position: the type tokens of the VPOS
     // ones and of the others (POSITION, which a structure shared with the vertex shader
-    // often brings along, unread: Direct3D 9's pixel shaders cannot read it).
+    // often brings along, unread: Direct3D 9's pixel shaders cannot read it; SV_Position,
+    // which glslang makes the four-component pixel position whatever size it is declared).
     std::vector<size_t> vposTypes;
     std::vector<size_t> positionTypes;
     auto rename = [&](size_t tokenIndex, bool isOutput) {
@@ -361,7 +362,8 @@ bool PrepareSource(const SHlslRequest& request, EHlslStage stage, std::string* o
         if (stage == EHlslStage::Vertex && isOutput && base == "POSITION") to = "SV_Position";
         if (stage == EHlslStage::Pixel && isOutput && base == "COLOR") to = "SV_Target" + std::to_string(index);
         if (stage == EHlslStage::Pixel && isOutput && base == "DEPTH") to = "SV_Depth";
-        if (stage == EHlslStage::Pixel && !isOutput && (base == "POSITION" || base == "VPOS")) {
+        const bool isPosition = base == "POSITION" || base == "VPOS" || base == "SV_POSITION";
+        if (stage == EHlslStage::Pixel && !isOutput && isPosition) {
             to = "SV_Position";
             if (const size_t type = DeclaredType(tokens, tokenIndex)) {
                 (base == "VPOS" ? vposTypes : positionTypes).push_back(type);

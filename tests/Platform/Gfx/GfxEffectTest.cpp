@@ -990,6 +990,11 @@ TEST_F(GfxEffectPixels, ShaderCodeOfTheTimeMeansWhatItMeantThere) {
         D3DCOLOR want;
     } cases[] = {
         {"hlsl_truncation.fx", 32, 32, 0xff804020},
+        {"hlsl_truncation_main.fx", 32, 32, 0xff40af70},
+        {"hlsl_array_cast.fx", 32, 32, 0xff506080},
+        {"hlsl_sv_position.fx", 10, 20, 0xff000000},
+        {"hlsl_sv_position.fx", 11, 20, 0xffff0000},
+        {"hlsl_sv_position.fx", 10, 21, 0xff00ff00},
         {"hlsl_vpos.fx", 10, 20, 0xff000000},
         {"hlsl_vpos.fx", 11, 20, 0xffff0000},
         {"hlsl_vpos.fx", 10, 21, 0xff00ff00},

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <sstream>
+
+#include "Platform/Gfx/HlslCompatibility.h"
 
 namespace {
 
@@ -260,6 +264,35 @@ TEST(HlslCompiler, RewritesForGlslangKeepOverloadsAndLineNumbers) {
     EXPECT_EQ(CHlslCompiler::Compile(SHlslRequest{source, "P", "ps_2_0", {}}, &messages), nullptr);
     EXPECT_NE(messages.find(":5:"), std::string::npos) << messages;
     EXPECT_EQ(messages.find("Pick"), std::string::npos) << messages;
+}
+
+TEST(HlslCompiler, VectorsCastToArraysInitialiseTheirComponents) {
+    const struct {
+        const char* source;
+        const char* expected;   // null: left as it is
+    } cases[] = {
+        {"float w[4] = (float[4])In.BlendWeights;",
+         "float w[4] = { (float)(In.BlendWeights).x, (float)(In.BlendWeights).y, (float)(In.BlendWeights).z, "
+         "(float)(In.BlendWeights).w };"},
+        {"const int i[2] = (int[2])idx.zw, j = 0;", "const int i[2] = { (int)(idx.zw).x, (int)(idx.zw).y }, j = 0;"},
+        {"float a, w[2] = ( float [2] )mul(v, M)[k];",
+         "float a, w[2] = { (float)(mul(v, M)[k]).x, (float)(mul(v, M)[k]).y };"},
+        // A comment inside the value stays in the first copy; lines keep their numbers.
+        {"float w[2] = (float[2]) // weights\n    v.xy && b;\nx",
+         "float w[2] = { (float)( // weights\n    v.xy && b).x, (float)(v.xy && b).y };\nx"},
+        // Look-alikes and shapes the compiler is left to judge.
+        {"float w[4] = { v.x, v.y, v.z, v.w }; float4 c = (float4)v; w[1] = (float)v[2];", nullptr},
+        {"// float w[4] = (float[4])v;\nfloat4 g < string note = \"float w[4] = (float[4])v;\"; >;", nullptr},
+        {"float w[5] = (float[5])v; float2 p[2] = (float2[2])v; float n[4] = (float[N])v;", nullptr},
+        {"float w[4] = (float[4])(v = g); float u[4] = (float[4])v++; x = (float[4])v;", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source);
+        const std::string rewritten = CHlslCompatibility::Rewrite(c.source);
+        EXPECT_EQ(rewritten, c.expected ? c.expected : c.source);
+        EXPECT_EQ(std::count(rewritten.begin(), rewritten.end(), '\n'),
+                  std::count(c.source, c.source + std::strlen(c.source), '\n'));
+    }
 }
 
 TEST(HlslCompiler, CompilesEachDistinctRequestOnce) {

@@ -1,0 +1,95 @@
+#include "Core/Base/PLog.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "Platform/System/PlatformLog.h"
+
+CPLog::CPLog() {
+    // The platform layers stand below the engine and keep no log: their lines come here.
+    SetPlatformLogSink([this](const std::string& line) { Printf(0, "%s", line.c_str()); });
+    const char* target = std::getenv("QUELLRUN_LOG");
+    if (!target || !*target)
+        return;
+    if (std::strcmp(target, "stderr") == 0) {
+        m_file = stderr;
+    } else {
+        m_file = std::fopen(target, "a");
+        m_ownsFile = m_file != nullptr;
+    }
+}
+
+CPLog::~CPLog() {
+    SetPlatformLogSink(nullptr);
+    if (m_ownsFile)
+        std::fclose(m_file);
+}
+
+CPLog* GetLog() {
+    static CPLog log;
+    return &log;
+}
+
+void CPLog::Printf(int level, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    VPrintf(level, format, args);
+    va_end(args);
+}
+
+void CPLog::VPrintf(int level, const char* format, va_list args) {
+    if (!m_sink && !m_file)
+        return;   // the common case: nothing listens, so nothing is formatted
+    va_list copy;
+    va_copy(copy, args);
+    int size = std::vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    if (size < 0)
+        return;
+    std::vector<char> buffer(static_cast<size_t>(size) + 1);
+    std::vsnprintf(buffer.data(), buffer.size(), format, args);
+    std::string line(buffer.data(), static_cast<size_t>(size));
+    if (m_sink)
+        m_sink(level, line);
+    else
+        WriteDefault(level, line);
+}
+
+void CPLog::WriteDefault(int level, const std::string& line) {
+    std::fprintf(m_file, "%d: %s%s", level, line.c_str(),
+                 (!line.empty() && line.back() == '\n') ? "" : "\n");
+    std::fflush(m_file);
+}
+
+CPLog::Sink CPLog::SetSink(Sink sink) {
+    Sink previous = std::move(m_sink);
+    m_sink = std::move(sink);
+    return previous;
+}
+
+void LogWarning(const char* tag, const char* format, ...) {
+    std::string tagged = std::string("[") + tag + "] " + format;
+    va_list args;
+    va_start(args, format);
+    GetLog()->VPrintf(0, tagged.c_str(), args);
+    va_end(args);
+}
+
+std::string QuoteForLog(std::string_view text) {
+    constexpr std::size_t MAX_SHOWN = 80;
+    const std::string_view shown = text.substr(0, MAX_SHOWN);
+    std::string quoted = "\"";
+    for (const char c : shown)
+        quoted += c >= ' ' && c <= '~' ? c : '?';
+    if (text.size() > MAX_SHOWN)
+        quoted += "...";
+    return quoted + "\"";
+}
+
+void CPMissingNames::Report(const std::string& name) {
+    if (name.empty() || !m_reported.insert(name).second)
+        return;
+    LogWarning(m_tag, "%s %s: not in %s", m_kind, QuoteForLog(name).c_str(), m_table);
+}

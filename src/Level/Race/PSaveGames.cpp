@@ -1,0 +1,165 @@
+#include "Level/Race/PSaveGames.h"
+
+#include <cctype>
+#include <cstdio>
+#include <utility>
+
+#include "Core/Base/PInputFile.h"
+#include "Core/Base/PLog.h"
+#include "Core/Base/POutputFile.h"
+#include "Level/Data/PGameData.h"
+#include "Level/Race/PSaveFile.h"
+#include "Platform/System/Clock.h"
+
+namespace {
+
+// Both spellings name one folder: paths are resolved without regard to letter case.
+constexpr const char* SAVE_FOLDER = "DATA\\Saves\\";
+
+CPSaveGames::Clock s_clock;
+
+SYSTEMTIME Now() {
+    if (s_clock)
+        return s_clock();
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    return now;
+}
+
+// Whether a is no later than b by the slot rule (day of week and milliseconds not compared).
+bool IsOlderStamp(const SYSTEMTIME& a, const SYSTEMTIME& b) {
+    return a.wYear <= b.wYear && a.wMonth <= b.wMonth && a.wDay <= b.wDay && a.wHour <= b.wHour &&
+           a.wMinute <= b.wMinute && a.wSecond < b.wSecond;
+}
+
+}
+
+void CPSaveGames::SetClock(Clock clock) {
+    s_clock = std::move(clock);
+}
+
+std::string CPSaveGames::SlotFileName(int slot) {
+    char name[32];
+    std::snprintf(name, sizeof name, "save%i.sav", slot);
+    return name;
+}
+
+int CPSaveGames::SlotOfFileName(const std::string& name) {
+    for (int slot = 0; slot < SLOT_COUNT; ++slot) {
+        const std::string expected = SlotFileName(slot);
+        if (name.size() != expected.size())
+            continue;
+        bool isSame = true;
+        for (std::size_t i = 0; i < name.size() && isSame; ++i)
+            isSame = std::tolower(static_cast<unsigned char>(name[i])) == expected[i];
+        if (isSame)
+            return slot;
+    }
+    return -1;
+}
+
+bool CPSaveGames::ReadSlot(int slot, CPSaveFile& out) {
+    const std::string path = SAVE_FOLDER + SlotFileName(slot);
+    CPInputFile file(path);
+    if (FAILED(file.Load()) || file.GetSize() == 0)
+        return false;
+    std::string error;
+    if (!ReadSaveFile(file.GetData(), file.GetSize(), out, &error)) {
+        LogWarning("Level", "%s: damaged save (%s), slot taken as free", path.c_str(), error.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool CPSaveGames::WriteSaveFile(const std::string& fileName) {
+    CPGameData* data = CPGameData::GetInstance();
+    if (!data)
+        return false;
+    CPOutputFile file(SAVE_FOLDER + fileName);
+    ::WriteSaveFile(file, *data, Now());
+    if (FAILED(file.Save())) {
+        LogWarning("Level", "%s: the save could not be written, the old file stays", fileName.c_str());
+        return false;
+    }
+    return true;
+}
+
+void CPSaveGames::SaveGame() {
+    CPGameData* data = CPGameData::GetInstance();
+    if (!data)
+        return;
+    if (data->GetProfileSlot() != -1) {
+        WriteSaveFile(SlotFileName(data->GetProfileSlot()));
+        return;
+    }
+    // Slot 0's stamp is the first to beat; a free slot ends the search at once.
+    SYSTEMTIME oldest{};
+    int choice = 0;
+    for (int slot = 0; slot < SLOT_COUNT; ++slot) {
+        CPSaveFile save;
+        if (!ReadSlot(slot, save)) {
+            data->SetProfileSlot(slot);
+            WriteSaveFile(SlotFileName(slot));
+            return;
+        }
+        if (slot == 0 || IsOlderStamp(save.stamp, oldest)) {
+            oldest = save.stamp;
+            choice = slot;
+        }
+    }
+    data->SetProfileSlot(choice);
+    WriteSaveFile(SlotFileName(choice));
+}
+
+bool CPSaveGames::LoadGame(const std::string& fileName) {
+    CPGameData* data = CPGameData::GetInstance();
+    const int slot = SlotOfFileName(fileName);
+    if (slot < 0) {
+        LogWarning("Level", "load game: \"%s\" names no save slot, ignored", fileName.c_str());
+        return false;
+    }
+    const std::string path = SAVE_FOLDER + SlotFileName(slot);
+    CPInputFile file(path);
+    if (!data || FAILED(file.Load())) {
+        LogWarning("Level", "%s: cannot be read, nothing loaded", path.c_str());
+        return false;
+    }
+    // Parsed whole before anything changes, so a damaged save leaves the profile as it was.
+    CPSaveFile save;
+    std::string error;
+    if (!ReadSaveFile(file.GetData(), file.GetSize(), save, &error)) {
+        LogWarning("Level", "%s: damaged save (%s), nothing loaded", path.c_str(), error.c_str());
+        return false;
+    }
+    ApplySaveFile(save, *data);
+    // The file does not record its slot: the name gives it.
+    data->SetProfileSlot(slot);
+    return true;
+}
+
+std::string CPSaveGames::GetSaveName(int slot) {
+    CPSaveFile save;
+    return ReadSlot(slot, save) ? save.profileName : std::string();
+}
+
+bool CPSaveGames::DeleteSave(const std::string& fileName) {
+    const int slot = SlotOfFileName(fileName);
+    if (slot < 0) {
+        LogWarning("Level", "delete save: \"%s\" names no save slot, ignored", fileName.c_str());
+        return false;
+    }
+    CPOutputFile file(SAVE_FOLDER + SlotFileName(slot));
+    if (FAILED(file.Save())) {
+        LogWarning("Level", "%s: could not be emptied", SlotFileName(slot).c_str());
+        return false;
+    }
+    return true;
+}
+
+void CPSaveGames::NewPlayer(const std::string& playerName) {
+    CPGameData* data = CPGameData::GetInstance();
+    if (!data)
+        return;
+    data->SetPlayerName(playerName);
+    WriteSaveFile(SlotFileName(0));
+}

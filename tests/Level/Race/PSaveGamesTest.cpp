@@ -1,0 +1,229 @@
+#include "Level/Race/PSaveGames.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "Core/Base/PLog.h"
+#include "Level/Data/PGameData.h"
+#include "Level/Race/PSaveFile.h"
+#include "Platform/System/PathResolver.h"
+#include "Support/SaveFixtures.h"
+#include "Support/TempDir.h"
+
+namespace {
+
+using namespace savefixtures;
+
+class PSaveGamesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetPathRoot(m_temp.Path());
+        m_previousSink = GetLog()->SetSink([this](int, const std::string& line) { m_log.push_back(line); });
+        CPSaveGames::SetClock([this] { return m_now; });
+    }
+    void TearDown() override {
+        CPSaveGames::SetClock(nullptr);
+        GetLog()->SetSink(m_previousSink);
+        SetPathRoot("");
+    }
+
+    // The slot file's bytes; "missing" when there is none.
+    std::string SlotBytes(int slot) {
+        const std::string path = "DATA/Saves/" + CPSaveGames::SlotFileName(slot);
+        struct stat info {};
+        return stat(m_temp.Host(path).c_str(), &info) == 0 ? m_temp.Read(path) : "missing";
+    }
+    void PutSlot(int slot, const std::string& bytes) { m_temp.Write("DATA/Saves/" + CPSaveGames::SlotFileName(slot), bytes); }
+    // The profile name stored in the slot, read back from its bytes.
+    std::string StoredProfile(int slot) {
+        CPSaveFile save;
+        const std::string bytes = SlotBytes(slot);
+        return ReadSaveFile(bytes.data(), bytes.size(), save, nullptr) ? save.profileName : "unreadable";
+    }
+    bool HasLogged(const std::string& text) const {
+        for (const std::string& line : m_log)
+            if (line.find(text) != std::string::npos)
+                return true;
+        return false;
+    }
+
+    CTempDir m_temp{"qr-saves"};
+    CPGameData m_data;
+    SYSTEMTIME m_now = At(12, 0, 0);
+    std::vector<std::string> m_log;
+    CPLog::Sink m_previousSink;
+};
+
+TEST_F(PSaveGamesTest, SlotNames) {
+    const struct {
+        const char* name;
+        int slot;
+    } cases[] = {{"save0.sav", 0}, {"SAVE1.SAV", 1}, {"Save2.Sav", 2}, {"save3.sav", -1}, {"sav", -1},
+                 {"", -1},         {"save1.sav ", -1}, {"..\\..\\config.cfg", -1}, {"x\\save1.sav", -1}};
+    for (const auto& c : cases)
+        EXPECT_EQ(CPSaveGames::SlotOfFileName(c.name), c.slot) << c.name;
+}
+
+// With no saves, slot 0 is written and kept; a new profile after slot 1 was emptied takes slot 1.
+TEST_F(PSaveGamesTest, FreeSlotsAreTakenInOrder) {
+    m_data.ResetProfile("first");
+    CPSaveGames::SaveGame();
+    EXPECT_EQ(m_data.GetProfileSlot(), 0);
+    EXPECT_EQ(StoredProfile(0), "first");
+    EXPECT_EQ(SlotBytes(1), "missing");
+
+    m_data.SetProfileName("renamed");
+    CPSaveGames::SaveGame();
+    EXPECT_EQ(StoredProfile(0), "renamed") << "the current slot is written without a search";
+    EXPECT_EQ(SlotBytes(1), "missing");
+
+    ASSERT_TRUE(CPSaveGames::DeleteSave("save1.sav"));
+    EXPECT_EQ(SlotBytes(1), "");
+    EXPECT_EQ(m_data.GetProfileSlot(), 0) << "deleting keeps the current slot";
+    m_data.ResetProfile("second");
+    CPSaveGames::SaveGame();
+    EXPECT_EQ(m_data.GetProfileSlot(), 1);
+    EXPECT_EQ(StoredProfile(1), "second");
+    EXPECT_EQ(StoredProfile(0), "renamed");
+}
+
+// All three slots taken: slot 0 (saved at 10:05:10) unless a later slot is no later in year,
+// month, day, hour and minute and earlier in seconds.
+TEST_F(PSaveGamesTest, AFullSetReplacesTheOldestByTheFieldRule) {
+    const struct {
+        SYSTEMTIME slot1;
+        SYSTEMTIME slot2;
+        int chosen;
+    } cases[] = {
+        {At(10, 0, 30), At(10, 0, 30), 0},
+        {At(10, 0, 5), At(10, 0, 30), 1},
+        {At(10, 0, 30), At(10, 0, 5), 2},
+        {At(10, 0, 5), At(10, 0, 2), 2},
+        {At(9, 59, 59), At(11, 0, 0), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        PutSlot(0, Save("zero", "p", At(10, 5, 10), 0, 0));
+        PutSlot(1, Save("one", "p", c.slot1, 0, 0));
+        PutSlot(2, Save("two", "p", c.slot2, 0, 0));
+        m_data.ResetProfile("new");
+        CPSaveGames::SaveGame();
+        EXPECT_EQ(m_data.GetProfileSlot(), c.chosen);
+        EXPECT_EQ(StoredProfile(c.chosen), "new");
+    }
+}
+
+// Loading resets the profile, takes the slot from the name and every stored field; a level with
+// samples takes the car and the path, one without keeps the path it had.
+TEST_F(PSaveGamesTest, LoadTakesTheSlotAndTheFields) {
+    const std::vector<float> sample = {1, 2, 3, 0, 0, 0, 1, 0.5f};
+    PutSlot(2, Save("Ann", "uaz", At(10, 0, 0), 6, 420,
+                    {Level(1, 50.0f, 3, "uaz", {sample, sample, sample}), Level(0, 0.0f, 4)}));
+    m_data.SetCurrentMission(7);
+    m_data.SetGameMode(2);
+    m_data.SetLevelMedal(5, 0);
+    m_data.GetLevelRecord(2)->carName = "old car";
+    m_data.GetLevelRecord(2)->path.resize(9);
+
+    ASSERT_TRUE(CPSaveGames::LoadGame("save2.sav"));
+    EXPECT_EQ(m_data.GetProfileSlot(), 2);
+    EXPECT_EQ(m_data.GetProfileName(), "Ann");
+    EXPECT_EQ(m_data.GetPlayerName(), "uaz");
+    EXPECT_EQ(m_data.GetRacesPassed(), 6);
+    EXPECT_EQ(m_data.GetPoints(), 420);
+    EXPECT_EQ(m_data.GetCurrentMission(), 1) << "the mission is not stored";
+    EXPECT_EQ(m_data.GetGameMode(), 1);
+    EXPECT_EQ(m_data.GetLevelMedal(1), 1);
+    EXPECT_EQ(m_data.GetLevelMedal(2), 0);
+    EXPECT_EQ(m_data.GetLevelMedal(5), 4);
+    EXPECT_EQ(m_data.GetLevelRecord(1)->bestTime, 50.0f);
+    EXPECT_EQ(m_data.GetLevelRecord(1)->secondValue, 3);
+    EXPECT_EQ(m_data.GetLevelRecord(1)->carName, "uaz");
+    EXPECT_EQ(m_data.GetLevelRecord(1)->path.size(), 3u);
+    EXPECT_EQ(m_data.GetLevelRecord(2)->carName, "") << "the reset clears the name";
+    EXPECT_EQ(m_data.GetLevelRecord(2)->path.size(), 9u) << "a block without samples keeps the path";
+
+    // The loaded slot is the one the next save writes, with the profile as loaded.
+    m_now = At(13, 0, 0);
+    CPSaveGames::SaveGame();
+    const std::string rewritten = SlotBytes(2);
+    CPSaveFile save;
+    ASSERT_TRUE(ReadSaveFile(rewritten.data(), rewritten.size(), save, nullptr));
+    EXPECT_EQ(save.stamp.wHour, 13);
+    EXPECT_EQ(save.levels[0].path.size(), 3u);
+    EXPECT_EQ(save.levels[1].path.size(), 9u) << "the kept path is saved with the level";
+}
+
+// A damaged save is refused whole: the profile stays as it was, the slot counts as free.
+TEST_F(PSaveGamesTest, ADamagedSaveChangesNothing) {
+    const std::string whole = Save("Ann", "uaz", At(10, 0, 0), 6, 420, {Level(1, 50.0f, 3)});
+    PutSlot(1, whole.substr(0, whole.size() - 1));
+    m_data.ResetProfile("mine");
+    m_data.SetPoints(5);
+    EXPECT_FALSE(CPSaveGames::LoadGame("save1.sav"));
+    EXPECT_EQ(m_data.GetProfileName(), "mine");
+    EXPECT_EQ(m_data.GetPoints(), 5);
+    EXPECT_EQ(m_data.GetProfileSlot(), -1);
+    EXPECT_TRUE(HasLogged("damaged save"));
+    EXPECT_EQ(CPSaveGames::GetSaveName(1), "");
+
+    PutSlot(0, Save("zero", "p", At(10, 0, 0), 0, 0));
+    CPSaveGames::SaveGame();
+    EXPECT_EQ(m_data.GetProfileSlot(), 1) << "the damaged slot is free";
+    EXPECT_EQ(StoredProfile(1), "mine");
+    EXPECT_FALSE(CPSaveGames::LoadGame("save2.sav")) << "missing";
+}
+
+// Names other than the three slot names never reach the file system.
+TEST_F(PSaveGamesTest, RefusesOtherNames) {
+    m_temp.Write("config.cfg", "soundVolume=0.5\n");
+    m_temp.Write("DATA/Saves/other.sav", Save("x", "y", At(1, 1, 1), 0, 0));
+    m_data.ResetProfile("mine");
+    for (const char* name : {"..\\..\\config.cfg", "../../config.cfg", "other.sav", "save3.sav", "sav", ""}) {
+        SCOPED_TRACE(name);
+        m_log.clear();
+        EXPECT_FALSE(CPSaveGames::LoadGame(name));
+        EXPECT_FALSE(CPSaveGames::DeleteSave(name));
+        EXPECT_TRUE(HasLogged("names no save slot"));
+    }
+    EXPECT_EQ(m_data.GetProfileName(), "mine");
+    EXPECT_EQ(m_temp.Read("config.cfg"), "soundVolume=0.5\n");
+    EXPECT_NE(SlotBytes(0), "") << "nothing else was emptied either";
+
+    // Any letter case names the slot, and the file keeps its one name.
+    PutSlot(1, Save("one", "p", At(1, 1, 1), 0, 0));
+    EXPECT_TRUE(CPSaveGames::LoadGame("SAVE1.SAV"));
+    EXPECT_EQ(m_data.GetProfileSlot(), 1);
+    EXPECT_TRUE(CPSaveGames::DeleteSave("Save1.Sav"));
+    EXPECT_EQ(SlotBytes(1), "");
+}
+
+// NewPlayer always writes slot 0 and leaves the current slot alone.
+TEST_F(PSaveGamesTest, NewPlayerWritesSlotZero) {
+    PutSlot(0, Save("zero", "p", At(1, 1, 1), 0, 0));
+    m_data.ResetProfile("mine");
+    m_data.SetProfileSlot(2);
+    CPSaveGames::NewPlayer("bmw");
+    EXPECT_EQ(m_data.GetPlayerName(), "bmw");
+    EXPECT_EQ(m_data.GetProfileSlot(), 2);
+    EXPECT_EQ(StoredProfile(0), "mine");
+    EXPECT_EQ(SlotBytes(2), "missing");
+}
+
+// A save that cannot be written is logged and changes no file.
+TEST_F(PSaveGamesTest, AFailedWriteIsLogged) {
+    // A folder where the slot file should be: the rename over it fails.
+    m_temp.MakeFolder("DATA/Saves/save0.sav");
+    m_data.ResetProfile("mine");
+    CPSaveGames::SaveGame();
+    EXPECT_TRUE(HasLogged("could not be written"));
+    EXPECT_EQ(m_data.GetProfileSlot(), 0);
+    struct stat info {};
+    ASSERT_EQ(stat(m_temp.Host("DATA/Saves/save0.sav").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+}
+
+}
