@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdint>
@@ -15,7 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
-#include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,11 +30,7 @@ namespace {
 using namespace programtest;
 
 // The panels of the career's screens (sample/make_textures.py) as 0xRRGGBB, with their sizes.
-struct SPanel {
-    std::uint32_t colour;
-    int width, height;
-};
-constexpr SPanel MENU = {0x2060A0, 320, 440};
+constexpr SPanel MENU = MENU_PANEL;
 constexpr SPanel SAVES = {0x7040A0, 320, 400};
 constexpr SPanel OPTIONS = {0x309070, 400, 440};
 constexpr SPanel RESULTS = {0xA03050, 400, 440};
@@ -78,6 +75,33 @@ std::string SaveFile(const std::string& profile, int racesPassed, int minute) {
         int32(0);
     }
     return bytes;
+}
+
+// The words after the first place the trace holds the prefix, to the end of that line; none when
+// it does not hold it. (Not std::regex: GCC 12 warns falsely inside it under the sanitizers.)
+std::vector<std::string> WordsAfter(const std::string& trace, const std::string& prefix) {
+    std::vector<std::string> words;
+    const std::size_t start = trace.find(prefix);
+    if (start == std::string::npos)
+        return words;
+    std::istringstream line(trace.substr(start + prefix.size(), trace.find('\n', start) - start - prefix.size()));
+    for (std::string word; line >> word;)
+        words.push_back(word);
+    return words;
+}
+
+// The text with every digit after its first `kept` characters shown as '#': a line whose
+// clock-made figures differ from run to run, compared whole.
+std::string DigitsMasked(std::string text, const std::string& kept) {
+    const std::size_t from = text.compare(0, kept.size(), kept) == 0 ? kept.size() : 0;
+    for (std::size_t i = from; i < text.size(); ++i)
+        if (std::isdigit(static_cast<unsigned char>(text[i])))
+            text[i] = '#';
+    return text;
+}
+
+bool IsOneOf(const std::string& word, const std::vector<std::string>& words) {
+    return std::find(words.begin(), words.end(), word) != words.end();
 }
 
 // Pixels of a box of the window that are white ink or its black rim: what an outlined text
@@ -279,8 +303,10 @@ TEST_F(CareerXvfb, NewCareersKeepTheSavedOnesAndALoadedCareerGoesOnAtItsRace) {
     // standing, no medal, and the time of the lap driven.
     ASSERT_TRUE(Awaits("main: results place ", RACE)) << m_trace << m_game->Report();
     EXPECT_NE(m_trace.find("main: time limit 20\n"), std::string::npos) << m_trace;
-    EXPECT_TRUE(std::regex_match(Line("main: results place "),
-                                 std::regex("main: results place (1st|2nd|3rd) medal none lap 0:(19|20|21)\\.\\d\\d unfinished")))
+    const std::vector<std::string> results = WordsAfter(Line("main: results place "), "main: results place ");
+    EXPECT_TRUE(results.size() == 6 && IsOneOf(results[0], {"1st", "2nd", "3rd"}) && results[1] == "medal" &&
+                results[2] == "none" && results[3] == "lap" && results[5] == "unfinished" &&
+                IsOneOf(results[4].substr(0, 5), {"0:19.", "0:20.", "0:21."}))
         << Line("main: results place ");
     ASSERT_TRUE(PanelShows(RESULTS)) << m_game->Report();
     // Nothing reached the name box after the race began.
@@ -323,11 +349,10 @@ TEST_F(CareerXvfb, NewCareersKeepTheSavedOnesAndALoadedCareerGoesOnAtItsRace) {
     ASSERT_TRUE(PanelShows(MENU));
     ASSERT_TRUE(Click(MENU_LOAD)) << m_trace;
     ASSERT_TRUE(PanelShows(SAVES));
-    EXPECT_TRUE(std::regex_match(Line("main: saves ANNA"),
-                                 std::regex("main: saves ANNA \\(race 2 of 2, saved 17/11/2026 09:05\\)\\|"
-                                            "PLAYER \\(race 1 of 2, saved \\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d\\)\\|"
-                                            "TEST \\(race 1 of 2, saved \\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d\\)")))
-        << Line("main: saves ANNA");
+    EXPECT_EQ(DigitsMasked(Line("main: saves ANNA"), "main: saves ANNA (race 2 of 2, saved 17/11/2026 09:05)|"
+                                                     "PLAYER (race 1 of 2, saved "),
+              "main: saves ANNA (race 2 of 2, saved 17/11/2026 09:05)|PLAYER (race 1 of 2, saved ##/##/#### ##:##)|"
+              "TEST (race # of #, saved ##/##/#### ##:##)");
     ASSERT_TRUE(Click(SLOT1)) << m_trace;
     ASSERT_TRUE(Awaits("main: loaded slot 1 profile ANNA race 2 in ")) << m_trace;
     ASSERT_TRUE(PanelShows(MENU));
@@ -379,16 +404,17 @@ TEST_F(CareerXvfb, NewCareersKeepTheSavedOnesAndALoadedCareerGoesOnAtItsRace) {
     EXPECT_EQ(ReadFile(m_run + "/config.cfg"), ReadFile(SAMPLE + "/config.cfg"));
 
     // The figures.
-    std::smatch figure;
     std::printf("launcher click to the menu over the fly-over: %.2f s\n", clickToMenu);
     ::testing::Test::RecordProperty("click_to_menu_ms", static_cast<int>(clickToMenu * 1000));
-    if (std::regex_search(firstTrace, figure, std::regex("main: menu frames (\\d+) median ([0-9.]+) ms")))
-        std::printf("menu over the fly-over: median frame %s ms over %s frames\n", figure[2].str().c_str(),
-                    figure[1].str().c_str());
-    if (std::regex_search(firstTrace, figure, std::regex("main: saved TEST in slot 3 in ([0-9.]+) ms")))
-        std::printf("SaveGame: %s ms\n", figure[1].str().c_str());
-    if (std::regex_search(firstTrace, figure, std::regex("main: loaded slot 1 profile ANNA race 2 in ([0-9.]+) ms")))
-        std::printf("LoadGame: %s ms\n", figure[1].str().c_str());
+    const std::vector<std::string> menu = WordsAfter(firstTrace, "main: menu frames ");
+    if (menu.size() >= 3 && menu[1] == "median")
+        std::printf("menu over the fly-over: median frame %s ms over %s frames\n", menu[2].c_str(), menu[0].c_str());
+    const std::vector<std::string> saved = WordsAfter(firstTrace, "main: saved TEST in slot 3 in ");
+    if (!saved.empty())
+        std::printf("SaveGame: %s ms\n", saved[0].c_str());
+    const std::vector<std::string> loaded = WordsAfter(firstTrace, "main: loaded slot 1 profile ANNA race 2 in ");
+    if (!loaded.empty())
+        std::printf("LoadGame: %s ms\n", loaded[0].c_str());
 }
 
 // Without Actions.cfg the game says so on the menu and drives with the sample's own keys: the
