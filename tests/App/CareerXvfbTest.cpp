@@ -41,7 +41,7 @@ struct SButton {
     int x, y;
 };
 constexpr SButton RESULTS_SAVE = {"save", 412, 480}, RESULTS_NEXT = {"next", 612, 480}, RESULTS_MENU = {"menu", 512, 550};
-constexpr SButton MENU_LOAD = {"load", 512, 386}, MENU_OPTIONS = {"options", 512, 434}, MENU_EXIT = {"quit", 512, 482};
+constexpr SButton MENU_NEW = {"new", 512, 338}, MENU_LOAD = {"load", 512, 386}, MENU_OPTIONS = {"options", 512, 434}, MENU_EXIT = {"quit", 512, 482};
 constexpr SButton SLOT1 = {"slot1", 512, 269}, SLOT2 = {"slot2", 512, 329}, SAVES_BACK = {"back", 512, 540};
 constexpr SButton REBIND = {"rebind", 612, 380}, OPTIONS_BACK = {"back", 512, 540};
 // The display's texts (sample/Data/Interface/game_interface1024.int): the countdown's place in
@@ -237,10 +237,11 @@ protected:
     // The last line of the trace that begins with the prefix, without its line break.
     std::string Line(const std::string& prefix) {
         m_trace = m_game->Trace();
-        const std::size_t at = m_trace.rfind("\n" + prefix);
+        const std::string lines = "\n" + m_trace;
+        const std::size_t at = lines.rfind("\n" + prefix);
         if (at == std::string::npos)
             return "";
-        return m_trace.substr(at + 1, m_trace.find('\n', at + 1) - at - 1);
+        return lines.substr(at + 1, lines.find('\n', at + 1) - at - 1);
     }
 
     std::string Save(int slot) const { return ReadFile(m_run + "/Data/Saves/save" + std::to_string(slot) + ".sav"); }
@@ -319,11 +320,13 @@ TEST_F(CareerXvfb, NewCareersKeepTheSavedOnesAndALoadedCareerGoesOnAtItsRace) {
     EXPECT_EQ(Save(1), bert);
     EXPECT_EQ(Save(2).substr(0, 8), std::string("\x04\x00\x00\x00TEST", 8));
 
-    // Another new career, the name box empty (PLAYER): its race, its results, Save. Every slot
-    // holds a career, so the saves screen asks; Back saves nothing, slot 2 replaces BERT only.
+    // Another new career, "New career" with the name box empty (PLAYER; Enter would go on with
+    // TEST): its race, its results, Save. Every slot holds a career, so the saves screen asks;
+    // Back saves nothing, slot 2 replaces BERT only.
     ASSERT_TRUE(Click(RESULTS_MENU)) << m_trace;
     ASSERT_TRUE(PanelShows(MENU));
-    ASSERT_TRUE(Hold("Return", "main: start race level1\n")) << m_trace;
+    ASSERT_TRUE(Click(MENU_NEW)) << m_trace;
+    ASSERT_TRUE(Awaits("main: start race level1\n")) << m_trace;
     EXPECT_TRUE(TraceHolds("main: new career PLAYER car jeep\n")) << m_trace;
     ASSERT_TRUE(Awaits("main: results place ", RACE)) << m_trace;
     ASSERT_TRUE(PanelShows(RESULTS));

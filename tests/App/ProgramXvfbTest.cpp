@@ -47,7 +47,7 @@ constexpr std::uint32_t LAUNCHER_PAGE = 0x183050;
 constexpr std::uint32_t PANEL = 0x2060A0;
 constexpr std::uint32_t BUTTON = 0x40A040;
 constexpr int PANEL_LEFT = 352, PANEL_TOP = 164, PANEL_WIDTH = 320, PANEL_HEIGHT = 440;
-constexpr int BUTTON_X = 418, BUTTON_Y = 316;   // inside "New career", left of its label
+constexpr int BUTTON_X = 418, BUTTON_Y = 338;   // inside "New career", left of its label
 // The links file's exit address names the sample's own page, which the opener opens as a file.
 constexpr const char* EXIT_PAGE = "Data/Launcher/thanks.html";
 

@@ -33,11 +33,14 @@ while true do
         elseif command == "button" then
             SendCommandByName("main", "menu_" .. p[1], "")
         elseif command == "key" and screen and isShown then
-            -- Letters, digits, the space and backspace edit the name; the box ignores the rest.
+            -- Letters, digits, the space and backspace edit the name; the box ignores the rest
+            -- (Enter, which main takes, too).
             local code = tonumber(p[1])
             if code then
+                local before = GetEditBoxText(screen, "name")
                 EditBoxProcessKey(screen, "name", code)
-                trace("name " .. GetEditBoxText(screen, "name"))
+                local after = GetEditBoxText(screen, "name")
+                if after ~= before then trace("name " .. after) end
             end
         end
     end
