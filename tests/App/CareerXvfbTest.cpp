@@ -12,6 +12,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -514,4 +515,46 @@ TEST_F(CareerXvfb, BadKeyBindingsAreToldAndTheSampleKeysDriveTheRace) {
     EXPECT_EQ(m_game->Wait(SHORT), 0) << m_game->Report();
     xvfbtest::Output(m_xdotool + "keyup Escape");
     EXPECT_EQ(ReadFile(m_run + "/Actions.cfg"), garbled);
+}
+
+// A level file that does not load and a save folder that cannot be written (a file stands where
+// it goes, which stops root as well): each is told, the level's notice naming the file, the
+// results saying the career was not saved, and the game stays usable (the menu answers, Escape
+// leaves).
+TEST_F(CareerXvfb, ADamagedLevelAndAnUnwritableSaveFolderAreTold) {
+    // The damaged level1.lvl comes in a pack of its own, which is searched before the sample's.
+    const std::string qrpack = QUELLRUN_BINARY_DIR "/tools/pack/qrpack";
+    m_temp.Write("pack/Data/Levels/level1.lvl", "LVL\x01 cut short by a broken copy");
+    ASSERT_EQ(std::system((qrpack + " build " + m_temp.Host("pack/Data") + " " + m_run + "/Data/game2.dat Data").c_str()), 0);
+    ASSERT_GE(Start("damaged"), 0.0) << "no menu\n" << m_game->Report();
+    ASSERT_TRUE(Hold("Return", "main: start race level1\n")) << m_trace;
+    EXPECT_TRUE(Awaits("main: notice Data\\Levels\\level1.lvl is missing or damaged: Race 1")) << m_trace;
+    ASSERT_TRUE(PanelShows(MENU)) << m_game->Report();
+    std::uint32_t notice = 0;
+    EXPECT_TRUE(WaitFor(SHORT, [&] {
+        notice = m_screen.Read() ? m_screen.Pixel(m_window.left + 300, m_window.top + 44) : 0;
+        return ((notice >> 16) & 0xFF) > 100 && (notice & 0xFF) < 60;
+    })) << std::hex << notice;
+    ASSERT_TRUE(Click(MENU_OPTIONS)) << m_trace;
+    ASSERT_TRUE(PanelShows(OPTIONS));
+    ASSERT_TRUE(Hold("Escape", "main: screen menu\n")) << m_trace;
+    xvfbtest::Output(m_xdotool + "keydown Escape");
+    EXPECT_EQ(m_game->Wait(SHORT), 0) << m_game->Report();
+    xvfbtest::Output(m_xdotool + "keyup Escape");
+
+    std::filesystem::remove(m_run + "/Data/game2.dat");
+    m_temp.Write("run/Data/Saves", "a file where the save folder goes");
+    setenv("QUELLRUN_RACE_LIMIT", "5", 1);
+    ASSERT_GE(Start("unwritable"), 0.0) << "no menu\n" << m_game->Report();
+    ASSERT_TRUE(Hold("Return", "main: start race level1\n")) << m_trace;
+    ASSERT_TRUE(Awaits("main: results place ", RACE)) << m_trace << m_game->Report();
+    ASSERT_TRUE(PanelShows(RESULTS)) << m_game->Report();
+    ASSERT_TRUE(Click(RESULTS_SAVE)) << m_trace;
+    EXPECT_TRUE(Awaits("main: save failed PLAYER slot 1\n")) << m_trace;
+    EXPECT_EQ(m_trace.find("main: saved "), std::string::npos) << m_trace;
+    EXPECT_EQ(ReadFile(m_run + "/Data/Saves"), "a file where the save folder goes");
+    ASSERT_TRUE(Hold("Escape", "main: screen menu\n")) << m_trace;
+    xvfbtest::Output(m_xdotool + "keydown Escape");
+    EXPECT_EQ(m_game->Wait(SHORT), 0) << m_game->Report();
+    xvfbtest::Output(m_xdotool + "keyup Escape");
 }
