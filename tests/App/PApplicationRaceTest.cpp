@@ -108,9 +108,10 @@ public:
                 quit.type = SDL_QUIT;
                 SDL_PushEvent(&quit);
             }
-            // Five seconds, and on until the car is well down the straight: on a busy machine
-            // frames come slowly, and the physics takes at most a capped step a frame.
-            if (now - m_since >= 5.0 && (Travelled(m_player) > 25.0f || now - m_since >= 60.0)) {
+            // Five seconds, and on until the car and the computer cars (which start with it, at
+            // "GO!") are well down the straight: on a busy machine frames come slowly, and the
+            // physics takes at most a capped step a frame.
+            if (now - m_since >= 5.0 && ((Travelled(m_player) > 25.0f && AreComputersAway()) || now - m_since >= 60.0)) {
                 PushKey(SDL_SCANCODE_UP, false);
                 PushKey(SDL_SCANCODE_LCTRL, true);
                 Next(FIRE);
@@ -156,6 +157,12 @@ public:
     // Positions of the player's car and of each computer car, one a frame of the race.
     const std::vector<D3DXVECTOR3>& Player() const { return m_player; }
     const std::vector<std::vector<D3DXVECTOR3>>& Computers() const { return m_computers; }
+    bool AreComputersAway() const {
+        for (const std::vector<D3DXVECTOR3>& path : m_computers)
+            if (Travelled(path) <= 25.0f)
+                return false;
+        return true;
+    }
     // The camera's (mode, orbit mode) pairs in the order they came, each change once.
     const std::vector<std::pair<int, int>>& Cameras() const { return m_cameras; }
     int ComputerCount() const { return m_computerCount; }
