@@ -193,6 +193,10 @@ protected:
     bool Click(const SButton& button) {
         Mark();
         xvfbtest::Output(m_xdotool + "mousemove_relative -- -3000 -3000");
+        // The corner first, seen by the game: a busy game that took both moves in one frame
+        // would find the cursor back on the button it last hovered and say nothing of it.
+        WaitFor(std::chrono::seconds(10), [&] { return TraceHolds("got mouse_move 0.00,0.00\n"); });
+        Mark();
         xvfbtest::Output(m_xdotool + "mousemove_relative " + std::to_string(button.x) + " " + std::to_string(button.y));
         if (!Awaits(std::string("got mouse_button_over ") + button.name + "\n"))
             return false;
@@ -538,9 +542,9 @@ TEST_F(CareerXvfb, ADamagedLevelAndAnUnwritableSaveFolderAreTold) {
     ASSERT_TRUE(Click(MENU_OPTIONS)) << m_trace;
     ASSERT_TRUE(PanelShows(OPTIONS));
     ASSERT_TRUE(Hold("Escape", "main: screen menu\n")) << m_trace;
-    xvfbtest::Output(m_xdotool + "keydown Escape");
+    ASSERT_TRUE(PanelShows(MENU));
+    ASSERT_TRUE(Hold("Escape", "main: quit\n")) << m_trace;
     EXPECT_EQ(m_game->Wait(SHORT), 0) << m_game->Report();
-    xvfbtest::Output(m_xdotool + "keyup Escape");
 
     std::filesystem::remove(m_run + "/Data/game2.dat");
     m_temp.Write("run/Data/Saves", "a file where the save folder goes");
@@ -554,7 +558,7 @@ TEST_F(CareerXvfb, ADamagedLevelAndAnUnwritableSaveFolderAreTold) {
     EXPECT_EQ(m_trace.find("main: saved "), std::string::npos) << m_trace;
     EXPECT_EQ(ReadFile(m_run + "/Data/Saves"), "a file where the save folder goes");
     ASSERT_TRUE(Hold("Escape", "main: screen menu\n")) << m_trace;
-    xvfbtest::Output(m_xdotool + "keydown Escape");
+    ASSERT_TRUE(PanelShows(MENU));
+    ASSERT_TRUE(Hold("Escape", "main: quit\n")) << m_trace;
     EXPECT_EQ(m_game->Wait(SHORT), 0) << m_game->Report();
-    xvfbtest::Output(m_xdotool + "keyup Escape");
 }
