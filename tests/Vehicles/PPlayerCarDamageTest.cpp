@@ -245,6 +245,9 @@ TEST_F(PPlayerCarDamageTest, ResetHappensOnlyWhenAskedOrStuckAndAllowed) {
         float resetClock;
         bool isReset;
         Ground ground = Ground::FOUND;
+        // The vehicle's velocity, with the road under the player 50 units up (the car is 20
+        // units below it).
+        D3DXVECTOR3 velocity = {0, 0, 0};
     };
     const Case cases[] = {
         {"forced", true, false, 0, 100, false, 0, 0, true},
@@ -258,6 +261,10 @@ TEST_F(PPlayerCarDamageTest, ResetHappensOnlyWhenAskedOrStuckAndAllowed) {
         {"player-driven is never stuck", false, false, 0, 100, true, 2.1f, 5, false},
         {"no ground under the car", false, false, 0, 100, false, 0, 5, true, Ground::NONE},
         {"no terrain query yet", false, false, 0, 100, false, 0, 5, false, Ground::NOT_QUERIED},
+        {"falling below the road", false, false, 0, 100, false, 0, 5, true, Ground::FOUND, {3, 0, -20}},
+        {"rising below the road", false, false, 0, 100, false, 0, 5, false, Ground::FOUND, {3, 0, 20}},
+        {"dropping slowly", false, false, 0, 100, false, 0, 5, false, Ground::FOUND, {0, 0, -7}},
+        {"flying more forward than down", false, false, 0, 100, false, 0, 5, false, Ground::FOUND, {20, 0, -20}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -274,6 +281,14 @@ TEST_F(PPlayerCarDamageTest, ResetHappensOnlyWhenAskedOrStuckAndAllowed) {
             car->SetPosition({2, 1, 30});
         }
         CPPhysicData& physics = *car->GetPhysicData();
+        if (c.velocity != D3DXVECTOR3(0, 0, 0)) {
+            // The vehicle takes its velocity from its body in a physics step.
+            physics.GetRigidBody()->SetVelocity(c.velocity);
+            Frame(CPPhysics::STEP);
+            car->SetPosition({2, 1, 30});
+            physics.SetCandidateCount(1);
+        }
+        g_playerTerrainHeight = c.velocity != D3DXVECTOR3(0, 0, 0) ? 50.0f : 0.0f;
         if (c.ground == Ground::NONE)
             physics.SetCandidateCount(0);
         if (c.ground == Ground::NOT_QUERIED)   // as the physics manager hands over a new body
