@@ -542,6 +542,8 @@ TEST_F(CareerXvfb, ADamagedLevelAndAnUnwritableSaveFolderAreTold) {
     ASSERT_TRUE(Click(MENU_OPTIONS)) << m_trace;
     ASSERT_TRUE(PanelShows(OPTIONS));
     ASSERT_TRUE(Hold("Escape", "main: screen menu\n")) << m_trace;
+    // Let go, as the game has seen, before Escape is pressed again.
+    ASSERT_TRUE(Awaits("main: got standart_action escape,0\n")) << m_trace;
     ASSERT_TRUE(PanelShows(MENU));
     ASSERT_TRUE(Hold("Escape", "main: quit\n")) << m_trace;
     EXPECT_EQ(m_game->Wait(SHORT), 0) << m_game->Report();
@@ -558,6 +560,8 @@ TEST_F(CareerXvfb, ADamagedLevelAndAnUnwritableSaveFolderAreTold) {
     EXPECT_EQ(m_trace.find("main: saved "), std::string::npos) << m_trace;
     EXPECT_EQ(ReadFile(m_run + "/Data/Saves"), "a file where the save folder goes");
     ASSERT_TRUE(Hold("Escape", "main: screen menu\n")) << m_trace;
+    // Let go, as the game has seen, before Escape is pressed again.
+    ASSERT_TRUE(Awaits("main: got standart_action escape,0\n")) << m_trace;
     ASSERT_TRUE(PanelShows(MENU));
     ASSERT_TRUE(Hold("Escape", "main: quit\n")) << m_trace;
     EXPECT_EQ(m_game->Wait(SHORT), 0) << m_game->Report();
