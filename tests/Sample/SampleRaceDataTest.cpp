@@ -580,6 +580,57 @@ TEST_F(SampleLevel, ARaceFrameShowsTheSkyTheTrackAndThePlayersCar) {
     EXPECT_EQ(Log(), "");
 }
 
+// level2 as the menu's fly-over shows it (no land under the track: the sky has to meet the
+// verges) and as its race shows it to a car that has left the road and faces away from it: from
+// the first frame on, ground or sky all the way to the horizon, never the black behind them.
+TEST_F(SampleLevel, Level2ShowsGroundOrSkyToTheHorizonFromTheFirstFrame) {
+    constexpr int WIDTH = 320, HEIGHT = 240;   // the fixture's window
+    struct SView {
+        const char* name;
+        bool isFlyOver;
+    };
+    for (const SView& view : {SView{"fly-over", true}, SView{"off the road", false}}) {
+        SCOPED_TRACE(view.name);
+        m_level = std::make_unique<CPLevel>();
+        m_level->SetNoPlayer(view.isFlyOver);
+        ASSERT_TRUE(m_level->Load("level2", true, false));
+        auto tasks = std::make_unique<CPTaskKernel>();
+        m_level->Start();
+        if (!view.isFlyOver) {
+            // On the outer verge of the lower straight, facing out over the land.
+            m_level->GetCinemaCamera()->Reset();
+            m_level->GetPlayerCar()->SetPosition(D3DXVECTOR3(100.0f, -82.0f, 1.5f));
+            m_level->GetPlayerCar()->SetRotation(D3DXQUATERNION(0.0f, 0.0f, 0.0f, 1.0f));
+            m_level->GetCamera()->SetHeading(-1.5707964f);
+            m_level->GetCamera()->SetLookAtMode(false);
+        }
+        std::vector<std::vector<DWORD>> frames;
+        m_render->SetSceneHook([&] { frames.push_back(ReadBackBuffer(m_render->GetDevice(), WIDTH, HEIGHT)); });
+        Run(2.0f, [&] {
+            m_level->Update();
+            m_render->Update();
+        });
+        m_render->SetSceneHook(nullptr);
+        ASSERT_GE(frames.size(), 2u);
+        // The upper three fifths of the picture hold the horizon; the cars and their shadows
+        // stay below.
+        for (std::size_t f : {std::size_t(0), frames.size() - 1}) {
+            ASSERT_EQ(frames[f].size(), std::size_t(WIDTH) * HEIGHT);
+            int black = 0;
+            for (int i = 0; i < WIDTH * HEIGHT * 3 / 5; ++i) {
+                const DWORD p = frames[f][std::size_t(i)];
+                black += ((p >> 16) & 0xff) < 24 && ((p >> 8) & 0xff) < 24 && (p & 0xff) < 24 ? 1 : 0;
+            }
+            EXPECT_EQ(black, 0) << "frame " << f;
+        }
+        m_level->Stop();
+        tasks.reset();
+        g_taskKernel = &m_kernel;
+        m_level.reset();
+    }
+    EXPECT_EQ(Log(), "");
+}
+
 // Every script of the list compiles (the set-up read the list; a script that does not compile
 // leaves a warning), and every screen the scripts create loads with the script its first line
 // names, its texture and the fonts of its texts.
