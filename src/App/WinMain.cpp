@@ -10,6 +10,7 @@
 #include "App/PApplication.h"
 #include "Platform/System/PathResolver.h"
 #include "Platform/System/ShellOpener.h"
+#include "Platform/Window/MessageQueue.h"
 #include "Platform/Window/WindowTypes.h"
 
 namespace {
@@ -34,7 +35,10 @@ int WinMain(void* instance, void*, char*, int showCommand) {
     application->Run(instance, showCommand);
     delete application;
     g_exiting = true;
-    PerformExitLaunches();
+    // A game asked to end by a signal (a kill, the system shutting down) was not left by the
+    // player: it shuts down in order, but opens no page and starts no program behind it.
+    if (GetQuitSignal() == 0)
+        PerformExitLaunches();
     return 0;
 }
 

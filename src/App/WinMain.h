@@ -1,7 +1,8 @@
 #pragma once
 
 // The program's entry point, called by main: runs the application (CPApplication::Run), deletes
-// it, marks the program as exiting (g_exiting) and performs the exit launches. The command line
+// it, marks the program as exiting (g_exiting) and performs the exit launches, unless the game
+// was asked to quit by a signal (SIGINT, SIGTERM) while its window was open. The command line
 // is not read. Returns 0.
 int WinMain(void* instance, void* previousInstance, char* commandLine, int showCommand);
 

@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include "App/LauncherDialog.h"
+#include "App/OptionsDialog.h"
 #include "App/PWebHost.h"
 #include "App/XvfbTestSupport.h"
 #include "Core/Base/PSettings.h"
@@ -59,6 +60,22 @@ unsigned long ScreenPixel(Display* display, int x, int y) {
 bool IsPageColour(unsigned long pixel) {
     auto near = [](unsigned long value, unsigned long want) { return value + 8 >= want && value <= want + 8; };
     return near((pixel >> 16) & 0xFF, PAGE_RED) && near((pixel >> 8) & 0xFF, PAGE_GREEN) && near(pixel & 0xFF, PAGE_BLUE);
+}
+
+// The theme's light ground of a dialog and its controls, not the page beneath nor black.
+bool IsLight(unsigned long pixel) {
+    return ((pixel >> 16) & 0xFF) > 0xC0 && ((pixel >> 8) & 0xFF) > 0xC0 && (pixel & 0xFF) > 0xC0;
+}
+
+template <class Check>
+bool WaitUntil(std::chrono::seconds limit, Check check) {
+    const auto deadline = Clock::now() + limit;
+    while (!check()) {
+        if (Clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
 }
 
 bool WaitForFile(const std::string& path, std::chrono::seconds limit) {
@@ -103,7 +120,7 @@ TEST(LauncherDialogXvfb, TheServerTakesAClientRightAfterTheLastOneLeft) {
     EXPECT_EQ(refused, 0);
 }
 
-TEST(LauncherDialogXvfb, ClickingStartInWindowedModeStartsTheGame) {
+TEST(LauncherDialogXvfb, OptionsShowsOverThePageAndStartInWindowedModeStartsTheGame) {
     if (!IsOnPath("Xvfb") || !IsOnPath("xdotool"))
         GTEST_SKIP() << "Xvfb or xdotool is not installed";
     CXvfb server;
@@ -154,6 +171,34 @@ TEST(LauncherDialogXvfb, ClickingStartInWindowedModeStartsTheGame) {
     XCloseDisplay(display);
     EXPECT_TRUE(isPageShown);
     std::printf("launcher process started to page shown: %.2f s\n", std::chrono::duration<double>(Clock::now() - start).count());
+
+    // Options, over the page: its controls are drawn on the screen, on the theme's light ground,
+    // whatever the machine's load. Cancel closes it and leaves the launcher as it was.
+    const auto [optionsX, optionsY] = ControlCentre(IDC_OPTIONS);
+    Output(xdotool + "mousemove " + std::to_string(left + optionsX) + " " + std::to_string(top + optionsY) +
+           " click 1");
+    const std::string options = Output(xdotool + "search --sync --onlyvisible --name '^Options$' | head -n 1");
+    const xvfbtest::SGeometry dialog = xvfbtest::ParseGeometry(Output(xdotool + "getwindowgeometry " + options));
+    ASSERT_GT(dialog.width, 0) << options;
+    display = XOpenDisplay(server.Display().c_str());
+    ASSERT_NE(display, nullptr);
+    int light = 0;
+    const auto isDrawn = [&] {
+        light = 0;
+        for (int y = 1; y < 10; ++y)
+            for (int x = 1; x < 10; ++x)
+                light += IsLight(ScreenPixel(display, dialog.left + dialog.width * x / 10, dialog.top + dialog.height * y / 10));
+        return light >= 60;
+    };
+    EXPECT_TRUE(WaitUntil(std::chrono::seconds(60), isDrawn)) << light << " of 81 points drawn";
+    const auto [cancelX, cancelY] = ControlCentre(IDCANCEL, GetOptionsTemplate());
+    Output(xdotool + "mousemove " + std::to_string(dialog.left + cancelX) + " " + std::to_string(dialog.top + cancelY) +
+           " click 1");
+    EXPECT_TRUE(WaitUntil(std::chrono::seconds(60), [&] {
+        return Output(xdotool + "search --onlyvisible --name '^Options$'").empty() &&
+               IsPageColour(ScreenPixel(display, left + frameX, top + frameY));
+    }));
+    XCloseDisplay(display);
 
     const auto [buttonX, buttonY] = ControlCentre(IDC_START_WINDOWED);
     Output(xdotool + "mousemove " + std::to_string(left + buttonX) + " " + std::to_string(top + buttonY) +

@@ -53,6 +53,14 @@ void PushKey(SDL_Scancode code, bool isDown) {
 
 D3DXVECTOR3 Where(const CPPlayerCar& car) { return car.GetPosition(); }
 
+// The distance between the first and the last position, on the ground plane.
+float Travelled(const std::vector<D3DXVECTOR3>& path) {
+    if (path.empty())
+        return 0.0f;
+    const D3DXVECTOR3 d = path.back() - path.front();
+    return std::sqrt(d.x * d.x + d.y * d.y);
+}
+
 // The player, one step a frame. Each phase ends on what the game shows (the level, the car
 // unlocked) or after some seconds of the game's clock, never after a count of frames; the whole
 // run is bounded by wall time, after which it ends the game and says so.
@@ -100,7 +108,9 @@ public:
                 quit.type = SDL_QUIT;
                 SDL_PushEvent(&quit);
             }
-            if (now - m_since >= 5.0) {
+            // Five seconds, and on until the car is well down the straight: on a busy machine
+            // frames come slowly, and the physics takes at most a capped step a frame.
+            if (now - m_since >= 5.0 && (Travelled(m_player) > 25.0f || now - m_since >= 60.0)) {
                 PushKey(SDL_SCANCODE_UP, false);
                 PushKey(SDL_SCANCODE_LCTRL, true);
                 Next(FIRE);
@@ -188,13 +198,6 @@ private:
     std::vector<std::vector<D3DXVECTOR3>> m_computers;
     std::vector<std::pair<int, int>> m_cameras;
 };
-
-float Travelled(const std::vector<D3DXVECTOR3>& path) {
-    if (path.empty())
-        return 0.0f;
-    const D3DXVECTOR3 d = path.back() - path.front();
-    return std::sqrt(d.x * d.x + d.y * d.y);
-}
 
 class PApplicationRaceTest : public ::testing::Test {
 protected:

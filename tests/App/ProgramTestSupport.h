@@ -215,6 +215,8 @@ public:
     CGame& operator=(const CGame&) = delete;
 
     bool IsStarted() const { return m_pid > 0; }
+    // Sends the signal to the game (by its id) while it runs; false once it has been waited for.
+    bool Signal(int signal) { return m_pid > 0 && kill(m_pid, signal) == 0; }
     // Its exit code once it ended within the limit, else -1 (it is then killed).
     int Wait(std::chrono::milliseconds limit) {
         const int code = xvfbtest::WaitOrKill(m_pid, limit);
@@ -232,5 +234,48 @@ private:
     std::string m_files;
     pid_t m_pid = 0;
 };
+
+// A screen's panel as the sample draws it (sample/make_textures.py): its colour as 0xRRGGBB and
+// its size in the 1024 x 768 window.
+struct SPanel {
+    std::uint32_t colour;
+    int width, height;
+};
+constexpr SPanel MENU_PANEL = {0x2060A0, 320, 440};
+constexpr std::uint32_t LAUNCHER_PAGE_COLOUR = 0x183050;
+
+// The launcher started in windowed mode once its page shows: the seconds from the click until
+// the panel showed in the main window (whose id and geometry are given back, and which gets the
+// focus), -1 when it did not.
+inline double StartWindowed(const std::string& xdotool, const CFrameBuffer& screenIn, const SPanel& panel,
+                            xvfbtest::SGeometry* window, std::string* windowId = nullptr) {
+    constexpr auto limit = std::chrono::seconds(60);
+    CFrameBuffer screen = screenIn;
+    xvfbtest::SGeometry dialog;
+    if (FindWindow(xdotool, 665, limit, &dialog).empty())
+        return -1;
+    const auto [buttonX, buttonY] = xvfbtest::ControlCentre(IDC_START_WINDOWED);
+    // The page first: the dialog takes clicks once it shows.
+    WaitFor(limit, [&] { return screen.Read() && screen.FindColour(LAUNCHER_PAGE_COLOUR).width > 0; });
+    const auto clicked = Clock::now();
+    xvfbtest::Output(xdotool + "mousemove " + std::to_string(dialog.left + buttonX) + " " +
+                     std::to_string(dialog.top + buttonY) + " click 1");
+    const bool isShown = WaitFor(limit, [&] {
+        if (!screen.Read())
+            return false;
+        const xvfbtest::SGeometry found = screen.FindColour(panel.colour);
+        return found.width == panel.width && found.height == panel.height;
+    });
+    const double seconds = Seconds(Clock::now() - clicked);
+    if (!isShown)
+        return -1;
+    const std::string id = FindWindow(xdotool, 1024, limit, window);
+    if (id.empty())
+        return -1;
+    xvfbtest::Output(xdotool + "windowfocus " + id);
+    if (windowId)
+        *windowId = id;
+    return seconds;
+}
 
 }  // namespace programtest

@@ -96,8 +96,10 @@ public:
         // connection that arrives meanwhile. A program that closes one connection and opens
         // the next at once (the game's display-mode query, then its launcher) then finds no
         // display, the more often the busier the machine.
-        std::vector<std::string> args = {"Xvfb",   "-displayfd", "3",         "-noreset", "-screen",
-                                         "0",      screen,       "-nolisten", "tcp"};
+        // -r: no key repeat. Tests hold a key until the game has seen it, which on a busy machine
+        // outlasts the repeat delay, and the repeats would type a letter twice.
+        std::vector<std::string> args = {"Xvfb",    "-displayfd", "3",    "-noreset",  "-r",
+                                         "-screen", "0",          screen, "-nolisten", "tcp"};
         if (!fbFolder.empty()) {
             args.push_back("-fbdir");
             args.push_back(fbFolder);
@@ -135,9 +137,10 @@ private:
     std::string m_display;
 };
 
-// The centre of a control of the launcher, in pixels from the dialog's corner.
-inline std::pair<int, int> ControlCentre(int id) {
-    for (const SDialogItem& item : GetLauncherTemplate().items) {
+// The centre of a control of a dialog, in pixels from the dialog's corner; the launcher's when no
+// template is given.
+inline std::pair<int, int> ControlCentre(int id, const SDialogTemplate& dialog = GetLauncherTemplate()) {
+    for (const SDialogItem& item : dialog.items) {
         if (item.id != id)
             continue;
         RECT rect = {item.x, item.y, item.x + item.width, item.y + item.height};

@@ -547,6 +547,10 @@ TEST_F(NInputTest, RealDevicesTurnSdlEventsIntoCommands) {
     EXPECT_EQ(frame({}), Calls{});
     EXPECT_EQ(frame({key(SDL_KEYUP, SDL_SCANCODE_LCTRL), key(SDL_KEYDOWN, SDL_SCANCODE_KP_ENTER)}),
               (Calls{ACTION + "fire,0", STANDARD + "enter,1", "PressFocused", ANY_KEY}));
+    // A tap shorter than a frame: pressed in the frame after it, released in the next.
+    EXPECT_EQ(frame({key(SDL_KEYDOWN, SDL_SCANCODE_LCTRL), key(SDL_KEYUP, SDL_SCANCODE_LCTRL)}),
+              (Calls{ACTION + "fire,1"}));
+    EXPECT_EQ(frame({}), (Calls{ACTION + "fire,0", ANY_KEY}));
 
     m_input = nullptr;
     CollectGarbage();

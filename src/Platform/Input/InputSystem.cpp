@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 
 #include <SDL2/SDL.h>
@@ -18,6 +19,10 @@ struct SInputHub {
     std::mutex mutex;
     BYTE keys[DI_KEYBOARD_STATE_SIZE] = {};
     BYTE buttons[4] = {};
+    // Presses counted per key and button. A tap shorter than the time between two reads leaves
+    // the state as it found it; the count tells the next read that the key went down.
+    unsigned keyPresses[DI_KEYBOARD_STATE_SIZE] = {};
+    unsigned buttonPresses[4] = {};
     LONG mouseX = 0;       // movement since the mouse's last read or acquisition
     LONG mouseY = 0;
     LONG mouseWheel = 0;
@@ -57,8 +62,12 @@ void SInputHub::OnEvent(const SDL_Event& event) {
     switch (event.type) {
     case SDL_KEYDOWN:
     case SDL_KEYUP:
-        if (BYTE code = DikFromScancode(event.key.keysym.scancode))
+        if (BYTE code = DikFromScancode(event.key.keysym.scancode)) {
+            // Only a key that was up counts: the repeats of a held key are no new press.
+            if (event.type == SDL_KEYDOWN && keys[code] == 0)
+                ++keyPresses[code];
             keys[code] = event.type == SDL_KEYDOWN ? DI_KEY_DOWN : 0;
+        }
         break;
     case SDL_MOUSEMOTION:
         mouseX += event.motion.xrel;
@@ -76,8 +85,11 @@ void SInputHub::OnEvent(const SDL_Event& event) {
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
         const int button = DiButton(event.button.button);
-        if (button >= 0)
+        if (button >= 0) {
+            if (event.type == SDL_MOUSEBUTTONDOWN && buttons[button] == 0)
+                ++buttonPresses[button];
             buttons[button] = event.type == SDL_MOUSEBUTTONDOWN ? DI_KEY_DOWN : 0;
+        }
         break;
     }
     case SDL_WINDOWEVENT:
@@ -181,13 +193,33 @@ private:
     unsigned m_focusLosses = 0;
 };
 
+// A key that went down since the previous read is reported down by this read even when it is
+// up again, so that the game, which reads once a frame, sees every tap: down once, up at the
+// following read. A key held across reads reads as its state.
+void ReadWithPresses(const BYTE* state, const unsigned* presses, unsigned* seenPresses, std::size_t count,
+                     BYTE* out) {
+    for (std::size_t i = 0; i < count; ++i)
+        out[i] = presses[i] != seenPresses[i] ? DI_KEY_DOWN : state[i];
+    std::copy(presses, presses + count, seenPresses);
+}
+
 class CSdlKeyboard final : public CSdlDevice {
 public:
     explicit CSdlKeyboard(std::shared_ptr<SInputHub> hub) : CSdlDevice(std::move(hub), DIDataFormat::KEYBOARD) {}
 
 private:
     DWORD StateSize() const override { return DI_KEYBOARD_STATE_SIZE; }
-    void ReadLocked(void* data) override { std::memcpy(data, m_hub->keys, sizeof(m_hub->keys)); }
+
+    void ReadLocked(void* data) override {
+        ReadWithPresses(m_hub->keys, m_hub->keyPresses, m_seenPresses, DI_KEYBOARD_STATE_SIZE, static_cast<BYTE*>(data));
+    }
+
+    // Taps made while the keyboard was not acquired are not reported.
+    void OnAcquireLocked() override {
+        std::copy(std::begin(m_hub->keyPresses), std::end(m_hub->keyPresses), m_seenPresses);
+    }
+
+    unsigned m_seenPresses[DI_KEYBOARD_STATE_SIZE] = {};
 };
 
 class CSdlMouse final : public CSdlDevice {
@@ -203,13 +235,17 @@ private:
         state.lX = m_hub->mouseX;
         state.lY = m_hub->mouseY;
         state.lZ = m_hub->mouseWheel;
-        std::memcpy(state.rgbButtons, m_hub->buttons, sizeof(state.rgbButtons));
+        ReadWithPresses(m_hub->buttons, m_hub->buttonPresses, m_seenPresses, std::size(state.rgbButtons),
+                        state.rgbButtons);
         m_hub->mouseX = m_hub->mouseY = m_hub->mouseWheel = 0;
         std::memcpy(data, &state, sizeof(state));
     }
 
-    // Movement made while the mouse was not acquired is not reported.
-    void OnAcquireLocked() override { m_hub->mouseX = m_hub->mouseY = m_hub->mouseWheel = 0; }
+    // Movement and clicks made while the mouse was not acquired are not reported.
+    void OnAcquireLocked() override {
+        m_hub->mouseX = m_hub->mouseY = m_hub->mouseWheel = 0;
+        std::copy(std::begin(m_hub->buttonPresses), std::end(m_hub->buttonPresses), m_seenPresses);
+    }
 
     // The game draws its own cursor: an exclusive foreground mouse hides the system one and
     // reports only relative movement. SDL releases the pointer by itself when the focus goes.
@@ -227,6 +263,7 @@ private:
     }
 
     bool m_isRelative = false;
+    unsigned m_seenPresses[4] = {};
 };
 
 // Axes beyond eight and hats beyond four are not reported, as DIJOYSTATE2 has no room for them.

@@ -30,7 +30,10 @@ public:
     // Reads the current state into data, whose size must be that of the data format
     // (DI_KEYBOARD_STATE_SIZE, DIMOUSESTATE, DIJOYSTATE2): DIERR_INVALIDPARAM otherwise.
     // DIERR_NOTACQUIRED or DIERR_INPUTLOST when the device is not acquired; data is then left
-    // as it was. A mouse reports the movement since its previous successful read.
+    // as it was. A mouse reports the movement since its previous successful read. A key or
+    // mouse button pressed since the previous read reads as down, even when it was released
+    // again before this read (the next read then gives it up): a tap between two reads is
+    // never lost.
     virtual HRESULT GetDeviceState(DWORD size, void* data) = 0;
 
     // Controllers: refreshes the state; DIERR_NOTACQUIRED when not acquired, DIERR_INPUTLOST

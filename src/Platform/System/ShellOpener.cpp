@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -15,6 +14,7 @@
 
 #include "Platform/System/ChildProcess.h"
 #include "Platform/System/PathResolver.h"
+#include "Platform/System/PlatformLog.h"
 
 namespace {
 
@@ -105,7 +105,8 @@ std::intptr_t CSystemShellOpener::Open(const char* verb, const char* file, const
     pid_t child = 0;
     const int result = StartChildProcess(program, arguments, start, &child);
     if (result != 0) {
-        std::fprintf(stderr, "System: xdg-open %s: %s\n", argument.c_str(), std::strerror(result));
+        PlatformLogWarning("System", "%s not opened: the desktop's opener xdg-open cannot be started (%s)",
+                           argument.c_str(), std::strerror(result));
         if (result == ENOENT)
             return SE_ERR_FNF;
         return result == EACCES ? SE_ERR_ACCESSDENIED : 0;

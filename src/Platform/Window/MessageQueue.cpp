@@ -1,8 +1,13 @@
 #include "Platform/Window/MessageQueue.h"
 
+#include <signal.h>
+
+#include <csignal>
 #include <deque>
+#include <iterator>
 
 #include "Platform/Window/SdlWindowRecords.h"
+#include "Platform/Window/SystemWindowEvents.h"
 
 namespace {
 
@@ -15,6 +20,18 @@ struct SQueueState {
 SQueueState& Queue() {
     static SQueueState state;
     return state;
+}
+
+// The termination signals, handled while a window is open: the program is asked to quit as by
+// the window system, and shuts down in order instead of dying half-way.
+constexpr int QUIT_SIGNALS[] = {SIGINT, SIGTERM};
+volatile std::sig_atomic_t s_quitSignal = 0;
+bool s_isQuitSignalReported = false;
+struct sigaction s_previousActions[std::size(QUIT_SIGNALS)];
+bool s_isWatchingSignals = false;
+
+extern "C" void OnQuitSignal(int signal) {
+    s_quitSignal = signal;
 }
 
 void Push(std::deque<MSG>& out, SWindowRecord& record, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -170,6 +187,18 @@ void TranslateKey(const SDL_KeyboardEvent& event, std::deque<MSG>& out) {
     Push(out, *record, WM_CHAR, code, 1);
 }
 
+// A window destroyed by another program: SDL only reports it as hidden, and the game would
+// wait, paused, for a restore that cannot come.
+void TranslateSystemEvent(const SDL_SysWMEvent& event, std::deque<MSG>& out) {
+    const unsigned long destroyed = GetDestroyedSystemWindow(event);
+    if (destroyed == 0)
+        return;
+    ForEachWindowRecord([&](SWindowRecord& record) {
+        if (record.systemWindow == destroyed)
+            Push(out, record, WM_DESTROY, 0, 0);
+    });
+}
+
 void TranslateEvent(const SDL_Event& event, std::deque<MSG>& out) {
     switch (event.type) {
     case SDL_QUIT:
@@ -177,6 +206,9 @@ void TranslateEvent(const SDL_Event& event, std::deque<MSG>& out) {
         break;
     case SDL_WINDOWEVENT:
         TranslateWindowEvent(event.window, out);
+        break;
+    case SDL_SYSWMEVENT:
+        TranslateSystemEvent(event.syswm, out);
         break;
     case SDL_TEXTINPUT:
         TranslateText(event.text, out);
@@ -193,6 +225,12 @@ void TranslateEvent(const SDL_Event& event, std::deque<MSG>& out) {
 // answer "nothing" once at the end of each of its read cycles, even with events waiting behind
 // that end; a plain pump and take reports every waiting event at once.
 void FillQueue(SQueueState& queue) {
+    if (s_quitSignal != 0 && !s_isQuitSignalReported) {
+        s_isQuitSignalReported = true;
+        ForEachWindowRecord([&](SWindowRecord& record) { Push(queue.messages, record, WM_DESTROY, 0, 0); });
+        if (!queue.messages.empty())
+            return;
+    }
     if (!SDL_WasInit(SDL_INIT_EVENTS))
         return;
     SDL_PumpEvents();
@@ -267,4 +305,36 @@ void DeliverPendingMessages(HWND window) {
         (message.hwnd == window ? now : Queue().messages).push_back(message);
     for (const MSG& message : now)
         DispatchMessageA(&message);
+}
+
+int GetQuitSignal() {
+    return s_quitSignal;
+}
+
+void WatchQuitSignals() {
+    if (s_isWatchingSignals)
+        return;
+    s_isWatchingSignals = true;
+    s_quitSignal = 0;
+    s_isQuitSignalReported = false;
+    for (std::size_t i = 0; i < std::size(QUIT_SIGNALS); ++i) {
+        sigaction(QUIT_SIGNALS[i], nullptr, &s_previousActions[i]);
+        // A signal the program was started to ignore (nohup) stays ignored.
+        if (s_previousActions[i].sa_handler == SIG_IGN)
+            continue;
+        struct sigaction action = {};
+        action.sa_handler = OnQuitSignal;
+        sigemptyset(&action.sa_mask);
+        // A second signal ends the program at once, should the shut-down hang.
+        action.sa_flags = SA_RESTART | SA_RESETHAND;
+        sigaction(QUIT_SIGNALS[i], &action, nullptr);
+    }
+}
+
+void UnwatchQuitSignals() {
+    if (!s_isWatchingSignals)
+        return;
+    s_isWatchingSignals = false;
+    for (std::size_t i = 0; i < std::size(QUIT_SIGNALS); ++i)
+        sigaction(QUIT_SIGNALS[i], &s_previousActions[i], nullptr);
 }

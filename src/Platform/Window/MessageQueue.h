@@ -4,7 +4,8 @@
 // The thread's window-message queue. Window-system events (SDL's event queue) are translated
 // into window messages when the queue is read, one event at a time:
 // - a close request of the window: WM_CLOSE; a quit request of the program (the last window
-//   closed, an interrupt signal): WM_DESTROY to every window;
+//   closed, SIGINT or SIGTERM while a window is open): WM_DESTROY to every window; the window
+//   destroyed by another program: WM_DESTROY to it;
 // - minimising: WM_SIZE with SIZE_MINIMIZED; being hidden: SIZE_MAXHIDE; being shown, restored,
 //   maximised (SIZE_MAXIMIZED) or resized: SIZE_RESTORED, with the client size in lParam. A
 //   WM_SIZE is only made when the state (hidden or shown) or the size differs from the last one
@@ -37,3 +38,8 @@ void PostQuitMessage(int exitCode);
 
 // What the window system does with a message the procedure leaves to it: nothing here; 0.
 LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// The signal (SIGINT or SIGTERM) by which the program was asked to quit since the layer's first
+// window opened, which the queue turned into WM_DESTROY; 0 when none came. A quit by signal is
+// no end the user chose in the game. A second such signal ends the program at once.
+int GetQuitSignal();

@@ -10,6 +10,9 @@
 struct SWindowRecord {
     SDL_Window* window = nullptr;
     WNDPROC procedure = nullptr;
+    // The window system's own id of the window (an X window), 0 when it has none (the
+    // offscreen driver): what its destruction by another program is known by.
+    unsigned long systemWindow = 0;
     // The last WM_SIZE made for the window: none yet, or its SIZE_ value and client size.
     bool hasReportedSize = false;
     WPARAM reportedSizeType = SIZE_RESTORED;
@@ -30,3 +33,8 @@ void DropWindowMessages(HWND window);
 // Translates every event SDL holds now and dispatches, at once, the messages made for this
 // window; the other messages stay queued.
 void DeliverPendingMessages(HWND window);
+// While the layer has a window, SIGINT and SIGTERM ask the program to quit through the queue
+// (see GetQuitSignal) instead of ending it; the handling the program had before comes back with
+// the last window.
+void WatchQuitSignals();
+void UnwatchQuitSignals();

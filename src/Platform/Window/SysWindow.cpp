@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Platform/Window/SdlWindowRecords.h"
+#include "Platform/Window/SystemWindowEvents.h"
 
 namespace {
 
@@ -68,7 +69,13 @@ HWND CreateSysWindow(const SWindowDesc& desc) {
     auto record = std::make_unique<SWindowRecord>();
     record->window = window;
     record->procedure = desc.procedure;
+    // Another program may destroy the window (an X client may destroy any window): only the
+    // window system's own events tell, and the queue turns that into WM_DESTROY.
+    record->systemWindow = GetSystemWindowId(window);
+    if (record->systemWindow != 0)
+        EnableSystemWindowEvents();
     Records().push_back(std::move(record));
+    WatchQuitSignals();
     ShowSysCursor(false);
     return ToWindowHandle(window);
 }
@@ -83,6 +90,8 @@ void DestroySysWindow(HWND window) {
     DropWindowMessages(window);
     SDL_DestroyWindow((*found)->window);
     records.erase(found);
+    if (records.empty())
+        UnwatchQuitSignals();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 

@@ -90,6 +90,72 @@ TEST_F(InputSystemTest, KeyboardStateFollowsKeyEventsByKeyCode) {
     EXPECT_EQ(keys[0x9C], DI_KEY_DOWN);   // state, not events: still down at the next read
 }
 
+// The game reads once a frame; a tap shorter than a frame must still be seen: down at the read
+// after it, up at the one after that. A held key reads as its state, repeats and all.
+TEST_F(InputSystemTest, ATapBetweenTwoReadsReadsDownOnceThenUp) {
+    Open();
+    BYTE keys[DI_KEYBOARD_STATE_SIZE];
+    DIMOUSESTATE mouse;
+    const auto button = [](Uint32 type) {
+        SDL_Event event = {};
+        event.type = type;
+        event.button.button = SDL_BUTTON_LEFT;
+        Push(event);
+    };
+    const auto keyRepeat = [] {
+        SDL_Event event = {};
+        event.type = SDL_KEYDOWN;
+        event.key.repeat = 1;
+        event.key.keysym.scancode = SDL_SCANCODE_RETURN;
+        Push(event);
+    };
+
+    // Taps: one, and two in a row, of Enter and of the left button.
+    for (int taps : {1, 2}) {
+        SCOPED_TRACE(taps);
+        for (int i = 0; i < taps; ++i) {
+            Key(SDL_KEYDOWN, SDL_SCANCODE_RETURN);
+            Key(SDL_KEYUP, SDL_SCANCODE_RETURN);
+            button(SDL_MOUSEBUTTONDOWN);
+            button(SDL_MOUSEBUTTONUP);
+        }
+        ASSERT_EQ(ReadKeys(keys), DI_OK);
+        ASSERT_EQ(ReadMouse(mouse), DI_OK);
+        EXPECT_EQ(keys[0x1C], DI_KEY_DOWN);
+        EXPECT_EQ(mouse.rgbButtons[0], DI_KEY_DOWN);
+        ASSERT_EQ(ReadKeys(keys), DI_OK);
+        ASSERT_EQ(ReadMouse(mouse), DI_OK);
+        EXPECT_EQ(keys[0x1C], 0);
+        EXPECT_EQ(mouse.rgbButtons[0], 0);
+    }
+
+    // Held over a read, repeated, released before the next read: up at once, as before.
+    Key(SDL_KEYDOWN, SDL_SCANCODE_RETURN);
+    ASSERT_EQ(ReadKeys(keys), DI_OK);
+    EXPECT_EQ(keys[0x1C], DI_KEY_DOWN);
+    keyRepeat();
+    keyRepeat();
+    ASSERT_EQ(ReadKeys(keys), DI_OK);
+    EXPECT_EQ(keys[0x1C], DI_KEY_DOWN);
+    Key(SDL_KEYUP, SDL_SCANCODE_RETURN);
+    ASSERT_EQ(ReadKeys(keys), DI_OK);
+    EXPECT_EQ(keys[0x1C], 0);
+
+    // A tap made while the devices were not acquired is not reported later.
+    EXPECT_EQ(m_keyboard->Unacquire(), DI_OK);
+    EXPECT_EQ(m_mouse->Unacquire(), DI_OK);
+    Key(SDL_KEYDOWN, SDL_SCANCODE_RETURN);
+    Key(SDL_KEYUP, SDL_SCANCODE_RETURN);
+    button(SDL_MOUSEBUTTONDOWN);
+    button(SDL_MOUSEBUTTONUP);
+    EXPECT_EQ(m_keyboard->Acquire(), DI_OK);
+    EXPECT_EQ(m_mouse->Acquire(), DI_OK);
+    ASSERT_EQ(ReadKeys(keys), DI_OK);
+    ASSERT_EQ(ReadMouse(mouse), DI_OK);
+    EXPECT_EQ(keys[0x1C], 0);
+    EXPECT_EQ(mouse.rgbButtons[0], 0);
+}
+
 TEST_F(InputSystemTest, MouseReportsMovementSinceTheLastReadWithDirectInputSigns) {
     Open();
     SDL_Event event = {};

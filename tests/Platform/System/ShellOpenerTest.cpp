@@ -7,10 +7,12 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "Platform/System/PathResolver.h"
+#include "Platform/System/PlatformLog.h"
 #include "Platform/System/RecordingShellOpener.h"
 #include "Support/TempDir.h"
 
@@ -119,8 +121,19 @@ TEST_F(ShellOpenerFixture, RefusesWhatItCannotOpenWithoutStartingAnything) {
         SCOPED_TRACE(c.file);
         EXPECT_EQ(ShellExecuteA(nullptr, c.verb, c.file, nullptr, c.directory, 1), c.want);
     }
-    setenv("PATH", m_data.Path().c_str(), 1);   // no xdg-open anywhere
+    // No xdg-open anywhere: one line through the log names what was not opened, and nothing
+    // is written to the player's terminal.
+    setenv("PATH", m_data.Path().c_str(), 1);
+    std::vector<std::string> lines;
+    const PlatformLogSink previous = SetPlatformLogSink([&](const std::string& line) { lines.push_back(line); });
+    ::testing::internal::CaptureStderr();
     EXPECT_EQ(ShellExecuteA(nullptr, nullptr, "here.url", nullptr, nullptr, 1), SE_ERR_FNF);
+    const std::string printed = ::testing::internal::GetCapturedStderr();
+    SetPlatformLogSink(previous);
+    EXPECT_EQ(printed, "");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind("[System] ", 0), 0u) << lines[0];
+    EXPECT_NE(lines[0].find("here.url"), std::string::npos) << lines[0];
 }
 
 TEST(ShellOpener, RecordingOpenerTakesTheSystemOpenersPlaceWhileItLives) {

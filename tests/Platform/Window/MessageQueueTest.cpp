@@ -1,5 +1,7 @@
 #include "Platform/Window/MessageQueue.h"
 
+#include <signal.h>
+
 #include <cstring>
 #include <functional>
 #include <string>
@@ -195,6 +197,37 @@ TEST_F(MessageQueue, QuitComesFirstAndOnlyOnce) {
     EXPECT_EQ(rest[0].message, WM_CHAR);
     EXPECT_EQ(rest[1].message, WM_SIZE);
     EXPECT_TRUE(Dispatched().empty());
+}
+
+// SIGTERM or SIGINT while a window is open asks every window to quit, once, instead of ending the
+// process; the queue tells the signal. With the last window the program's own handling is back.
+TEST_F(MessageQueue, ATerminationSignalAsksEveryWindowToQuitOnce) {
+    struct sigaction before = {};
+    ASSERT_EQ(sigaction(SIGTERM, nullptr, &before), 0);
+    ASSERT_EQ(before.sa_handler, SIG_DFL);
+    HWND first = MakeWindow(64, 64);
+    HWND second = MakeWindow(32, 32);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    Drain();
+    EXPECT_EQ(GetQuitSignal(), 0);
+
+    ASSERT_EQ(raise(SIGTERM), 0);
+    const std::vector<MSG> messages = Drain();
+    ASSERT_EQ(messages.size(), 2u) << Describe(messages);
+    EXPECT_EQ(messages[0].hwnd, first);
+    EXPECT_EQ(messages[1].hwnd, second);
+    for (const MSG& message : messages)
+        EXPECT_EQ(message.message, WM_DESTROY);
+    EXPECT_EQ(GetQuitSignal(), SIGTERM);
+    EXPECT_TRUE(Drain().empty());
+
+    for (HWND window : m_windows)
+        DestroySysWindow(window);
+    m_windows.clear();
+    struct sigaction after = {};
+    ASSERT_EQ(sigaction(SIGTERM, nullptr, &after), 0);
+    EXPECT_EQ(after.sa_handler, SIG_DFL);
 }
 
 TEST_F(MessageQueue, DispatchReachesTheWindowsProcedure) {
