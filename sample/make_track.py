@@ -438,9 +438,10 @@ ENEMY_PAINT = ["jeep_red.dds", "jeep_green.dds"]
 def enemy_rdf(model, index):
     paint = ENEMY_PAINT[(index - 1) % len(ENEMY_PAINT)]
     return ("geometry=jeep.p3d\n"
-            "// A computer car (%s, start %d): the sample's jeep in another paint.\n"
+            "// A computer car (%s, start %d): the sample's jeep in another paint. Its script\n"
+            "// answers the hits the car takes.\n"
             "description=jeep_enemy.xml\n"
-            "[car]\neffectfile=car.fx\ntexturefile1=%s\n"
+            "[car]\neffectfile=car.fx\ntexturefile1=%s\nscript=enemy%d\n"
             "[w]\neffectfile=car.fx\ntexturefile1=wheel.dds\n"
             "[flare_mgun]\neffectfile=particle_add.fx\ntexturefile1=flare.dds\nvisible=0\n"
             "[glass]\neffectfile=car.fx\ntexturefile1=%s\n"
@@ -450,7 +451,7 @@ def enemy_rdf(model, index):
             "[rlauncher]\neffectfile=car.fx\ntexturefile1=%s\n"
             "[tube]\neffectfile=car.fx\ntexturefile1=%s\n"
             "[flare_rlauncher]\neffectfile=particle_add.fx\ntexturefile1=flare.dds\nvisible=0\n"
-            ) % ((model, index) + (paint,) * 7)
+            ) % ((model, index, paint, index) + (paint,) * 6)
 
 
 # ---- Level ---------------------------------------------------------------------------------

@@ -22,6 +22,7 @@
 #include "ScriptApi/PGameScriptFunctions.h"
 #include "Vehicles/PCar.h"
 #include "Vehicles/PPlayerCar.h"
+#include "Weapons/PWeaponsSystem.h"
 
 namespace {
 
@@ -192,6 +193,105 @@ protected:
     std::vector<SCarRecord> m_records;
     float m_clock = 0.0f;
 };
+
+// The player's weapons against the computer cars: the game tells a hit car's script ("shot" for a
+// rocket, "damage" for a tracer or an explosion) and each computer car's own script answers with
+// DamagePlayer, so the car that was hit, and only that one, loses health.
+TEST_F(SampleRace, ThePlayersShotsDamageTheComputerCarTheyHit) {
+    StartRace("level1");
+    CPRef<CPWeaponsSystem> weapons = new CPWeaponsSystem();
+    // Started by the kernel, as the game starts it.
+    ASSERT_TRUE(m_tasks->AddTask(weapons));
+    // Held on the grid, as in the countdown.
+    for (const auto& car : m_level->GetComputerCars())
+        car->SetLocked(true);
+    for (int i = 0; i < 60; ++i)
+        Frame();
+    ASSERT_EQ(m_cars.size(), 3u);
+    struct Case {
+        const char* weapon;
+        std::size_t target;
+        float distance, climb;
+    } cases[] = {{"rocket1", 1, 28.0f, 0.785f}, {"trasser11", 1, 8.0f, 0.0f}, {"srocket1", 2, 8.0f, 0.0f},
+                 {"trasser11", 2, 8.0f, 0.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.weapon) + " at computer car " + std::to_string(c.target - 1));
+        std::vector<float> before;
+        for (const CPPlayerCar* car : m_cars)
+            before.push_back(car->GetHealth());
+        // Back along the car's lane from ahead of it, as the jeep's script fires (no owner): the
+        // tracers and the small rocket level with the body from 8 units, the rocket launcher's
+        // rocket lobbed from where it comes down on the car.
+        const D3DXVECTOR3 at = m_cars[c.target]->GetPosition() + D3DXVECTOR3(c.distance, 0.0f, 0.5f);
+        weapons->Fire(c.weapon, at, D3DXVECTOR3(-1.0f, 0.0f, c.climb), -1.0f, nullptr, nullptr);
+        // The shot's flight, its explosion and the scripts' answers.
+        for (int i = 0; i < 240; ++i)
+            Frame();
+        for (std::size_t i = 0; i < m_cars.size(); ++i) {
+            if (i == c.target)
+                EXPECT_LT(m_cars[i]->GetHealth(), before[i]);
+            else
+                EXPECT_EQ(m_cars[i]->GetHealth(), before[i]) << "car " << i;
+        }
+    }
+    weapons->ReleaseShots();
+    weapons->Stop();
+}
+
+// The player's car back on the road: at once from the reset key, and by its script alone once it
+// has lain on its side or on its roof for a few seconds (the level's stuck rule spares the car
+// the player drives). A car lying for less is left as it is.
+TEST_F(SampleRace, ThePlayersCarIsPutBackByTheResetKeyAndAfterLyingAFewSeconds) {
+    StartRace("level1");
+    CPPlayerCar& car = *m_level->GetPlayerCar();
+    CNewPlayer player;
+    for (int i = 0; i < 60; ++i)
+        Frame();
+    const auto distanceFromRoad = [&] {
+        CPLine* node = m_level->GetCPathSpline()->GetFirstNode();
+        float side = 40.0f;
+        m_level->GetCPathSpline()->GetClosestPoint(car.GetPosition(), side, 0, node);
+        return std::fabs(side);
+    };
+    const auto up = [&] { return car.GetWorldMatrix()._33; };
+
+    // Reset key: from 30 units out on the grass back onto the asphalt, upright.
+    car.SetPosition(car.GetPosition() + D3DXVECTOR3(0.0f, -30.0f, 0.0f));
+    for (int i = 0; i < 30; ++i)
+        Frame();
+    ASSERT_GT(distanceFromRoad(), ROAD);
+    player.Press("reset", true);
+    Frame();
+    player.Press("reset", false);
+    for (int i = 0; i < 30; ++i)
+        Frame();
+    EXPECT_LT(distanceFromRoad(), ROAD);
+    EXPECT_GT(up(), 0.9f);
+
+    struct Case {
+        const char* name;
+        D3DXQUATERNION rotation;
+    } cases[] = {
+        {"on its side", D3DXQUATERNION(0.0f, 0.70710677f, 0.0f, 0.70710677f)},
+        {"on its roof", D3DXQUATERNION(0.0f, 1.0f, 0.0f, 0.0f)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // On the grass beside the road, so that the put-back shows as a move onto it too.
+        car.SetPosition(car.GetPosition() + D3DXVECTOR3(0.0f, -20.0f, 1.0f));
+        car.SetRotation(c.rotation);
+        Frame();
+        float lying = 0.0f;
+        for (; lying < 6.0f && up() < 0.5f; lying += FRAME)
+            Frame();
+        EXPECT_GT(lying, 2.0f) << "left lying a moment first";
+        EXPECT_LT(lying, 5.0f);
+        for (int i = 0; i < 30; ++i)
+            Frame();
+        EXPECT_GT(up(), 0.9f);
+        EXPECT_LT(distanceFromRoad(), ROAD);
+    }
+}
 
 class SampleRaceOnEachLevel : public SampleRace, public ::testing::WithParamInterface<const char*> {};
 
