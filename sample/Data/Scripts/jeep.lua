@@ -51,6 +51,7 @@ local steering = 0
 -- after LYING_SECONDS of that it is put back.
 local LYING, LYING_SECONDS = 0.1, 3
 local lying = 0
+local sinceAt = 0
 
 -- The shot, rate (shots a second) and climb of each weapon the script fires itself; the rocket
 -- launcher lobs its rockets as the car would at 60 units.
@@ -190,6 +191,13 @@ while true do
         local x, y, z = call("GetPlayerPosition", 0)
         local dx, dy, dz = call("GetPlayerDirection", 0)
         if x and dx then call("SetWeaponPos", 3, x + dx * 60, y + dy * 60, z + 1) end
+        -- Where the car is and where it points, five times a second: a test steers by it as a
+        -- player steers by the picture.
+        sinceAt = sinceAt + dt
+        if TRACE and x and dx and sinceAt >= 0.2 then
+            sinceAt = 0
+            trace("at " .. string.format("%.1f,%.1f %.3f,%.3f", x, y, dx, dy))
+        end
     end
     Update()
 end
