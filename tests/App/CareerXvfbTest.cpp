@@ -233,7 +233,7 @@ TEST(CareerXvfb, APlayerStartsACareerRacesSavesLoadsRebindsAKeyAndFindsItAtTheNe
     CGame second(server.Display(), run, temp.Host("bin"), temp.Host("second"), tag);
     ASSERT_TRUE(second.IsStarted());
     ASSERT_GE(StartWindowed(xdotool, screen, MENU, &window), 0.0) << "no menu\n" << second.Report();
-    EXPECT_NE(second.Trace().find("main: keys Up,Down,Left,Right,LCtrl,LAlt,M,E,Q,N,C\n"), std::string::npos)
+    EXPECT_NE(second.Trace().find("main: keys Up,Down,Left,Right,LCtrl,LAlt,M,E,Q,N,C,R\n"), std::string::npos)
         << second.Trace();
     xvfbtest::Output(xdotool + "keydown Escape");
     EXPECT_EQ(second.Wait(SHORT), 0) << second.Report();
