@@ -405,7 +405,7 @@ TEST_F(CareerXvfb, NewCareersKeepTheSavedOnesAndALoadedCareerGoesOnAtItsRace) {
 
     // The next start reads the new binding back; Escape leaves the menu and the game.
     ASSERT_GE(Start("second"), 0.0) << "no menu\n" << m_game->Report();
-    EXPECT_NE(Line("main: keys ").find(",N,"), std::string::npos) << Line("main: keys ");
+    EXPECT_EQ(Line("main: keys "), "main: keys Up,Down,Left,Right,LCtrl,LAlt,M,E,Q,N,C,R");
     xvfbtest::Output(m_xdotool + "keydown Escape");
     EXPECT_EQ(m_game->Wait(SHORT), 0) << m_game->Report();
     xvfbtest::Output(m_xdotool + "keyup Escape");
