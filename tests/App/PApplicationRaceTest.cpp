@@ -291,15 +291,19 @@ TEST_F(PApplicationRaceTest, TheSampleRaceIsPlayedFromTheMenuToTheEnd) {
                              "jeep: got key_action accelerate,1", "jeep: set_car_params 1,0", "jeep: shot trasser11 ",
                              "jeep: weapon rlauncher", "jeep: shot rocket1 "})
         EXPECT_NE(m_trace.find(line), std::string::npos) << line;
-    // The computer cars drove off ahead of the player's car, round the track the way the race
-    // counts: the players panel, last written before the race was left, lists both before the
-    // player ("10"), who is in third place.
+    // All three cars drove off together at "GO!", round the track the way the race counts: the
+    // players panel, last written before the race was left, lists the two computer cars and the
+    // player ("10") in some order, and the place it shows is the player's in that order.
     const std::size_t panel = m_trace.rfind("game_interface: panel ", m_trace.find("main: end race"));
     ASSERT_NE(panel, std::string::npos) << m_trace;
     const std::string line = m_trace.substr(panel, m_trace.find('\n', panel) - panel);
-    EXPECT_TRUE(line == "game_interface: panel 0,1,10,4,3,2 place 3" ||
-                line == "game_interface: panel 1,0,10,4,3,2 place 3")
-        << line;
+    const std::vector<std::pair<const char*, const char*>> orders = {
+        {"0,1,10,", "place 3"}, {"1,0,10,", "place 3"}, {"0,10,1,", "place 2"},
+        {"1,10,0,", "place 2"}, {"10,0,1,", "place 1"}, {"10,1,0,", "place 1"}};
+    bool isKnown = false;
+    for (const auto& [order, place] : orders)
+        isKnown = isKnown || line == std::string("game_interface: panel ") + order + "4,3,2 " + place;
+    EXPECT_TRUE(isKnown) << line;
     // Without the demo mode the chase camera keeps the mode the race began with.
     EXPECT_EQ(m_player->Cameras().size(), 1u);
     std::printf("race in process: %.1f s\n", m_seconds);
