@@ -157,6 +157,7 @@ struct ProgramInfo {
     UINT targetGeneration = 0;
     GLuint ubo = 0;
     GLint blockIndex = -1;
+    bool readsFragmentPosition = false;   // counted from the top in Direct3D, the window's from the bottom
 };
 
 // The vertex shader's main becomes qr_main; the appended main adds Direct3D 9's half-pixel shift.
@@ -521,6 +522,13 @@ struct CGfxGLDevice::Impl {
 
     // Everything a draw needs; false when the draw cannot happen.
     bool Prepare() {
+        // A pixel shader reading its position counts rows from the top: the window's run from
+        // the bottom, so the back buffer takes its own storage for such a program.
+        if (d.m_program && IsWindowDrawn()) {
+            const auto* info = static_cast<const ProgramInfo*>(d.m_program->Native().data);
+            if (info && info->readsFragmentPosition)
+                LeaveWindow();
+        }
         const UINT dirty = d.m_dirty;
         if (dirty & DIRTY_TARGETS)
             FlushTargets();
@@ -703,7 +711,7 @@ struct CGfxGLDevice::Impl {
         }
         DetachBlitTargets();
         d.m_dirty |= DIRTY_TARGETS | DIRTY_VIEWPORT | DIRTY_RENDER;
-        PlatformLogWarning("Gfx", "the back buffer leaves the window: a depth buffer pairing the window cannot hold");
+        PlatformLogWarning("Gfx", "the back buffer takes its own storage beside the window");
     }
 
     void CreateImplicitSurfaces() {
@@ -1188,6 +1196,7 @@ HRESULT CGfxGLDevice::CreateShaderProgram(const GfxShaderProgramDesc& desc, CGfx
     native.object = name;
     native.data = info;
     info->halfPixel = GL(glGetUniformLocation(name, "qr_HalfPixel"));
+    info->readsFragmentPosition = desc.fragmentSource.find("gl_FragCoord") != std::string::npos;
     impl.gl.UseProgram(name);
     for (const GfxShaderSampler& sampler : desc.samplers) {
         const GLint location = GL(glGetUniformLocation(name, sampler.name.c_str()));
