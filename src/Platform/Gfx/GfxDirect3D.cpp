@@ -154,6 +154,10 @@ HWND GfxCreateHiddenWindow(int width, int height) {
         PlatformLogWarning("Gfx", "video start failed: %s", SDL_GetError());
         return nullptr;
     }
+    // The device draws the frame straight into the window when the window has the depth and
+    // stencil buffer of the device's implicit one.
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
     SDL_Window* window = SDL_CreateWindow("Quellrun", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width,
                                           height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     if (!window) {

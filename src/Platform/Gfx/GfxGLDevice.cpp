@@ -157,6 +157,7 @@ struct ProgramInfo {
     UINT targetGeneration = 0;
     GLuint ubo = 0;
     GLint blockIndex = -1;
+    bool readsFragmentPosition = false;   // counted from the top in Direct3D, the window's from the bottom
 };
 
 // The vertex shader's main becomes qr_main; the appended main adds Direct3D 9's half-pixel shift.
@@ -202,6 +203,12 @@ struct CGfxGLDevice::Impl {
     DWORD lastFvf = ~0u;
     UINT transformGen = 1, projectionGen = 1, lightGen = 1, materialGen = 1, renderGen = 1, targetGen = 1;
     UINT targetWidth = 0, targetHeight = 0;
+    // The back buffer's pixels live in the window's own framebuffer, so that Present only
+    // swaps: a copy into the window is a full-screen draw on a software rasteriser. The window
+    // keeps its rows bottom-up, so while it is bound the window origin is the lower left.
+    bool isWindowBacked = false;
+    bool isWindowBound = false;
+    int windowDepthBits = 0, windowStencilBits = 0;
     D3DMATRIX lightView;    // the view the lights were last transformed with
     D3DMATRIX projection;   // the projection last seen, so a new world alone sends one matrix
     // The enabled lights, in index order, as of the last change to any light.
@@ -209,8 +216,37 @@ struct CGfxGLDevice::Impl {
     UINT enabledLightCount = 0;
 
     // ---- Targets and viewport -----------------------------------------------------------
+    // Turns rows for the framebuffer about to be drawn: the window's rows run bottom-up, a
+    // texture's or a renderbuffer's top-down like Direct3D's. Faces keep their sense: the
+    // clip origin's flip is undone in the facing test.
+    void SetWindowBound(bool isBound) {
+        if (isBound == isWindowBound)
+            return;
+        isWindowBound = isBound;
+        GL(glClipControl(isBound ? GL_LOWER_LEFT : GL_UPPER_LEFT, GL_ZERO_TO_ONE));
+    }
+
+    bool IsWindowDrawn() const {
+        return isWindowBacked && d.m_renderTarget == d.m_backBuffer &&
+               (!d.m_depthStencil || d.m_depthStencil == d.m_autoDepthStencil);
+    }
+
     void FlushTargets() {
+        if (isWindowBacked && d.m_renderTarget == d.m_backBuffer && !IsWindowDrawn())
+            LeaveWindow();   // another depth buffer with the back buffer: only a renderbuffer pairs
+        if (IsWindowDrawn()) {
+            gl.BindFramebuffer(0);
+            SetWindowBound(true);
+            const UINT width = d.m_backBuffer->GetWidth(), height = d.m_backBuffer->GetHeight();
+            if (width != targetWidth || height != targetHeight) {
+                targetWidth = width;
+                targetHeight = height;
+                ++targetGen;
+            }
+            return;
+        }
         gl.BindFramebuffer(drawFbo);
+        SetWindowBound(false);
         CGfxSurface* color = d.m_renderTarget;
         GLuint colorName = 0, colorLevel = 0;
         GLenum colorTarget = GL_RENDERBUFFER;
@@ -233,7 +269,11 @@ struct CGfxGLDevice::Impl {
             gl.colorLevel = colorLevel;
             gl.colorTarget = colorTarget;
         }
-        const GLuint depthName = d.m_depthStencil ? resources.EnsureRenderbuffer(d.m_depthStencil) : 0;
+        // The window holds the implicit depth buffer; another target drawn with it and without
+        // depth testing needs none.
+        const bool isDepthInWindow = isWindowBacked && d.m_depthStencil == d.m_autoDepthStencil;
+        const GLuint depthName =
+            d.m_depthStencil && !isDepthInWindow ? resources.EnsureRenderbuffer(d.m_depthStencil) : 0;
         if (depthName != gl.depthAttachment) {
             const bool hasStencil = d.m_depthStencil && d.m_depthStencil->GetFormat() == D3DFMT_D24S8;
             if (gl.depthAttachment)
@@ -252,7 +292,9 @@ struct CGfxGLDevice::Impl {
 
     void FlushViewport() {
         const D3DVIEWPORT9& vp = d.m_viewport;
-        const GLint v[4] = {GLint(vp.X), GLint(vp.Y), GLint(vp.Width), GLint(vp.Height)};
+        GLint v[4] = {GLint(vp.X), GLint(vp.Y), GLint(vp.Width), GLint(vp.Height)};
+        if (isWindowBound)
+            v[1] = GLint(targetHeight) - v[1] - v[3];
         if (std::memcmp(v, gl.viewport, sizeof v) != 0) {
             // The window origin is the upper left, so the viewport's y counts from the top.
             GL(glViewport(v[0], v[1], v[2], v[3]));
@@ -269,6 +311,12 @@ struct CGfxGLDevice::Impl {
     // ---- Render states ------------------------------------------------------------------
     void FlushRenderStates() {
         const DWORD* rs = d.m_renderStates;
+        if (isWindowBacked && !isWindowBound && d.m_depthStencil && d.m_depthStencil == d.m_autoDepthStencil &&
+            rs[D3DRS_ZENABLE] != D3DZB_FALSE) {
+            LeaveWindow();
+            FlushTargets();
+            FlushViewport();
+        }
         const bool depthOn = rs[D3DRS_ZENABLE] != D3DZB_FALSE && d.m_depthStencil;
         gl.Enable(CGfxGLState::CAP_DEPTH, depthOn);
         const GLboolean depthMask = rs[D3DRS_ZWRITEENABLE] ? GL_TRUE : GL_FALSE;
@@ -474,6 +522,13 @@ struct CGfxGLDevice::Impl {
 
     // Everything a draw needs; false when the draw cannot happen.
     bool Prepare() {
+        // A pixel shader reading its position counts rows from the top: the window's run from
+        // the bottom, so the back buffer takes its own storage for such a program.
+        if (d.m_program && IsWindowDrawn()) {
+            const auto* info = static_cast<const ProgramInfo*>(d.m_program->Native().data);
+            if (info && info->readsFragmentPosition)
+                LeaveWindow();
+        }
         const UINT dirty = d.m_dirty;
         if (dirty & DIRTY_TARGETS)
             FlushTargets();
@@ -560,11 +615,16 @@ struct CGfxGLDevice::Impl {
 
     // Binds GL_READ_FRAMEBUFFER to a single-sampled view of the surface: readFbo, or
     // resolveFbo holding a resolved copy when the surface is multisampled.
-    void BindForReading(CGfxSurface* surface) {
+    // Returns true when the rows read run bottom-up (the window's).
+    bool BindForReading(CGfxSurface* surface) {
+        if (isWindowBacked && surface == d.m_backBuffer) {
+            GL(glBindFramebuffer(GL_READ_FRAMEBUFFER, 0));
+            return true;
+        }
         GL(glBindFramebuffer(GL_READ_FRAMEBUFFER, readFbo));
         resources.AttachColor(GL_READ_FRAMEBUFFER, surface);
         if (!resources.IsMultisampled(surface))
-            return;
+            return false;
         const UINT w = surface->GetWidth(), h = surface->GetHeight();
         if (!resolveRenderbuffer || resolveWidth != w || resolveHeight != h) {
             if (!resolveRenderbuffer)
@@ -580,6 +640,78 @@ struct CGfxGLDevice::Impl {
         GL(glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo));
         GL(glBlitFramebuffer(0, 0, GLint(w), GLint(h), 0, 0, GLint(w), GLint(h), GL_COLOR_BUFFER_BIT, GL_NEAREST));
         GL(glBindFramebuffer(GL_READ_FRAMEBUFFER, resolveFbo));
+        return false;
+    }
+
+    // The window's framebuffer can hold the back buffer when nothing tells them apart: one
+    // sample, the same size, and a depth buffer at least as deep as the implicit one.
+    bool CanWindowHoldBackBuffer() {
+        const D3DPRESENT_PARAMETERS& p = d.m_params;
+        if (p.MultiSampleType != D3DMULTISAMPLE_NONE)
+            return false;
+        int w = 0, h = 0;
+        SDL_GL_GetDrawableSize(window, &w, &h);
+        if (UINT(w) != p.BackBufferWidth || UINT(h) != p.BackBufferHeight)
+            return false;
+        int samples = 0, depthBits = 0, stencilBits = 0;
+        SDL_GL_GetAttribute(SDL_GL_MULTISAMPLESAMPLES, &samples);
+        SDL_GL_GetAttribute(SDL_GL_DEPTH_SIZE, &depthBits);
+        SDL_GL_GetAttribute(SDL_GL_STENCIL_SIZE, &stencilBits);
+        windowDepthBits = depthBits;
+        windowStencilBits = stencilBits;
+        if (samples > 1)
+            return false;
+        if (p.EnableAutoDepthStencil) {
+            const int wantDepth = p.AutoDepthStencilFormat == D3DFMT_D16 ? 16 : 24;
+            const int wantStencil = p.AutoDepthStencilFormat == D3DFMT_D24S8 ? 8 : 0;
+            if (depthBits < wantDepth || stencilBits < wantStencil)
+                return false;
+        }
+        GLuint bound = 0;
+        GLint previous = 0;
+        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previous);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, bound);
+        const bool isComplete = glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(previous));
+        return isComplete;
+    }
+
+    // From here on the back buffer and the implicit depth buffer keep their own storage, with
+    // what the window holds copied over (rows turned): for a pairing the window cannot draw.
+    void LeaveWindow() {
+        if (!isWindowBacked)
+            return;
+        isWindowBacked = false;
+        const GLint w = GLint(d.m_backBuffer->GetWidth()), h = GLint(d.m_backBuffer->GetHeight());
+        GL(glBindFramebuffer(GL_READ_FRAMEBUFFER, 0));
+        GL(glBindFramebuffer(GL_DRAW_FRAMEBUFFER, blitFbo));
+        resources.AttachColor(GL_DRAW_FRAMEBUFFER, d.m_backBuffer);
+        gl.Enable(CGfxGLState::CAP_SCISSOR, false);
+        GL(glBlitFramebuffer(0, 0, w, h, 0, h, w, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST));
+        if (CGfxSurface* depth = d.m_autoDepthStencil) {
+            // Stored as the window's depth buffer is, which it has been all along: only depth
+            // buffers of one format copy.
+            const bool hasStencil = windowStencilBits >= 8;
+            GfxNativeHandles& native = depth->Native();
+            if (!native.object) {
+                GL(glGenRenderbuffers(1, &native.object));
+                GL(glBindRenderbuffer(GL_RENDERBUFFER, native.object));
+                const GLenum format = hasStencil               ? GL_DEPTH24_STENCIL8
+                                      : windowDepthBits >= 32 ? GL_DEPTH_COMPONENT32
+                                      : windowDepthBits >= 24 ? GL_DEPTH_COMPONENT24
+                                                              : GL_DEPTH_COMPONENT16;
+                GL(glRenderbufferStorage(GL_RENDERBUFFER, format, w, h));
+                native.extra = CGfxGLResources::KIND_RENDERBUFFER;
+            }
+            const GLenum attachment = hasStencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT;
+            GL(glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, attachment, GL_RENDERBUFFER, native.object));
+            GL(glBlitFramebuffer(0, 0, w, h, 0, h, w, 0,
+                                 GL_DEPTH_BUFFER_BIT | (hasStencil ? GL_STENCIL_BUFFER_BIT : 0), GL_NEAREST));
+            GL(glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, attachment, GL_RENDERBUFFER, 0));
+        }
+        DetachBlitTargets();
+        d.m_dirty |= DIRTY_TARGETS | DIRTY_VIEWPORT | DIRTY_RENDER;
+        PlatformLogWarning("Gfx", "the back buffer takes its own storage beside the window");
     }
 
     void CreateImplicitSurfaces() {
@@ -592,6 +724,7 @@ struct CGfxGLDevice::Impl {
             depth = new CGfxSurface(&d, p.BackBufferWidth, p.BackBufferHeight, p.AutoDepthStencilFormat,
                                     D3DUSAGE_DEPTHSTENCIL, D3DPOOL_DEFAULT, p.MultiSampleType, p.MultiSampleQuality);
         d.SetImplicitSurfaces(back, depth);
+        isWindowBacked = CanWindowHoldBackBuffer();
         back->Release();
         if (depth)
             depth->Release();
@@ -636,7 +769,6 @@ struct CGfxGLDevice::Impl {
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
         SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
         context = SDL_GL_CreateContext(window);
         if (!context) {
             PlatformLogWarning("Gfx", "no OpenGL 3.3 core context: %s", SDL_GetError());
@@ -735,6 +867,7 @@ HRESULT CGfxGLDevice::Reset(D3DPRESENT_PARAMETERS* params) {
     m_params = *params;
     impl.ApplyWindowMode();
     // Drop the old implicit surfaces from the draw framebuffer before they are released.
+    impl.isWindowBacked = false;
     SetImplicitSurfaces(nullptr, nullptr);
     impl.gl.BindFramebuffer(impl.drawFbo);
     impl.gl.colorAttachment = ~0u;
@@ -753,6 +886,18 @@ HRESULT CGfxGLDevice::Present(const RECT*, const RECT*, HWND, const void*) {
     if (!m_backBuffer)
         return D3DERR_INVALIDCALL;
     BeginPassTime("present");
+    int drawableWidth = 0, drawableHeight = 0;
+    SDL_GL_GetDrawableSize(impl.window, &drawableWidth, &drawableHeight);
+    // A window resized under the device no longer matches the back buffer: it gets its own
+    // storage again and is stretched into the window as before.
+    if (impl.isWindowBacked &&
+        (UINT(drawableWidth) != m_backBuffer->GetWidth() || UINT(drawableHeight) != m_backBuffer->GetHeight()))
+        impl.LeaveWindow();
+    if (impl.isWindowBacked) {
+        SDL_GL_SwapWindow(impl.window);
+        PublishPassTimes();
+        return D3D_OK;
+    }
     impl.BindForReading(m_backBuffer);
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(impl.window, &w, &h);
@@ -858,7 +1003,7 @@ HRESULT CGfxGLDevice::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DC
         const bool whole = x1 == 0 && y1 == 0 && UINT(x2) == impl.targetWidth && UINT(y2) == impl.targetHeight;
         impl.gl.Enable(CGfxGLState::CAP_SCISSOR, !whole);
         if (!whole)
-            GL(glScissor(x1, y1, x2 - x1, y2 - y1));
+            GL(glScissor(x1, impl.isWindowBound ? LONG(impl.targetHeight) - y2 : y1, x2 - x1, y2 - y1));
         GL(glClear(bits));
     };
     if (bits) {
@@ -976,16 +1121,25 @@ HRESULT CGfxGLDevice::StretchRect(CGfxSurface* source, const RECT* sourceRect, C
     Impl& impl = *m_impl;
     UINT& calls = impl.calls;
     impl.gl.Enable(CGfxGLState::CAP_SCISSOR, false);
-    impl.BindForReading(source);
-    GL(glBindFramebuffer(GL_DRAW_FRAMEBUFFER, impl.blitFbo));
-    impl.resources.AttachColor(GL_DRAW_FRAMEBUFFER, dest);
-    // Both sides keep row 0 at the top, so rectangles copy without flipping. A copy of equal
+    const bool isSourceTurned = impl.BindForReading(source);
+    const bool isDestTurned = impl.isWindowBacked && dest == m_backBuffer;
+    if (isDestTurned) {
+        GL(glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0));
+    } else {
+        GL(glBindFramebuffer(GL_DRAW_FRAMEBUFFER, impl.blitFbo));
+        impl.resources.AttachColor(GL_DRAW_FRAMEBUFFER, dest);
+    }
+    // The window's rows run bottom-up: its rectangles are turned, top and bottom swapped.
+    const LONG sh = LONG(source->GetHeight()), th = LONG(dest->GetHeight());
+    const GLint sy0 = isSourceTurned ? sh - s.top : s.top, sy1 = isSourceTurned ? sh - s.bottom : s.bottom;
+    const GLint ty0 = isDestTurned ? th - t.top : t.top, ty1 = isDestTurned ? th - t.bottom : t.bottom;
+    // Rows otherwise keep row 0 at the top, so rectangles copy without flipping. A copy of equal
     // size samples every source pixel at its centre, where linear filtering gives the pixel
     // itself: asking for nearest gives the same picture, and lets the driver copy memory
     // instead of drawing (on llvmpipe 0.1 ms against 3.3 ms for a 1024 x 768 frame).
     const bool isScaled = s.right - s.left != t.right - t.left || s.bottom - s.top != t.bottom - t.top;
     const bool isLinear = isScaled && filter != D3DTEXF_POINT && filter != D3DTEXF_NONE;
-    GL(glBlitFramebuffer(s.left, s.top, s.right, s.bottom, t.left, t.top, t.right, t.bottom, GL_COLOR_BUFFER_BIT,
+    GL(glBlitFramebuffer(s.left, sy0, s.right, sy1, t.left, ty0, t.right, ty1, GL_COLOR_BUFFER_BIT,
                          isLinear ? GL_LINEAR : GL_NEAREST));
     impl.DetachBlitTargets();
     return D3D_OK;
@@ -998,10 +1152,17 @@ HRESULT CGfxGLDevice::GetRenderTargetData(CGfxSurface* renderTarget, CGfxSurface
         return D3DERR_INVALIDCALL;
     Impl& impl = *m_impl;
     UINT& calls = impl.calls;
-    impl.BindForReading(renderTarget);
+    const bool isTurned = impl.BindForReading(renderTarget);
     GL(glPixelStorei(GL_PACK_ALIGNMENT, 1));
     GL(glReadPixels(0, 0, GLsizei(dest->GetWidth()), GLsizei(dest->GetHeight()), GL_BGRA, GL_UNSIGNED_BYTE,
                     dest->Memory().data()));
+    if (isTurned) {
+        const std::size_t row = std::size_t(dest->GetWidth()) * 4;
+        BYTE* top = dest->Memory().data();
+        BYTE* bottom = top + row * (dest->GetHeight() - 1);
+        for (; top < bottom; top += row, bottom -= row)
+            std::swap_ranges(top, top + row, bottom);
+    }
     impl.DetachBlitTargets();
     return D3D_OK;
 }
@@ -1035,6 +1196,7 @@ HRESULT CGfxGLDevice::CreateShaderProgram(const GfxShaderProgramDesc& desc, CGfx
     native.object = name;
     native.data = info;
     info->halfPixel = GL(glGetUniformLocation(name, "qr_HalfPixel"));
+    info->readsFragmentPosition = desc.fragmentSource.find("gl_FragCoord") != std::string::npos;
     impl.gl.UseProgram(name);
     for (const GfxShaderSampler& sampler : desc.samplers) {
         const GLint location = GL(glGetUniformLocation(name, sampler.name.c_str()));

@@ -56,6 +56,10 @@ HWND CreateSysWindow(const SWindowDesc& desc) {
         LogWindowError("video system");
         return nullptr;
     }
+    // The device draws the frame straight into the window when the window has the depth and
+    // stencil buffer of the device's implicit one.
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
     flags |= desc.isWindowed ? SDL_WINDOW_RESIZABLE : SDL_WINDOW_BORDERLESS;
     SDL_Window* window = SDL_CreateWindow(desc.caption ? desc.caption : "", SDL_WINDOWPOS_CENTERED,

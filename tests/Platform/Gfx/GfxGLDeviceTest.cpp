@@ -535,6 +535,43 @@ TEST_F(GfxGLDevice, StretchRectFiltersOnlyWhatItScales) {
     backBuffer->Release();
 }
 
+// The back buffer is drawn straight into the window while its own depth buffer goes with it;
+// depth testing into another target with that depth buffer moves both into storage of their
+// own. The frame and the depth drawn so far go along, upright.
+TEST_F(GfxGLDevice, AnotherTargetDepthTestedWithTheImplicitDepthKeepsFrameAndDepth) {
+    UseDiffuseOnly();
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xff0000ff, 1.0f, 0);
+    DrawScreenQuad(-0.5f, -0.5f, 31.5f, 15.5f, 0xffff0000);
+    CGfxSurface* backBuffer = nullptr;
+    dev->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &backBuffer);
+    CGfxSurface* other = nullptr;
+    ASSERT_EQ(dev->CreateRenderTarget(64, 64, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, FALSE, &other, nullptr),
+              D3D_OK);
+    ASSERT_EQ(dev->SetRenderTarget(0, other), D3D_OK);
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xff000000, 1.0f, 0);
+    dev->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
+    dev->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESS);
+    DrawScreenQuad(-0.5f, -0.5f, 63.5f, 31.5f, 0xff00ff00, 0.5f);
+    DrawScreenQuad(-0.5f, -0.5f, 63.5f, 63.5f, 0xffffffff, 0.7f);
+    const std::vector<DWORD> drawn = ReadPixels(other);
+    EXPECT_EQ(At(drawn, 5, 5), 0xff00ff00u);     // nearer quad first, farther one hidden
+    EXPECT_EQ(At(drawn, 5, 40), 0xffffffffu);
+
+    ASSERT_EQ(dev->SetRenderTarget(0, backBuffer), D3D_OK);
+    const std::vector<DWORD> frame = ReadPixels();
+    EXPECT_EQ(At(frame, 10, 3), 0xffff0000u);
+    EXPECT_EQ(At(frame, 10, 20), 0xff0000ffu);
+    EXPECT_EQ(At(frame, 10, HEIGHT - 3), 0xff0000ffu);
+    // Depth 0.5 was written at the top of the other target only: a quad at 0.6 stays behind it.
+    DrawScreenQuad(-0.5f, -0.5f, WIDTH - 0.5f, HEIGHT - 0.5f, 0xffffff00, 0.6f);
+    const std::vector<DWORD> after = ReadPixels();
+    EXPECT_EQ(At(after, 10, 3), 0xffff0000u);
+    EXPECT_EQ(At(after, 10, 40), 0xffffff00u);
+    EXPECT_EQ(dev->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    other->Release();
+    backBuffer->Release();
+}
+
 TEST_F(GfxGLDevice, DrawSamplingItsOwnTargetReadsTheTargetAsItWasBefore) {
     CGfxSurface* targetSurface = nullptr;
     CGfxTexture* target = RedOverGreenTarget(&targetSurface);
