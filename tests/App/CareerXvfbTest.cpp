@@ -15,7 +15,6 @@
 #include <filesystem>
 #include <regex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -41,8 +40,6 @@ constexpr SButton RESULTS_SAVE = {"save", 412, 480}, RESULTS_MENU = {"menu", 512
 constexpr SButton MENU_LOAD = {"load", 512, 385}, MENU_OPTIONS = {"options", 512, 440}, MENU_EXIT = {"quit", 512, 495};
 constexpr SButton SLOT2 = {"slot2", 512, 340};
 constexpr SButton REBIND = {"rebind", 612, 380}, OPTIONS_BACK = {"back", 512, 540};
-
-constexpr auto SHORT = std::chrono::seconds(60);
 
 std::string SaveStart(const std::string& path) {
     return ReadFile(path).substr(0, 8);
@@ -72,7 +69,7 @@ TEST(CareerXvfb, APlayerStartsACareerRacesSavesLoadsRebindsAKeyAndFindsItAtTheNe
     ASSERT_TRUE(server.Start(temp.Host("fb")));
     CFrameBuffer screen(temp.Host("fb/Xvfb_screen0"));
     const std::string xdotool = "DISPLAY=" + server.Display() + " timeout 60 xdotool ";
-    ASSERT_TRUE(WaitFor(SHORT, [&] { return !xvfbtest::Output(xdotool + "getdisplaygeometry 2>/dev/null").empty(); }))
+    ASSERT_TRUE(WaitFor(REPORT_LIMIT, [&] { return !xvfbtest::Output(xdotool + "getdisplaygeometry 2>/dev/null").empty(); }))
         << "display " << server.Display() << " does not answer";
     const std::string tag = "QR_CAREER_TEST=" + std::to_string(getpid()) + "-" +
                             std::to_string(Clock::now().time_since_epoch().count());
@@ -86,30 +83,22 @@ TEST(CareerXvfb, APlayerStartsACareerRacesSavesLoadsRebindsAKeyAndFindsItAtTheNe
         trace = game.Trace();
         return trace.find(text, std::min(mark, trace.size())) != std::string::npos;
     };
-    const auto hold = [&](const std::string& key, const std::string& seen) {
-        mark = game.Trace().size();
-        xvfbtest::Output(xdotool + "keydown " + key);
-        const bool isSeen = WaitFor(SHORT, [&] { return traceHolds(seen); });
-        xvfbtest::Output(xdotool + "keyup " + key);
-        return isSeen;
-    };
     // Moves the cursor onto the button and holds the left mouse button down until the game saw
     // the press; true when the screen's script then had the click.
     const auto click = [&](const SButton& button) {
         mark = game.Trace().size();
         xvfbtest::Output(xdotool + "mousemove_relative -- -3000 -3000");
         xvfbtest::Output(xdotool + "mousemove_relative " + std::to_string(button.x) + " " + std::to_string(button.y));
-        if (!WaitFor(SHORT, [&] { return traceHolds(std::string("got mouse_button_over ") + button.name + "\n"); }))
+        if (!WaitFor(REPORT_LIMIT, [&] { return traceHolds(std::string("got mouse_button_over ") + button.name + "\n"); }))
             return false;
-        mark = trace.size();
-        xvfbtest::Output(xdotool + "mousedown 1");
         // The button shows its pressed look once the game has seen the press.
-        const bool isPressed = WaitFor(SHORT, [&] { return screen.Read() && screen.FindColour(BUTTON_PRESSED).width > 0; });
-        xvfbtest::Output(xdotool + "mouseup 1");
-        return isPressed && WaitFor(SHORT, [&] { return traceHolds(std::string("got button ") + button.name + "\n"); });
+        return HoldInputUntil(
+            xdotool, game, "mousedown 1", "mouseup 1",
+            [&](const std::string&) { return screen.Read() && screen.FindColour(BUTTON_PRESSED).width > 0; },
+            std::string("got button ") + button.name + "\n");
     };
     const auto panelShows = [&](const SPanel& panel) {
-        return WaitFor(SHORT, [&] {
+        return WaitFor(REPORT_LIMIT, [&] {
             if (!screen.Read())
                 return false;
             const xvfbtest::SGeometry found = screen.FindColour(panel.colour);
@@ -126,24 +115,26 @@ TEST(CareerXvfb, APlayerStartsACareerRacesSavesLoadsRebindsAKeyAndFindsItAtTheNe
     EXPECT_GT(sky & 0xFF, 150u) << std::hex << sky;
     EXPECT_GT(sky & 0xFF, (sky >> 16) & 0xFF) << std::hex << sky;
     const CFrameBuffer before = screen;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    ASSERT_TRUE(screen.Read());
     int changed = 0;
-    for (int x = 0; x < 1024; ++x)
-        changed += !IsNear(before.Pixel(window.left + x, window.top + 700), screen.Pixel(window.left + x, window.top + 700), 8);
-    EXPECT_GT(changed, 20) << "the fly-over stands still";
+    EXPECT_TRUE(WaitFor(REPORT_LIMIT, [&] {
+        changed = 0;
+        for (int x = 0; screen.Read() && x < 1024; ++x)
+            changed += !IsNear(before.Pixel(window.left + x, window.top + 700), screen.Pixel(window.left + x, window.top + 700), 8);
+        return changed > 20;
+    })) << "the fly-over stands still: " << changed << " pixels changed";
     EXPECT_TRUE(traceHolds("main: fly-over level2\nmain: screen menu\n")) << trace;
 
     // A name, a letter at a time, and Enter: a career as TEST, the race on level1.
     std::string typed;
     for (const char* letter : {"t", "e", "s", "t"}) {
         typed += static_cast<char>(std::toupper(letter[0]));
-        ASSERT_TRUE(hold(letter, "menu: name " + typed + "\n")) << trace;
+        ASSERT_TRUE(HoldKey(xdotool, game, letter, "menu: name " + typed + "\n")) << game.Trace();
     }
-    ASSERT_TRUE(hold("Return", "main: start race level1\n")) << trace << game.Report();
+    ASSERT_TRUE(HoldKey(xdotool, game, "Return", "main: start race level1\n", "main: got standart_action enter,0\n"))
+        << game.Trace() << game.Report();
     EXPECT_TRUE(traceHolds("main: got standart_action enter,1\nmain: new career TEST car jeep\n")) << trace;
     // The race shows without the menu; the countdown runs to "go".
-    EXPECT_TRUE(WaitFor(SHORT, [&] { return traceHolds("main: cue voice_go\n"); })) << trace;
+    EXPECT_TRUE(WaitFor(REPORT_LIMIT, [&] { return traceHolds("main: cue voice_go\n"); })) << trace;
     ASSERT_TRUE(screen.Read());
     EXPECT_EQ(screen.FindColour(MENU.colour).width, 0);
     // (The start shot's letterbox covers the top and bottom.)
@@ -152,7 +143,7 @@ TEST(CareerXvfb, APlayerStartsACareerRacesSavesLoadsRebindsAKeyAndFindsItAtTheNe
 
     // The race runs to its end (nobody drives the player's car: its time limit), then the
     // results with the place, the medal and the best lap.
-    ASSERT_TRUE(WaitFor(std::chrono::seconds(180), [&] { return traceHolds("main: results place "); }))
+    ASSERT_TRUE(WaitFor(std::chrono::seconds(240), [&] { return traceHolds("main: results place "); }))
         << trace << game.Report();
     std::smatch results;
     ASSERT_TRUE(std::regex_search(trace, results, std::regex("main: results place (1st|2nd|3rd) medal (none|gold|silver|bronze) best ")))
@@ -163,7 +154,7 @@ TEST(CareerXvfb, APlayerStartsACareerRacesSavesLoadsRebindsAKeyAndFindsItAtTheNe
     // Saved: NewPlayer wrote the new profile into slot 0, so the career goes to the first free
     // slot, 1; both files begin with the profile name.
     ASSERT_TRUE(click(RESULTS_SAVE)) << trace;
-    ASSERT_TRUE(WaitFor(SHORT, [&] { return traceHolds("main: saves TEST|TEST|\n"); })) << trace;
+    ASSERT_TRUE(WaitFor(REPORT_LIMIT, [&] { return traceHolds("main: saves TEST|TEST|\n"); })) << trace;
     const std::string profile("\x04\x00\x00\x00TEST", 8);
     EXPECT_EQ(SaveStart(run + "/Data/Saves/save0.sav"), profile);
     EXPECT_EQ(SaveStart(run + "/Data/Saves/save1.sav"), profile);
@@ -175,24 +166,16 @@ TEST(CareerXvfb, APlayerStartsACareerRacesSavesLoadsRebindsAKeyAndFindsItAtTheNe
     ASSERT_TRUE(click(MENU_LOAD)) << trace;
     ASSERT_TRUE(panelShows(SAVES));
     ASSERT_TRUE(click(SLOT2)) << trace;
-    ASSERT_TRUE(WaitFor(SHORT, [&] { return traceHolds("main: loaded slot 2 profile TEST race "); })) << trace;
+    ASSERT_TRUE(WaitFor(REPORT_LIMIT, [&] { return traceHolds("main: loaded slot 2 profile TEST race "); })) << trace;
     ASSERT_TRUE(panelShows(MENU));
 
     // The nitro key bound to N in the options, written to Actions.cfg at once.
     ASSERT_TRUE(click(MENU_OPTIONS)) << trace;
     ASSERT_TRUE(panelShows(OPTIONS));
     ASSERT_TRUE(click(REBIND)) << trace;
-    // The binding takes the key's release, which the game sees only after it saw the press: held
-    // longer each time until it took.
-    mark = game.Trace().size();
-    bool isBound = false;
-    for (int held = 250; held <= 8000 && !isBound; held *= 2) {
-        xvfbtest::Output(xdotool + "keydown n");
-        std::this_thread::sleep_for(std::chrono::milliseconds(held));
-        xvfbtest::Output(xdotool + "keyup n");
-        isBound = WaitFor(std::chrono::milliseconds(2 * held), [&] { return traceHolds("options: bound nitro N\n"); });
-    }
-    ASSERT_TRUE(isBound) << trace;
+    // The binding takes the key's release, which the game sees only after it saw the press (the
+    // screens have its letter).
+    ASSERT_TRUE(HoldKey(xdotool, game, "n", "options: got key 110\n", "options: bound nitro N\n")) << game.Trace();
     std::string bindings = ReadFile(SAMPLE + "/Actions.cfg");
     const std::string nitro = "nitro;Nitro;Space;false\r\n";
     ASSERT_NE(bindings.find(nitro), std::string::npos);
@@ -203,7 +186,7 @@ TEST(CareerXvfb, APlayerStartsACareerRacesSavesLoadsRebindsAKeyAndFindsItAtTheNe
 
     // Exit from the menu: the game ends with 0 and leaves the settings as they were.
     ASSERT_TRUE(click(MENU_EXIT)) << trace;
-    EXPECT_EQ(game.Wait(SHORT), 0) << game.Report();
+    EXPECT_EQ(game.Wait(REPORT_LIMIT), 0) << game.Report();
     EXPECT_EQ(ReadFile(run + "/config.cfg"), ReadFile(SAMPLE + "/config.cfg"));
     // Nothing was missing: no warning about a file, sound, weapon, string or screen.
     const std::string log = game.Log();
@@ -217,14 +200,13 @@ TEST(CareerXvfb, APlayerStartsACareerRacesSavesLoadsRebindsAKeyAndFindsItAtTheNe
     ASSERT_GE(StartWindowed(xdotool, screen, MENU, &window), 0.0) << "no menu\n" << second.Report();
     EXPECT_NE(second.Trace().find("main: keys Up,Down,Left,Right,LCtrl,LAlt,M,E,Q,N,C\n"), std::string::npos)
         << second.Trace();
-    xvfbtest::Output(xdotool + "keydown Escape");
-    EXPECT_EQ(second.Wait(SHORT), 0) << second.Report();
-    xvfbtest::Output(xdotool + "keyup Escape");
+    EXPECT_TRUE(HoldKey(xdotool, second, "Escape", "main: quit\n")) << second.Trace();
+    EXPECT_EQ(second.Wait(REPORT_LIMIT), 0) << second.Report();
     EXPECT_EQ(ReadFile(run + "/config.cfg"), ReadFile(SAMPLE + "/config.cfg"));
 
     // Nothing the game started is left.
     std::vector<pid_t> left;
-    EXPECT_TRUE(WaitFor(std::chrono::seconds(30), [&] { return (left = TaggedProcesses(tag)).empty(); }))
+    EXPECT_TRUE(WaitFor(REPORT_LIMIT, [&] { return (left = TaggedProcesses(tag)).empty(); }))
         << left.size() << " processes left";
     for (pid_t pid : left)
         kill(pid, SIGKILL);

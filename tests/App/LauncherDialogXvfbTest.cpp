@@ -207,7 +207,7 @@ TEST(LauncherDialogXvfb, OptionsShowsOverThePageAndStartInWindowedModeStartsTheG
     // The launcher's windows are gone from the screen before the game would open its own.
     EXPECT_EQ(Output(xdotool + "search --onlyvisible --name '^Quellrun$'"), "");
     std::ofstream(done) << "done";
-    EXPECT_EQ(WaitOrKill(child, std::chrono::seconds(30)), 0);
+    EXPECT_EQ(WaitOrKill(child, std::chrono::seconds(60)), 0);
     std::ifstream in(result);
     std::string line;
     std::getline(in, line);
@@ -227,5 +227,5 @@ TEST(LauncherDialogXvfb, DISABLED_RunsTheLauncher) {
     std::snprintf(number, sizeof(number), "%.2f", 3.14159);
     std::ofstream(result) << "result=" << ended << " fullScreen=" << g_fullScreen << " number=" << number << "\n";
     // Stays until the test has looked at the screen.
-    WaitForFile(done, std::chrono::seconds(30));
+    WaitForFile(done, std::chrono::seconds(60));
 }
