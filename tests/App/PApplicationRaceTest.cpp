@@ -108,9 +108,11 @@ public:
                 quit.type = SDL_QUIT;
                 SDL_PushEvent(&quit);
             }
-            // Held until the car is well down the straight: on a busy machine frames come
-            // slowly, and the physics takes at most a capped step a frame.
-            if (HoldUntil(SDL_SCANCODE_UP, "jeep: got key_action accelerate,1\n", m_plan != CLOSE && Travelled(m_player) > 25.0f, ""))
+            // Held until the car, and the computer cars ahead, are well down the straight: on a
+            // busy machine frames come slowly, and the physics takes at most a capped step a
+            // frame, so the game's clock says little about how far they went.
+            if (HoldUntil(SDL_SCANCODE_UP, "jeep: got key_action accelerate,1\n",
+                          m_plan != CLOSE && Travelled(m_player) > 25.0f && HaveComputersDrivenOff(), ""))
                 Next(FIRE);
             break;
         case FIRE:
@@ -134,8 +136,9 @@ public:
             break;
         case WATCH:
             // Some seconds of the demo, and on until a cut has changed the camera (a cut may
-            // draw the mode the camera had).
-            if (now - m_since >= 8.0 && std::set<std::pair<int, int>>(m_cameras.begin(), m_cameras.end()).size() >= 2)
+            // draw the mode the camera had) and the computer cars are well down the straight.
+            if (now - m_since >= 8.0 && std::set<std::pair<int, int>>(m_cameras.begin(), m_cameras.end()).size() >= 2 &&
+                HaveComputersDrivenOff())
                 Next(LEAVE);
             break;
         case LEAVE:
@@ -166,6 +169,14 @@ private:
     void Next(EPhase phase) {
         m_phase = phase;
         m_since = g_totalTime;
+    }
+
+    // Whether the level's two computer cars are further than the checks ask from where they
+    // started (the demo mode lists the player's car after them).
+    bool HaveComputersDrivenOff() const {
+        if (m_computers.size() < 2)
+            return false;
+        return Travelled(m_computers[0]) > 25.0f && Travelled(m_computers[1]) > 25.0f;
     }
 
     // The trace file's size as last read.
