@@ -17,6 +17,9 @@
 //   scene with the same settings. Median and 95th percentile of the wall time of each, and the
 //   median CPU time of a frame over every thread (the rasteriser's workers too) and over the
 //   frame's own thread.
+// - BM_RaceFrameBreakdown: the race frame's drawing pass by pass (the sky's steps, each layer's
+//   effect, each post-effect pass, the copy to the window), with the post effects off and on,
+//   printed as a table and summed into the parts of the picture.
 // - BM_Simulation: the same frames' tasks other than the particles and the renderer (physics,
 //   drivers, level update, cars, weapons): no drawing. Baseline: the physics task alone.
 // The sample's config.cfg applies, then QUELLRUN_BENCH_SETTINGS when it is set (config.cfg
@@ -26,11 +29,13 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -408,6 +413,133 @@ void BM_RaceFrame(benchmark::State& state) {
     state.counters["player_speed"] = race.Level().GetPlayerSpeed();
 }
 BENCHMARK(BM_RaceFrame)->Iterations(300)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What the race frame's drawing costs, pass by pass (the device's pass timing: each pass
+// waits for the one before to finish, so the frame runs slower than without it, and each
+// figure is that pass's alone). Per pass: the timer query's figure, the wall time and the CPU
+// time over every thread (the rasteriser's workers too), medians over the frames, with the post
+// effects off and on in turn. The passes are summed into the parts of the picture: the sky, the
+// terrain and road, the cars, the shadows, particles, shots, interface, each post-effect pass,
+// the clear and the copy to the window; the baseline of each share is the whole frame's CPU
+// time over the same passes.
+struct SPassFigures {
+    std::vector<double> gpu, wall, cpu, draws;
+};
+
+// The part of the picture a pass draws, from its name: the renderer names its layers by key
+// and effect file, the sky and the post effects by their steps.
+std::string PartOf(const std::string& pass) {
+    auto has = [&](const char* text) { return pass.find(text) != std::string::npos; };
+    if (pass.rfind("sky", 0) == 0)
+        return pass;
+    if (pass.rfind("motion blur", 0) == 0 || pass.rfind("bloom", 0) == 0)
+        return pass;
+    if (has("shad") || has("shadow"))
+        return "shadows";
+    if (has("terrain") || has("road"))
+        return "terrain and road";
+    if (has("car.fx") || has("holey"))
+        return "cars";
+    if (has("particle"))
+        return "particles";
+    if (has("test.fx") || has("light_nofog") || has("super"))
+        return "shots";
+    if (has("interface") || has("font"))
+        return "interface";
+    return pass;
+}
+
+void PrintBreakdown(const char* title, const std::map<std::string, SPassFigures>& passes,
+                    const std::vector<std::string>& order, std::size_t frames) {
+    std::printf("\n%s: median per frame over %zu frames (ms)\n", title, frames);
+    std::printf("  %-40s %8s %8s %8s %6s\n", "pass", "query", "wall", "cpu", "draws");
+    std::map<std::string, double> parts;
+    std::vector<std::string> partOrder;
+    double total = 0.0;
+    for (const std::string& name : order) {
+        const SPassFigures& figures = passes.at(name);
+        const double cpu = Percentile(figures.cpu, 0.5);
+        std::printf("  %-40s %8.2f %8.2f %8.2f %6.0f\n", name.c_str(), Percentile(figures.gpu, 0.5),
+                    Percentile(figures.wall, 0.5), cpu, Percentile(figures.draws, 0.5));
+        const std::string part = PartOf(name);
+        if (parts.find(part) == parts.end())
+            partOrder.push_back(part);
+        parts[part] += cpu;
+        total += cpu;
+    }
+    std::printf("  %-40s %8s %8s %8.2f\n", "sum of the passes", "", "", total);
+    std::printf("  by part (cpu ms, share of the sum):\n");
+    for (const std::string& part : partOrder)
+        std::printf("    %-38s %8.2f %7.1f%%\n", part.c_str(), parts[part], total > 0.0 ? parts[part] * 100.0 / total : 0.0);
+}
+
+void BM_RaceFrameBreakdown(benchmark::State& state) {
+    CRace& race = *TheRace();
+    if (!race.IsReady()) {
+        state.SkipWithError("the race did not start (is build/game built?)");
+        return;
+    }
+    IDirect3DDevice9* device = CPRender::GetInstance() ? CPRender::GetInstance()->GetDevice() : nullptr;
+    if (!device) {
+        state.SkipWithError("no device");
+        return;
+    }
+    const bool wasTiming = device->IsPassTiming();
+    device->SetPassTiming(true);
+    for (int i = 0; i < 10; ++i)
+        race.Frame(i % 2 == 0);
+    std::map<std::string, SPassFigures> plain, post;
+    std::vector<std::string> plainOrder, postOrder;
+    std::size_t frames = 0;
+    auto collect = [&](std::map<std::string, SPassFigures>& into, std::vector<std::string>& order) {
+        // A pass that runs more than once a frame (an effect in two layers' names cannot, but a
+        // name given twice can) counts once with its times summed.
+        std::map<std::string, std::array<double, 4>> frame;
+        for (const IDirect3DDevice9::PassTime& pass : device->GetPassTimes()) {
+            std::array<double, 4>& sum = frame[pass.name];
+            sum[0] += pass.gpuMs;
+            sum[1] += pass.wallMs;
+            sum[2] += pass.cpuMs;
+            sum[3] += pass.draws;
+            if (into.find(pass.name) == into.end()) {
+                into[pass.name];
+                order.push_back(pass.name);
+            }
+        }
+        for (auto& [name, figures] : into) {
+            const auto it = frame.find(name);
+            const std::array<double, 4> sum = it == frame.end() ? std::array<double, 4>{} : it->second;
+            figures.gpu.push_back(sum[0]);
+            figures.wall.push_back(sum[1]);
+            figures.cpu.push_back(sum[2]);
+            figures.draws.push_back(sum[3]);
+        }
+    };
+    std::vector<double> plainCpu, postCpu;
+    for (auto _ : state) {
+        plainCpu.push_back(race.Frame(false).cpuMs);
+        collect(plain, plainOrder);
+        postCpu.push_back(race.Frame(true).cpuMs);
+        collect(post, postOrder);
+        ++frames;
+    }
+    device->SetPassTiming(wasTiming);
+    PrintBreakdown("post effects off", plain, plainOrder, frames);
+    PrintBreakdown("bloom and motion blur on", post, postOrder, frames);
+    double plainSum = 0.0, postSum = 0.0;
+    for (const auto& [name, figures] : plain)
+        plainSum += Percentile(figures.cpu, 0.5);
+    for (const auto& [name, figures] : post)
+        postSum += Percentile(figures.cpu, 0.5);
+    state.counters["passes_cpu_ms"] = plainSum;
+    state.counters["post_passes_cpu_ms"] = postSum;
+    // The whole frame (every task, timing's waits included) as the baseline of the passes.
+    state.counters["frame_cpu_ms"] = Percentile(plainCpu, 0.5);
+    state.counters["post_frame_cpu_ms"] = Percentile(postCpu, 0.5);
+    state.counters["passes_share_of_frame"] = plainSum / std::max(1e-9, Percentile(plainCpu, 0.5));
+    state.counters["post_passes_share_of_frame"] = postSum / std::max(1e-9, Percentile(postCpu, 0.5));
+}
+BENCHMARK(BM_RaceFrameBreakdown)->Iterations(60)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Simulation(benchmark::State& state) {
     CRace& race = *TheRace();

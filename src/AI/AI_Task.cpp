@@ -54,10 +54,16 @@ void AI_Task::Update() {
     // the driver is held all the same.
     const CPRef<AI_Vehicle> driver = turn < m_mainDrivers.size() ? m_mainDrivers[turn] : CPRef<AI_Vehicle>();
     float& accumulator = m_accumulators[turn];
-    while (accumulator >= AI_Vehicle::STEP) {
+    int steps = 0;
+    while (accumulator >= AI_Vehicle::STEP && steps < MAX_STEPS_PER_TURN) {
         if (driver)
             driver->Step(AI_Vehicle::STEP);
         accumulator -= AI_Vehicle::STEP;
+        ++steps;
     }
+    // What is left beyond the bound (a huge or infinite frame time: past about 6e5 s a step no
+    // longer changes the float, and the loop would never end) or not a number is dropped.
+    if (!(accumulator < AI_Vehicle::STEP))
+        accumulator = 0.0f;
     m_turnIndex = m_turnIndex + 1 < MAIN_DRIVER_COUNT ? m_turnIndex + 1 : 0;
 }

@@ -18,14 +18,18 @@ class CPPlayerCar;
 //
 // Each frame every main driver's accumulator gains the frame time, and one main driver in turn
 // (0 to 4, round robin) takes as many fixed 1/60 s steps as its accumulator holds: the closest-
-// point searches and ray tests of the five drivers are spread over five frames. The extra
-// drivers are bound by the level every frame but never stepped.
+// point searches and ray tests of the five drivers are spread over five frames. A turn takes at
+// most MAX_STEPS_PER_TURN steps and drops the time beyond them. The extra drivers are bound by
+// the level every frame but never stepped.
 //
 // One instance: the constructor stores it in g_aiTask, the destructor clears it; GetInstance is
 // null before and after.
 class AI_Task : public CPTask {
 public:
     static constexpr int MAIN_DRIVER_COUNT = 5;
+    // Two seconds of driving: five frames of 0.4 s each still step in full, while a huge frame
+    // time (a script's time scale) cannot hold the frame.
+    static constexpr int MAX_STEPS_PER_TURN = 120;
 
     // Priority 5000; five main and five extra drivers; extra driver count 5.
     AI_Task();

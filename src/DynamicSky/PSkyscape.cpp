@@ -155,16 +155,18 @@ void CPSkyscape::BuildDome(float radius, int segments, float centreX, float cent
     m_domeVerticalScale = verticalScale;
     if (segments <= 0)
         return;
-    const int rings = segments / 4 + 1;
-    const int ringVertices = segments + 1;
-    // Checked before anything is built: a huge count would cost memory before the buffers refused it.
-    const std::int64_t vertexCount = std::int64_t(rings) * ringVertices;
-    const std::int64_t indexCount = std::int64_t(rings - 1) * segments * 6;
+    // Checked before anything is built, in 64 bits: a huge count would cost memory before the
+    // buffers refused it, and segments + 1 would leave int's range.
+    const std::int64_t rings64 = std::int64_t(segments) / 4 + 1;
+    const std::int64_t vertexCount = rings64 * (std::int64_t(segments) + 1);
+    const std::int64_t indexCount = (rings64 - 1) * segments * 6;
     if (vertexCount > MAX_VERTICES || indexCount > MAX_INDICES) {
         LogWarning("Sky", "a dome of %d segments needs %lld vertices and %lld indices, more than the buffers hold: "
                    "no dome", segments, static_cast<long long>(vertexCount), static_cast<long long>(indexCount));
         return;
     }
+    const int rings = static_cast<int>(rings64);
+    const int ringVertices = segments + 1;
 
     const float step = (360.0f / static_cast<float>(segments)) * RADIANS_PER_DEGREE;
     std::vector<CPVertex> vertices;
@@ -353,11 +355,12 @@ void CPSkyscape::AnimateColours() {
 
 void CPSkyscape::RecolourDome() {
     const int bands = m_stopCount - 1;
-    const int ringVertices = m_domeSegments + 1;
     // Without a ring per band the dome keeps the colours it has.
     if (m_ringsPerBand <= 0 || m_domeSegments <= 0 || bands < 1 ||
         m_current.gradient.size() < static_cast<std::size_t>(m_stopCount))
         return;
+    // 64 bits: the count of a dome refused for its size need not fit an int.
+    const std::int64_t ringVertices = std::int64_t(m_domeSegments) + 1;
     const bool isOvercast = IsOvercast();
     m_bandStarts.resize(static_cast<std::size_t>(bands));
     m_bandIncrements.resize(static_cast<std::size_t>(bands));
@@ -383,7 +386,7 @@ void CPSkyscape::RecolourDome() {
         D3DXVECTOR3 colour = m_bandStarts[j];
         for (int ring = 0; ring < rings && vertex < vertexCount; ++ring) {
             colour = Clamp255(colour + m_bandIncrements[j]);
-            for (int i = 0; i < ringVertices && vertex < vertexCount; ++i, ++vertex) {
+            for (std::int64_t i = 0; i < ringVertices && vertex < vertexCount; ++i, ++vertex) {
                 CPVertex& v = m_baseVertices[vertex];
                 // The normals point inwards: the glow is strongest where the dome lies towards the sun.
                 const float d = D3DXVec3Dot(&sun, &v.normal);
@@ -464,13 +467,22 @@ void CPSkyscape::Render(float frameTime) {
         SetSkyAmbient(ambient.x, ambient.y, ambient.z);
     }
 
+    IDirect3DDevice9* device = CPSkyBase::s_device;
+    if (device)
+        device->BeginPassTime("sky: dome");
     SetUseSecondEffect(false);
     if (!isFrozen)
         SetGeometry(m_baseVertices, m_indices, false);
     Draw();
 
+    if (device)
+        device->BeginPassTime("sky: bodies");
     UpdateSkyQuads();
+    if (device)
+        device->BeginPassTime("sky: depth clear");
     ClearSkyDepth();
+    if (device)
+        device->EndPassTime();
 
     if (m_keyframeTimer > m_keyframes[static_cast<std::size_t>(m_keyframeIndex)].duration) {
         m_keyframeTimer = 0.0f;

@@ -9,6 +9,7 @@
 #include "Core/Base/PTextReader.h"
 #include "Core/Base/PTokenizer.h"
 #include "Input/KeyNames.h"
+#include "Platform/System/PathResolver.h"
 
 namespace {
 
@@ -39,6 +40,11 @@ CPKeyBinding::CPKeyBinding(const std::string& keyText, const std::string& text, 
 }
 
 int CNKeyBindings::LoadActions(const std::string& fileName) {
+    // Scripts name the file: it must not reach outside the game's folder.
+    if (!IsContainedFileName(fileName)) {
+        LogWarning("Input", "%s: the name leaves the game folder, not read", QuoteForLog(fileName).c_str());
+        return E_INVALIDARG;
+    }
     CPInputFile file(fileName, false);
     const HRESULT result = file.Load();
     if (FAILED(result))

@@ -20,7 +20,8 @@ public:
     static constexpr int NUMERIC_BINDINGS = 128;
 
     // Replaces the bindings with the file's. 0, or the negative file result when the file
-    // cannot be read: everything then stays as it was. Every keyboard record is reset first; the
+    // cannot be read or its name leaves the game folder (a "..", a leading separator, a drive;
+    // E_INVALIDARG, logged): everything then stays as it was. Every keyboard record is reset first; the
     // numeric table is not. A later line for the same key, or for the same action, replaces the
     // earlier one in that table, while the action list keeps one entry per line. Lines that
     // cannot bind are logged and still enter the action map and list: a key name that no key

@@ -385,7 +385,9 @@ HRESULT CPBloom::RenderMotionBlur(bool isFrameBlank) {
     ID3DXEffect* blur = m_blur.effect;
     const bool isDrawn = blur && (!m_isSkippingUnseen || (!isFrameBlank && IsBlurSeen(m_speedRatio)));
     if (isDrawn) {
+        m_device->BeginPassTime("motion blur: copy");
         m_device->StretchRect(m_backBuffer, nullptr, m_surfaceB, nullptr, D3DTEXF_LINEAR);
+        m_device->BeginPassTime("motion blur: blur.fx");
         m_device->SetRenderTarget(0, m_surfaceA);
         UINT passes = 0;
         if (SUCCEEDED(blur->Begin(&passes, 0))) {
@@ -411,9 +413,22 @@ HRESULT CPBloom::RenderMotionBlur(bool isFrameBlank) {
         m_device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
         m_device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
         m_device->SetTexture(0, m_textureA);
-        if (isDrawn)
+        if (isDrawn) {
+            m_device->BeginPassTime("motion blur: blend");
+            // Target A has the back buffer's size and the quad maps its texels one to one onto
+            // the pixels, so each pixel reads its texel's centre, where filtering finds nothing
+            // to mix: the nearest texel is the same picture for less work.
+            m_device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
+            m_device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT);
+            m_device->SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_NONE);
             DrawBlurArea();
+            // Back to the common state's filtering, so that the pass leaves the same states
+            // whether it drew or not.
+            for (D3DSAMPLERSTATETYPE filter : {D3DSAMP_MAGFILTER, D3DSAMP_MINFILTER, D3DSAMP_MIPFILTER})
+                m_device->SetSamplerState(0, filter, D3DTEXF_LINEAR);
+        }
     }
+    m_device->EndPassTime();
     RestoreState();
     return S_OK;
 }
@@ -425,6 +440,7 @@ HRESULT CPBloom::RenderBloom(bool isFrameBlank) {
     // Black has no highlights: nothing brighter than the threshold, so nothing to add.
     const bool isGlowDrawn = !m_isSkippingUnseen || !isFrameBlank;
     if (isGlowDrawn) {
+        m_device->BeginPassTime("bloom: copy");
         m_device->StretchRect(m_backBuffer, nullptr, m_smallSurface, nullptr, D3DTEXF_LINEAR);
         m_device->SetRenderTarget(0, m_smallSurface);
     }
@@ -433,6 +449,7 @@ HRESULT CPBloom::RenderBloom(bool isFrameBlank) {
         UINT passes = 0;
         if (!isGlowDrawn || !step->effect || FAILED(step->effect->Begin(&passes, 0)))
             continue;
+        m_device->BeginPassTime(step == &m_bloom ? "bloom: bloom.fx" : "bloom: bloom2.fx");
         for (D3DXHANDLE parameter : step->textureParameters)
             step->effect->SetTexture(parameter, m_smallTexture);
         for (UINT pass = 0; pass < passes; ++pass) {
@@ -456,8 +473,10 @@ HRESULT CPBloom::RenderBloom(bool isFrameBlank) {
     // read: without the mip filter the rasteriser is spared choosing one per pixel (the grain
     // quad takes a quarter less time on llvmpipe), and the picture stays the same.
     m_device->SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_NONE);
-    if (isGlowDrawn)
+    if (isGlowDrawn) {
+        m_device->BeginPassTime("bloom: add");
         DrawQuad(m_fullQuad);
+    }
 
     m_device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
     m_device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
@@ -468,8 +487,10 @@ HRESULT CPBloom::RenderBloom(bool isFrameBlank) {
         SPScreenVertex grain[4];
         SetQuad(grain, m_rightEdge, m_bottomEdge);
         m_device->SetTexture(0, m_noiseTexture);
+        m_device->BeginPassTime("bloom: grain");
         DrawQuad(grain);
     }
+    m_device->EndPassTime();
     m_device->SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_LINEAR);
     RestoreState();
     return S_OK;

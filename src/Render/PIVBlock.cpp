@@ -19,6 +19,9 @@ void CPIVBlock::AddRenderable(const CPRef<CPRenderable>& drawable) {
 
 void CPIVBlock::Clear() {
     m_drawables.clear();
+    // The next fill collects them again; kept, they would hold the render objects (and their
+    // materials and textures) of the last frame that drew them for as long as the block lives.
+    m_staticDrawables.clear();
     m_isFilled = false;
     m_indexCount = 0;
     m_vertexCount = 0;

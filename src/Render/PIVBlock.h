@@ -27,7 +27,8 @@ public:
     // Appends a drawable queued this frame; unless it is static, its index and vertex counts
     // are added to the block's.
     void AddRenderable(const CPRef<CPRenderable>& drawable);
-    // Forgets the frame's drawables and counts and clears the filled flag.
+    // Forgets the frame's drawables, static ones included, and counts, and clears the filled
+    // flag.
     void Clear();
 
     bool HasQueuedObjects() const { return !m_drawables.empty(); }
@@ -39,7 +40,7 @@ public:
     bool IsFilled() const { return m_isFilled; }
     IDirect3DVertexBuffer9* GetVertexBuffer() const { return m_vertexBuffer; }
     IDirect3DIndexBuffer9* GetIndexBuffer() const { return m_indexBuffer; }
-    // Static drawables grouped by static mesh, as the last fill collected them.
+    // Static drawables grouped by static mesh, as this frame's fill collected them.
     const std::vector<CPRef<CPRenderable>>& GetStaticDrawables() const { return m_staticDrawables; }
 
     // The range a fill wrote; only the ring calls these.

@@ -412,6 +412,7 @@ void CPRender::Update() {
     }
     m_frame->Begin();
     m_device->BeginScene();
+    m_device->BeginPassTime("clear");
     m_device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
     m_device->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
     if (m_isMultisampled)
@@ -421,6 +422,7 @@ void CPRender::Update() {
     if (m_sky && m_levelCamera) {
         D3DXMATRIX identity;
         D3DXMatrixIdentity(&identity);
+        m_device->BeginPassTime("sky");
         m_device->SetRenderState(D3DRS_FOGENABLE, FALSE);
         m_device->SetTransform(D3DTS_WORLD, &identity);
         m_device->SetTransform(D3DTS_VIEW, &m_levelCamera->GetRotationView());
@@ -430,6 +432,7 @@ void CPRender::Update() {
         m_device->SetRenderState(D3DRS_FOGENABLE, TRUE);
     }
     m_frame->Draw();
+    m_device->EndPassTime();
     if (m_sceneHook)
         m_sceneHook();
 

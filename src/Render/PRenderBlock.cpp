@@ -144,6 +144,18 @@ bool CPRenderBlock::Fill() {
 }
 
 void CPRenderBlock::Clear() {
+    // A block that nothing was queued into since the last Clear goes: its material may be gone
+    // with the shot or level that drew it, and a block kept per material address ever drawn
+    // would pile up. The materials drawn frame after frame keep theirs, so a steady frame still
+    // allocates none. Equal sizes mean every kept block was queued, the usual case.
+    if (m_blocks.size() != m_queue.size()) {
+        for (auto it = m_blocks.begin(); it != m_blocks.end();) {
+            if (m_queue.find(it->first) == m_queue.end())
+                it = m_blocks.erase(it);
+            else
+                ++it;
+        }
+    }
     // A frame skipped on a lost device never reaches the drawing that hands the materials'
     // blocks back; without this they would collect one more pointer per skipped frame.
     for (auto& [material, block] : m_queue) {

@@ -16,9 +16,9 @@ class CPRenderable;
 
 // The render queue of one frame: producers queue game objects (and particle drawables and
 // lights) during the tasks before the renderer; drawables are grouped by material into one
-// CPIVBlock each, kept across frames; at the start of the frame the queued blocks are written
-// into a ring of shared buffers, drawn, and the queue is emptied at the frame's end. The
-// renderer owns one, made by CPRender::Start.
+// CPIVBlock each, kept across the frames that draw the material; at the start of the frame the
+// queued blocks are written into a ring of shared buffers, drawn, and the queue is emptied at
+// the frame's end. The renderer owns one, made by CPRender::Start.
 class CPRenderBlock : public CPObject, public CPDeviceObject {
 public:
     CPRenderBlock();
@@ -58,7 +58,8 @@ public:
     // Writes the queued blocks not yet written into the ring, in one lock. False when there
     // was nothing to do (already written since the last Clear, no ring, or the lock failed).
     bool Fill();
-    // Empties the frame's queue and forgets what the ring holds.
+    // Empties the frame's queue and forgets what the ring holds. The blocks kept for materials
+    // that nothing was queued under since the last Clear are dropped.
     void Clear();
     // Drops every kept block.
     void ReleaseBlocks();

@@ -1,6 +1,7 @@
 #include "Render/PRenderFrame.h"
 
 #include <cmath>
+#include <string>
 
 #include "Core/Base/PGlobalTimer.h"
 #include "Core/Base/PSettings.h"
@@ -86,6 +87,7 @@ void CPRenderFrame::Draw() {
     DrawLineStrips();
 
     DrawLayers(m_render->GetLayers());
+    m_device->EndPassTime();
     ForgetBoundBuffers();
 
     DrawFade();
@@ -246,6 +248,8 @@ bool CPRenderFrame::DrawLayer(CPRenderLayer& layer) {
             continue;
         }
         entry.lastUsedFrame = g_frameCount;
+        if (m_device->IsPassTiming())
+            m_device->BeginPassTime("layer " + std::to_string(layer.key) + " " + entry.effect->GetSpec());
 
         for (auto batchIt = entry.batches.begin(); batchIt != entry.batches.end();) {
             auto nextBatch = std::next(batchIt);
@@ -368,6 +372,7 @@ void CPRenderFrame::DrawFade() {
     if (!(static_cast<float>(FADE_LIMIT) > m_fade))
         return;
     IDirect3DDevice9* d = m_device;
+    d->BeginPassTime("fade");
     d->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
     d->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
     d->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);

@@ -66,6 +66,38 @@ SFrame FitFrame(SFrame frame, const D3DXVECTOR2& fourth) {
     return frame;
 }
 
+// A corner of a decal polygon: where it lies (lifted) and where it reads the shadow texture.
+struct SCorner {
+    D3DXVECTOR3 position;
+    D3DXVECTOR2 uv;
+};
+
+// Cuts the polygon to the side of the line uv[axis] = limit that keeps the footprint (below it
+// when isUpper, above it otherwise); out receives the kept polygon.
+void ClipPolygon(const std::vector<SCorner>& in, int axis, float limit, bool isUpper, std::vector<SCorner>& out) {
+    out.clear();
+    const auto at = [axis](const SCorner& c) { return axis == 0 ? c.uv.x : c.uv.y; };
+    // A corner on the edge but for rounding counts as inside, so that a triangle that lies
+    // within the footprint is not cut into slivers.
+    constexpr float SLACK = 1e-4f;
+    const auto inside = [&](const SCorner& c) { return isUpper ? at(c) <= limit + SLACK : at(c) >= limit - SLACK; };
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        const SCorner& a = in[i];
+        const SCorner& b = in[(i + 1) % in.size()];
+        const bool isAIn = inside(a), isBIn = inside(b);
+        if (isAIn)
+            out.push_back(a);
+        if (isAIn != isBIn) {
+            const float t = (limit - at(a)) / (at(b) - at(a));
+            SCorner cut;
+            cut.position = a.position + (b.position - a.position) * t;
+            cut.uv = a.uv + (b.uv - a.uv) * t;
+            (axis == 0 ? cut.uv.x : cut.uv.y) = limit;
+            out.push_back(cut);
+        }
+    }
+}
+
 const D3DXVECTOR3* TerrainVertex(const SPShadowTerrain& terrain, int index) {
     if (index < 0 || index >= terrain.vertexCount)
         return nullptr;
@@ -107,6 +139,7 @@ void BuildShadowMesh(CPGameObject* shadow, const D3DXMATRIX& world, const SPShad
     // The corner sets already taken, kept sorted; its room stays from call to call, so that a
     // mesh rebuilt every frame allocates nothing once it has reached its size.
     static thread_local std::vector<std::array<int, 3>> taken;
+    static thread_local std::vector<SCorner> polygon, clipped;
     taken.clear();
     for (int i = 0; i < count && triangleIds && terrain.triangles; ++i) {
         const int id = triangleIds[i];
@@ -131,16 +164,33 @@ void BuildShadowMesh(CPGameObject* shadow, const D3DXMATRIX& world, const SPShad
         D3DXVec3Normalize(&normal, &normal);
         // A vertical triangle (normal without z) is not lifted rather than pushed to infinity.
         const float lift = normal.z != 0.0f ? std::fabs(LIFT / normal.z) : 0.0f;
-        for (const D3DXVECTOR3* corner : p) {
+        polygon.clear();
+        for (const D3DXVECTOR3* corner : p)
+            polygon.push_back({D3DXVECTOR3(corner->x, corner->y, corner->z + lift),
+                               frame.ToFrame(D3DXVECTOR2(corner->x, corner->y))});
+        // Only the footprint shows the shadow: the texture is clamped and clear at its edges,
+        // so what a triangle reaches beyond the footprint would be drawn and blended for
+        // nothing. Terrain triangles are often far larger than a car, so each is cut to the
+        // footprint; a triangle inside it stays as it is.
+        for (int axis = 0; axis < 2 && !polygon.empty(); ++axis) {
+            ClipPolygon(polygon, axis, 0.0f, false, clipped);
+            ClipPolygon(clipped, axis, 1.0f, true, polygon);
+        }
+        if (polygon.size() < 3)
+            continue;
+        const std::size_t first = mesh->GetVertices().size();
+        for (const SCorner& corner : polygon) {
             CPVertex vertex;
-            vertex.position = D3DXVECTOR3(corner->x, corner->y, corner->z + lift);
+            vertex.position = corner.position;
             vertex.normal = D3DXVECTOR3(0.0f, 0.0f, 1.0f);
             vertex.diffuse = 0xffffffff;
-            const D3DXVECTOR2 uv = frame.ToFrame(D3DXVECTOR2(corner->x, corner->y));
-            vertex.u = uv.x;
-            vertex.v = uv.y;
-            mesh->GetIndices().push_back(static_cast<uint16_t>(mesh->GetVertices().size()));
+            vertex.u = corner.uv.x;
+            vertex.v = corner.uv.y;
             mesh->GetVertices().push_back(vertex);
+        }
+        for (std::size_t i = 1; i + 1 < polygon.size(); ++i) {
+            for (std::size_t corner : {first, first + i, first + i + 1})
+                mesh->GetIndices().push_back(static_cast<uint16_t>(corner));
         }
     }
     mesh->GetWorldVertices() = mesh->GetVertices();

@@ -286,19 +286,21 @@ int ScriptGetEditBoxText(lua_State* state) {
 
 // --- Cursor
 
-// SetCursor(screen, name) of the second table: the name read leniently (absent: the empty name).
+// SetCursor(screen, name) of the second table, the one scripts reach: the name required (any
+// other value ends the calling script).
 int ScriptSetCursor(lua_State* state) {
-    if (CPInterface* screen = ScriptArgObject<CPInterface>(state, 1))
-        screen->SetCursor(ScriptArgString(state, 2));
-    return 0;
-}
-
-// SetCursor(screen, name) of the first table, which the second's replaces: the name required.
-int ScriptSetCursorRequired(lua_State* state) {
     std::size_t length = 0;
     const char* name = ScriptRequiredText(state, 2, &length);
     if (CPInterface* screen = ScriptArgObject<CPInterface>(state, 1))
         screen->SetCursor(std::string(name, length));
+    return 0;
+}
+
+// SetCursor(screen, name) of the first table, which the second's replaces: the name read
+// leniently (absent: the empty name).
+int ScriptSetCursorLenient(lua_State* state) {
+    if (CPInterface* screen = ScriptArgObject<CPInterface>(state, 1))
+        screen->SetCursor(ScriptArgString(state, 2));
     return 0;
 }
 
@@ -340,7 +342,7 @@ const SPScriptFunction g_interfaceScriptFunctions[] = {
     {"EditBoxProcessKey", ScriptEditBoxProcessKey},
     {"EditBoxTextLength", ScriptEditBoxTextLength},
     {"GetEditBoxText", ScriptGetEditBoxText},
-    {"SetCursor", ScriptSetCursorRequired},
+    {"SetCursor", ScriptSetCursorLenient},
     {"GetCursor", ScriptGetCursor},
     {nullptr, nullptr},
 };

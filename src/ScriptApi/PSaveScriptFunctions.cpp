@@ -6,16 +6,20 @@
 #include "Level/Race/PSaveGames.h"
 #include "ScriptApi/PGameScriptConventions.h"
 
-// The save games of Level/Race/PSaveGames.h. Nothing is reported to the script: a save that cannot be
-// written or read leaves a diagnostic line only. The file names a script passes are taken only
-// as one of the three slot names ("save0.sav" to "save2.sav", any letter case); any other name
-// is refused, so a script cannot reach other files.
+// The save games of Level/Race/PSaveGames.h. A save or load that fails leaves a diagnostic line;
+// only SaveGame tells the script, by a result that a script ignoring it never sees. The file
+// names a script passes are taken only as one of the three slot names ("save0.sav" to
+// "save2.sav", any letter case); any other name is refused, so a script cannot reach other files.
 
 namespace {
 
-int ScriptSaveGame(lua_State*) {
-    CPSaveGames::SaveGame();
-    return 0;
+// SaveGame(): no results when the profile was written; false when it could not be (a folder
+// that cannot be written), so the menus need not claim a save that did not happen.
+int ScriptSaveGame(lua_State* state) {
+    if (CPSaveGames::SaveGame())
+        return 0;
+    lua_pushboolean(state, false);
+    return 1;
 }
 
 // LoadGame(file name).

@@ -114,11 +114,12 @@ int ScriptCrossInterfaceRay(lua_State* state) {
     return 5;
 }
 
-// CheckVisible(object): its box lies in the main render camera's view.
+// CheckVisible(object): its first box, the collision box, lies in the main render camera's
+// view. An object without collision boxes has an inverted box, which no view holds.
 int ScriptCheckVisible(lua_State* state) {
     CPGameObject* object = ScriptArgObject<CPGameObject>(state, 1);
     CPPerspectiveCamera* view = MainRenderCamera();
-    const CPAxisBox* box = object ? &object->GetVisibilityBox() : nullptr;
+    const CPAxisBox* box = object ? &object->GetCollisionBox() : nullptr;
     lua_pushboolean(state, view && box && view->IsBoxInFrustum(box->min, box->max));
     return 1;
 }
@@ -185,12 +186,12 @@ int ScriptSetRotation(lua_State* state) {
     return 0;
 }
 
-// GetBBoxInfo(object): centre, minimum and maximum of its collision box.
+// GetBBoxInfo(object): centre, minimum and maximum of its second box, the visibility box.
 int ScriptGetBBoxInfo(lua_State* state) {
     CPGameObject* object = ScriptArgObject<CPGameObject>(state, 1);
     if (!object)
         return 0;
-    const CPAxisBox& box = object->GetCollisionBox();
+    const CPAxisBox& box = object->GetVisibilityBox();
     PushVector(state, box.centre);
     PushVector(state, box.min);
     PushVector(state, box.max);

@@ -1,5 +1,6 @@
 #include "Sound/PMusic.h"
 
+#include "Core/Base/PLog.h"
 #include "Platform/Audio/MusicStream.h"
 #include "Platform/Audio/SoundDevice.h"
 #include "Platform/System/PathResolver.h"
@@ -30,6 +31,11 @@ HRESULT CPMusic::Load(const std::string& name, bool isLooping) {
     m_name = name;
     m_isLooping = isLooping;
 
+    // Scripts name the track: it must not reach outside the music folder.
+    if (!IsContainedFileName(name)) {
+        LogWarning("Sound", "%s: the name leaves the folder Data\\Music, not played", QuoteForLog(name).c_str());
+        return E_INVALIDARG;
+    }
     CSoundDevice* device = g_audio ? g_audio->GetDevice() : nullptr;
     if (!device) {
         LOG_SOUND_ERROR(0, DSERR_NODRIVER);

@@ -30,7 +30,8 @@ public:
     std::string GetClassName() const override { return "CPMusic"; }
 
     // Releases any previous track, then opens "Data\Music\" + name, stopped, at the current
-    // volume. S_OK, or the failure (logged): the track then stays unloaded.
+    // volume. S_OK, or the failure (logged): the track then stays unloaded. A name that leaves
+    // the folder (a "..", a leading separator, a drive) is refused with E_INVALIDARG.
     HRESULT Load(const std::string& name, bool isLooping);
     // Runs a loaded track. True when no track is loaded or it started.
     bool Start() override;

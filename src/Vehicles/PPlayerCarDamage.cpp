@@ -154,7 +154,9 @@ void CPPlayerCar::ResetToTrack(bool isForced, bool unused) {
 
     const CPRef<CPPhysicData> physics = GetPhysicData();
     CPhysBody* body = physics ? physics->GetRigidBody() : nullptr;
-    const bool hasNoTerrain = body && physics->GetCandidateCount() == 0;
+    // A body not yet queried (no physics step since it was made) has an empty count that
+    // means nothing: cars on their start grid must stay there.
+    const bool hasNoTerrain = body && physics->IsTerrainQueried() && physics->GetCandidateCount() == 0;
     if (!hasNoTerrain && !isForced && !isFalling && !isStuck)
         return;
 

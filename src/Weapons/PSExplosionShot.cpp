@@ -1,6 +1,7 @@
 #include "Weapons/PSExplosionShot.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "Core/Base/PAxisBox.h"
 #include "Core/Base/PGeometryHelpers.h"
@@ -70,12 +71,13 @@ bool CPSExplosionShot::ReadParameters(const CPShotParameters& parameters, std::s
     m_burstBCount = integer(17);
     m_glowType = text(18);
 
-    m_frames = MakeAtlasFrames(columns, rows);
+    // Checked before the atlas is made: a huge one would cost its memory before being refused.
     if (static_cast<long long>(std::max(columns, 0)) * std::max(rows, 0) > MAX_PARTS || m_fireballCount > MAX_PARTS ||
         m_burstACount > MAX_PARTS || m_burstBCount > MAX_PARTS)
         return Reject("more than %d sprites, atlas frames or burst particles", MAX_PARTS);
-    if (!m_frames.empty() && !(m_animationSpeed > 0.0f))
-        return Reject("animation speed %s is not above 0: the explosion would never end", text(8).c_str());
+    m_frames = MakeAtlasFrames(columns, rows);
+    if (!m_frames.empty() && !(m_animationSpeed > 0.0f && std::isfinite(m_animationSpeed)))
+        return Reject("animation speed %s is not a number above 0: the explosion would never end", text(8).c_str());
 
     m_baseColour = D3DXCOLOR(channel(0), channel(1), channel(2), 1.0f);
     m_light = D3DLIGHT9{};
@@ -287,6 +289,10 @@ bool CPSExplosionShot::Update() {
         ShowFrame(*sprite, frame);
     UpdateTransforms();
     m_elapsed += g_deltaTime;
-    m_currentFrame = TruncateToInt(m_elapsed * m_animationSpeed);
+    // Compared before truncating: past int's range (a huge speed or frame time) the truncation
+    // would give frame 0 again and the explosion would never end.
+    const float next = m_elapsed * m_animationSpeed;
+    const int frameCount = static_cast<int>(m_frames.size());
+    m_currentFrame = next < static_cast<float>(frameCount) ? std::max(TruncateToInt(next), 0) : frameCount;
     return true;
 }

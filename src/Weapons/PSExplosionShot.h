@@ -33,8 +33,8 @@ public:
 
     CPRef<CPShot> Clone() override;
     bool Update() override;
-    // False for an animation speed not above 0 with a non-empty atlas (the explosion would
-    // never end) or more sprites, cells or burst particles than MAX_PARTS.
+    // False for an animation speed not above 0 or not finite with a non-empty atlas (the
+    // explosion would never end) or more sprites, cells or burst particles than MAX_PARTS.
     bool Init(const CPShotParameters& parameters) override;
     // Places the explosion, emits the bursts, fires the debris and runs the blast; the owner
     // and the target are not used.

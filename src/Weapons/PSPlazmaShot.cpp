@@ -1,5 +1,7 @@
 #include "Weapons/PSPlazmaShot.h"
 
+#include <utility>
+
 #include "Core/Base/PGlobalTimer.h"
 #include "Core/GameObject/PRayQuery.h"
 #include "Platform/Math/D3DXMath.h"
@@ -62,8 +64,8 @@ bool CPSPlazmaShot::Init(const CPShotParameters& parameters) {
 }
 
 void CPSPlazmaShot::Launch(const D3DXVECTOR3& position, const D3DXVECTOR3& direction, float value,
-                           CPRef<CPGameObject>, void* target) {
-    CPShot::Launch(position, direction, value, CPRef<CPGameObject>(), target);
+                           CPRef<CPGameObject> owner, void* target) {
+    CPShot::Launch(position, direction, value, std::move(owner), target);
     m_distanceFlown = 0.0f;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "Core/Base/PGeometryHelpers.h"
 #include "Core/Base/PLog.h"
@@ -73,8 +74,11 @@ bool CPShot::Init(const CPShotParameters& parameters) {
     return true;
 }
 
-void CPShot::Launch(const D3DXVECTOR3& position, const D3DXVECTOR3& direction, float value, CPRef<CPGameObject>,
+void CPShot::Launch(const D3DXVECTOR3& position, const D3DXVECTOR3& direction, float value, CPRef<CPGameObject> owner,
                     void*) {
+    while (owner && owner->GetParent())
+        owner = owner->GetParent();
+    m_shooter = std::move(owner);
     m_value = value;
     m_launchPosition = position;
     m_direction = direction;
@@ -200,10 +204,11 @@ void CPShot::EmitParticle(const CPParticleEmission& request) {
         particles->Emit(request);
 }
 
-bool CPShot::CastRay(bool isPlayerShot, CPRayQuery& query) {
+bool CPShot::CastRay(bool isPlayerShot, CPRayQuery& query) const {
     const CPRaceState* level = CPRaceState::GetInstance();
     if (!level)
         return false;
+    query.ignoredObject = m_shooter;
     return isPlayerShot ? level->CrossPlayerRay(query) : level->CrossInterfaceRay(query);
 }
 

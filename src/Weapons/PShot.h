@@ -73,9 +73,15 @@ public:
     virtual bool Init(const CPShotParameters& parameters);
     // Starts one flight. The base stores the value, the position and the direction, turns the
     // shot's model along the direction and restarts the launch sound (placed at the position
-    // unless flat); it neither moves the shot nor keeps the owner or the target.
+    // unless flat); it neither moves the shot nor keeps the target. Of the owner it keeps the
+    // shooter, the top of the owner's parent chain (a car for the part that fired), which the
+    // shot's rays pass through.
     virtual void Launch(const D3DXVECTOR3& position, const D3DXVECTOR3& direction, float value,
                         CPRef<CPGameObject> owner, void* target);
+    // The object whose shot this is (see Launch); empty for an unowned shot.
+    const CPRef<CPGameObject>& GetShooter() const { return m_shooter; }
+    // A spent shot waits in its pool: it lets go of its shooter, which may leave the race.
+    void ForgetShooter() { m_shooter = nullptr; }
 
     const D3DXVECTOR3& GetLaunchPosition() const { return m_launchPosition; }
     const D3DXVECTOR3& GetDirection() const { return m_direction; }
@@ -136,8 +142,9 @@ protected:
                            float value);
     static void EmitParticle(const CPParticleEmission& request);
     // The level's ray test of a player's shot (CrossPlayerRay) or an enemy shot
-    // (CrossInterfaceRay); false without a level.
-    static bool CastRay(bool isPlayerShot, CPRayQuery& query);
+    // (CrossInterfaceRay), through the shooter (a shot starts inside or beside its own car);
+    // false without a level.
+    bool CastRay(bool isPlayerShot, CPRayQuery& query) const;
     // Where the query's ray ended: origin + direction x distance.
     static D3DXVECTOR3 HitPoint(const CPRayQuery& query);
     // The hit face's normal as the query holds it (not normalised).
@@ -161,6 +168,7 @@ private:
     CPRef<CNSound> m_sound;
     std::string m_soundFileName;
     float m_value = -1.0f;
+    CPRef<CPGameObject> m_shooter;
     bool m_isFlatSound = false;
     CPRef<CPRenderObject> m_visual;
 };

@@ -153,6 +153,13 @@ void CPWeaponsSystem::Fire(const std::string& weaponName, const D3DXVECTOR3& pos
         m_missingWeapons.Report(weaponName);
         return;
     }
+    const std::string* weapon = &found->first;
+    if (IsFiringItself(weapon)) {
+        if (m_selfFiringReported.insert(weaponName).second)
+            LogWarning("Weapons", "weapon %s fires itself through the shots it fires (%s is cyclic): the repeat is left out",
+                       QuoteForLog(weaponName).c_str(), TABLE_PATH);
+        return;
+    }
     Pool& pool = found->second;
     CPRef<CPShot> shot;
     if (pool.size() == 1) {
@@ -164,8 +171,23 @@ void CPWeaponsSystem::Fire(const std::string& weaponName, const D3DXVECTOR3& pos
     }
     if (!shot)
         return;
+    const int parent = m_currentFiring;
+    m_firings.push_back({weapon, parent});
+    const int firing = m_currentFiring = static_cast<int>(m_firings.size()) - 1;
     shot->Launch(position, direction, value, std::move(owner), target);
+    m_currentFiring = parent;
     m_activeShots.push_back(std::move(shot));
+    m_flights.push_back({weapon, firing});
+    // Outside a walk nothing looks back at a finished Fire's firings: the next walk starts its own.
+    if (!m_isWalking && parent == NO_FIRING)
+        m_firings.clear();
+}
+
+bool CPWeaponsSystem::IsFiringItself(const std::string* weapon) const {
+    for (int firing = m_currentFiring; firing != NO_FIRING; firing = m_firings[static_cast<std::size_t>(firing)].parent)
+        if (m_firings[static_cast<std::size_t>(firing)].weapon == weapon)
+            return true;
+    return false;
 }
 
 void CPWeaponsSystem::Update() {
@@ -173,26 +195,49 @@ void CPWeaponsSystem::Update() {
     const CPRef<CPRenderBlock> queue = render ? render->GetRenderBlock() : CPRef<CPRenderBlock>();
     // The walk keeps the survivors at the front in their order. It goes by index: shots fired
     // during the walk are appended (the vector may move) and are stepped in this same walk.
+    // A shot from before the walk starts a new branch of the firing tree; one fired during it
+    // steps within the firing that launched it.
+    m_firings.clear();
+    for (SFlight& flight : m_flights)
+        flight.firing = NO_FIRING;
+    m_isWalking = true;
     std::size_t kept = 0;
     for (std::size_t i = 0; i < m_activeShots.size(); ++i) {
         const CPRef<CPShot> shot = m_activeShots[i];
+        if (m_flights[i].firing == NO_FIRING) {
+            m_firings.push_back({m_flights[i].weapon, NO_FIRING});
+            m_flights[i].firing = static_cast<int>(m_firings.size()) - 1;
+        }
+        m_currentFiring = m_flights[i].firing;
         const bool isAlive = shot->Update();
-        if (i >= m_activeShots.size())
-            return;   // the flying shots were released meanwhile
+        m_currentFiring = NO_FIRING;
+        if (i >= m_activeShots.size()) {
+            kept = m_activeShots.size();   // the flying shots were released meanwhile
+            break;
+        }
         if (isAlive) {
             if (queue)
                 queue->AddObjectTree(CPRef<CPGameObject>(shot.Get()));
-            if (kept != i)
+            if (kept != i) {
                 m_activeShots[kept] = std::move(m_activeShots[i]);
+                m_flights[kept] = m_flights[i];
+            }
             ++kept;
         } else {
+            shot->ForgetShooter();
             m_pools[shot->GetWeaponName()].push_back(std::move(m_activeShots[i]));
         }
     }
     m_activeShots.resize(kept);
+    m_flights.resize(kept);
+    m_firings.clear();
+    m_isWalking = false;
 }
 
-void CPWeaponsSystem::ReleaseShots() { m_activeShots.clear(); }
+void CPWeaponsSystem::ReleaseShots() {
+    m_activeShots.clear();
+    m_flights.clear();
+}
 
 const CPWeaponsSystem::Pool* CPWeaponsSystem::FindPool(const std::string& weaponName) const {
     auto pool = m_pools.find(weaponName);

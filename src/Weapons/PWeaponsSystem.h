@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -36,6 +37,13 @@ class CPShot;
 // pool that holds more than one, or launches a clone of a lone template; the templates stay.
 // A pool therefore grows only to the largest number of that weapon's shots alive at once, and
 // a warm pool fires without making anything.
+//
+// A weapon never fires itself within a frame: a Fire made, however indirectly, by a launching
+// or stepping shot of the same weapon, or by a shot of this walk that such a shot fired, is left
+// out with one diagnostic line for the weapon. Only a cyclic table (an explosion among its own
+// debris, two explosions naming each other, a pick-up appearing as itself) has such a Fire, and
+// it would recurse without end in the launch or never finish the walk; every acyclic table fires
+// as before, its shots in the same frame.
 //
 // A singleton: the constructor stores it for GetInstance and installs it as the vehicles'
 // weapon launcher, the destructor undoes both.
@@ -87,9 +95,31 @@ public:
     const std::unordered_map<std::string, Pool>& GetPools() const { return m_pools; }
 
 private:
+    static constexpr int NO_FIRING = -1;
+    // One launch or step of a shot in the frame's firing tree: its weapon (the pool's key) and
+    // the firing within which it was fired.
+    struct SFiring {
+        const std::string* weapon;
+        int parent;
+    };
+    // Beside each flying shot: its weapon and, for a shot fired during the walk, its firing.
+    struct SFlight {
+        const std::string* weapon;
+        int firing;
+    };
+
+    // True when the weapon is the current firing's or one of its ancestors'.
+    bool IsFiringItself(const std::string* weapon) const;
+
     std::vector<CPRef<CPShot>> m_activeShots;
+    std::vector<SFlight> m_flights;
     std::unordered_map<std::string, Pool> m_pools;
+    // The firing tree: during a walk of the whole walk, outside one of the Fire under way.
+    std::vector<SFiring> m_firings;
+    int m_currentFiring = NO_FIRING;
+    bool m_isWalking = false;
     CPMissingNames m_missingWeapons{"Weapons", "weapon", "Data\\weapons.dat"};
+    std::set<std::string> m_selfFiringReported;
 };
 
 extern CPWeaponsSystem* g_weaponsSystem;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 #include "AI/AI_Task.h"
@@ -54,6 +55,34 @@ TEST_F(AI_TaskTest, TaskStepsOneDriverAFrameInTurn) {
             EXPECT_EQ(cars[i]->controls.size(), counts[i]) << i;
     }
     EXPECT_EQ(m_task->GetTurnIndex(), 1);
+    g_deltaTime = saved;
+}
+
+// A huge, infinite or undefined frame time (a script's time scale) holds no frame: a turn takes
+// at most MAX_STEPS_PER_TURN steps and drops the rest, and the driver's next turn, five frames
+// of 0.1 s later, takes the 29 steps of those frames.
+TEST_F(AI_TaskTest, ATurnTakesABoundedNumberOfSteps) {
+    const float saved = g_deltaTime;
+    const struct {
+        float frameTime;
+        std::size_t steps;
+    } cases[] = {{1.0e7f, AI_Task::MAX_STEPS_PER_TURN},
+                 {std::numeric_limits<float>::infinity(), AI_Task::MAX_STEPS_PER_TURN},
+                 {std::numeric_limits<float>::quiet_NaN(), 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.frameTime);
+        m_task = new AI_Task();
+        Driver(0).SetRoutes(0, m_race.path->GetFirstNode());
+        Driver(0).Bind(m_car.Get(), D3DXVECTOR3(1.0f, 0.0f, 0.0f), 0.0f, m_car, 0, 0);
+        m_car->controls.clear();
+        g_deltaTime = c.frameTime;
+        m_task->Update();
+        EXPECT_EQ(m_car->controls.size(), c.steps);
+        g_deltaTime = 0.1f;
+        for (int frame = 0; frame < AI_Task::MAIN_DRIVER_COUNT; ++frame)
+            m_task->Update();
+        EXPECT_EQ(m_car->controls.size(), c.steps + 29);
+    }
     g_deltaTime = saved;
 }
 

@@ -8,12 +8,13 @@
 // up and left puts it.
 #include <signal.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,22 @@ std::string SaveStart(const std::string& path) {
     return ReadFile(path).substr(0, 8);
 }
 
+// The words after the first place the trace holds the prefix, to the end of that line; none when
+// it does not hold it. (Not std::regex: GCC 12 warns falsely inside it under the sanitizers.)
+std::vector<std::string> WordsAfter(const std::string& trace, const std::string& prefix) {
+    std::vector<std::string> words;
+    const std::size_t start = trace.find(prefix);
+    if (start == std::string::npos)
+        return words;
+    std::istringstream line(trace.substr(start + prefix.size(), trace.find('\n', start) - start - prefix.size()));
+    for (std::string word; line >> word;)
+        words.push_back(word);
+    return words;
+}
+
+bool IsOneOf(const std::string& word, const std::vector<std::string>& words) {
+    return std::find(words.begin(), words.end(), word) != words.end();
+}
 
 }
 
@@ -145,10 +162,11 @@ TEST(CareerXvfb, APlayerStartsACareerRacesSavesLoadsRebindsAKeyAndFindsItAtTheNe
     // results with the place, the medal and the best lap.
     ASSERT_TRUE(WaitFor(std::chrono::seconds(240), [&] { return traceHolds("main: results place "); }))
         << trace << game.Report();
-    std::smatch results;
-    ASSERT_TRUE(std::regex_search(trace, results, std::regex("main: results place (1st|2nd|3rd) medal (none|gold|silver|bronze) best ")))
+    const std::vector<std::string> results = WordsAfter(trace, "main: results place ");
+    ASSERT_TRUE(results.size() >= 4 && IsOneOf(results[0], {"1st", "2nd", "3rd"}) && results[1] == "medal" &&
+                IsOneOf(results[2], {"none", "gold", "silver", "bronze"}) && results[3] == "best")
         << trace;
-    const std::string place = results[1].str(), medal = results[2].str();
+    const std::string place = results[0], medal = results[2];
     ASSERT_TRUE(panelShows(RESULTS)) << game.Report();
 
     // Saved: NewPlayer wrote the new profile into slot 0, so the career goes to the first free
@@ -212,15 +230,16 @@ TEST(CareerXvfb, APlayerStartsACareerRacesSavesLoadsRebindsAKeyAndFindsItAtTheNe
         kill(pid, SIGKILL);
 
     // The figures.
-    std::smatch figure;
     std::printf("launcher click to the menu over the fly-over: %.2f s\n", clickToMenu);
     ::testing::Test::RecordProperty("click_to_menu_ms", static_cast<int>(clickToMenu * 1000));
-    if (std::regex_search(firstTrace, figure, std::regex("main: menu frames (\\d+) median ([0-9.]+) ms")))
-        std::printf("menu over the fly-over: median frame %s ms over %s frames\n", figure[2].str().c_str(),
-                    figure[1].str().c_str());
-    if (std::regex_search(firstTrace, figure, std::regex("main: saved TEST in ([0-9.]+) ms")))
-        std::printf("SaveGame: %s ms\n", figure[1].str().c_str());
-    if (std::regex_search(firstTrace, figure, std::regex("main: loaded slot 2 profile TEST race \\d+ in ([0-9.]+) ms")))
-        std::printf("LoadGame: %s ms\n", figure[1].str().c_str());
+    const std::vector<std::string> menu = WordsAfter(firstTrace, "main: menu frames ");
+    if (menu.size() >= 3 && menu[1] == "median")
+        std::printf("menu over the fly-over: median frame %s ms over %s frames\n", menu[2].c_str(), menu[0].c_str());
+    const std::vector<std::string> saved = WordsAfter(firstTrace, "main: saved TEST in ");
+    if (!saved.empty())
+        std::printf("SaveGame: %s ms\n", saved[0].c_str());
+    const std::vector<std::string> loaded = WordsAfter(firstTrace, "main: loaded slot 2 profile TEST race ");
+    if (loaded.size() >= 3 && loaded[1] == "in")
+        std::printf("LoadGame: %s ms\n", loaded[2].c_str());
     std::printf("results: place %s, medal %s\n", place.c_str(), medal.c_str());
 }

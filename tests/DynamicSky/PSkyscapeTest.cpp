@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <set>
 
 #include "DynamicSky/PCloud.h"
@@ -140,11 +141,12 @@ TEST_F(PSkyscapeTest, DomeRingsVerticesAndTriangles) {
     const std::vector<std::uint16_t> first(sky.GetIndices().begin(), sky.GetIndices().begin() + 6);
     EXPECT_EQ(first, (std::vector<std::uint16_t>{0, 65, 66, 0, 66, 1}));
 
-    // No segments, or more than the buffers hold (201 and up), give no dome; 200 fit.
+    // No segments, or more than the buffers hold (201 and up, to the largest int), give no
+    // dome; 200 fit.
     const struct {
         int segments;
         std::size_t vertices;
-    } cases[] = {{0, 0}, {-4, 0}, {200, 51u * 201u}, {201, 0}, {1 << 30, 0}};
+    } cases[] = {{0, 0}, {-4, 0}, {200, 51u * 201u}, {201, 0}, {1 << 30, 0}, {std::numeric_limits<int>::max(), 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.segments);
         CPSkyscape other;

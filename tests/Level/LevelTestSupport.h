@@ -90,13 +90,15 @@ struct ModelRequest {
 
 class LevelFixture : public ::testing::Test {
 protected:
-    // The scripts the level and its cameras talk to, all running.
-    static constexpr const char* SCRIPTS[] = {"gamemenu", "game_interface", "stripes", "jeep", "main"};
+    // The scripts the level and its cameras talk to, and two that computer cars may carry as
+    // their own, all running.
+    static constexpr const char* SCRIPTS[] = {"gamemenu", "game_interface", "stripes", "jeep", "main",
+                                              "enemy1", "enemy2"};
 
     void SetUp() override {
         SetPathRoot(m_temp.Path());
-        m_temp.Write("Data/Scripts/list.dat",
-                     "gamemenu t_menu\ngame_interface t_level\nstripes t_level\njeep t_level\nmain t_system\n");
+        m_temp.Write("Data/Scripts/list.dat", "gamemenu t_menu\ngame_interface t_level\nstripes t_level\njeep t_level\n"
+                                              "main t_system\nenemy1 t_level\nenemy2 t_level\n");
         for (const char* name : SCRIPTS)
             m_temp.Write(std::string("Data/Scripts/") + name + ".lua", "while true do Update() end\n");
         m_scripts = new CPScriptManager();

@@ -69,6 +69,9 @@ public:
         return object;
     }
 
+    // Lets go of the objects Object made: they live on only while someone else holds them.
+    void DropObjects() { m_objects.clear(); }
+
     // The indexed draws recorded since the last ClearRecord.
     std::vector<CGfxRecordingDevice::Draw> IndexedDraws() const {
         std::vector<CGfxRecordingDevice::Draw> draws;

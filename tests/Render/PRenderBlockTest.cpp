@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Core/Base/PGlobalTimer.h"
 #include "FrameTestSupport.h"
 #include "Render/PIVBlock.h"
 #include "Render/PIVertexBuffer.h"
@@ -57,6 +58,7 @@ TEST_F(PRenderBlockTest, StaticDrawableAddsNoCountsButIsListed) {
     ASSERT_EQ(block->GetStaticDrawables().size(), 1u);
     EXPECT_EQ(block->GetStaticDrawables()[0].Get(), mesh);
     queue->Clear();
+    EXPECT_TRUE(block->GetStaticDrawables().empty()) << "the frame's only";
 }
 
 TEST_F(PRenderBlockTest, TreesQueueOnlyVisibleBranches) {
@@ -130,4 +132,42 @@ TEST_F(PRenderBlockTest, StaticBlockTakesGeometryOnlyBetweenBeginAndEnd) {
 
     m_bed.Render()->Stop();   // the block goes with the device
     EXPECT_FALSE(m_bed.Render()->GetStaticBlock());
+}
+
+// Shots and levels come and go, and what they drew must go with them: a run draws two objects of
+// textured materials nobody else uses, one through the shared buffers and one from its own
+// static mesh, for a few frames, then lets them go. Once the renderer's layers have let their
+// materials and effect go too, as many objects live as before the run, run after run.
+TEST_F(PRenderBlockTest, WhatNoLongerDrawsIsReleased) {
+    m_bed.Folder().Put("Data/Textures/shot.tga", MakeTga(4, 4, 255, 0, 0));
+    const int savedFrame = g_frameCount;
+    const auto frame = [this](const std::vector<CPRef<CPGameObject>>& objects) {
+        for (const CPRef<CPGameObject>& object : objects)
+            m_bed.Block()->AddObject(object);
+        m_bed.Render()->Update();
+        ++g_frameCount;
+        CollectGarbage();
+    };
+    const auto run = [&] {
+        std::vector<CPRef<CPGameObject>> drawn;
+        for (int key : {20, 21}) {
+            CPRef<CPMaterial> material = CPMaterialLibrary::GetInstance()->GetMaterial(key, "simple.fx", {"shot.tga"});
+            drawn.push_back(m_bed.Object(material, 3, 3));
+        }
+        static_cast<CPRenderObject*>(drawn[1]->GetRepresentation())->SetStatic(true);
+        for (int i = 0; i < 3; ++i)
+            frame(drawn);
+        drawn.clear();
+        m_bed.DropObjects();
+        // The layer lets an unused batch go after KEEP_FRAMES, then its effect entry and the
+        // layer itself in turn.
+        for (unsigned int i = 0; i <= 3 * CPRenderFrame::KEEP_FRAMES + 3; ++i)
+            frame({});
+        return GetLiveObjects().size();
+    };
+    frame({});
+    const size_t before = GetLiveObjects().size();
+    for (int i = 1; i <= 3; ++i)
+        EXPECT_EQ(run(), before) << "after run " << i;
+    g_frameCount = savedFrame;
 }

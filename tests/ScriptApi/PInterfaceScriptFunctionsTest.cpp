@@ -292,8 +292,19 @@ TEST_F(PScreenElementFunctions, CursorByName) {
     EXPECT_EQ(Line("SetCursor(screen, 'arrow') R(GetCursor(screen))"), "arrow");
     EXPECT_EQ(m_screen->GetCurrentCursor(), nullptr) << "no visible cursor for a name without one";
     EXPECT_FALSE(cursor->IsVisible());
-    EXPECT_EQ(Line("SetCursor(screen) R(GetCursor(screen) == '', select('#', GetCursor(nil)))"), "true 0")
-        << "the second table's SetCursor reads an absent name as the empty one";
+    EXPECT_EQ(Line("R(select('#', GetCursor(nil)))"), "0");
+
+    // The second table's SetCursor, the one scripts reach, requires the name: without one the
+    // calling script ends there and the cursor stays.
+    for (const char* call : {"SetCursor(screen)", "SetCursor(screen, {})"}) {
+        SCOPED_TRACE(call);
+        EXPECT_EQ(Run(m_prelude + call + " R('ran on')"), std::vector<std::string>{});
+        EXPECT_EQ(m_screen->GetCursorName(), "arrow");
+    }
+    // The first table's, reached only where the second table is not registered, reads an absent
+    // name as the empty one.
+    SetScriptFunctionTable(ScriptFunctionTable::GAME2, scripttest::TEST_FUNCTIONS);
+    EXPECT_EQ(Line("SetCursor(screen) R(GetCursor(screen) == '')"), "true");
 }
 
 }

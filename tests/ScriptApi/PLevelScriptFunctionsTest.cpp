@@ -197,6 +197,9 @@ protected:
     std::string WithBox() {
         m_box = new CPGameObject("box");
         m_box->AddChild(CPRef<CPGameObject>(new CPGameObject("lid")));
+        return BoxPrelude();
+    }
+    std::string BoxPrelude() const {
         return "box = StringToPointer('" + ScriptAddressText(static_cast<CPObject*>(m_box.Get())) + "')\n";
     }
     void TearDown() override {
@@ -249,6 +252,49 @@ TEST_F(PWorldScriptFunctions, RaysObjectsAndBoxes) {
     clone->Release();
 }
 
+// The object's first box is its collision box, which CheckVisible tests against the view; the
+// second, the visibility box, is the one GetBBoxInfo reports. The fixture's two boxes lie on
+// either side of the camera's eye, so each function shows which one it read.
+TEST_F(PWorldScriptFunctions, CheckVisibleReadsTheCollisionBoxAndGetBBoxInfoTheVisibilityBox) {
+    RunLine("InitLevel('level3', false)");
+    const CPPerspectiveCamera& view = *Level()->GetCamera()->GetRenderCamera();
+    D3DXVECTOR3 forward = view.GetLookAt() - view.GetEye();
+    D3DXVec3Normalize(&forward, &forward);
+    const D3DXVECTOR3 seen = view.GetEye() + forward * 20.0f;
+    const D3DXVECTOR3 behind = view.GetEye() - forward * 20.0f;
+    const struct {
+        const char* name;
+        bool hasCollisionBox;
+        D3DXVECTOR3 collisionCentre;
+        D3DXVECTOR3 ownCentre;
+        const char* visible;
+    } cases[] = {
+        {"collision box in view", true, seen, behind, "true"},
+        {"own box in view", true, behind, seen, "false"},
+        {"no collision box", false, seen, seen, "false"},
+    };
+    const D3DXVECTOR3 half(1.0f, 2.0f, 3.0f);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_box = new CPGameObject("box");
+        m_box->SetShadowCaster(false);   // the box alone, without its shadow
+        m_box->GetOwnBox() = CPBoundingBox(c.ownCentre, half);
+        if (c.hasCollisionBox)
+            m_box->AddCollisionBox(CPBoundingBox(c.collisionCentre, D3DXVECTOR3(0.5f, 0.5f, 0.5f)));
+        m_box->UpdateTransforms();
+        EXPECT_EQ(RunLine(BoxPrelude() + "R(CheckVisible(box))"), c.visible);
+
+        const std::vector<std::string> info =
+            Run(BoxPrelude() + "local t = {GetBBoxInfo(box)} for i = 1, 9 do R(t[i]) end");
+        ASSERT_EQ(info.size(), 9u);
+        const D3DXVECTOR3 min = c.ownCentre - half;
+        const D3DXVECTOR3 max = c.ownCentre + half;
+        const float want[9] = {c.ownCentre.x, c.ownCentre.y, c.ownCentre.z, min.x, min.y, min.z, max.x, max.y, max.z};
+        for (int i = 0; i < 9; ++i)
+            EXPECT_NEAR(std::stof(info[i]), want[i], 1e-3f) << "value " << i + 1;
+    }
+}
+
 TEST_F(PWorldScriptFunctions, RaysAndMapOnALevel) {
     RunLine("InitLevel('level3', false)");
     EXPECT_EQ(RunLine("R(CrossPlayerRay(0, 0, 500, 0, 0, 20))"), "true 0 0 20") << "nothing up there";
@@ -282,7 +328,7 @@ TEST_F(PLevelScriptFunctions, EveryFunctionSurvivesMissingObjects) {
             names += std::string("'") + entry->name + "',";
     const std::string chunk =
         "local names = {" + names + "}\n"
-        "local skip = {InitLevel = true, InitLevelNoPlayer = true, DeleteLevel = true, StartLevel = true,\n"
+        "local skip = {InitLevel = true, InitLevelNoPlayer = true, DeleteLevel = true,\n"
         "  StopGlobalTimer = true, StopScript = true}\n"
         "local count = 0\n"
         "for _, name in ipairs(names) do\n"

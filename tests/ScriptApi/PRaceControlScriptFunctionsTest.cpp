@@ -145,6 +145,23 @@ TEST_F(PRaceControlScriptFunctions, LifeCycle) {
     EXPECT_FALSE(Level()->IsStopped());
     RunLine("DeleteLevel() DeleteLevel()");
     EXPECT_EQ(Level(), nullptr);
+
+    // A race started again without a stop keeps one updater, which the stop ends; so does a new
+    // level made over it. A second one would run on, on the deleted level.
+    auto runningUpdaters = [this] {
+        int count = 0;
+        for (const CPRef<CPTask>& task : m_kernel->GetActiveTasks())
+            count += task && task->IsRunning() && task->GetClassName() == "CPObjUpdater";
+        return count;
+    };
+    for (const char* end : {"StopLevel()", "InitLevel('level3', false)"}) {
+        SCOPED_TRACE(end);
+        RunLine("InitLevel('level3', false) StartLevel() StartLevel()");
+        EXPECT_EQ(runningUpdaters(), 1);
+        RunLine(end);
+        EXPECT_EQ(runningUpdaters(), 0);
+    }
+    RunLine("StopLevel() DeleteLevel()");
 }
 
 }
@@ -173,11 +190,14 @@ public:
 };
 
 // A flow script, run by the main loop with the race's tasks and the weapons system, drives a
-// race of 120 frames with shots in flight, stops and deletes it and makes the next level.
+// race of 120 frames with shots in flight, stops and deletes it and makes the next level. It
+// starts the race twice, as a restart would: the frames after the deletion run no updater.
 TEST_F(PRaceControlScriptFunctions, AScriptDrivesARaceThroughTheMainLoop) {
     UseWeapons();
     WriteScript("flow", std::string(gamescripttest::RECORD_PRELUDE) +
                             "InitLevel('level3', false)\n"
+                            "StartLevel()\n"
+                            "Update()\n"
                             "StartLevel()\n"
                             "SetUpdateTime(true)\n"
                             "R('started', IsRaceStarted())\n"

@@ -1,3 +1,4 @@
+#include <filesystem>
 #include <string>
 
 #include "GameScriptTestSupport.h"
@@ -44,6 +45,18 @@ TEST_F(PSaveScriptFunctions, SlotsFromTheScripts) {
     EXPECT_EQ(m_temp.Read("config.cfg"), "mouse=1\n");
     EXPECT_EQ(RunLine(listing), "3   Old 3");
     EXPECT_EQ(m_gameData->GetProfileName(), "Old");
+}
+
+// SaveGame gives nothing back when the profile was written, and false when it could not be (a
+// file where the save folder should be), which a script that ignores results never notices.
+TEST_F(PSaveScriptFunctions, SaveGameReportsOnlyAFailure) {
+    const char* const save = "SetProfileName('Ann') local r = {SaveGame()} R(table.getn(r), r[1])";
+    EXPECT_EQ(RunLine(save), "0 nil");
+    EXPECT_EQ(m_gameData->GetProfileSlot(), 0);
+    std::filesystem::remove_all(m_temp.Host("Data/Saves"));
+    WriteFile("Data/Saves", "not a folder");
+    EXPECT_EQ(RunLine(save), "1 false");
+    EXPECT_EQ(RunLine("SaveGame() R('ran on')"), "ran on");
 }
 
 }

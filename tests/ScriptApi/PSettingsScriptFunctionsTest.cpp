@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "Sound/NAudio.h"
 #include "Sound/NSound.h"
 #include "Sound/PMusic.h"
+#include "Support/TempDir.h"
 
 namespace {
 
@@ -43,6 +46,25 @@ class PSettingsScriptFunctions : public GameScriptFixture {
 protected:
     SettingsGuard m_settings;
 };
+
+// Names of the file in a folder beside the game's folder, as a script might give them to a
+// function that reads from a folder `depth` levels below the game's: absolute, with a drive,
+// climbing with "..", with either separator. Those that climb reach the file when nothing
+// checks them, and so does the absolute one where the folder is the game's own.
+std::vector<std::string> NamesOutside(const CTempDir& outside, const std::string& file, int depth) {
+    const std::string absolute = outside.Host(file);
+    std::string up;
+    std::string upBack;
+    for (int i = 0; i <= depth; ++i) {
+        up += "../";
+        upBack += "..\\";
+    }
+    const std::string leaf = std::filesystem::path(outside.Path()).filename().string();
+    std::string absoluteBack = absolute;
+    std::replace(absoluteBack.begin(), absoluteBack.end(), '/', '\\');
+    return {absolute,      absoluteBack, up + leaf + "/" + file, upBack + leaf + "\\" + file,
+            "Data\\..\\" + upBack + leaf + "\\" + file, "C:" + absolute};
+}
 
 TEST_F(PSettingsScriptFunctions, SettingsReadAndWritten) {
     g_plane = 0.75f;
@@ -157,6 +179,24 @@ TEST_F(PSettingsSoundScriptFunctions, MusicPlaysOnce) {
     EXPECT_EQ(RunLine("R(GetMusicName())"), "theme.wav") << "the name stays";
 }
 
+// A track is taken from the music folder only: a name that leaves it plays nothing, though the
+// file it names exists.
+TEST_F(PSettingsSoundScriptFunctions, MusicStaysInItsFolder) {
+    CPRef<CPMusic> music(new CPMusic);
+    const std::string track = audiotest::Wav(2, 22050, 16, std::string(88200, '\0'));
+    WriteFile("Data/Music/theme.wav", track);
+    WriteFile("Data/theme.wav", track);
+    CTempDir outside("qr-outside");
+    outside.Write("theme.wav", track);
+    std::vector<std::string> names = NamesOutside(outside, "theme.wav", 2);
+    names.push_back("..\\theme.wav");
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        RunLine("PlayMusicNoLoop('theme.wav') PlayMusicNoLoop([[" + name + "]])");
+        EXPECT_FALSE(music->IsLoaded());
+    }
+}
+
 // Key bindings of the input task (its devices are not needed for them).
 class PSettingsKeyScriptFunctions : public PSettingsScriptFunctions {
 protected:
@@ -198,6 +238,21 @@ TEST_F(PSettingsKeyScriptFunctions, RebindWriteAndReload) {
 
     WriteFile("other.cfg", "brake;Brake;Down;false\n");
     EXPECT_EQ(RunLine("LoadActions('other.cfg') local n, keys = GetActionNames() R(n, keys[1])"), "1 Down");
+}
+
+// Bindings are read from the game's folder only: a name that leaves it changes nothing, though
+// the file it names exists; a name in a subfolder, with either separator, is read.
+TEST_F(PSettingsKeyScriptFunctions, LoadActionsStaysInTheGameFolder) {
+    const std::string other = "brake;Brake;Down;false\n";
+    CTempDir outside("qr-outside");
+    outside.Write("bind.cfg", other);
+    const char* const read = "local n, keys = GetActionNames() R(n, keys[1])";
+    for (const std::string& name : NamesOutside(outside, "bind.cfg", 0)) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(RunLine("LoadActions('Actions.cfg') LoadActions([[" + name + "]]) " + read), "3 Up");
+    }
+    WriteFile("Data/bind.cfg", other);
+    EXPECT_EQ(RunLine(std::string("LoadActions([[Data\\bind.cfg]]) ") + read), "1 Down");
 }
 
 TEST_F(PSettingsKeyScriptFunctions, ActionFlags) {

@@ -232,6 +232,8 @@ TEST_F(PPlayerCarDamageTest, ResetFacesAlongTheTrackOrAgainstItWhenReversed) {
 
 TEST_F(PPlayerCarDamageTest, ResetHappensOnlyWhenAskedOrStuckAndAllowed) {
     UseTrack();
+    // What the body's terrain queries found below it.
+    enum class Ground { FOUND, NONE, NOT_QUERIED };
     struct Case {
         const char* name;
         bool isForced;
@@ -242,6 +244,7 @@ TEST_F(PPlayerCarDamageTest, ResetHappensOnlyWhenAskedOrStuckAndAllowed) {
         float stuckTimer;
         float resetClock;
         bool isReset;
+        Ground ground = Ground::FOUND;
     };
     const Case cases[] = {
         {"forced", true, false, 0, 100, false, 0, 0, true},
@@ -253,6 +256,8 @@ TEST_F(PPlayerCarDamageTest, ResetHappensOnlyWhenAskedOrStuckAndAllowed) {
         {"stuck test not due", false, false, 0, 100, false, 2.0f, 0.3f, false},
         {"stuck right after a reset", false, false, 0, 100, false, 2.1f, 0.2f, false},
         {"player-driven is never stuck", false, false, 0, 100, true, 2.1f, 5, false},
+        {"no ground under the car", false, false, 0, 100, false, 0, 5, true, Ground::NONE},
+        {"no terrain query yet", false, false, 0, 100, false, 0, 5, false, Ground::NOT_QUERIED},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -268,6 +273,11 @@ TEST_F(PPlayerCarDamageTest, ResetHappensOnlyWhenAskedOrStuckAndAllowed) {
             car->ResetToTrack(true, false);
             car->SetPosition({2, 1, 30});
         }
+        CPPhysicData& physics = *car->GetPhysicData();
+        if (c.ground == Ground::NONE)
+            physics.SetCandidateCount(0);
+        if (c.ground == Ground::NOT_QUERIED)   // as the physics manager hands over a new body
+            physics.AttachBodies(physics.GetRigidBody(), physics.GetAnimatedBody());
         m_level->SetResetClock(c.resetClock);
         car->ResetToTrack(c.isForced, false);
         EXPECT_EQ(car->GetPosition() != D3DXVECTOR3(2, 1, 30), c.isReset);

@@ -102,6 +102,14 @@ TEST_F(EffectTest, AnExplosionPlaysItsAtlasOnceAndShinesForPointFourSeconds) {
     // An empty atlas ends at once.
     const CPRef<CPSExplosionShot> empty = Template<CPSExplosionShot>(Explosion("0", "0", "0"), false);
     EXPECT_EQ(Run(*Launched(empty, V(0, 0, 0), V(0, 0, 1)), 0.1f, 5), 0);
+
+    // A frame index past int's range (a huge speed, or a huge frame time from the time scale)
+    // is past the last frame: the atlas is done after one step, not back at frame 0 for ever.
+    for (const auto& [speed, frameTime] : {std::pair<const char*, float>{"1e12", 0.1f}, {"16", 1.0e9f}}) {
+        SCOPED_TRACE(speed);
+        const CPRef<CPSExplosionShot> fast = Template<CPSExplosionShot>(Explosion("4", "4", speed), false);
+        EXPECT_EQ(Run(*Launched(fast, V(0, 0, 0), V(0, 0, 1)), frameTime, 5), 1);
+    }
 }
 
 TEST_F(EffectTest, TheBlastBurnsEverythingButPushesAndDamagesOnlyBodiesOtherThanThePlayersCar) {

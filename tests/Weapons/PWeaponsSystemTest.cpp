@@ -93,14 +93,19 @@ TEST_F(WeaponsSystemTest, ALineNeedsEveryPositionItsTypeReadsAndTheSoundMayBeThe
     // Debris and splashes without a sound read none: their own positions are enough.
     EXPECT_TRUE(CPWeaponsSystem::CreateShot("b", "blood", "drop;x;2;0.1;0.3;10"));
     EXPECT_FALSE(CPWeaponsSystem::CreateShot("b", "blood", "drop;x;2;0.1;0.3"));
-    // Data that would hang or divide by zero.
+    // Data that would hang, divide by zero, never end or ask for more memory than there is
+    // (the atlases of 160 GB and of 2^62 frames are refused before they are made).
     for (const auto& [type, parameters] : std::initializer_list<std::pair<const char*, const char*>>{
              {"rocket", "m;p;10;1;boom;smoke;1;1;0;0;none"},
              {"plazma", "1;3;4;0;t.dds;f.fx;1;0;2;0.1;end;none"},
              {"gib1", "m;0;smoke;1;1;0.1;0;3"},
              {"blood", "drop;x;2;0.1;0;10"},
-             {"s_explosion", "t.dds;;x;1;1;1;4;4;0;4;2;0.5;0.5;1,1,1;a;1;b;1;g;none"}})
-        EXPECT_FALSE(CPWeaponsSystem::CreateShot("w", type, parameters)) << type;
+             {"s_explosion", "t.dds;;x;1;1;1;4;4;0;4;2;0.5;0.5;1,1,1;a;1;b;1;g;none"},
+             {"s_explosion", "t.dds;;x;1;1;1;4;4;inf;4;2;0.5;0.5;1,1,1;a;1;b;1;g;none"},
+             {"s_explosion", "t.dds;;x;1;1;1;4;4;nan;4;2;0.5;0.5;1,1,1;a;1;b;1;g;none"},
+             {"s_explosion", "t.dds;;x;1;1;1;100000;100000;16;4;2;0.5;0.5;1,1,1;a;1;b;1;g;none"},
+             {"s_explosion", "t.dds;;x;1;1;1;2147483647;2147483647;16;4;2;0.5;0.5;1,1,1;a;1;b;1;g;none"}})
+        EXPECT_FALSE(CPWeaponsSystem::CreateShot("w", type, parameters)) << type << " " << parameters;
     // An empty atlas is a valid explosion: it ends at once.
     EXPECT_TRUE(CPWeaponsSystem::CreateShot("w", "s_explosion", "t.dds;;x;1;1;1;0;0;0;4;2;0.5;0.5;1,1,1;a;1;b;1;g;none"));
 }
@@ -170,6 +175,72 @@ TEST_F(WeaponsSystemTest, AShotFiredDuringTheWalkRunsInTheSameFrame) {
     EXPECT_TRUE(system->GetActiveShots().empty());
     EXPECT_EQ(PoolSize("mine1"), 2u);
     EXPECT_EQ(PoolSize("boom"), 2u);
+}
+
+// An explosion with an empty atlas (it ends at once) throwing the debris weapons listed.
+std::string Explosion(const std::string& name, const std::string& debris) {
+    return name + " s_explosion t.dds;" + debris + ";x;1;1;1;0;0;0;1;0;0;0;1,1,1;a;0;b;0;g;none\n";
+}
+
+// A cyclic table fires each weapon at most once along a chain of firings within a frame, in the
+// launch (explosions, pick-ups) as in the walk (a mine that ends at once); siblings are no
+// cycle. Each weapon that fires itself is named once. Without the bound the launch recursed
+// until the stack overflowed and the walk never ended.
+TEST_F(WeaponsSystemTest, AWeaponNeverFiresItselfWithinAFrame) {
+    const struct {
+        const char* name;
+        std::string table;
+        std::size_t launched;   // by Fire
+        std::size_t returned;   // to the pools within the frame, fired in the walk too
+        const char* cyclic;
+    } cases[] = {
+        {"own debris", Explosion("e", "e,e"), 1, 1, "e"},
+        {"two explosions", Explosion("e", "f,f") + Explosion("f", "e"), 3, 3, "e"},
+        {"siblings", Explosion("e", "f,f") + Explosion("f", "g") + Explosion("g", ""), 5, 5, nullptr},
+        {"pick-up appearing as itself", "e bonus box;e;e;e;0;time;none\n", 1, 1, "e"},
+        {"mine ending as itself", "e mine e;0;timer;none\n", 1, 1, "e"},
+        {"two mines", "e mine f;0;timer;none\nf mine e;0;timer;none\n", 1, 2, "e"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        system = new CPWeaponsSystem();
+        Read(c.table);
+        std::vector<std::string> lines;
+        const CPLog::Sink previous = GetLog()->SetSink([&](int, const std::string& line) { lines.push_back(line); });
+        Fire("e");
+        EXPECT_EQ(system->GetActiveShots().size(), c.launched);
+        Frame(0.1f);
+        Fire("e");
+        Frame(0.1f);
+        GetLog()->SetSink(previous);
+        EXPECT_TRUE(system->GetActiveShots().empty());
+        std::size_t returned = 0;
+        for (const auto& [name, pool] : system->GetPools())
+            returned += pool.size() - 1;
+        EXPECT_EQ(returned, c.returned) << "the second round reuses what the first returned";
+        std::vector<std::string> want;
+        if (c.cyclic)
+            want.push_back(std::string("[Weapons] weapon \"") + c.cyclic +
+                           "\" fires itself through the shots it fires (Data\\weapons.dat is cyclic): the repeat is "
+                           "left out");
+        EXPECT_EQ(lines, want);
+    }
+}
+
+// A car fires through one of its parts: its shots' rays pass the whole car. A spent shot waits
+// in its pool without holding on to the car, which may leave the race meanwhile.
+TEST_F(WeaponsSystemTest, AFlyingShotKnowsTheCarThatFiredItAndASpentOneLetsItGo) {
+    Read(SPARKS);
+    const CPRef<CPGameObject> car = new CPGameObject("car");
+    const CPRef<CPGameObject> gun = new CPGameObject("gun");
+    car->AddChild(gun);
+    system->Fire("boom", V(0, 0, 0), V(0, 0, 1), -1.0f, gun, nullptr);
+    ASSERT_EQ(system->GetActiveShots().size(), 1u);
+    const CPRef<CPShot> shot = system->GetActiveShots()[0];
+    EXPECT_EQ(shot->GetShooter(), car);
+    Frame(0.1f);
+    ASSERT_TRUE(system->GetActiveShots().empty());
+    EXPECT_FALSE(shot->GetShooter());
 }
 
 TEST_F(WeaponsSystemTest, ReleaseShotsDropsTheFlyingShotsAndKeepsThePools) {

@@ -350,10 +350,12 @@ while true do
             showMenu()
         elseif command == "results_save" then
             local started = os.clock()
-            call("SaveGame", 0)
+            -- false when the save could not be written; nothing when it was.
+            local failed = call("SaveGame", 0) == false
             local took = (os.clock() - started) * 1000
-            setText("results", "status", str("saved"))
-            trace("saved " .. (call("GetProfileName", 0) or "?") .. string.format(" in %.2f ms", took))
+            setText("results", "status", str(failed and "save_failed" or "saved"))
+            trace((failed and "save failed " or "saved ") .. (call("GetProfileName", 0) or "?") ..
+                  string.format(" in %.2f ms", took))
             listSaves()
         elseif command == "results_next" then
             local next = call("GetNumRacesPassed", 0) or 1

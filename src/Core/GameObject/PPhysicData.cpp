@@ -123,6 +123,8 @@ void CPPhysicData::OnPhysicsStep(CPhysController* controller, float timeStep) {
 void CPPhysicData::AttachBodies(CPhysBody* rigidBody, CPhysBody* animatedBody) {
     m_rigidBody = rigidBody;
     m_animatedBody = animatedBody;
+    m_candidateCount = 0;
+    m_isTerrainQueried = false;
 }
 
 void CPPhysicData::ForgetBodies() {

@@ -138,7 +138,14 @@ public:
     int32_t* GetCandidateBuffer() { return m_candidates; }
     const int32_t* GetCandidateBuffer() const { return m_candidates; }
     int GetCandidateCount() const { return m_candidateCount; }
-    void SetCandidateCount(int count) { m_candidateCount = count; }
+    // Each terrain query stores its count here, which also marks the body as queried.
+    void SetCandidateCount(int count) {
+        m_candidateCount = count;
+        m_isTerrainQueried = true;
+    }
+    // Whether a terrain query has answered since the bodies were attached: until then a count
+    // of 0 says nothing about the ground (a race's first frame takes no physics step).
+    bool IsTerrainQueried() const { return m_isTerrainQueried; }
 
     // --- For the physics manager
     // The bodies it made for this data (either may be null) and the controller.
@@ -161,6 +168,7 @@ private:
     bool m_isActive = false;
     int32_t m_candidates[CANDIDATE_ROOM] = {};
     int m_candidateCount = 0;
+    bool m_isTerrainQueried = false;
     CPhysBody* m_rigidBody = nullptr;
     int m_shape = SHAPE_BOX;
     float m_boxSizes[3] = {};

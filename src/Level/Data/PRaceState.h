@@ -96,9 +96,10 @@ public:
     virtual void CollectObjectsBetweenLines(const float lineA[3], const float lineB[3],
                                             CPGameObjectSet& out) const = 0;
     // The level's ray tests: the static-object tree, then, when the ray passes near the player
-    // car, the awake objects and the third list (never the computer cars); the query keeps the
-    // nearest hit and ends with its hit point. CrossInterfaceRay also tests the player car,
-    // first; CrossPlayerRay never does. True on a hit within the query's distance.
+    // car, the awake objects and the third list, and the computer cars wherever it passes; the
+    // query's ignored object is passed through, and the query keeps the nearest hit and ends
+    // with its hit point. CrossInterfaceRay also tests the player car, first; CrossPlayerRay
+    // never does. True on a hit within the query's distance.
     virtual bool CrossPlayerRay(CPRayQuery& query) const = 0;
     virtual bool CrossInterfaceRay(CPRayQuery& query) const = 0;
     // True at the first computer car the ray hits, else whether it hits the followed car.

@@ -753,6 +753,10 @@ void CPLevel::Start() {
         render->SetLayerWorld(ShadowMatrix(m_light, 0.0f), SHADOW_LAYER);
     }
 
+    // A script may start a running race again: the first updater must not run on beside the new
+    // one (it would update the level twice a frame and outlive Stop, which stops only the new).
+    if (m_updater)
+        m_updater->Stop();
     m_updater = new CPObjUpdater(this, &CPLevel::Update);
     m_updater->SetPriority(UPDATER_PRIORITY);
     if (g_taskKernel) {
@@ -931,11 +935,15 @@ void CPLevel::Update() {
 
 void CPLevel::UpdatePlayerCar() {
     m_playerUpdateAccumulator += g_deltaTime;
-    while (m_playerUpdateAccumulator >= PLAYER_STEP) {
+    for (int steps = 0; m_playerUpdateAccumulator >= PLAYER_STEP && steps < MAX_PLAYER_STEPS; ++steps) {
         if (m_playerCar)
             m_playerCar->Update(PLAYER_STEP);
         m_playerUpdateAccumulator -= PLAYER_STEP;
     }
+    // Past about 6e5 s a step no longer changes the float: what is left is dropped, as is a
+    // time that is not a number.
+    if (!(m_playerUpdateAccumulator < PLAYER_STEP))
+        m_playerUpdateAccumulator = 0.0f;
 }
 
 void CPLevel::UpdateComputerCars() {
@@ -1107,6 +1115,11 @@ bool CPLevel::CrossRay(CPRayQuery& query, bool isPlayerTested) const {
                     isHit = true;
         }
     }
+    // The opponents are what the weapons are for: they are tested wherever the ray passes, not
+    // only near the player's car.
+    for (const CPRef<CPPlayerCar>& car : m_computerCars)
+        if (car != m_playerCar && car->IntersectRay(query))
+            isHit = true;
     query.hitPoint = query.origin + query.direction * query.distance;
     return isHit;
 }
@@ -1265,6 +1278,10 @@ void CPLevel::CollectObjectsInRange(const D3DXVECTOR3& centre, float radius, CPG
                             out.insert(object);
         }
     }
+    // Blasts, mines, EMP and flames reach the opponents wherever they are.
+    for (const CPRef<CPPlayerCar>& car : m_computerCars)
+        if (car->GetVisibilityBox().IntersectsSphere(centre, radius))
+            out.insert(CPRef<CPGameObject>(car));
     for (const CPRef<CPGameObject>& object : m_thirdObjects)
         if (object->GetVisibilityBox().IntersectsSphere(centre, radius))
             out.insert(object);

@@ -95,6 +95,9 @@ public:
     using RenderQueue = std::function<CPRef<CPRenderBlock>()>;
     // Seconds of one fixed step of the player's car.
     static constexpr float PLAYER_STEP = 0.016666668f;
+    // The most steps of the player's car a frame takes (two seconds); the time beyond them is
+    // dropped, so a huge or infinite frame time (a script's time scale) cannot hold the frame.
+    static constexpr int MAX_PLAYER_STEPS = 120;
     // A crashed computer car is restarted this long after its crash, the player's car put out of
     // play after CRASH_DEACTIVATE_TIME and restarted after CRASH_RESPAWN_TIME.
     static constexpr float COMPUTER_RESPAWN_TIME = 5.0f;
@@ -147,6 +150,7 @@ public:
     // drivers (100), hands the chase camera's render cameras to layers 16 and 120, tells the
     // menu script the money and to set up the in-race screen and, with a player, starts the
     // cinema camera's opening shot. Steps that need what a failed load did not make are skipped.
+    // Starting a started level starts its race over: the updater is replaced, never doubled.
     void Start();
     // Halts the race: every task it added is stopped, cars and objects deactivated, the cinema
     // camera deleted, the cell grid freed, the particles reset, the sounds stopped and the
@@ -163,7 +167,8 @@ public:
     //  7. laps and lap timers;  8. real-time seconds += that real time;
     //  9. every third frame a wake or a sleep pass over the movable objects, alternately (the
     //     count runs on across levels);
-    // 10. unless in demo mode: the player's car in fixed steps of PLAYER_STEP;
+    // 10. unless in demo mode: the player's car in fixed steps of PLAYER_STEP (at most
+    //     MAX_PLAYER_STEPS);
     // 11. the camera step for the followed car: camera values, speed, track node, checkpoints,
     //     heading, then the cinema and the chase camera;
     // 12. the computer cars: bound to their drivers and updated with d (only the first five
@@ -385,14 +390,17 @@ public:
 
     // ---- Queries
     // Adds to out (each object once) the tree's members near the sphere and, with a player car,
-    // the car, the awake objects near it and the cell grid's objects; then the third list's.
+    // the car, the awake objects near it and the cell grid's objects; then the computer cars
+    // and the third list's objects that meet the sphere.
     void CollectObjectsInRange(const D3DXVECTOR3& centre, float radius, CPGameObjectSet& out) const;
     // Adds the third list's objects with a.x x + a.y y + a.z > 0 and b.x x + b.y y + b.z < 0.
     void CollectObjectsBetweenLines(const float lineA[3], const float lineB[3], CPGameObjectSet& out) const;
     // The level's ray test: the tree (setting `quadlevels` 0), then, when the ray passes within
-    // RAY_MARGIN of the player's car, the awake objects and the third list; the query keeps the
-    // nearest hit and gets its hit point (origin + direction x distance). The player's car
-    // itself is skipped; CrossInterfaceRay tests it first.
+    // RAY_MARGIN of the player's car, the awake objects and the third list, and wherever it
+    // passes, the computer cars; the query keeps the nearest hit and gets its hit point (origin
+    // + direction x distance). The query's ignored object (a shot's own car) is passed through.
+    // The player's car itself is skipped, also where it is listed among the computer cars (demo
+    // mode); CrossInterfaceRay tests it first.
     bool CrossPlayerRay(CPRayQuery& query) const;
     bool CrossInterfaceRay(CPRayQuery& query) const;
     // True at the first computer car the ray hits, else whether it hits the followed car.

@@ -84,14 +84,12 @@ bool CPSaveGames::WriteSaveFile(const std::string& fileName) {
     return true;
 }
 
-void CPSaveGames::SaveGame() {
+bool CPSaveGames::SaveGame() {
     CPGameData* data = CPGameData::GetInstance();
     if (!data)
-        return;
-    if (data->GetProfileSlot() != -1) {
-        WriteSaveFile(SlotFileName(data->GetProfileSlot()));
-        return;
-    }
+        return false;
+    if (data->GetProfileSlot() != -1)
+        return WriteSaveFile(SlotFileName(data->GetProfileSlot()));
     // Slot 0's stamp is the first to beat; a free slot ends the search at once.
     SYSTEMTIME oldest{};
     int choice = 0;
@@ -99,8 +97,7 @@ void CPSaveGames::SaveGame() {
         CPSaveFile save;
         if (!ReadSlot(slot, save)) {
             data->SetProfileSlot(slot);
-            WriteSaveFile(SlotFileName(slot));
-            return;
+            return WriteSaveFile(SlotFileName(slot));
         }
         if (slot == 0 || IsOlderStamp(save.stamp, oldest)) {
             oldest = save.stamp;
@@ -108,7 +105,7 @@ void CPSaveGames::SaveGame() {
         }
     }
     data->SetProfileSlot(choice);
-    WriteSaveFile(SlotFileName(choice));
+    return WriteSaveFile(SlotFileName(choice));
 }
 
 bool CPSaveGames::LoadGame(const std::string& fileName) {

@@ -32,8 +32,9 @@ public:
     // whose file is free; with all three taken, into the one whose stamp is the oldest by a
     // field-wise rule: a slot replaces the candidate (slot 0 first) when its year, month, day,
     // hour and minute are each no later than the candidate's and its second is earlier. The
-    // chosen slot becomes current. A failed write keeps the old file and is logged.
-    static void SaveGame();
+    // chosen slot becomes current. False when the profile could not be written (logged; the
+    // old file stays whole) or there is no game data.
+    static bool SaveGame();
     // Writes the profile, stamped now, to "DATA\Saves\" + file name; false (logged) when the
     // file could not be written, the old one then kept whole.
     static bool WriteSaveFile(const std::string& fileName);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <ctime>
 
 #include "Platform/Math/D3DXMath.h"
 
@@ -40,6 +41,63 @@ void Assign(T*& slot, T* value) {
 }
 
 CGfxDevice::CGfxDevice() { ResetStates(); }
+
+namespace {
+
+double ClockMs(clockid_t clock) {
+    timespec now{};
+    clock_gettime(clock, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) * 1e-6;
+}
+
+}
+
+void CGfxDevice::SetPassTiming(bool isOn) {
+    if (!isOn && m_isPassTiming) {
+        StopPassTime();
+        for (auto& [pass, query] : m_framePasses)
+            TakeTimerQuery(query);
+        m_framePasses.clear();
+    }
+    m_isPassTiming = isOn;
+}
+
+void CGfxDevice::StartPassTime(const char* name) {
+    StopPassTime();
+    FinishWork();
+    m_openPass.name = name ? name : "";
+    m_openPass.wallStart = ClockMs(CLOCK_MONOTONIC);
+    m_openPass.cpuStart = ClockMs(CLOCK_PROCESS_CPUTIME_ID);
+    m_openPass.drawStart = m_stats.drawCalls;
+    m_openPass.query = StartTimerQuery();
+    m_isPassOpen = true;
+}
+
+void CGfxDevice::StopPassTime() {
+    if (!m_isPassOpen)
+        return;
+    m_isPassOpen = false;
+    StopTimerQuery(m_openPass.query);
+    FinishWork();
+    PassTime pass;
+    pass.name = m_openPass.name;
+    pass.wallMs = ClockMs(CLOCK_MONOTONIC) - m_openPass.wallStart;
+    pass.cpuMs = ClockMs(CLOCK_PROCESS_CPUTIME_ID) - m_openPass.cpuStart;
+    pass.draws = m_stats.drawCalls - m_openPass.drawStart;
+    m_framePasses.emplace_back(std::move(pass), m_openPass.query);
+}
+
+void CGfxDevice::PublishPassTimes() {
+    if (!m_isPassTiming)
+        return;
+    StopPassTime();
+    m_passTimes.clear();
+    for (auto& [pass, query] : m_framePasses) {
+        pass.gpuMs = TakeTimerQuery(query);
+        m_passTimes.push_back(std::move(pass));
+    }
+    m_framePasses.clear();
+}
 
 CGfxDevice::~CGfxDevice() {
     for (CGfxBaseTexture*& texture : m_textures)

@@ -173,6 +173,37 @@ public:
     const Stats& GetStats() const { return m_stats; }
     void ResetStats() { m_stats = Stats(); }
 
+    // ---- Pass timing ---------------------------------------------------------------------
+    // Where a frame's time goes, pass by pass: the caller names each stretch of work as it
+    // starts it, and the device measures it by the graphics library's timer query and by the
+    // wall and CPU time (every thread of the process: a software rasteriser's workers too)
+    // from its start to its end, waiting for the work to finish at each end, so that each
+    // figure holds that pass's work alone. That wait slows the frame: timing is for
+    // measurements only, off unless switched on (QUELLRUN_PASS_TIMES=1 in the environment
+    // switches it on when the device is made), and free while off.
+    struct PassTime {
+        std::string name;
+        double gpuMs = -1.0;   // the timer query's; negative where the device has none
+        double wallMs = 0.0;
+        double cpuMs = 0.0;
+        UINT draws = 0;        // draw calls that reached the back end
+    };
+    void SetPassTiming(bool isOn);
+    bool IsPassTiming() const { return m_isPassTiming; }
+    // Ends the pass being timed, if any, and times what follows under the name.
+    void BeginPassTime(const char* name) {
+        if (m_isPassTiming)
+            StartPassTime(name);
+    }
+    void BeginPassTime(const std::string& name) { BeginPassTime(name.c_str()); }
+    void EndPassTime() {
+        if (m_isPassTiming)
+            StopPassTime();
+    }
+    // The passes of the last presented frame, in the order they ran; Present itself (the copy
+    // to the window and the swap) is the last, "present".
+    const std::vector<PassTime>& GetPassTimes() const { return m_passTimes; }
+
     // ---- For resources -------------------------------------------------------------------
     // Called by buffers and textures when a locked range is handed back.
     virtual void OnBufferUnlocked(CGfxBuffer* buffer, UINT offset, UINT size, DWORD flags) = 0;
@@ -205,6 +236,19 @@ protected:
         bool isEnabled = false;
         bool isSet = false;   // by SetLight, or by enabling it (which gives the default light)
     };
+
+    // Pass timing's back-end part: the base measures the wall and CPU time around a wait for
+    // the device's work (FinishWork); a device with timer queries adds their figures.
+    void StartPassTime(const char* name);
+    void StopPassTime();
+    // Ends the open pass and makes the frame's passes the ones GetPassTimes returns.
+    void PublishPassTimes();
+    virtual void FinishWork() {}
+    // Starts a timer query and returns its id (0: none); ends it; reads it in milliseconds
+    // (negative when unanswered) and frees it.
+    virtual unsigned StartTimerQuery() { return 0; }
+    virtual void StopTimerQuery(unsigned) {}
+    virtual double TakeTimerQuery(unsigned) { return -1.0; }
 
     // Every state back at Direct3D's defaults; targets back at the back buffer and the
     // automatic depth buffer.
@@ -256,7 +300,19 @@ protected:
     std::vector<CGfxResource*> m_resources;   // every live resource made by this device
 
 private:
+    struct OpenPass {
+        std::string name;
+        unsigned query = 0;
+        double wallStart = 0.0;
+        double cpuStart = 0.0;
+        UINT drawStart = 0;
+    };
     UINT m_refs = 1;
+    bool m_isPassTiming = false;
+    bool m_isPassOpen = false;
+    OpenPass m_openPass;
+    std::vector<std::pair<PassTime, unsigned>> m_framePasses;   // with their queries, unread
+    std::vector<PassTime> m_passTimes;
     bool m_isLost = false;
     UINT m_lostChecks = 0;
     UINT m_resetFailures = 0;

@@ -4,6 +4,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "Platform/Gfx/GfxGLFixedPrograms.h"
@@ -190,6 +191,7 @@ struct CGfxGLDevice::Impl {
     UINT feedbackWidth = 0, feedbackHeight = 0;
     D3DFORMAT feedbackFormat = D3DFMT_UNKNOWN;
     bool isFeedbackBound = false;
+    std::vector<GLuint> freeQueries;   // timer queries of pass timing, for reuse
     UINT resolveWidth = 0, resolveHeight = 0;
     GLuint streamVertices = 0, streamIndices = 0;
     GLsizeiptr streamVertexUsed = 0, streamIndexUsed = 0;
@@ -719,6 +721,8 @@ CGfxGLDevice* CGfxGLDevice::Create(HWND window, const D3DPRESENT_PARAMETERS& par
         device->Release();
         return nullptr;
     }
+    const char* timing = std::getenv("QUELLRUN_PASS_TIMES");
+    device->SetPassTiming(timing && *timing && std::strcmp(timing, "0") != 0);
     return device;
 }
 
@@ -748,6 +752,7 @@ HRESULT CGfxGLDevice::Present(const RECT*, const RECT*, HWND, const void*) {
     UINT& calls = impl.calls;
     if (!m_backBuffer)
         return D3DERR_INVALIDCALL;
+    BeginPassTime("present");
     impl.BindForReading(m_backBuffer);
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(impl.window, &w, &h);
@@ -758,7 +763,47 @@ HRESULT CGfxGLDevice::Present(const RECT*, const RECT*, HWND, const void*) {
     GL(glBlitFramebuffer(0, 0, bw, bh, 0, h, w, 0, GL_COLOR_BUFFER_BIT, (w == bw && h == bh) ? GL_NEAREST : GL_LINEAR));
     impl.DetachBlitTargets();
     SDL_GL_SwapWindow(impl.window);
+    PublishPassTimes();
     return D3D_OK;
+}
+
+void CGfxGLDevice::FinishWork() {
+    UINT& calls = m_impl->calls;
+    GL(glFinish());
+}
+
+unsigned CGfxGLDevice::StartTimerQuery() {
+    Impl& impl = *m_impl;
+    UINT& calls = impl.calls;
+    GLuint query = 0;
+    if (!impl.freeQueries.empty()) {
+        query = impl.freeQueries.back();
+        impl.freeQueries.pop_back();
+    } else {
+        GL(glGenQueries(1, &query));
+    }
+    GL(glBeginQuery(GL_TIME_ELAPSED, query));
+    return query;
+}
+
+void CGfxGLDevice::StopTimerQuery(unsigned query) {
+    UINT& calls = m_impl->calls;
+    if (query)
+        GL(glEndQuery(GL_TIME_ELAPSED));
+}
+
+double CGfxGLDevice::TakeTimerQuery(unsigned query) {
+    Impl& impl = *m_impl;
+    UINT& calls = impl.calls;
+    if (!query)
+        return -1.0;
+    GLuint64 nanoseconds = 0;
+    GLint isAvailable = 0;
+    GL(glGetQueryObjectiv(query, GL_QUERY_RESULT_AVAILABLE, &isAvailable));
+    if (isAvailable)
+        GL(glGetQueryObjectui64v(query, GL_QUERY_RESULT, &nanoseconds));
+    impl.freeQueries.push_back(query);
+    return isAvailable ? static_cast<double>(nanoseconds) * 1e-6 : -1.0;
 }
 
 HRESULT CGfxGLDevice::GetDeviceCaps(D3DCAPS9* caps) {

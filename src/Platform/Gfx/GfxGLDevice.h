@@ -31,6 +31,12 @@ public:
     void OnTextureLevelUnlocked(CGfxBaseTexture* texture, UINT face, UINT level) override;
     void OnResourceDestroyed(CGfxResource* resource) override;
 
+protected:
+    void FinishWork() override;
+    unsigned StartTimerQuery() override;
+    void StopTimerQuery(unsigned query) override;
+    double TakeTimerQuery(unsigned query) override;
+
 private:
     CGfxGLDevice();
     ~CGfxGLDevice() override;

@@ -93,6 +93,7 @@ HRESULT CGfxRecordingDevice::Reset(D3DPRESENT_PARAMETERS* params) {
 
 HRESULT CGfxRecordingDevice::Present(const RECT*, const RECT*, HWND, const void*) {
     Record("Present", "%s", "");
+    PublishPassTimes();
     if (IsLost())
         return D3DERR_DEVICELOST;
     ++m_presents;

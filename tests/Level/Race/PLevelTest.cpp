@@ -656,6 +656,44 @@ point 50 50 0
     EXPECT_EQ(m_level->GetPathSpline()->GetFirstNode()->start.z, 0.0f);
 }
 
+// The race's first frame takes no physics step, so no terrain query has run: an unlocked
+// computer car must not take its empty candidate count for "no ground" and be reset onto the
+// path (the diagonal of this track passes (20.7, 20.7)). A car placed beyond the ground is still
+// put back once the physics has looked.
+TEST_F(PLevelBulletTest, ComputerCarsStayOnTheirGridPlacesThroughTheFirstFrames) {
+    CarModel("buggy_enemy1.rdf");
+    CarModel("buggy_enemy2.rdf");
+    WriteLevel("track", R"(
+object player 0 40 0 0 0 0 1
+object enemy1 10 40 0 0 0 0 1
+object enemy2 150 150 0 0 0 0 1
+spline path 0
+point -50 -50 0
+point 50 -50 0
+point 50 50 0
+)");
+    ASSERT_TRUE(Load("track", true));
+    m_level->Start();
+    const std::vector<CPRef<CPPlayerCar>>& cars = m_level->GetComputerCars();
+    ASSERT_EQ(cars.size(), 2u);
+    CPPlayerCar& onGrid = *cars[0];
+    CPPlayerCar& offGround = *cars[1];
+    ASSERT_FALSE(onGrid.IsLocked()) << "the fault needs an unlocked car";
+    for (int frame = 0; frame < 30; ++frame) {
+        // Start left the frame time at 0 for the first frame.
+        if (frame > 0)
+            g_deltaTime = CPPhysics::STEP;
+        m_physics->Update();
+        m_level->Update();
+        ++g_frameCount;
+        SCOPED_TRACE(frame);
+        ASSERT_NEAR(onGrid.GetPosition().x, 10.0f, 0.05f);
+        ASSERT_NEAR(onGrid.GetPosition().y, 40.0f, 0.05f);
+    }
+    EXPECT_LT(std::hypot(offGround.GetPosition().x, offGround.GetPosition().y), 100.0f)
+        << "the car beyond the road was put back on the track";
+}
+
 // A ring the test car drives round at full throttle with a fixed right turn: its circle (centre
 // (4.9, 4.85), radius 63.3 on the flat road) as 48 points written clockwise, the way the car
 // drives: the nodes' order is the race direction. The start posts stand across the ring at its

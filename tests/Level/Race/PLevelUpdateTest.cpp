@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -106,6 +107,18 @@ TEST_F(PLevelUpdateTest, ThePlayerCarStepsInSixtiethsAndComputerCarsOncePerFrame
     // The first five computer cars leave their x and y in the game data.
     EXPECT_EQ(m_gameData->GetAIPositions().size(), 3u);
     EXPECT_EQ(m_gameData->GetAIPositions().at("2").x, 80.0f);
+
+    // A huge, infinite or undefined frame time (a script's time scale) holds no frame: at most
+    // MAX_PLAYER_STEPS steps, and the rest is dropped.
+    for (const float frameTime : {1.0e7f, std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()}) {
+        SCOPED_TRACE(frameTime);
+        const int before = m_player->updateCalls;
+        const int want = std::isnan(frameTime) ? 0 : CPLevel::MAX_PLAYER_STEPS;
+        Frame(frameTime);
+        EXPECT_EQ(m_player->updateCalls - before, want);
+        Frame(0.05f);
+        EXPECT_EQ(m_player->updateCalls - before, want + 2);
+    }
 }
 
 TEST_F(PLevelUpdateTest, InDemoModeThePlayerCarRunsAsAComputerCar) {

@@ -70,7 +70,7 @@ TEST_F(PSaveGamesTest, SlotNames) {
 // With no saves, slot 0 is written and kept; a new profile after slot 1 was emptied takes slot 1.
 TEST_F(PSaveGamesTest, FreeSlotsAreTakenInOrder) {
     m_data.ResetProfile("first");
-    CPSaveGames::SaveGame();
+    EXPECT_TRUE(CPSaveGames::SaveGame());
     EXPECT_EQ(m_data.GetProfileSlot(), 0);
     EXPECT_EQ(StoredProfile(0), "first");
     EXPECT_EQ(SlotBytes(1), "missing");
@@ -213,17 +213,41 @@ TEST_F(PSaveGamesTest, NewPlayerWritesSlotZero) {
     EXPECT_EQ(SlotBytes(2), "missing");
 }
 
-// A save that cannot be written is logged and changes no file.
-TEST_F(PSaveGamesTest, AFailedWriteIsLogged) {
-    // A folder where the slot file should be: the rename over it fails.
-    m_temp.MakeFolder("DATA/Saves/save0.sav");
-    m_data.ResetProfile("mine");
-    CPSaveGames::SaveGame();
-    EXPECT_TRUE(HasLogged("could not be written"));
-    EXPECT_EQ(m_data.GetProfileSlot(), 0);
-    struct stat info {};
-    ASSERT_EQ(stat(m_temp.Host("DATA/Saves/save0.sav").c_str(), &info), 0);
-    EXPECT_TRUE(S_ISDIR(info.st_mode));
+// A save that cannot be written is logged, reported to the caller and changes no file: a folder
+// where the slot file should be (the rename over it fails), or a file where the save folder
+// should be (the folder cannot be made; this holds for root as well, whom no permission stops).
+TEST_F(PSaveGamesTest, AFailedWriteIsLoggedAndReported) {
+    const struct {
+        const char* name;
+        const char* folder;
+        const char* file;
+    } cases[] = {
+        {"folder at the slot file", "DATA/Saves/save0.sav", nullptr},
+        {"file at the save folder", nullptr, "DATA/Saves"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CTempDir root("qr-saves");
+        SetPathRoot(root.Path());
+        if (c.folder)
+            root.MakeFolder(c.folder);
+        if (c.file)
+            root.Write(c.file, "not a folder");
+        m_log.clear();
+        m_data.ResetProfile("mine");
+        EXPECT_FALSE(CPSaveGames::SaveGame()) << "a free slot";
+        EXPECT_TRUE(HasLogged("could not be written"));
+        EXPECT_EQ(m_data.GetProfileSlot(), 0);
+        EXPECT_FALSE(CPSaveGames::SaveGame()) << "the current slot";
+
+        struct stat info {};
+        const std::string kept = root.Host(c.folder ? c.folder : c.file);
+        ASSERT_EQ(stat(kept.c_str(), &info), 0);
+        EXPECT_EQ(S_ISDIR(info.st_mode), c.folder != nullptr);
+        if (c.file) {
+            EXPECT_EQ(root.Read(c.file), "not a folder");
+        }
+    }
 }
 
 }

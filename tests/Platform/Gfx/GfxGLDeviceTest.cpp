@@ -916,3 +916,48 @@ TEST(GfxDirect3D, ListsDisplayModesByBitDepth) {
 }
 
 }
+
+// Pass timing: off unless switched on; when on, each named stretch of a frame is measured up to
+// the next name (or the end of timing), Present adds its own pass and publishes the frame's
+// passes in order, with their draws; switched off, the device keeps what it published and
+// measures nothing more.
+TEST_F(GfxGLDevice, PassTimingMeasuresTheNamedPassesOfAPresentedFrame) {
+    EXPECT_FALSE(dev->IsPassTiming());   // the tests' environment does not ask for it
+    UseDiffuseOnly();
+    dev->BeginPassTime("ignored while off");
+    DrawScreenQuad(-0.5f, -0.5f, 15.5f, 15.5f, 0xff00ff00);
+    dev->Present(nullptr, nullptr, nullptr, nullptr);
+    EXPECT_TRUE(dev->GetPassTimes().empty());
+
+    dev->SetPassTiming(true);
+    dev->BeginPassTime("clear");
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xff000000, 1.0f, 0);
+    dev->BeginPassTime(std::string("two quads"));
+    DrawScreenQuad(-0.5f, -0.5f, 15.5f, 15.5f, 0xff00ff00);
+    DrawScreenQuad(15.5f, 15.5f, 31.5f, 31.5f, 0xffff0000);
+    dev->EndPassTime();
+    DrawScreenQuad(31.5f, 31.5f, 47.5f, 47.5f, 0xff0000ff);   // between passes: not counted
+    dev->BeginPassTime("left open");
+    DrawScreenQuad(-0.5f, 31.5f, 15.5f, 47.5f, 0xff0000ff);
+    EXPECT_TRUE(dev->GetPassTimes().empty());   // nothing is published before Present
+    dev->Present(nullptr, nullptr, nullptr, nullptr);
+    dev->SetPassTiming(false);
+
+    const std::vector<CGfxDevice::PassTime>& passes = dev->GetPassTimes();
+    ASSERT_EQ(passes.size(), 4u);
+    const char* const names[] = {"clear", "two quads", "left open", "present"};
+    const UINT draws[] = {0, 2, 1, 0};
+    for (size_t i = 0; i < passes.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        EXPECT_EQ(passes[i].name, names[i]);
+        EXPECT_EQ(passes[i].draws, draws[i]);
+        EXPECT_GE(passes[i].wallMs, 0.0);
+        EXPECT_GE(passes[i].cpuMs, 0.0);
+        // llvmpipe answers timer queries once the work has finished, which timing waits for.
+        EXPECT_GE(passes[i].gpuMs, 0.0);
+    }
+    // Off again: the last frame's passes stay readable and nothing new is measured.
+    dev->BeginPassTime("after");
+    dev->Present(nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(dev->GetPassTimes().size(), 4u);
+}
