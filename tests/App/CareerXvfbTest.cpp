@@ -104,8 +104,8 @@ TEST(CareerXvfb, APlayerStartsACareerRacesSavesLoadsRebindsAKeyAndFindsItAtTheNe
     // the press; true when the screen's script then had the click.
     const auto click = [&](const SButton& button) {
         mark = game.Trace().size();
-        xvfbtest::Output(xdotool + "mousemove_relative -- -3000 -3000");
-        xvfbtest::Output(xdotool + "mousemove_relative " + std::to_string(button.x) + " " + std::to_string(button.y));
+        if (!MoveGameCursor(xdotool, game, button.x, button.y))
+            return false;
         if (!WaitFor(REPORT_LIMIT, [&] { return traceHolds(std::string("got mouse_button_over ") + button.name + "\n"); }))
             return false;
         // The button shows its pressed look once the game has seen the press.

@@ -289,6 +289,31 @@ inline bool HoldKey(const std::string& xdotool, const CGame& game, const std::st
         released, limit);
 }
 
+// Moves the game's own cursor to (x, y) of its window. The game takes the mouse's moves relative
+// and adds up those of a frame, so the cursor is first put into the window's corner by a long
+// move up and left, and the move onto the point waits until the game has reported the cursor
+// there (interface scripts trace "got mouse_move 0.00,0.00"): both moves seen in one frame would
+// leave it in the corner. Whether the corner was reported within the limit; the caller waits
+// for what the point shows (such as "got mouse_button_over <name>").
+inline bool MoveGameCursor(const std::string& xdotool, const CGame& game, int x, int y,
+                           std::chrono::milliseconds limit = REPORT_LIMIT) {
+    const std::string corner = "got mouse_move 0.00,0.00\n";
+    std::string trace = game.Trace();
+    const std::size_t last = trace.rfind("got mouse_move ");
+    // A cursor already in the corner does not move, and nothing would report it.
+    if (last == std::string::npos || trace.compare(last, corner.size(), corner) != 0) {
+        const std::size_t mark = trace.size();
+        xvfbtest::Output(xdotool + "mousemove_relative -- -3000 -3000");
+        if (!WaitFor(limit, [&] {
+                trace = game.Trace();
+                return trace.size() >= mark && trace.find(corner, mark) != std::string::npos;
+            }))
+            return false;
+    }
+    xvfbtest::Output(xdotool + "mousemove_relative " + std::to_string(x) + " " + std::to_string(y));
+    return true;
+}
+
 // A screen's panel as the sample draws it (sample/make_textures.py): its colour as 0xRRGGBB and
 // its size in the 1024 x 768 window.
 struct SPanel {
