@@ -71,10 +71,10 @@ def verge():
 
     def pixel(x, y):
         u = x / 64.0
-        if 0.25 <= u < 0.4 or 0.6 <= u < 0.75:      # wall tops and walls: red and white kerb blocks
+        if 0.25 <= u < 0.4 or 0.6 <= u < 0.75:      # kerbs: red and white blocks
             red = (y // 8) % 2 == 0
             return (200 + g[y][x] / 2, 40 + (160 if not red else 0), 40 + (160 if not red else 0), 255)
-        if 0.4 <= u < 0.6:                          # banks: gravel
+        if 0.4 <= u < 0.6:                          # beside the asphalt: gravel
             return (150 + g[y][x], 135 + g[y][x], 110 + g[y][x], 255)
         return (70 + g[y][x], 120 + g[y][x], 55 + g[y][x], 255)   # grass
     return dds(64, 64, pixel)

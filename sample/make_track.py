@@ -12,9 +12,9 @@ model files). Hand-written descriptions live in sample/Data/Meshes.
 Each track is a ring of two straights joined by two half circles, driven anticlockwise seen
 from above: the racing line runs along increasing spline distance. level1 is the short, round
 ring the single race and the career's first race use; level2 is long and narrow-bended, made for
-time runs (checkpoints worth more seconds) and for the menu's fly-over along its centre line. Across the road the cross-section
-is: verge top, a wall, a low bank, the asphalt, and the same on the other side; outside the
-walls the ground slopes down to the land plane.
+time runs (checkpoints worth more seconds) and for the menu's fly-over along its centre line.
+Across the road the cross-section is flat (SECTION): the asphalt, a strip of gravel, a kerb and
+a wide verge of grass on either side, sloping down to the land plane at its far edge.
 
 World: z up; a car's forward is -y. Faces are wound anticlockwise seen from their front (the
 right-hand normal points at the viewer). The same bytes come out on every run.
@@ -25,10 +25,17 @@ import subprocess
 import sys
 
 ROAD = 9.0                 # half width of the asphalt
-# The cross-section, from the inside out: (offset from the centre line, height, v of the verge
-# texture). Offsets grow to the right of the direction of travel (outward).
-SECTION = [(-26.0, -0.6), (-16.0, 3.0), (-14.0, 3.0), (-13.0, 1.2), (-ROAD, 0.0),
-           (ROAD, 0.0), (13.0, 1.2), (14.0, 3.0), (16.0, 3.0), (26.0, -0.6)]
+# The cross-section, from the inside out: (offset from the centre line, height). Offsets grow to
+# the right of the direction of travel (outward). The ground is flat and open on both sides: a
+# strip of gravel, a kerb and a wide verge of grass, sloping down to the land at its far edge. A
+# car that runs wide drives on and back; a wall or bank there would tip it, hold it aslant or
+# pin its nose, and a car beyond the far edge has no ground under it, which puts it back on the
+# track.
+SECTION = [(-30.0, -0.6), (-26.0, 0.0), (-12.0, 0.0), (-10.5, 0.0), (-ROAD, 0.0),
+           (ROAD, 0.0), (10.5, 0.0), (12.0, 0.0), (26.0, 0.0), (30.0, -0.6)]
+# The verge texture's u at each point of the cross-section: grass, kerb, gravel, [asphalt],
+# gravel, kerb, grass (sample/make_race_textures.py draws the texture in these bands).
+VERGE_U = [0.0, 0.1, 0.25, 0.4, 0.5, 0.5, 0.6, 0.75, 0.9, 1.0]
 SECTORS = "abcdefgh"
 
 
@@ -278,7 +285,7 @@ def track_meshes(ring):
     road_columns = [4]
     verge_columns = [0, 1, 2, 3, 5, 6, 7, 8]
     road_u = {4: 0.0, 5: 1.0}
-    verge_u = {i: u for i, u in enumerate([0.0, 0.25, 0.3, 0.4, 0.5, 0.5, 0.6, 0.7, 0.75, 1.0])}
+    verge_u = dict(enumerate(VERGE_U))
 
     # The physics terrain: the whole ring in one node.
     # Named "road": the only mesh name whose vertices stay with it (others become shared static
@@ -303,25 +310,39 @@ def track_meshes(ring):
 
 # ---- Models ---------------------------------------------------------------------------------
 
+# Masses. The cars are light: a car's drag grows with its speed whatever its mass, so a light
+# car reaches the top speed its pull gives (jeep.xml, jeep_enemy.xml) within a few seconds,
+# and the computer drivers, who always pull in full, keep to it. Everything a car meets is
+# weighed against it.
+CAR_MASS = 4.0
+BARREL_MASS = 0.5
+WRECK_MASS = 6.0
+MINE_MASS = 0.35
+GIB_MASS = 0.15
+
+
 def car_model(name):
-    """A small armed jeep: 2 wide, 4 long; the body's origin at the middle of its box. Parts:
+    """A small armed jeep: 2.4 wide over its wheels, 4 long. The body's origin is its centre of
+    mass, low in the hull: the ground lies 0.5 below it, where the suspension (jeep.xml) holds
+    it, so the wheels' grip has a short lever to roll the car with. The collision box covers the
+    wheels too: cars side by side meet body to body, never a wheel over the other's body. Parts:
     wheels w0 to w3 (front left, front right, rear left, rear right; front at -y), the machine
     gun "mgun" with its four muzzle flares, the rocket launcher "rlauncher", the brake and
     reverse lights, the exhaust "tube" and the "glass"."""
-    root = Node(name, body=(2.0, 1.0, 4.0, 60.0), geoms=[(2.0, 1.0, 4.0, 0.0, 0.0, -0.5, 60.0)])
-    root.box((0.0, 0.1, -0.1), (1.0, 1.9, 0.4))           # hull
-    root.box((0.0, 0.5, 0.55), (0.85, 0.8, 0.25))         # cabin
+    root = Node(name, body=(2.8, 1.2, 4.2, CAR_MASS), geoms=[(2.8, 1.2, 4.2, 0.0, 0.0, -0.3, CAR_MASS)])
+    root.box((0.0, 0.1, 0.15), (1.0, 1.9, 0.35))          # hull
+    root.box((0.0, 0.5, 0.75), (0.85, 0.8, 0.25))         # cabin
     root.box((0.0, -1.75, 0.1), (0.95, 0.2, 0.15))        # bumper
-    wheel_places = [(-0.95, -1.35), (0.95, -1.35), (-0.95, 1.35), (0.95, 1.35)]
+    wheel_places = [(-1.2, -1.35), (1.2, -1.35), (-1.2, 1.35), (1.2, 1.35)]
     for i, (x, y) in enumerate(wheel_places):
-        wheel = Node("w%d" % i, place=(x, y, -0.45))
+        wheel = Node("w%d" % i, place=(x, y, -0.05))
         wheel.cylinder_x((0.0, 0.0, 0.0), 0.45, 0.18)
         root.children.append(wheel)
-    glass = Node("glass", place=(0.0, -0.15, 0.6))
+    glass = Node("glass", place=(0.0, -0.15, 0.8))
     glass.quad((-0.8, 0.0, -0.2), (0.8, 0.0, -0.2), (0.8, 0.1, 0.2), (-0.8, 0.1, 0.2),
                uvs=((0.5, 0.0), (1.0, 0.0), (1.0, 0.25), (0.5, 0.25)))
     root.children.append(glass)
-    gun = Node("mgun", place=(0.0, 0.2, 0.95))
+    gun = Node("mgun", place=(0.0, 0.2, 1.15))
     gun.box((0.0, 0.0, 0.0), (0.12, 0.2, 0.12))
     gun.box((0.0, -0.55, 0.0), (0.05, 0.4, 0.05))
     for k, suffix in enumerate(("", "_01", "_02", "_03")):
@@ -332,30 +353,30 @@ def car_model(name):
                    uvs=((0.5, 0.5), (1.0, 0.5), (1.0, 1.0), (0.5, 1.0)))
         gun.children.append(flare)
     root.children.append(gun)
-    launcher = Node("rlauncher", place=(0.6, 1.0, 0.6))
+    launcher = Node("rlauncher", place=(0.6, 1.0, 0.8))
     launcher.box((0.0, 0.0, 0.0), (0.15, 0.45, 0.15))
     for k, suffix in enumerate(("", "_01", "_02", "_03")):
         launcher.children.append(Node("flare_rlauncher" + suffix, place=(0.0, -0.5, 0.0)))
     root.children.append(launcher)
     for part, colour_y in (("stoplights", 2.01), ("stoplights2", 2.02), ("backlights", 2.01), ("backlights2", 2.02)):
-        light = Node(part, place=(0.0, colour_y, 0.05 if part.startswith("stop") else -0.15))
+        light = Node(part, place=(0.0, colour_y, 0.25 if part.startswith("stop") else 0.05))
         for x in (-0.7, 0.5):
             light.quad((x + 0.2, 0.0, -0.06), (x, 0.0, -0.06), (x, 0.0, 0.06), (x + 0.2, 0.0, 0.06),
                        uvs=((0.75, 0.75), (0.8, 0.75), (0.8, 0.8), (0.75, 0.8)))
         root.children.append(light)
-    tube = Node("tube", place=(0.6, 2.0, -0.35))
+    tube = Node("tube", place=(0.6, 2.0, -0.15))
     root.children.append(tube)
     return root
 
 
 def barrel_model():
-    node = Node("barrel", body=(0.8, 1.2, 0.8, 8.0), geoms=[(0.8, 1.2, 0.8, 0.0, 0.0, 0.0, 8.0)])
+    node = Node("barrel", body=(0.8, 1.2, 0.8, BARREL_MASS), geoms=[(0.8, 1.2, 0.8, 0.0, 0.0, 0.0, BARREL_MASS)])
     node.cylinder_x((0.0, 0.0, 0.6), 0.4, 0.6, segments=10)
     return node
 
 
 def wreck_model():
-    node = Node("wreck", body=(2.0, 1.0, 4.0, 40.0), geoms=[(2.0, 1.0, 4.0, 0.0, 0.0, 0.0, 40.0)])
+    node = Node("wreck", body=(2.0, 1.0, 4.0, WRECK_MASS), geoms=[(2.0, 1.0, 4.0, 0.0, 0.0, 0.0, WRECK_MASS)])
     node.box((0.0, 0.0, 0.5), (1.0, 2.0, 0.5))
     node.box((0.1, 0.4, 1.2), (0.8, 0.8, 0.25))
     return node
@@ -402,7 +423,7 @@ def flat_quad(name, half):
 
 def sector_rdf(name):
     return ("geometry=%s.p3d\n"
-            "// One sector of a ring: the verges and walls (root) and the asphalt; no collision\n"
+            "// One sector of a ring: the verges (root) and the asphalt; no collision\n"
             "// of their own: the road physics carries the cars.\n"
             "[%s]\neffectfile=simple.fx\ntexturefile1=verge.dds\ncollision=0\n"
             "[asphalt]\neffectfile=simple.fx\ntexturefile1=asphalt.dds\ncollision=0\n") % (name, name)
@@ -417,9 +438,10 @@ ENEMY_PAINT = ["jeep_red.dds", "jeep_green.dds"]
 def enemy_rdf(model, index):
     paint = ENEMY_PAINT[(index - 1) % len(ENEMY_PAINT)]
     return ("geometry=jeep.p3d\n"
-            "// A computer car (%s, start %d): the sample's jeep in another paint.\n"
+            "// A computer car (%s, start %d): the sample's jeep in another paint. Its script\n"
+            "// answers the hits the car takes.\n"
             "description=jeep_enemy.xml\n"
-            "[car]\neffectfile=car.fx\ntexturefile1=%s\n"
+            "[car]\neffectfile=car.fx\ntexturefile1=%s\nscript=enemy%d\n"
             "[w]\neffectfile=car.fx\ntexturefile1=wheel.dds\n"
             "[flare_mgun]\neffectfile=particle_add.fx\ntexturefile1=flare.dds\nvisible=0\n"
             "[glass]\neffectfile=car.fx\ntexturefile1=%s\n"
@@ -429,7 +451,7 @@ def enemy_rdf(model, index):
             "[rlauncher]\neffectfile=car.fx\ntexturefile1=%s\n"
             "[tube]\neffectfile=car.fx\ntexturefile1=%s\n"
             "[flare_rlauncher]\neffectfile=particle_add.fx\ntexturefile1=flare.dds\nvisible=0\n"
-            ) % ((model, index) + (paint,) * 7)
+            ) % ((model, index, paint, index) + (paint,) * 6)
 
 
 # ---- Level ---------------------------------------------------------------------------------
@@ -562,8 +584,8 @@ def main():
     build_mesh("arrow_blue.p3d", "a direction sign", [static_model("arrow_blue", [
         ((0.0, 0.0, 0.0), (0.2, 2.0, 1.0)), ((0.0, 0.0, -2.0), (0.15, 0.15, 1.0))])], True)
     build_mesh("rocket.bin", "a rocket (points along -y)", [shot_model("rocket", 1.0, 0.12)], False)
-    build_mesh("mine.p3d", "a mine", [debris_model("mina1", 0.6, 5.0)], True)
-    build_mesh("gib.p3d", "a piece of debris", [debris_model("gib", 0.3, 2.0)], True)
+    build_mesh("mine.p3d", "a mine", [debris_model("mina1", 0.6, MINE_MASS)], True)
+    build_mesh("gib.p3d", "a piece of debris", [debris_model("gib", 0.3, GIB_MASS)], True)
     for name, mark in (("bonus_box", None), ("bonus_remont", None), ("bonus_fast", "glow3"),
                        ("bonus_slow", "glow2"), ("bonus_plus", "glow4"), ("bonus_minus", "glow6"),
                        ("portal", "portal_a")):

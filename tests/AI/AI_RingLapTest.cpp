@@ -94,7 +94,8 @@ TEST_F(AI_RingLapTest, TwoComputerCarsDriveALapUnaided) {
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(i);
         EXPECT_GT(travelled[i], 2.0f * PI) << "after " << frame << " frames";
-        EXPECT_LT(drift[i], 8.0f) << "the car keeps to the road";
+        // It keeps within 1.5 of the line; a side term ten times too weak drifts 8 out.
+        EXPECT_LT(drift[i], 4.0f) << "the car keeps to its line";
     }
 }
 

@@ -178,6 +178,40 @@ TEST_F(AI_VehicleTest, CarsStraightAheadPushTheAimAside) {
     }
 }
 
+// On a bend at 20 units/s (faster than the ring lap drives): a car off the line and heading along
+// the bend aims as a car on the line does, plus side x speed x dt x 0.22, with the side signed so
+// that the sum turns it back toward the line: inward from the outside of the bend, outward from
+// its inside.
+TEST_F(AI_VehicleTest, SideDistanceSteersBackToTheLineOnABend) {
+    // An anticlockwise bend of radius 150 about the origin.
+    std::vector<D3DXVECTOR3> corners;
+    for (int i = 0; i <= 12; ++i)
+        corners.push_back(Heading(0.1308997f * float(i)) * 150.0f);
+    m_race.path = aitest::Polyline(corners);
+    const float at = 0.4f;   // the car's angle about the centre; it heads along the bend
+    const float speed = 20.0f;
+    float onLine = 0.0f;
+    int driver = 0;
+    for (float outward : {0.0f, 3.0f, -3.0f}) {
+        SCOPED_TRACE(outward);
+        // A fresh driver each time: the look-ahead follows the last step's throttle.
+        AI_Vehicle& fresh = Driver(driver++);
+        fresh.SetRoutes(0, m_race.path->GetFirstNode());
+        m_car->SetPosition(Heading(at) * (150.0f + outward));
+        fresh.Bind(m_car.Get(), Heading(at + 1.5707964f), speed, m_car, 10, 30);
+        fresh.Step(AI_Vehicle::STEP);
+        fresh.Bind(nullptr, Heading(0.0f), 0.0f, CPRef<CPPlayerCar>(), 0, 0);
+        const float error = ErrorOf(m_car->controls.back().steering);
+        if (outward == 0.0f) {
+            onLine = error;
+            continue;
+        }
+        // A positive error turns the car clockwise (see the heading rows): outward on this bend.
+        // The side is measured from the chord of the node aimed at, a little off the radius.
+        EXPECT_NEAR(error - onLine, -outward * speed * AI_Vehicle::STEP * 0.22f, 0.05f);
+    }
+}
+
 // Limits 10 and 30: the player far behind slows the car and takes its nitro, a little behind
 // only the nitro, just ahead (under the near limit) it speeds up.
 TEST_F(AI_VehicleTest, PaceFollowsThePlayersNode) {

@@ -216,7 +216,7 @@ TEST(CareerXvfb, APlayerStartsACareerRacesSavesLoadsRebindsAKeyAndFindsItAtTheNe
     CGame second(server.Display(), run, temp.Host("bin"), temp.Host("second"), tag);
     ASSERT_TRUE(second.IsStarted());
     ASSERT_GE(StartWindowed(xdotool, screen, MENU, &window), 0.0) << "no menu\n" << second.Report();
-    EXPECT_NE(second.Trace().find("main: keys Up,Down,Left,Right,LCtrl,LAlt,M,E,Q,N,C\n"), std::string::npos)
+    EXPECT_NE(second.Trace().find("main: keys Up,Down,Left,Right,LCtrl,LAlt,M,E,Q,N,C,R\n"), std::string::npos)
         << second.Trace();
     EXPECT_TRUE(HoldKey(xdotool, second, "Escape", "main: quit\n")) << second.Trace();
     EXPECT_EQ(second.Wait(REPORT_LIMIT), 0) << second.Report();

@@ -241,6 +241,26 @@ TEST(ProgramXvfb, ThePlayerStartsTheSampleRacesOnLevel1AndLeaves) {
         EXPECT_GE(CountCarColours(*frame, originX + 400, originY + 560, 224, 208).yellow, 2000);
     }
 
+    // The reset key (R), held until the car's script has put the car back (Spawn): its next
+    // place lies on level1's road, the ring of two 240-unit straights and half circles of 90
+    // round (sample/make_track.py), 9 either side of the centre line.
+    xvfbtest::Output(xdotool + "keydown r");
+    EXPECT_TRUE(WaitFor(std::chrono::seconds(60), [&] { return traceHolds("jeep: reset key\n"); })) << trace;
+    xvfbtest::Output(xdotool + "keyup r");
+    std::vector<std::pair<double, double>> after;
+    EXPECT_TRUE(WaitFor(std::chrono::seconds(30), [&] {
+        trace = game.Trace();
+        const std::size_t reset = trace.find("jeep: reset key\n");
+        after = reset == std::string::npos ? after : Positions(trace.substr(reset), "jeep: at ");
+        return !after.empty();
+    })) << trace;
+    if (!after.empty()) {
+        const auto [x, y] = after.front();
+        const double offCentre = std::fabs(x) <= 120.0 ? std::fabs(std::fabs(y) - 90.0)
+                                                        : std::fabs(std::hypot(std::fabs(x) - 120.0, y) - 90.0);
+        EXPECT_LT(offCentre, 9.0) << x << "," << y;
+    }
+
     // What the scripts saw: the display set up, the car's limits and controls, the accelerate
     // key, the shots, and the cars moving round the track.
     for (const char* line : {"gamemenu: got set_money ", "gamemenu: got init_game_interface",

@@ -52,10 +52,11 @@
 #include "Vehicles/PCar.h"
 #include "Vehicles/PPhysics.h"
 #include "Vehicles/PPlayerCar.h"
+#include "Sample/SampleTestSupport.h"
 
 namespace {
 
-const std::string GAME = QUELLRUN_BINARY_DIR "/game";
+using namespace sampletest;
 
 // The lines of a data file as the game's text reader gives them, each split by the separator.
 std::vector<std::vector<std::string>> ReadTable(const std::string& path, const char* separator) {
@@ -95,32 +96,6 @@ std::vector<std::string> Split(const std::string& text, const char* separator) {
     return fields;
 }
 
-class SampleData : public ::testing::Test {
-protected:
-    void SetUp() override {
-        SetPathRoot(GAME);
-        UnmountPacks();
-        ASSERT_EQ(MountPacks(), S_OK) << GAME;
-        m_previousSink = GetLog()->SetSink([this](int, const std::string& line) { m_log.push_back(line); });
-    }
-    void TearDown() override {
-        GetLog()->SetSink(m_previousSink);
-        UnmountPacks();
-        SetPathRoot("");
-    }
-    // The tagged warnings about outside data ("[Render] ...: cannot be read" and the like); the
-    // untagged progress lines of the renderer are left out.
-    std::string Log() const {
-        std::string all;
-        for (const std::string& line : m_log)
-            if (!line.empty() && line[0] == '[')
-                all += line + "\n";
-        return all;
-    }
-
-    std::vector<std::string> m_log;
-    CPLog::Sink m_previousSink;
-};
 
 // ---- The tables
 
@@ -331,84 +306,6 @@ std::vector<std::string> MissingResources(const CPRef<CPGameObject>& root) {
     return missing;
 }
 
-class SampleLevel : public SampleData {
-protected:
-    void SetUp() override {
-        SampleData::SetUp();
-        m_window = OpenTestWindow(m_kernel, 320, 240);
-        ASSERT_NE(m_window, nullptr);
-        m_materials = std::make_unique<CPMaterialLibrary>();
-        m_render = new CPRender();
-        ASSERT_TRUE(m_render->Start());
-        m_scripts = new CPScriptManager();
-        ASSERT_TRUE(m_scripts->LoadList());
-        m_gameData = std::make_unique<CPGameData>();
-        m_gameData->LoadStrings();
-        m_gameData->SetPlayerName("jeep");
-        m_gameData->InitPlayer();
-        m_particles = new CPParticlesManager();
-        ASSERT_TRUE(m_particles->Start());
-        m_drivers = new AI_Task();
-        m_physics = new CPPhysics();
-        // The level's sky, as the game makes it.
-        m_savedSkyFactory = CPSkyBase::s_factory;
-        CPSkyscape::InstallFactory();
-        g_weightDiv = 1;
-        g_deltaTime = 0.0f;
-    }
-    void TearDown() override {
-        m_level.reset();
-        m_drivers = nullptr;
-        delete m_physics;
-        m_particles = nullptr;
-        m_gameData.reset();
-        delete m_scripts;
-        if (m_render)
-            m_render->Stop();
-        m_render = nullptr;
-        CPSkyBase::s_factory = m_savedSkyFactory;
-        CollectGarbage();
-        m_materials.reset();
-        CollectGarbage();
-        if (m_window)
-            GfxDestroyWindow(m_window);
-        g_weightDiv = m_savedWeightDiv;
-        g_deltaTime = 0.0f;
-        SampleData::TearDown();
-    }
-
-    void Load() {
-        m_level = std::make_unique<CPLevel>();
-        ASSERT_TRUE(m_level->Load("level1", true, false));
-    }
-
-    // Real time in frames of 1/60 s through the physics (which runs at twice real time).
-    void Run(float seconds, const std::function<void()>& eachFrame = nullptr) {
-        for (int i = 0; i < int(seconds * 60.0f + 0.5f); ++i) {
-            if (eachFrame)
-                eachFrame();
-            g_deltaTime = 1.0f / 60.0f;
-            m_physics->Update();
-            ++g_frameCount;
-        }
-    }
-
-    SRenderSettingsGuard m_settings;
-    CPTaskKernel m_kernel;
-    HWND m_window = nullptr;
-    std::unique_ptr<CPMaterialLibrary> m_materials;
-    CPRef<CPRender> m_render;
-    CPAnimationCache m_cache;
-    CPRenderObjectLibrary m_library;
-    CPScriptManager* m_scripts = nullptr;
-    std::unique_ptr<CPGameData> m_gameData;
-    CPRef<CPParticlesManager> m_particles;
-    CPRef<AI_Task> m_drivers;
-    CPPhysics* m_physics = nullptr;
-    std::unique_ptr<CPLevel> m_level;
-    int m_savedWeightDiv = g_weightDiv;
-    std::function<CPSkyBase*()> m_savedSkyFactory;
-};
 
 TEST_F(SampleLevel, Level1LoadsEveryModelAndDescriptionItNamesAndNoFileIsMissing) {
     Load();
@@ -680,6 +577,57 @@ TEST_F(SampleLevel, ARaceFrameShowsTheSkyTheTrackAndThePlayersCar) {
     m_level->Stop();
     tasks.reset();
     g_taskKernel = &m_kernel;
+    EXPECT_EQ(Log(), "");
+}
+
+// level2 as the menu's fly-over shows it (no land under the track: the sky has to meet the
+// verges) and as its race shows it to a car that has left the road and faces away from it: from
+// the first frame on, ground or sky all the way to the horizon, never the black behind them.
+TEST_F(SampleLevel, Level2ShowsGroundOrSkyToTheHorizonFromTheFirstFrame) {
+    constexpr int WIDTH = 320, HEIGHT = 240;   // the fixture's window
+    struct SView {
+        const char* name;
+        bool isFlyOver;
+    };
+    for (const SView& view : {SView{"fly-over", true}, SView{"off the road", false}}) {
+        SCOPED_TRACE(view.name);
+        m_level = std::make_unique<CPLevel>();
+        m_level->SetNoPlayer(view.isFlyOver);
+        ASSERT_TRUE(m_level->Load("level2", true, false));
+        auto tasks = std::make_unique<CPTaskKernel>();
+        m_level->Start();
+        if (!view.isFlyOver) {
+            // On the outer verge of the lower straight, facing out over the land.
+            m_level->GetCinemaCamera()->Reset();
+            m_level->GetPlayerCar()->SetPosition(D3DXVECTOR3(100.0f, -82.0f, 1.5f));
+            m_level->GetPlayerCar()->SetRotation(D3DXQUATERNION(0.0f, 0.0f, 0.0f, 1.0f));
+            m_level->GetCamera()->SetHeading(-1.5707964f);
+            m_level->GetCamera()->SetLookAtMode(false);
+        }
+        std::vector<std::vector<DWORD>> frames;
+        m_render->SetSceneHook([&] { frames.push_back(ReadBackBuffer(m_render->GetDevice(), WIDTH, HEIGHT)); });
+        Run(2.0f, [&] {
+            m_level->Update();
+            m_render->Update();
+        });
+        m_render->SetSceneHook(nullptr);
+        ASSERT_GE(frames.size(), 2u);
+        // The upper three fifths of the picture hold the horizon; the cars and their shadows
+        // stay below.
+        for (std::size_t f : {std::size_t(0), frames.size() - 1}) {
+            ASSERT_EQ(frames[f].size(), std::size_t(WIDTH) * HEIGHT);
+            int black = 0;
+            for (int i = 0; i < WIDTH * HEIGHT * 3 / 5; ++i) {
+                const DWORD p = frames[f][std::size_t(i)];
+                black += ((p >> 16) & 0xff) < 24 && ((p >> 8) & 0xff) < 24 && (p & 0xff) < 24 ? 1 : 0;
+            }
+            EXPECT_EQ(black, 0) << "frame " << f;
+        }
+        m_level->Stop();
+        tasks.reset();
+        g_taskKernel = &m_kernel;
+        m_level.reset();
+    }
     EXPECT_EQ(Log(), "");
 }
 

@@ -295,6 +295,65 @@ TEST_F(PCarScriptFunctions, WeaponPanel) {
     }
 }
 
+// The ammunition bar rounds the current slot's level to 17 windows, "life" is the health
+// truncated in three digits, each super-weapon charge lights its window, and the cursor follows
+// the kind of the current weapon.
+TEST_F(PCarScriptFunctions, AmmunitionLifeChargesAndCursor) {
+    const struct {
+        const char* weapon;
+        float ammunition;
+        float health;
+        int charges;
+        int bullets;
+        const char* life;
+        const char* cursor;
+    } cases[] = {
+        {"lgun", 1.0f, 100.0f, 3, 17, "100", "bullet"},
+        {"lgun2x", 0.5f, 7.9f, 1, 9, "007", "bullet"},   // 8.5 rounds up
+        {"hmgun", 0.47f, 0.0f, 0, 8, "000", "bullet"},   // 7.99
+        {"ssrlauncher", 0.02f, 55.5f, 2, 0, "055", "rocket"},
+        {"rlauncher", 1.0f, 100.0f, 3, 17, "100", "rocket"},
+        {"plasma", 1.0f, 100.0f, 3, 17, "100", "plazma"},
+        {"shotgun", 1.0f, 100.0f, 3, 17, "100", "bullet"},
+        {"gauss", 1.0f, 100.0f, 3, 17, "100", "plazma"},
+        {"firethrower", 1.0f, 100.0f, 3, 17, "100", "shotgun"},
+        {"unknown", 1.0f, 100.0f, 3, 17, "100", "before"},   // no kind: the cursor stays
+    };
+    Init();
+    std::string text = "none\nmenu.tga,256,256\nlight,off\n";
+    for (int i = 1; i <= 17; ++i)
+        text += "window\nbullet" + std::to_string(i) + " 0,0,8,8,0,0,16,16\n";
+    for (int i = 1; i <= 3; ++i)
+        text += "window\nsuper" + std::to_string(i) + " 0,0,8,8,0,0,16,16\nwindow\nnosuper" + std::to_string(i) +
+                " 0,0,8,8,0,0,16,16\n";
+    text += "text\nlife f,0,0,x\n";
+    CPRef<CPInterface> screen = new CPInterface();
+    screen->LoadFromMemory("display", 0, text.data(), text.size());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.weapon);
+        CPCarSetup setup;
+        setup.weapon1 = c.weapon;
+        setup.superWeaponCount = c.charges;
+        m_gameData->SetShopCarSetup(setup);
+        m_gameData->CommitCarSetup();
+        m_car->SetWeaponIndex(0);
+        m_car->SelectWeapon();
+        m_car->SetAmmunition(0, c.ammunition);
+        m_car->SetHealth(c.health);
+        screen->SetCursor("before");
+        Line("UpdateGameInterface(StringToPointer('" + ScriptAddressText(static_cast<CPObject*>(screen.Get())) +
+             "'))");
+        for (int i = 1; i <= 17; ++i)
+            EXPECT_EQ(screen->FindControl("bullet" + std::to_string(i))->IsVisible(), i <= c.bullets) << i;
+        for (int i = 1; i <= 3; ++i) {
+            EXPECT_EQ(screen->FindControl("super" + std::to_string(i))->IsVisible(), i <= c.charges) << i;
+            EXPECT_EQ(screen->FindControl("nosuper" + std::to_string(i))->IsVisible(), i > c.charges) << i;
+        }
+        EXPECT_EQ(screen->FindText("life")->text, c.life);
+        EXPECT_EQ(screen->GetCursorName(), c.cursor);
+    }
+}
+
 }
 
 namespace {

@@ -14,6 +14,13 @@ using namespace cartest;
 
 constexpr float HALF_PI = 1.5707964f;
 
+// The level with the shake its camera was given.
+class CShakeRecordingLevel : public CPLevel {
+public:
+    void SetCameraShake(float seconds) override { shake = seconds; }
+    float shake = -1.0f;
+};
+
 class PCollisionCallbackTest : public CarRulesFixture {
 protected:
     void SetUp() override {
@@ -22,7 +29,11 @@ protected:
         g_psystems = 25;
         m_player = RayCar(true, {0, 0, 1}, 0.0f);
         StartLevel(m_player.Get());
+        m_level = std::make_unique<CShakeRecordingLevel>();
+        m_level->SetPlayerCar(m_player.Get());
     }
+
+    float Shake() const { return static_cast<const CShakeRecordingLevel&>(*m_level).shake; }
 
     // A car with a collision box (2 x 4 x 1) for the ram rays, turned about Z by the angle (its
     // forward is -Y turned so).
@@ -70,16 +81,20 @@ TEST_F(PCollisionCallbackTest, RamRulesBetweenThePlayerAndAComputerCar) {
         float playerHealth;
         float otherHealth;
         int hits;
+        // The hit car rolls about its own forward axis with its speed, turning toward the
+        // side the other car came from.
+        D3DXVECTOR3 playerRoll;
+        D3DXVECTOR3 otherRoll;
     };
     const Case cases[] = {
         // Side by side, headings within 30 degrees: sparks only.
-        {"graze", {0, -10, 0}, {2.5f, 0, 1}, 0.2f, 100, 100, 0},
+        {"graze", {0, -10, 0}, {2.5f, 0, 1}, 0.2f, 100, 100, 0, {0, 0, 0}, {0, 0, 0}},
         // Driving straight into the side of a car 3 units ahead.
-        {"ram", {0, -10, 0}, {0, -3.5f, 1}, HALF_PI, 100, 95, 1},
+        {"ram", {0, -10, 0}, {0, -3.5f, 1}, HALF_PI, 100, 95, 1, {0, 0, 0}, {5, 0, 0}},
         // Sliding sideways while a car drives into the player's side.
-        {"rammed", {10, 0, 0}, {-3.5f, 0, 1}, HALF_PI, 95, 100, 1},
+        {"rammed", {10, 0, 0}, {-3.5f, 0, 1}, HALF_PI, 95, 100, 1, {0, 10, 0}, {0, 0, 0}},
         // Sliding sideways past a car whose nose points elsewhere.
-        {"slide, not hit", {10, 0, 0}, {-3.5f, 0, 1}, -HALF_PI, 100, 100, 0},
+        {"slide, not hit", {10, 0, 0}, {-3.5f, 0, 1}, -HALF_PI, 100, 100, 0, {0, 0, 0}, {0, 0, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -100,13 +115,12 @@ TEST_F(PCollisionCallbackTest, RamRulesBetweenThePlayerAndAComputerCar) {
         // their sparks, which stop at 40 effects in the frame.
         EXPECT_EQ(CountParticles("derbis"), c.hits ? 25 : 0);
         EXPECT_EQ(CountParticles("iskra"), c.hits ? 15 : 5);
-        // The car that was hit rolls about its forward axis with its speed.
-        const D3DXVECTOR3 playerMomentum = BodyOf(*m_player)->GetAngularMomentum();
-        const D3DXVECTOR3 otherMomentum = BodyOf(*other)->GetAngularMomentum();
-        const float playerRoll = D3DXVec3Length(&playerMomentum);
-        const float otherRoll = D3DXVec3Length(&otherMomentum);
-        EXPECT_NEAR(playerRoll, c.playerHealth < 100 ? 10.0f : 0.0f, 1e-3f);
-        EXPECT_NEAR(otherRoll, c.otherHealth < 100 ? 5.0f : 0.0f, 1e-3f);
+        const D3DXVECTOR3 playerRoll = BodyOf(*m_player)->GetAngularMomentum() - c.playerRoll;
+        const D3DXVECTOR3 otherRoll = BodyOf(*other)->GetAngularMomentum() - c.otherRoll;
+        EXPECT_NEAR(D3DXVec3Length(&playerRoll), 0.0f, 1e-3f);
+        EXPECT_NEAR(D3DXVec3Length(&otherRoll), 0.0f, 1e-3f);
+        // Every touch of a computer car shakes the camera for I x 0.025 s, I = 10.
+        EXPECT_NEAR(Shake(), 0.25f, 1e-6f);
         g_frameEffectCount = 0;
         m_player->SetCollided(false);
     }
@@ -133,6 +147,7 @@ TEST_F(PCollisionCallbackTest, NoParticleSettingNoSparks) {
     Touch(*m_player, 1, other.Get(), 6, D3DXVECTOR3(50, 0, 0));
     EXPECT_EQ(CountParticles("iskra"), 0);
     EXPECT_EQ(CountParticles("derbis"), 0);
+    EXPECT_EQ(Shake(), 0.0f);
     EXPECT_EQ(other->GetHealth(), 95.0f) << "the ram itself still counts";
 }
 

@@ -2,6 +2,7 @@
 // that gate the effects, and the timed states they start.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "Core/Base/PSettings.h"
@@ -273,12 +274,32 @@ TEST_F(PPlayerCarBonusTest, GloomSparksFollowTheParticleSetting) {
 }
 
 TEST_F(PPlayerCarBonusTest, SlowDownEndsBelowTenOrAfterFourSeconds) {
-    CPRef<CPPlayerCar> car = Racer(PLAYER);
-    Bonus("b", "glow2");
-    car->CheckBonuses();
-    ASSERT_TRUE(car->IsSlow());
-    car->Update(0.1f);
-    EXPECT_FALSE(car->IsSlow()) << "a car standing still is below 10 at once";
+    struct Case {
+        const char* name;
+        float speed;
+        float seconds;
+        bool isSlow;
+    };
+    const Case cases[] = {
+        {"a car standing still is below 10 at once", 0.0f, 0.1f, false},
+        {"fast, within the four seconds", 20.0f, 3.9f, true},
+        {"fast, four seconds up", 20.0f, 4.0f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CPRef<CPPlayerCar> car = Racer(PLAYER);
+        Bonus("b", "glow2");
+        car->CheckBonuses();
+        ASSERT_TRUE(car->IsSlow());
+        // The vehicle takes its speed from its body in a physics step.
+        car->GetPhysicData()->GetRigidBody()->SetVelocity(D3DXVECTOR3(0, -c.speed, 0));
+        Frame(CPPhysics::STEP);
+        const D3DXVECTOR3 velocity = car->GetVelocity();
+        ASSERT_NEAR(D3DXVec3Length(&velocity), c.speed, 0.1f);
+        for (float left = c.seconds; left > 0.0f; left -= 1.0f)
+            car->Update(std::min(left, 1.0f));
+        EXPECT_EQ(car->IsSlow(), c.isSlow);
+    }
 }
 
 }  // namespace

@@ -245,6 +245,9 @@ TEST_F(PPlayerCarDamageTest, ResetHappensOnlyWhenAskedOrStuckAndAllowed) {
         float resetClock;
         bool isReset;
         Ground ground = Ground::FOUND;
+        // The vehicle's velocity, and the road height under the player (the car is at 30).
+        D3DXVECTOR3 velocity = {0, 0, 0};
+        float roadHeight = 0.0f;
     };
     const Case cases[] = {
         {"forced", true, false, 0, 100, false, 0, 0, true},
@@ -258,6 +261,11 @@ TEST_F(PPlayerCarDamageTest, ResetHappensOnlyWhenAskedOrStuckAndAllowed) {
         {"player-driven is never stuck", false, false, 0, 100, true, 2.1f, 5, false},
         {"no ground under the car", false, false, 0, 100, false, 0, 5, true, Ground::NONE},
         {"no terrain query yet", false, false, 0, 100, false, 0, 5, false, Ground::NOT_QUERIED},
+        {"falling below the road", false, false, 0, 100, false, 0, 5, true, Ground::FOUND, {3, 0, -20}, 50},
+        {"falling, under 10 below the road", false, false, 0, 100, false, 0, 5, false, Ground::FOUND, {3, 0, -20}, 40},
+        {"rising below the road", false, false, 0, 100, false, 0, 5, false, Ground::FOUND, {3, 0, 20}, 50},
+        {"dropping slowly", false, false, 0, 100, false, 0, 5, false, Ground::FOUND, {0, 0, -7}, 50},
+        {"flying more forward than down", false, false, 0, 100, false, 0, 5, false, Ground::FOUND, {20, 0, -20}, 50},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -274,6 +282,14 @@ TEST_F(PPlayerCarDamageTest, ResetHappensOnlyWhenAskedOrStuckAndAllowed) {
             car->SetPosition({2, 1, 30});
         }
         CPPhysicData& physics = *car->GetPhysicData();
+        if (c.velocity != D3DXVECTOR3(0, 0, 0)) {
+            // The vehicle takes its velocity from its body in a physics step.
+            physics.GetRigidBody()->SetVelocity(c.velocity);
+            Frame(CPPhysics::STEP);
+            car->SetPosition({2, 1, 30});
+            physics.SetCandidateCount(1);
+        }
+        g_playerTerrainHeight = c.roadHeight;
         if (c.ground == Ground::NONE)
             physics.SetCandidateCount(0);
         if (c.ground == Ground::NOT_QUERIED)   // as the physics manager hands over a new body

@@ -1,5 +1,5 @@
 // The shot base (sound parameter, orientation) and the shots that fly and hit: rockets, the
-// tracer, the gauss beam, the plasma bolt and the lightning.
+// tracer, the gauss beam, the plasma bolt and the lightning, and the bodies they push.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -123,15 +123,24 @@ TEST_F(ProjectileTest, AHomingRocketTurnsAtMostThreePointFiveRadiansASecond) {
     // It moved along the new heading by speed x frame time.
     EXPECT_NEAR(Distance(shot->GetLaunchPosition(), heading * 1.0f), 0.0f, 1e-5f);
 
-    // A player's rocket takes the nearest object of the wedge ahead.
+    // A player's rocket takes the nearest object of the wedge ahead, and lifts every body it
+    // passes in its search by 2 at the body's position.
+    CPushRecorder pushes;
     const CPRef<CPSRocketShot> seeker = Template<CPSRocketShot>(Rocket("player"));
-    STarget near = MakeTarget(V(10, 1, 0));
-    STarget far = MakeTarget(V(20, -1, 0));
+    STarget near = pushes.Crate(V(10, 1, 0));
+    STarget far = pushes.Crate(V(20, -1, 0));
     race.inWedge = {far.object, near.object};
     CPRef<CPSRocketShot> seeking = Launched(seeker, V(0, 0, 0), V(1, 0, 0));
     EXPECT_FALSE(seeking->GetTarget());
     Run(*seeking, 0.1f, 1);
     EXPECT_EQ(seeking->GetTarget(), near.object);
+    ASSERT_EQ(pushes.Impulses().size(), 2u);
+    for (const auto& push : pushes.Impulses()) {
+        const bool isNear = push.body == pushes.BodyOf(near);
+        EXPECT_EQ(push.body, pushes.BodyOf(isNear ? near : far));
+        EXPECT_EQ(push.impulse, V(0, 0, 2));
+        EXPECT_EQ(push.point, isNear ? V(10, 1, 0) : V(20, -1, 0));
+    }
 }
 
 // The tracer and the gauss beam differ in the tail's share of the speed and the head's
@@ -142,12 +151,14 @@ TEST_F(ProjectileTest, BeamsHitFadeAndEndAsTheirKindSays) {
         CPRef<CPBeamShot> beam;
         float tailShare;
         float overshoot;
-    } kinds[] = {{"trasser", Template<CPTrasserShot>(Beam("player")).Get(), 0.2f, 0.0f},
-                 {"gauss", Template<CPGaussShot>(Beam("player")).Get(), 0.05f, 0.01f}};
+        D3DXVECTOR3 push;   // given to the body hit, at the hit point
+    } kinds[] = {{"trasser", Template<CPTrasserShot>(Beam("player")).Get(), 0.2f, 0.0f, V(3, 0, 0)},
+                 {"gauss", Template<CPGaussShot>(Beam("player")).Get(), 0.05f, 0.01f, V(0, 0, 0)}};
     for (const auto& kind : kinds) {
         SCOPED_TRACE(kind.name);
         launcher.fired.clear();
-        STarget target = MakeTarget(V(120, 0, 0));
+        CPushRecorder pushes;
+        STarget target = pushes.Crate(V(120, 0, 0));
         CPRef<CPShot> clone = kind.beam->Clone();
         auto* beam = dynamic_cast<CPBeamShot*>(clone.Get());
         beam->Launch(V(0, 0, 0), V(1, 0, 0), -1.0f, nullptr, nullptr);
@@ -166,6 +177,14 @@ TEST_F(ProjectileTest, BeamsHitFadeAndEndAsTheirKindSays) {
         EXPECT_EQ(launcher.fired[0].weapon, "hit");
         EXPECT_EQ(launcher.fired[0].direction, V(-1, 0, 0));
         EXPECT_FLOAT_EQ(launcher.fired[0].value, -1.0f);
+        if (kind.push == V(0, 0, 0)) {
+            EXPECT_TRUE(pushes.Impulses().empty());
+        } else {
+            ASSERT_EQ(pushes.Impulses().size(), 1u);
+            EXPECT_EQ(pushes.Impulses()[0].body, pushes.BodyOf(target));
+            EXPECT_EQ(pushes.Impulses()[0].impulse, kind.push);
+            EXPECT_NEAR(Distance(pushes.Impulses()[0].point, V(120, 0, 0)), 0.0f, 1e-4f);
+        }
         // The tail catches up at its share of the speed.
         const float seconds = 120.0f * (1.0f - kind.tailShare) / (400.0f * kind.tailShare);
         const int frames = Run(*beam, 0.01f, 100000);
@@ -205,12 +224,18 @@ TEST_F(ProjectileTest, ABeamHitInItsFirstStepFadesFromItsLengthAtTheHit) {
 TEST_F(ProjectileTest, APlasmaBoltHurtsWhatItHitsAndPassesItsValueToItsImpact) {
     const CPRef<CPSPlazmaShot> bolt = Template<CPSPlazmaShot>(
         {"player", "100", "12", "0.5", "t.dds", "f.fx", "100", "1", "0.5", "0", "10", "0.1", "zap", "none"});
-    STarget target = MakeTarget(V(5, 0, 0));
+    CPushRecorder pushes;
+    STarget target = pushes.Crate(V(5, 0, 0));
     CPRef<CPSPlazmaShot> shot = Launched(bolt, V(0, 0, 0), V(1, 0, 0), 3.0f);
     race.hits.push_back({5.0f, target.object, V(-1, 0, 0)});
     EXPECT_EQ(Run(*shot, 0.1f, 5), 0);
     ASSERT_EQ(target.recorder->damages.size(), 1u);
     EXPECT_FLOAT_EQ(target.recorder->damages[0].amount, 12.0f);
+    // The body hit is pushed along the flight by 50 at the hit point.
+    ASSERT_EQ(pushes.Impulses().size(), 1u);
+    EXPECT_EQ(pushes.Impulses()[0].body, pushes.BodyOf(target));
+    EXPECT_EQ(pushes.Impulses()[0].impulse, V(50, 0, 0));
+    EXPECT_EQ(pushes.Impulses()[0].point, V(5, 0, 0));
     ASSERT_EQ(launcher.fired.size(), 1u);
     EXPECT_EQ(launcher.fired[0].position, V(5, 0, 0));
     EXPECT_FLOAT_EQ(launcher.fired[0].value, 3.0f);

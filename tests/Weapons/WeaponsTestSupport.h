@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,11 +13,15 @@
 #include "Core/Base/PGlobalTimer.h"
 #include "Core/Base/PObject.h"
 #include "Core/GameObject/PGameObject.h"
+#include "Core/GameObject/PPhysicData.h"
 #include "Core/GameObject/PRayQuery.h"
 #include "Platform/Math/D3DXMath.h"
+#include "Platform/Physics/PhysRecordingSimulator.h"
 #include "Platform/System/Rand.h"
 #include "Render/PParticleEmission.h"
 #include "Support/RaceStateStub.h"
+#include "Vehicles/PPhysics.h"
+#include "Vehicles/VehicleTestSupport.h"
 #include "Vehicles/PWeaponLauncher.h"
 #include "Weapons/PShot.h"
 
@@ -146,6 +151,45 @@ inline STarget MakeTarget(const D3DXVECTOR3& position) {
 }
 
 inline D3DXVECTOR3 V(float x, float y, float z) { return D3DXVECTOR3(x, y, z); }
+
+// The physics manager on the recording simulator, for shots that push what they hit: its crates
+// are targets with rigid bodies, and the simulator keeps every impulse given to them.
+class CPushRecorder {
+public:
+    CPushRecorder() {
+        m_physics->SetSimulatorFactory([this] {
+            auto simulator = std::make_unique<CPhysRecordingSimulator>();
+            m_recording = simulator.get();
+            return std::unique_ptr<CPhysSimulator>(std::move(simulator));
+        });
+        m_physics->CreateSimulator();
+    }
+    ~CPushRecorder() {
+        for (const CPRef<CPGameObject>& crate : m_crates)
+            crate->GetPhysicData()->RemoveFromPhysics();
+        delete m_physics;
+    }
+    CPushRecorder(const CPushRecorder&) = delete;
+    CPushRecorder& operator=(const CPushRecorder&) = delete;
+
+    // A unit crate of mass 1 at the position, whose damage its recorder sees.
+    STarget Crate(const D3DXVECTOR3& position) {
+        const CPRef<CPGameObject> crate = vehicletest::Box("crate", V(1, 1, 1), 1.0f, position);
+        CPRef<CDamageRecorder> recorder = new CDamageRecorder();
+        crate->SetCreatureController(CPRef<CPEnemyControllerBase>(recorder.Get()));
+        crate->UpdateTransforms();
+        crate->GetPhysicData()->AddToPhysics(4);
+        m_crates.push_back(crate);
+        return {crate, recorder.Get()};
+    }
+    const std::vector<CPhysRecordingSimulator::SImpulse>& Impulses() const { return m_recording->GetImpulses(); }
+    CPhysBody* BodyOf(const STarget& target) const { return target.object->GetPhysicData()->GetRigidBody(); }
+
+private:
+    CPPhysics* m_physics = new CPPhysics();
+    CPhysRecordingSimulator* m_recording = nullptr;
+    std::vector<CPRef<CPGameObject>> m_crates;
+};
 
 inline float Distance(const D3DXVECTOR3& a, const D3DXVECTOR3& b) {
     const D3DXVECTOR3 d = a - b;

@@ -1,7 +1,10 @@
 -- The player car's script (its .rdf names it): it takes the car from "add_object", reads the
--- steering limit from "set_car_params" and drives the car from the keys with SetCarParams. The
--- start shot locks the car; "reset_controls" at its end unlocks it with LockPlayer(false) (a
--- number, even 0, would lock it: only false and nil are false to the game's functions).
+-- steering limit from "set_car_params" and drives the car from the keys with SetCarParams. A
+-- steering key turns the wheels over a fraction of a second, as a driver turns a wheel, and
+-- they come back when it is let go. The start shot locks the car; "reset_controls" at its end
+-- unlocks it with LockPlayer(false) (a number, even 0, would lock it: only false and nil are
+-- false to the game's functions). The reset key puts the car back on the track (Spawn), and so
+-- does the script itself when the car has lain on its side or roof for a few seconds.
 -- The car fires its own weapon (SetShot) when the game data's weapon catalogue describes it;
 -- the sample ships no catalogue, so while "fire" is held the script fires the weapon's shot
 -- itself from the car's nose, at the weapon's rate.
@@ -34,7 +37,21 @@ end
 local car
 local limit = 0.5           -- steering in radians, from the description's speed angle
 local keys = {accelerate = 0, brake = 0, left = 0, right = 0}
-local lastThrottle, lastSteering
+local lastThrottle, lastDirection
+-- Seconds from straight ahead to the full limit while a key is held, and back when let go.
+local STEER_IN, STEER_OUT = 0.3, 0.15
+-- The limit narrows with the speed: a lock that turns the car round at a crawl would throw it
+-- sideways at speed. GRIP / speed^2 is about the lock whose turn takes all the sideways pull the
+-- tyres give (the wheelbase 2.7 times 12, jeep.xml), with room for their slip.
+local GRIP = 45
+local steering = 0
+-- The car's collision box stands 0.3 above its centre of mass (sample/make_track.py), so the
+-- middle of the box GetBBoxInfo reports lies that much above the car's position when the car
+-- is upright, level with it on its side and below it on its roof. Below LYING the car lies;
+-- after LYING_SECONDS of that it is put back.
+local LYING, LYING_SECONDS = 0.1, 3
+local lying = 0
+local sinceAt = 0
 
 -- The shot, rate (shots a second) and climb of each weapon the script fires itself; the rocket
 -- launcher lobs its rockets as the car would at 60 units.
@@ -121,28 +138,66 @@ while true do
                 if state then call("PlayerNitro", 1, 1) else call("PlayerNitro", 1, 0) end
             elseif action == "camera" and state then
                 trace("camera " .. tostring(call("ChangeGameCamera", 0)))
+            elseif action == "reset" and state and car then
+                call("Spawn", 1, car)
+                trace("reset key")
             end
         elseif command == "game_over" then
             keys = {accelerate = 0, brake = 0, left = 0, right = 0}
+            steering = 0
             if car then call("SetShot", 2, car, false) end
             firing = false
         end
     end
-    fireFromScript(GetDeltaTime())
+    local dt = GetDeltaTime()
+    fireFromScript(dt)
     if car then
         local throttle = keys.accelerate - keys.brake
         -- The car's right is +x and positive steering turns it left.
-        local steering = (keys.left - keys.right) * limit
+        local speed = call("GetPlayerSpeedAI", 1, car) or 0
+        local lock = limit
+        if speed * speed * limit > GRIP then lock = GRIP / (speed * speed) end
+        local wanted = (keys.left - keys.right) * lock
+        local outward = wanted ~= 0 and wanted * steering >= 0 and math.abs(wanted) > math.abs(steering)
+        local step = lock * dt / (outward and STEER_IN or STEER_OUT)
+        if math.abs(wanted - steering) <= step then
+            steering = wanted
+        elseif wanted > steering then
+            steering = steering + step
+        else
+            steering = steering - step
+        end
         call("SetCarParams", 3, car, throttle, steering)
         call("SetBrake", 2, car, keys.brake == 1 and keys.accelerate == 0)
-        if throttle ~= lastThrottle or steering ~= lastSteering then
-            trace("set_car_params " .. throttle .. "," .. steering)
-            lastThrottle, lastSteering = throttle, steering
+        -- The keys' throttle and steering direction, as they change.
+        local direction = keys.left - keys.right
+        if throttle ~= lastThrottle or direction ~= lastDirection then
+            trace("set_car_params " .. throttle .. "," .. direction)
+            lastThrottle, lastDirection = throttle, direction
+        end
+        local _, _, middle = call("GetBBoxInfo", 1, car)
+        local _, _, height = call("GetPosition", 1, car)
+        if middle and height and middle - height < LYING then
+            lying = lying + dt
+            if lying >= LYING_SECONDS then
+                call("Spawn", 1, car)
+                trace("put back after lying " .. string.format("%.1f", lying) .. " s")
+                lying = 0
+            end
+        else
+            lying = 0
         end
         -- The guns aim 60 units ahead of the car.
         local x, y, z = call("GetPlayerPosition", 0)
         local dx, dy, dz = call("GetPlayerDirection", 0)
         if x and dx then call("SetWeaponPos", 3, x + dx * 60, y + dy * 60, z + 1) end
+        -- Where the car is and where it points, five times a second: a test steers by it as a
+        -- player steers by the picture.
+        sinceAt = sinceAt + dt
+        if TRACE and x and dx and sinceAt >= 0.2 then
+            sinceAt = 0
+            trace("at " .. string.format("%.1f,%.1f %.3f,%.3f", x, y, dx, dy))
+        end
     end
     Update()
 end

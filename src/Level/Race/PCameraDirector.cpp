@@ -200,6 +200,14 @@ void CPCameraDirector::FlyOver(float frameTime) {
             if (isReversed)
                 direction = -direction;
             point.z += FLY_OVER_HEIGHT;
+            // The smoothing starts from the flight's first point, not from the world's origin:
+            // from there the view would cross the void inside the track first, and the first
+            // frame (a race's first frame has no time gone by) would look along no direction.
+            if (!m_isFlyingOver) {
+                m_flyOverEye = point;
+                m_flyOverDirection = direction;
+                m_isFlyingOver = true;
+            }
             m_flyOverEye += (point - m_flyOverEye) * (FLY_OVER_EASING * dt);
             m_flyOverDirection += (direction - m_flyOverDirection) * (FLY_OVER_EASING * dt);
         }

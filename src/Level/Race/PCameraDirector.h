@@ -68,7 +68,8 @@ public:
     void BeginStep(const CPPlayerCar& car);
     void EndStep(const CPPlayerCar& car);
     // A level without a player: the view glides along the centre line at 10 units a second
-    // (backwards on a reversed level), 3 above it, going round as long as the level runs.
+    // (backwards on a reversed level), 3 above it, going round as long as the level runs. It
+    // starts on the line, looking along it.
     void FlyOver(float frameTime);
 
     int GetCameraMode() const { return m_cameraMode; }
@@ -111,4 +112,5 @@ private:
     float m_flyOverDistance = 0.0f;
     D3DXVECTOR3 m_flyOverEye;
     D3DXVECTOR3 m_flyOverDirection;
+    bool m_isFlyingOver = false;
 };

@@ -546,6 +546,14 @@ TEST_F(PLevelUpdateTest, AFlyOverGoesRoundTheCentreLineForEver) {
     ASSERT_TRUE(Load("tour", true, false, true));
     m_level->Start();
     const CPCamera& camera = *m_level->GetCamera();
+    // The first frame, with no time gone by, already looks along the line from 3 above its start.
+    Frame(0.0f);
+    EXPECT_NEAR(camera.GetEye().x, 0.0f, 0.01f);
+    EXPECT_NEAR(camera.GetEye().y, 0.0f, 0.01f);
+    EXPECT_NEAR(camera.GetEye().z, 3.0f, 0.01f);
+    const D3DXVECTOR3 look = camera.GetRenderCamera()->GetLookAt() - camera.GetEye();
+    EXPECT_GT(look.x, 0.0f);
+    EXPECT_NEAR(look.y, 0.0f, 1e-3f);
     // 100 round at 10 a second: after 40 s the flight is past four lengths and still moving.
     std::vector<D3DXVECTOR3> eyes;
     for (int frame = 0; frame < 400; ++frame) {

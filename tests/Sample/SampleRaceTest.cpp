@@ -1,0 +1,325 @@
+// Races on the sample's built levels, in this process, with Bullet under the cars: the computer
+// drivers at their wheels and the player's car driven through its own script ("jeep") by keys
+// held as a new player holds them, accelerate throughout and a steering key at the bends. The
+// frames run the race's tasks (the drivers, the cars and their scripts, the physics, the level)
+// in their order.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Level/Data/PLine.h"
+#include "Level/Data/PSpline.h"
+#include "Level/Race/PCinemaCamera.h"
+#include "Sample/SampleTestSupport.h"
+#include "Script/Functions/PEngineScriptFunctions.h"
+#include "Script/Host/PScriptFunctions.h"
+#include "ScriptApi/PGameScriptFunctions.h"
+#include "Vehicles/PCar.h"
+#include "Vehicles/PPlayerCar.h"
+#include "Weapons/PWeaponsSystem.h"
+
+namespace {
+
+using namespace sampletest;
+
+constexpr float ROAD = 9.0f;          // half width of the asphalt (sample/make_track.py)
+constexpr float FRAME = 1.0f / 60.0f;
+
+// One car's race as the test sees it: its laps over the start line, and how often it was off
+// the asphalt.
+struct SCarRecord {
+    std::vector<float> lapTimes;
+    float lapStart = -1.0f;
+    float previousX = 0.0f;
+    bool isPastHalf = false;
+    int frames = 0;
+    int offRoadFrames = 0;
+    float topSpeed = 0.0f;
+    CPLine* node = nullptr;
+
+    float OffRoadShare() const { return float(offRoadFrames) / float(std::max(frames, 1)); }
+};
+
+// The keys of a new player: accelerate held from the start; Left or Right held while the road
+// ahead bends away from where the car points, let go once it points along the road again.
+class CNewPlayer {
+public:
+    // Nodes of the centre line ahead the player looks at (10.5 units each), and the angles to
+    // them (radians) at which a steering key is pressed and let go.
+    static constexpr int AHEAD = 5;
+    static constexpr float PRESS = 0.15f;
+    static constexpr float LET_GO = 0.05f;
+
+    void Press(const char* action, bool isDown) {
+        CPScriptManager::GetInstance()->SendCommandByName("jeep", "key_action",
+                                                         std::string(action) + (isDown ? ",1" : ",0"));
+    }
+    // Looks at the centre line a little way ahead every tenth of a second, as a player glances.
+    void Steer(const CPLevel& level, CPPlayerCar& car, float clock) {
+        if (clock < m_nextLook)
+            return;
+        m_nextLook = clock + 0.1f;
+        if (!m_node)
+            m_node = level.GetCPathSpline()->GetFirstNode();
+        float side = 40.0f;
+        level.GetCPathSpline()->GetClosestPoint(car.GetPosition(), side, -AHEAD, m_node);
+        const D3DXVECTOR3 to = m_node->centre - car.GetPosition();
+        const D3DXMATRIX& world = car.GetWorldMatrix();
+        const float cross = -world._21 * to.y + world._22 * to.x;
+        const float along = -world._21 * to.x - world._22 * to.y;
+        // Positive: the road lies anticlockwise of the car's heading seen from above, which the
+        // game shows on the right (its picture is left-handed), and the Right key turns it there.
+        const float angle = std::atan2(cross, along);
+        const int wanted = angle > PRESS ? -1 : angle < -PRESS ? 1 : std::fabs(angle) < LET_GO ? 0 : m_held;
+        if (wanted == m_held)
+            return;
+        if (m_held != 0)
+            Press(m_held > 0 ? "left" : "right", false);
+        if (wanted != 0)
+            Press(wanted > 0 ? "left" : "right", true);
+        m_held = wanted;
+    }
+
+private:
+    CPLine* m_node = nullptr;
+    float m_nextLook = 0.0f;
+    int m_held = 0;   // 1 Left, -1 Right
+};
+
+class SampleRace : public SampleLevel {
+protected:
+    // The scripts reach the game through its function tables, as at the game's start-up.
+    void SetUp() override {
+        SetScriptFunctionTable(ScriptFunctionTable::ENGINE, g_engineScriptFunctions);
+        SetScriptFunctionTable(ScriptFunctionTable::GAME, g_gameScriptFunctions);
+        SetScriptFunctionTable(ScriptFunctionTable::GAME2, g_gameScriptFunctions2);
+        SampleLevel::SetUp();
+    }
+    void TearDown() override {
+        EndRace();
+        SampleLevel::TearDown();
+        for (ScriptFunctionTable table : {ScriptFunctionTable::ENGINE, ScriptFunctionTable::GAME, ScriptFunctionTable::GAME2})
+            SetScriptFunctionTable(table, nullptr);
+    }
+
+    // The level loaded and started with the race's own task list (the cars' scripts join it at
+    // the load), every car unlocked as at "go"; laps enough that nobody finishes.
+    void StartRace(const char* level) {
+        m_tasks = std::make_unique<CPTaskKernel>();
+        Load(level);
+        m_gameData->SetRoundCount(99);
+        m_level->Start();
+        m_level->GetCinemaCamera()->Reset();
+        m_cars = {m_level->GetPlayerCar()};
+        for (const auto& car : m_level->GetComputerCars())
+            m_cars.push_back(car.Get());
+        for (CPPlayerCar* car : m_cars)
+            car->SetLocked(false);
+        m_records.assign(m_cars.size(), SCarRecord());
+        for (SCarRecord& record : m_records)
+            record.node = m_level->GetCPathSpline()->GetFirstNode();
+        m_clock = 0.0f;
+    }
+    void EndRace() {
+        if (m_level && m_tasks)
+            m_level->Stop();
+        m_level.reset();
+        m_tasks.reset();
+        g_taskKernel = &m_kernel;
+    }
+
+    // One frame: the race's tasks in their order, as the kernel walks them; then each car's
+    // record.
+    void Frame() {
+        g_deltaTime = FRAME;
+        g_totalTime += FRAME;
+        const std::vector<CPRef<CPTask>> tasks(m_tasks->GetActiveTasks().begin(), m_tasks->GetActiveTasks().end());
+        for (const CPRef<CPTask>& task : tasks)
+            if (task->IsRunning() && !task->IsStopRequested())
+                task->Update();
+        ++g_frameCount;
+        m_clock += FRAME;
+        for (std::size_t i = 0; i < m_cars.size(); ++i)
+            Record(*m_cars[i], m_records[i]);
+    }
+
+    // Laps are counted where the car crosses the start line (x = 0 on the lower straight) after
+    // it has been round the far side.
+    void Record(const CPPlayerCar& car, SCarRecord& r) {
+        const D3DXVECTOR3 at = car.GetPosition();
+        float side = 40.0f;
+        m_level->GetCPathSpline()->GetClosestPoint(at, side, 0, r.node);
+        ++r.frames;
+        r.offRoadFrames += std::fabs(side) > ROAD ? 1 : 0;
+        r.topSpeed = std::max(r.topSpeed, car.GetCar()->GetSpeed());
+        r.isPastHalf = r.isPastHalf || at.y > 0.0f;
+        if (at.y < 0.0f && r.previousX < 0.0f && at.x >= 0.0f && (r.isPastHalf || r.lapStart < 0.0f)) {
+            if (r.lapStart >= 0.0f)
+                r.lapTimes.push_back(m_clock - r.lapStart);
+            r.lapStart = m_clock;
+            r.isPastHalf = false;
+        }
+        r.previousX = at.x;
+    }
+
+    // The race run for the seconds given, the player's car in a new player's hands.
+    void Race(const char* level, float seconds) {
+        StartRace(level);
+        CNewPlayer player;
+        player.Press("accelerate", true);
+        while (m_clock < seconds) {
+            player.Steer(*m_level, *m_level->GetPlayerCar(), m_clock);
+            Frame();
+        }
+        for (std::size_t i = 0; i < m_records.size(); ++i) {
+            const SCarRecord& r = m_records[i];
+            std::printf("%s %s: off the road %.1f %% of the time, top speed %.1f, laps", level,
+                        i == 0 ? "player" : ("computer car " + std::to_string(i - 1)).c_str(), 100.0f * r.OffRoadShare(),
+                        r.topSpeed);
+            for (float lap : r.lapTimes)
+                std::printf(" %.1f", lap);
+            std::printf(" s\n");
+        }
+    }
+
+    std::unique_ptr<CPTaskKernel> m_tasks;
+    std::vector<CPPlayerCar*> m_cars;
+    std::vector<SCarRecord> m_records;
+    float m_clock = 0.0f;
+};
+
+// The player's weapons against the computer cars: the game tells a hit car's script ("shot" for a
+// rocket, "damage" for a tracer or an explosion) and each computer car's own script answers with
+// DamagePlayer, so the car that was hit, and only that one, loses health.
+TEST_F(SampleRace, ThePlayersShotsDamageTheComputerCarTheyHit) {
+    StartRace("level1");
+    CPRef<CPWeaponsSystem> weapons = new CPWeaponsSystem();
+    // Started by the kernel, as the game starts it.
+    ASSERT_TRUE(m_tasks->AddTask(weapons));
+    // Held on the grid, as in the countdown.
+    for (const auto& car : m_level->GetComputerCars())
+        car->SetLocked(true);
+    for (int i = 0; i < 60; ++i)
+        Frame();
+    ASSERT_EQ(m_cars.size(), 3u);
+    struct Case {
+        const char* weapon;
+        std::size_t target;
+        float distance, climb;
+    } cases[] = {{"rocket1", 1, 28.0f, 0.785f}, {"trasser11", 1, 8.0f, 0.0f}, {"srocket1", 2, 8.0f, 0.0f},
+                 {"trasser11", 2, 8.0f, 0.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.weapon) + " at computer car " + std::to_string(c.target - 1));
+        std::vector<float> before;
+        for (const CPPlayerCar* car : m_cars)
+            before.push_back(car->GetHealth());
+        // Back along the car's lane from ahead of it, as the jeep's script fires (no owner): the
+        // tracers and the small rocket level with the body from 8 units, the rocket launcher's
+        // rocket lobbed from where it comes down on the car.
+        const D3DXVECTOR3 at = m_cars[c.target]->GetPosition() + D3DXVECTOR3(c.distance, 0.0f, 0.5f);
+        weapons->Fire(c.weapon, at, D3DXVECTOR3(-1.0f, 0.0f, c.climb), -1.0f, nullptr, nullptr);
+        // The shot's flight, its explosion and the scripts' answers.
+        for (int i = 0; i < 240; ++i)
+            Frame();
+        for (std::size_t i = 0; i < m_cars.size(); ++i) {
+            if (i == c.target)
+                EXPECT_LT(m_cars[i]->GetHealth(), before[i]);
+            else
+                EXPECT_EQ(m_cars[i]->GetHealth(), before[i]) << "car " << i;
+        }
+    }
+    weapons->ReleaseShots();
+    weapons->Stop();
+}
+
+// The player's car back on the road: at once from the reset key, and by its script alone once it
+// has lain on its side or on its roof for a few seconds (the level's stuck rule spares the car
+// the player drives). A car lying for less is left as it is.
+TEST_F(SampleRace, ThePlayersCarIsPutBackByTheResetKeyAndAfterLyingAFewSeconds) {
+    StartRace("level1");
+    CPPlayerCar& car = *m_level->GetPlayerCar();
+    CNewPlayer player;
+    for (int i = 0; i < 60; ++i)
+        Frame();
+    const auto distanceFromRoad = [&] {
+        CPLine* node = m_level->GetCPathSpline()->GetFirstNode();
+        float side = 40.0f;
+        m_level->GetCPathSpline()->GetClosestPoint(car.GetPosition(), side, 0, node);
+        return std::fabs(side);
+    };
+    const auto up = [&] { return car.GetWorldMatrix()._33; };
+
+    // Reset key: from 30 units out on the grass back onto the asphalt, upright.
+    car.SetPosition(car.GetPosition() + D3DXVECTOR3(0.0f, -30.0f, 0.0f));
+    for (int i = 0; i < 30; ++i)
+        Frame();
+    ASSERT_GT(distanceFromRoad(), ROAD);
+    player.Press("reset", true);
+    Frame();
+    player.Press("reset", false);
+    for (int i = 0; i < 30; ++i)
+        Frame();
+    EXPECT_LT(distanceFromRoad(), ROAD);
+    EXPECT_GT(up(), 0.9f);
+
+    struct Case {
+        const char* name;
+        D3DXQUATERNION rotation;
+    } cases[] = {
+        {"on its side", D3DXQUATERNION(0.0f, 0.70710677f, 0.0f, 0.70710677f)},
+        {"on its roof", D3DXQUATERNION(0.0f, 1.0f, 0.0f, 0.0f)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // On the grass beside the road, so that the put-back shows as a move onto it too.
+        car.SetPosition(car.GetPosition() + D3DXVECTOR3(0.0f, -20.0f, 1.0f));
+        car.SetRotation(c.rotation);
+        Frame();
+        float lying = 0.0f;
+        for (; lying < 6.0f && up() < 0.5f; lying += FRAME)
+            Frame();
+        EXPECT_GT(lying, 2.0f) << "left lying a moment first";
+        EXPECT_LT(lying, 5.0f);
+        for (int i = 0; i < 30; ++i)
+            Frame();
+        EXPECT_GT(up(), 0.9f);
+        EXPECT_LT(distanceFromRoad(), ROAD);
+    }
+}
+
+class SampleRaceOnEachLevel : public SampleRace, public ::testing::WithParamInterface<const char*> {};
+
+// Both computer cars lap the level on the road, each lap within 15 % of the other car's and
+// their flying laps within 15 % of each other; the new player racing them is the quickest of
+// the three (its laps are the fastest).
+TEST_P(SampleRaceOnEachLevel, BothComputerCarsFinishEveryLapOnTheRoadAndTheNewPlayerKeepsUp) {
+    Race(GetParam(), 150.0f);
+    ASSERT_EQ(m_records.size(), 3u);
+    const SCarRecord &player = m_records[0], &first = m_records[1], &second = m_records[2];
+    std::vector<float> flying;
+    for (const SCarRecord* r : {&first, &second}) {
+        SCOPED_TRACE(r == &first ? "computer car 0" : "computer car 1");
+        EXPECT_GE(r->lapTimes.size(), 4u);
+        EXPECT_LT(r->OffRoadShare(), 0.05f);
+        flying.insert(flying.end(), r->lapTimes.begin() + std::min<std::size_t>(1, r->lapTimes.size()), r->lapTimes.end());
+    }
+    for (std::size_t lap = 0; lap < std::min(first.lapTimes.size(), second.lapTimes.size()); ++lap) {
+        const auto [quick, slow] = std::minmax(first.lapTimes[lap], second.lapTimes[lap]);
+        EXPECT_LE(slow, 1.15f * quick) << "lap " << lap + 1;
+    }
+    ASSERT_FALSE(flying.empty());
+    const auto [quickest, slowest] = std::minmax_element(flying.begin(), flying.end());
+    EXPECT_LE(*slowest, 1.15f * *quickest);
+    ASSERT_GE(player.lapTimes.size(), 4u);
+    EXPECT_LT(*std::min_element(player.lapTimes.begin() + 1, player.lapTimes.end()), *quickest);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sample, SampleRaceOnEachLevel, ::testing::Values("level1", "level2"));
+
+}  // namespace
