@@ -244,11 +244,9 @@ TEST(ProgramXvfb, ThePlayerStartsTheSampleRacesOnLevel1AndLeaves) {
     // The reset key (R), held until the car's script has put the car back (Spawn): its next
     // place lies on level1's road, the ring of two 240-unit straights and half circles of 90
     // round (sample/make_track.py), 9 either side of the centre line.
-    xvfbtest::Output(xdotool + "keydown r");
-    EXPECT_TRUE(WaitFor(std::chrono::seconds(60), [&] { return traceHolds("jeep: reset key\n"); })) << trace;
-    xvfbtest::Output(xdotool + "keyup r");
+    EXPECT_TRUE(HoldKey(xdotool, game, "r", "jeep: reset key\n")) << game.Trace();
     std::vector<std::pair<double, double>> after;
-    EXPECT_TRUE(WaitFor(std::chrono::seconds(30), [&] {
+    EXPECT_TRUE(WaitFor(REPORT_LIMIT, [&] {
         trace = game.Trace();
         const std::size_t reset = trace.find("jeep: reset key\n");
         after = reset == std::string::npos ? after : Positions(trace.substr(reset), "jeep: at ");
