@@ -78,6 +78,23 @@ bool WaitUntil(std::chrono::seconds limit, Check check) {
     return true;
 }
 
+// The first visible window whose name matches the pattern, and its geometry; "" when none showed
+// within the limit. xdotool's search walks the window tree and fails when a window goes during
+// the walk (WebKit's come and go while the page loads, the slower the busier the machine), so a
+// failed search is tried again.
+std::string FindWindow(const std::string& xdotool, const std::string& pattern, xvfbtest::SGeometry* geometry) {
+    std::string id;
+    WaitUntil(std::chrono::seconds(90), [&] {
+        id = Output(xdotool + "search --onlyvisible --name '" + pattern + "' 2>/dev/null | head -n 1");
+        while (!id.empty() && id.back() == '\n')
+            id.pop_back();
+        *geometry = id.empty() ? xvfbtest::SGeometry{}
+                               : xvfbtest::ParseGeometry(Output(xdotool + "getwindowgeometry " + id + " 2>/dev/null"));
+        return geometry->width > 0;
+    });
+    return geometry->width > 0 ? id : "";
+}
+
 bool WaitForFile(const std::string& path, std::chrono::seconds limit) {
     const auto deadline = Clock::now() + limit;
     while (!std::filesystem::exists(path)) {
@@ -149,21 +166,21 @@ TEST(LauncherDialogXvfb, OptionsShowsOverThePageAndStartInWindowedModeStartsTheG
 
     const std::string xdotool = "DISPLAY=" + server.Display() + " timeout 60 xdotool ";
     const auto start = Clock::now();
-    const std::string window = Output(xdotool + "search --sync --onlyvisible --name '^Quellrun$' | head -n 1");
-    const std::string geometry = Output(xdotool + "getwindowgeometry " + window);
-    const auto [left, top, width, height] = xvfbtest::ParseGeometry(geometry);
+    xvfbtest::SGeometry launcher;
+    ASSERT_NE(FindWindow(xdotool, "^Quellrun$", &launcher), "") << "no launcher";
+    const auto [left, top, width, height] = launcher;
     // The template's 443 x 331 dialog units, centred on the screen.
-    EXPECT_EQ(width, 665) << geometry;
-    EXPECT_EQ(height, 538) << geometry;
-    EXPECT_EQ(left, (SCREEN_WIDTH - 665) / 2) << geometry;
-    EXPECT_EQ(top, (SCREEN_HEIGHT - 538) / 2) << geometry;
+    EXPECT_EQ(width, 665);
+    EXPECT_EQ(height, 538);
+    EXPECT_EQ(left, (SCREEN_WIDTH - 665) / 2);
+    EXPECT_EQ(top, (SCREEN_HEIGHT - 538) / 2);
 
     // The page shows in the frame; WebKit takes a moment to start its processes.
     Display* display = XOpenDisplay(server.Display().c_str());
     ASSERT_NE(display, nullptr);
     const auto [frameX, frameY] = ControlCentre(IDC_WEB_VIEW_FRAME);
     bool isPageShown = false;
-    while (!isPageShown && Clock::now() - start < std::chrono::seconds(60)) {
+    while (!isPageShown && Clock::now() - start < std::chrono::seconds(90)) {
         isPageShown = IsPageColour(ScreenPixel(display, left + frameX, top + frameY));
         if (!isPageShown)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -177,9 +194,8 @@ TEST(LauncherDialogXvfb, OptionsShowsOverThePageAndStartInWindowedModeStartsTheG
     const auto [optionsX, optionsY] = ControlCentre(IDC_OPTIONS);
     Output(xdotool + "mousemove " + std::to_string(left + optionsX) + " " + std::to_string(top + optionsY) +
            " click 1");
-    const std::string options = Output(xdotool + "search --sync --onlyvisible --name '^Options$' | head -n 1");
-    const xvfbtest::SGeometry dialog = xvfbtest::ParseGeometry(Output(xdotool + "getwindowgeometry " + options));
-    ASSERT_GT(dialog.width, 0) << options;
+    xvfbtest::SGeometry dialog;
+    ASSERT_NE(FindWindow(xdotool, "^Options$", &dialog), "") << "no options dialog";
     display = XOpenDisplay(server.Display().c_str());
     ASSERT_NE(display, nullptr);
     int light = 0;
@@ -190,11 +206,11 @@ TEST(LauncherDialogXvfb, OptionsShowsOverThePageAndStartInWindowedModeStartsTheG
                 light += IsLight(ScreenPixel(display, dialog.left + dialog.width * x / 10, dialog.top + dialog.height * y / 10));
         return light >= 60;
     };
-    EXPECT_TRUE(WaitUntil(std::chrono::seconds(60), isDrawn)) << light << " of 81 points drawn";
+    EXPECT_TRUE(WaitUntil(std::chrono::seconds(90), isDrawn)) << light << " of 81 points drawn";
     const auto [cancelX, cancelY] = ControlCentre(IDCANCEL, GetOptionsTemplate());
     Output(xdotool + "mousemove " + std::to_string(dialog.left + cancelX) + " " + std::to_string(dialog.top + cancelY) +
            " click 1");
-    EXPECT_TRUE(WaitUntil(std::chrono::seconds(60), [&] {
+    EXPECT_TRUE(WaitUntil(std::chrono::seconds(90), [&] {
         return Output(xdotool + "search --onlyvisible --name '^Options$'").empty() &&
                IsPageColour(ScreenPixel(display, left + frameX, top + frameY));
     }));
@@ -203,11 +219,11 @@ TEST(LauncherDialogXvfb, OptionsShowsOverThePageAndStartInWindowedModeStartsTheG
     const auto [buttonX, buttonY] = ControlCentre(IDC_START_WINDOWED);
     Output(xdotool + "mousemove " + std::to_string(left + buttonX) + " " + std::to_string(top + buttonY) +
            " click 1");
-    EXPECT_TRUE(WaitForFile(result, std::chrono::seconds(60)));
+    EXPECT_TRUE(WaitForFile(result, std::chrono::seconds(90)));
     // The launcher's windows are gone from the screen before the game would open its own.
     EXPECT_EQ(Output(xdotool + "search --onlyvisible --name '^Quellrun$'"), "");
     std::ofstream(done) << "done";
-    EXPECT_EQ(WaitOrKill(child, std::chrono::seconds(30)), 0);
+    EXPECT_EQ(WaitOrKill(child, std::chrono::seconds(90)), 0);
     std::ifstream in(result);
     std::string line;
     std::getline(in, line);
@@ -227,5 +243,5 @@ TEST(LauncherDialogXvfb, DISABLED_RunsTheLauncher) {
     std::snprintf(number, sizeof(number), "%.2f", 3.14159);
     std::ofstream(result) << "result=" << ended << " fullScreen=" << g_fullScreen << " number=" << number << "\n";
     // Stays until the test has looked at the screen.
-    WaitForFile(done, std::chrono::seconds(30));
+    WaitForFile(done, std::chrono::seconds(90));
 }

@@ -16,6 +16,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <utility>
@@ -61,9 +63,12 @@ float Travelled(const std::vector<D3DXVECTOR3>& path) {
     return std::sqrt(d.x * d.x + d.y * d.y);
 }
 
-// The player, one step a frame. Each phase ends on what the game shows (the level, the car
-// unlocked) or after some seconds of the game's clock, never after a count of frames; the whole
-// run is bounded by wall time, after which it ends the game and says so.
+// The player, one step a frame. Each phase ends on what the game shows or reports (the level,
+// the car unlocked, the scripts' trace) or after some seconds of the game's clock, never after a
+// count of frames; a key is held until the trace shows the game took it, and let go until the
+// trace shows the release where the same key is pressed again (the game reads the keys once a
+// frame, and a frame may be slow). The whole run is bounded by wall time, after which it ends the
+// game and says so.
 class CPlayer : public CPTask {
 public:
     enum EPhase { MENU, STARTING, CINEMA, ACCELERATE, FIRE, WATCH, LEAVE };
@@ -71,11 +76,10 @@ public:
     // RACE plays the race through; DEMO only watches (in the demo mode nobody drives the
     // player's car); CLOSE closes the window two seconds into the throttle.
     enum EPlan { RACE, DEMO, CLOSE };
-    explicit CPlayer(EPlan plan) : m_plan(plan) {}
+    CPlayer(EPlan plan, std::string tracePath) : m_plan(plan), m_tracePath(std::move(tracePath)) {}
 
     void Update() override {
-        ++m_frames;
-        if (Clock::now() - m_started > std::chrono::seconds(240)) {
+        if (Clock::now() - m_started > std::chrono::seconds(300)) {
             m_isTimedOut = true;
             g_taskKernel->KillAllTasks();
             return;
@@ -84,12 +88,10 @@ public:
         const double now = g_totalTime;
         switch (m_phase) {
         case MENU:
-            // A few frames of the menu, then Enter, held over several polls.
-            if (m_frames == 5)
-                PushKey(SDL_SCANCODE_RETURN, true);
-            if (m_frames == 8) {
-                PushKey(SDL_SCANCODE_RETURN, false);
-                m_phase = STARTING;
+            // Enter on the menu starts the career's first race.
+            if (m_isMenuShown || (m_isMenuShown = TraceHolds("main: screen menu\n"))) {
+                if (Hold(SDL_SCANCODE_RETURN, "main: start race level1\n", "main: got standart_action enter,0\n"))
+                    m_phase = STARTING;
             }
             break;
         case STARTING:
@@ -97,10 +99,8 @@ public:
                 Next(m_plan == DEMO ? WATCH : CINEMA);
             break;
         case CINEMA:
-            if (CPLevel* level = CPLevel::GetInstance(); level && level->GetPlayerCar() && !level->GetPlayerCar()->IsLocked()) {
-                PushKey(SDL_SCANCODE_UP, true);
+            if (CPLevel* level = CPLevel::GetInstance(); level && level->GetPlayerCar() && !level->GetPlayerCar()->IsLocked())
                 Next(ACCELERATE);
-            }
             break;
         case ACCELERATE:
             if (m_plan == CLOSE && now - m_since >= 2.0) {
@@ -108,43 +108,46 @@ public:
                 quit.type = SDL_QUIT;
                 SDL_PushEvent(&quit);
             }
-            // Five seconds, and on until the car and the computer cars (which start with it, at
-            // "GO!") are well down the straight: on a busy machine frames come slowly, and the
-            // physics takes at most a capped step a frame.
-            if (now - m_since >= 5.0 && ((Travelled(m_player) > 25.0f && AreComputersAway()) || now - m_since >= 60.0)) {
-                PushKey(SDL_SCANCODE_UP, false);
-                PushKey(SDL_SCANCODE_LCTRL, true);
+            // Held until the car, and the computer cars ahead, are well down the straight: on a
+            // busy machine frames come slowly, and the physics takes at most a capped step a
+            // frame, so the game's clock says little about how far they went.
+            if (HoldUntil(SDL_SCANCODE_UP, "jeep: got key_action accelerate,1\n",
+                          m_plan != CLOSE && Travelled(m_player) > 25.0f && HaveComputersDrivenOff(), ""))
                 Next(FIRE);
-            }
             break;
         case FIRE:
-            // Half way through, the next weapon (E, taken as it is let go).
-            if (now - m_since >= 0.4 && m_weaponKey == 0) {
-                PushKey(SDL_SCANCODE_E, true);
-                m_weaponKey = 1;
-            } else if (now - m_since >= 0.5 && m_weaponKey == 1) {
-                PushKey(SDL_SCANCODE_E, false);
-                m_weaponKey = 2;
-            }
-            if (now - m_since >= 1.0 && m_weaponKey == 2) {
+            // Fire held down while the machine gun shoots, the next weapon is chosen (E, taken as
+            // it is let go) and the rocket launcher shoots; then let go.
+            if (m_fireStep == 0) {
+                m_mark = TraceSize();
+                PushKey(SDL_SCANCODE_LCTRL, true);
+                m_fireStep = 1;
+            } else if (m_fireStep == 1 && TraceHolds("jeep: shot trasser11 ")) {
+                m_fireStep = 2;
+            } else if (m_fireStep == 2 && Hold(SDL_SCANCODE_E, "jeep: got key_action next_weapon,1\n", "jeep: weapon rlauncher\n")) {
+                m_fireStep = 3;
+            } else if (m_fireStep == 3 && TraceHolds("jeep: shot rocket1 ")) {
+                m_mark = TraceSize();
                 PushKey(SDL_SCANCODE_LCTRL, false);
+                m_fireStep = 4;
+            } else if (m_fireStep == 4 && TraceHolds("jeep: got key_action fire,0\n")) {
                 Next(LEAVE);
             }
             break;
         case WATCH:
             // Some seconds of the demo, and on until a cut has changed the camera (a cut may
-            // draw the mode the camera had).
-            if (now - m_since >= 8.0 && std::set<std::pair<int, int>>(m_cameras.begin(), m_cameras.end()).size() >= 2)
+            // draw the mode the camera had) and the computer cars are well down the straight.
+            if (now - m_since >= 8.0 && std::set<std::pair<int, int>>(m_cameras.begin(), m_cameras.end()).size() >= 2 &&
+                HaveComputersDrivenOff())
                 Next(LEAVE);
             break;
         case LEAVE:
-            // Escape leaves the race for the menu and Escape again the menu and the game: pressed
-            // and released in turn every half second until the main script has ended the game.
-            if (now - m_since >= 0.5) {
-                m_isEscapeDown = !m_isEscapeDown;
-                PushKey(SDL_SCANCODE_ESCAPE, m_isEscapeDown);
-                m_since = now;
-            }
+            // Escape leaves the race for the menu, and once the game has seen it let go, Escape
+            // again the menu and the game.
+            if (!m_hasLeftRace)
+                m_hasLeftRace = Hold(SDL_SCANCODE_ESCAPE, "main: end race level1 left\n", "main: got standart_action escape,0\n");
+            else
+                Hold(SDL_SCANCODE_ESCAPE, "main: quit\n", "");
             break;
         }
     }
@@ -157,12 +160,6 @@ public:
     // Positions of the player's car and of each computer car, one a frame of the race.
     const std::vector<D3DXVECTOR3>& Player() const { return m_player; }
     const std::vector<std::vector<D3DXVECTOR3>>& Computers() const { return m_computers; }
-    bool AreComputersAway() const {
-        for (const std::vector<D3DXVECTOR3>& path : m_computers)
-            if (Travelled(path) <= 25.0f)
-                return false;
-        return true;
-    }
     // The camera's (mode, orbit mode) pairs in the order they came, each change once.
     const std::vector<std::pair<int, int>>& Cameras() const { return m_cameras; }
     int ComputerCount() const { return m_computerCount; }
@@ -172,6 +169,56 @@ private:
     void Next(EPhase phase) {
         m_phase = phase;
         m_since = g_totalTime;
+    }
+
+    // Whether the level's two computer cars are further than the checks ask from where they
+    // started (the demo mode lists the player's car after them).
+    bool HaveComputersDrivenOff() const {
+        if (m_computers.size() < 2)
+            return false;
+        return Travelled(m_computers[0]) > 25.0f && Travelled(m_computers[1]) > 25.0f;
+    }
+
+    // The trace file's size as last read.
+    std::size_t TraceSize() {
+        TraceHolds("");
+        return m_traceSize;
+    }
+    // Whether the trace written since the mark holds the text.
+    bool TraceHolds(const std::string& text) {
+        std::ifstream in(m_tracePath, std::ios::binary);
+        in.seekg(static_cast<std::streamoff>(m_mark));
+        const std::string since((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        m_traceSize = m_mark + since.size();
+        return since.find(text) != std::string::npos;
+    }
+    // Called once a frame: holds the key down until the trace since it went down shows `pressed`
+    // and `isDone` holds, lets it go, and waits until the trace since then shows `released` (""
+    // for none); true once all that happened, when the next hold may begin.
+    bool HoldUntil(SDL_Scancode key, const std::string& pressed, bool isDone, const std::string& released) {
+        switch (m_hold) {
+        case HOLD_NONE:
+            m_mark = TraceSize();
+            PushKey(key, true);
+            m_hold = HOLD_DOWN;
+            return false;
+        case HOLD_DOWN:
+            if (!TraceHolds(pressed) || !isDone)
+                return false;
+            m_mark = m_traceSize;
+            PushKey(key, false);
+            m_hold = HOLD_UP;
+            [[fallthrough]];
+        case HOLD_UP:
+            if (!released.empty() && !TraceHolds(released))
+                return false;
+            m_hold = HOLD_NONE;
+            return true;
+        }
+        return false;
+    }
+    bool Hold(SDL_Scancode key, const std::string& pressed, const std::string& released) {
+        return HoldUntil(key, pressed, true, released);
     }
     void Watch() {
         CPLevel* level = CPLevel::GetInstance();
@@ -193,12 +240,16 @@ private:
 
     Clock::time_point m_started = Clock::now();
     EPhase m_phase = MENU;
-    int m_frames = 0;
     double m_since = 0.0;
     bool m_isTimedOut = false;
-    bool m_isEscapeDown = false;
-    int m_weaponKey = 0;   // E: 0 not yet pressed, 1 down, 2 let go
     EPlan m_plan;
+    std::string m_tracePath;
+    std::size_t m_mark = 0;        // where in the trace the reports looked for begin
+    std::size_t m_traceSize = 0;   // the trace's size as last read
+    enum { HOLD_NONE, HOLD_DOWN, HOLD_UP } m_hold = HOLD_NONE;
+    bool m_isMenuShown = false;
+    int m_fireStep = 0;   // 0 fire not yet pressed, 1 held, 2 machine gun shot, 3 next weapon, 4 let go
+    bool m_hasLeftRace = false;
     int m_computerCount = 0;
     std::size_t m_mostShots = 0;
     std::vector<D3DXVECTOR3> m_player;
@@ -233,7 +284,7 @@ protected:
         SPApplicationSeams seams;
         seams.beforeMainLoop = [this, plan] {
             m_window = reinterpret_cast<HWND>(g_taskKernel->GetMainWindow());
-            m_player = new CPlayer(plan);
+            m_player = new CPlayer(plan, m_root.Host("trace.txt"));
             g_taskKernel->AddTask(m_player);
         };
         CDialogRecorder launcher;
@@ -281,8 +332,7 @@ TEST_F(PApplicationRaceTest, TheSampleRaceIsPlayedFromTheMenuToTheEnd) {
     Play(CPlayer::RACE);
     ExpectARace(2);
     // The player's car: held through the start cinema and the countdown, let go at "GO!",
-    // driven by five seconds of throttle well down the straight, firing one weapon and then the
-    // next.
+    // driven by the throttle well down the straight, firing one weapon and then the next.
     EXPECT_GT(Travelled(m_player->Player()), 20.0f);
     EXPECT_GT(m_player->MostShotsInFlight(), 0u);
     // The set-up's first weapon is the machine gun, its second the rocket launcher.

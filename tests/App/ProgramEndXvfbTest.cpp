@@ -19,7 +19,7 @@ namespace {
 
 using namespace programtest;
 
-constexpr auto LIMIT = std::chrono::seconds(60);
+constexpr auto LIMIT = REPORT_LIMIT;
 // The links file's exit address names the sample's own page, which the opener opens as a file.
 constexpr const char* EXIT_PAGE = "Data/Launcher/thanks.html";
 

@@ -1,9 +1,9 @@
 #pragma once
 // What the whole-program tests share: the game program started on a copy of the sample's data
 // folder, on an X server of its own (Xvfb) whose screen is read from the framebuffer file it
-// keeps, driven with xdotool as a player would; under a locale with a decimal comma, without
-// sound (OpenAL's null output) and with a stand-in for xdg-open that records what the game
-// opens.
+// keeps, driven with xdotool as a player would (keys held until the game reports them, see
+// HoldInputUntil); under a locale with a decimal comma, without sound (OpenAL's null output) and
+// with a stand-in for xdg-open that records what the game opens.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -235,6 +235,85 @@ private:
     pid_t m_pid = 0;
 };
 
+// Driving the game with keys. The game reads the keyboard once a frame, and a frame may take
+// 200 ms or more on a busy machine, so nothing here waits a fixed time: a key is held down until
+// the game has reported the press (its scripts' trace), let go, and, where something reports the
+// release, waited on until the game has seen that too. The contract for the reports:
+// - `pressed` (or the check) is looked for in the trace written after the key went down, so a
+//   report left by an earlier press does not count;
+// - `released` is looked for in the trace written after the key was let go. Wait for it before
+//   the same key goes down again: a key let go and pressed anew between two of the game's reads
+//   stays down for the game, and the second press is lost. A press of another key needs no such
+//   wait: the read that sees the later press sees the earlier release with it;
+// - a report that does not come within the limit fails the hold; the key is let go in any case;
+// - a press that nothing reports is held until its effect shows (the check may read the screen);
+//   a key let go at once is still seen down by one read, but only a report shows it was.
+// Limits are generous: a report comes within a few frames, but a frame may take seconds while a
+// level loads on a loaded machine.
+constexpr auto REPORT_LIMIT = std::chrono::seconds(90);
+
+// Holds an input down ("xdotool <down>", such as "keydown Up" or "mousedown 1") until the check
+// holds for the trace written since it went down, then lets it go ("xdotool <up>") and waits for
+// `released` ("" for none) as above; whether every report came.
+template <class Check>
+bool HoldInputUntil(const std::string& xdotool, const CGame& game, const std::string& down, const std::string& up,
+                    Check isDone, const std::string& released = "", std::chrono::milliseconds limit = REPORT_LIMIT) {
+    std::size_t mark = game.Trace().size();
+    xvfbtest::Output(xdotool + down);
+    const bool isPressed = WaitFor(limit, [&] {
+        const std::string trace = game.Trace();
+        if (trace.size() < mark || !isDone(trace.substr(mark)))
+            return false;
+        mark = trace.size();
+        return true;
+    });
+    xvfbtest::Output(xdotool + up);
+    if (!isPressed || released.empty())
+        return isPressed;
+    return WaitFor(limit, [&] { return game.Trace().find(released, mark) != std::string::npos; });
+}
+
+// A key ("xdotool keydown" names it) held until the check holds, as HoldInputUntil.
+template <class Check>
+bool HoldKeyUntil(const std::string& xdotool, const CGame& game, const std::string& key, Check isDone,
+                  const std::string& released = "", std::chrono::milliseconds limit = REPORT_LIMIT) {
+    return HoldInputUntil(xdotool, game, "keydown " + key, "keyup " + key, isDone, released, limit);
+}
+
+// A key held until the trace shows `pressed` (whole lines, "\n" included, are the surest), as
+// HoldInputUntil.
+inline bool HoldKey(const std::string& xdotool, const CGame& game, const std::string& key, const std::string& pressed,
+                    const std::string& released = "", std::chrono::milliseconds limit = REPORT_LIMIT) {
+    return HoldKeyUntil(
+        xdotool, game, key, [&](const std::string& since) { return since.find(pressed) != std::string::npos; },
+        released, limit);
+}
+
+// Moves the game's own cursor to (x, y) of its window. The game takes the mouse's moves relative
+// and adds up those of a frame, so the cursor is first put into the window's corner by a long
+// move up and left, and the move onto the point waits until the game has reported the cursor
+// there (interface scripts trace "got mouse_move 0.00,0.00"): both moves seen in one frame would
+// leave it in the corner. Whether the corner was reported within the limit; the caller waits
+// for what the point shows (such as "got mouse_button_over <name>").
+inline bool MoveGameCursor(const std::string& xdotool, const CGame& game, int x, int y,
+                           std::chrono::milliseconds limit = REPORT_LIMIT) {
+    const std::string corner = "got mouse_move 0.00,0.00\n";
+    std::string trace = game.Trace();
+    const std::size_t last = trace.rfind("got mouse_move ");
+    // A cursor already in the corner does not move, and nothing would report it.
+    if (last == std::string::npos || trace.compare(last, corner.size(), corner) != 0) {
+        const std::size_t mark = trace.size();
+        xvfbtest::Output(xdotool + "mousemove_relative -- -3000 -3000");
+        if (!WaitFor(limit, [&] {
+                trace = game.Trace();
+                return trace.size() >= mark && trace.find(corner, mark) != std::string::npos;
+            }))
+            return false;
+    }
+    xvfbtest::Output(xdotool + "mousemove_relative " + std::to_string(x) + " " + std::to_string(y));
+    return true;
+}
+
 // A screen's panel as the sample draws it (sample/make_textures.py): its colour as 0xRRGGBB and
 // its size in the 1024 x 768 window.
 struct SPanel {
@@ -249,7 +328,7 @@ constexpr std::uint32_t LAUNCHER_PAGE_COLOUR = 0x183050;
 // focus), -1 when it did not.
 inline double StartWindowed(const std::string& xdotool, const CFrameBuffer& screenIn, const SPanel& panel,
                             xvfbtest::SGeometry* window, std::string* windowId = nullptr) {
-    constexpr auto limit = std::chrono::seconds(60);
+    constexpr auto limit = REPORT_LIMIT;
     CFrameBuffer screen = screenIn;
     xvfbtest::SGeometry dialog;
     if (FindWindow(xdotool, 665, limit, &dialog).empty())

@@ -26,7 +26,6 @@
 #include <set>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -129,7 +128,7 @@ TEST(ProgramXvfb, ThePlayerStartsTheSampleRacesOnLevel1AndLeaves) {
     // The server takes clients before the game is started (a display that cannot be opened
     // ends the launcher at once).
     const std::string xdotool = "DISPLAY=" + server.Display() + " timeout 60 xdotool ";
-    ASSERT_TRUE(WaitFor(std::chrono::seconds(60), [&] {
+    ASSERT_TRUE(WaitFor(REPORT_LIMIT, [&] {
         return !xvfbtest::Output(xdotool + "getdisplaygeometry 2>/dev/null").empty();
     })) << "display " << server.Display() << " does not answer";
 
@@ -141,9 +140,9 @@ TEST(ProgramXvfb, ThePlayerStartsTheSampleRacesOnLevel1AndLeaves) {
 
     // The launcher, with the sample's page in its web view.
     xvfbtest::SGeometry dialog;
-    ASSERT_NE(FindWindow(xdotool, 665, std::chrono::seconds(60), &dialog), "") << "no launcher\n" << report();
+    ASSERT_NE(FindWindow(xdotool, 665, REPORT_LIMIT, &dialog), "") << "no launcher\n" << report();
     const auto [frameX, frameY] = xvfbtest::ControlCentre(IDC_WEB_VIEW_FRAME);
-    EXPECT_TRUE(WaitFor(std::chrono::seconds(60), [&] {
+    EXPECT_TRUE(WaitFor(REPORT_LIMIT, [&] {
         return screen.Read() && IsNear(screen.Pixel(dialog.left + frameX, dialog.top + frameY), LAUNCHER_PAGE);
     })) << "the launcher's page did not show\n" << report();
 
@@ -153,7 +152,7 @@ TEST(ProgramXvfb, ThePlayerStartsTheSampleRacesOnLevel1AndLeaves) {
     xvfbtest::Output(xdotool + "mousemove " + std::to_string(dialog.left + buttonX) + " " +
                      std::to_string(dialog.top + buttonY) + " click 1");
     xvfbtest::SGeometry panel;
-    ASSERT_TRUE(WaitFor(std::chrono::seconds(60), [&] {
+    ASSERT_TRUE(WaitFor(REPORT_LIMIT, [&] {
         if (!screen.Read())
             return false;
         panel = screen.FindColour(PANEL);
@@ -166,28 +165,24 @@ TEST(ProgramXvfb, ThePlayerStartsTheSampleRacesOnLevel1AndLeaves) {
     const int centreX = panel.left + PANEL_WIDTH / 2;
     const int centreY = panel.top + 8;   // above the title's text
 
-    // Enter, held until the picture changes (input is polled once a frame), starts a career
-    // (under the name the menu takes for an empty name box) with its race on level1: the menu
-    // goes, and the main script says so in its trace.
+    // Enter starts a career (under the name the menu takes for an empty name box) with its race
+    // on level1: the main script says so in its trace, and the menu goes.
     xvfbtest::SGeometry mainWindow;
-    const std::string window = FindWindow(xdotool, 1024, std::chrono::seconds(60), &mainWindow);
+    const std::string window = FindWindow(xdotool, 1024, REPORT_LIMIT, &mainWindow);
     EXPECT_EQ(mainWindow.left, originX);
     EXPECT_EQ(mainWindow.top, originY);
     xvfbtest::Output(xdotool + "windowfocus " + window);
-    xvfbtest::Output(xdotool + "keydown Return");
+    std::string trace;
+    EXPECT_TRUE(HoldKey(xdotool, game, "Return",
+                        "main: got standart_action enter,1\nmain: new career PLAYER car jeep\nmain: start race level1\n",
+                        "main: got standart_action enter,0\n"))
+        << game.Trace() << report();
     std::uint32_t raceFrame = 0;
-    EXPECT_TRUE(WaitFor(std::chrono::seconds(60), [&] {
+    EXPECT_TRUE(WaitFor(REPORT_LIMIT, [&] {
         raceFrame = screen.Read() ? screen.Pixel(centreX, centreY) : PANEL;
         return !IsNear(raceFrame, PANEL, 40);
     })) << report();
-    xvfbtest::Output(xdotool + "keyup Return");
     EXPECT_EQ(screen.FindColour(PANEL).width, 0) << std::hex << raceFrame;
-    std::string trace;
-    EXPECT_TRUE(WaitFor(std::chrono::seconds(60), [&] {
-        trace = game.Trace();
-        return trace.find("main: got standart_action enter,1\nmain: new career PLAYER car jeep\nmain: start race "
-                          "level1\n") != std::string::npos;
-    })) << trace;
 
     // The race. The start cinema, then the countdown, hold every car until "GO!"; meanwhile the
     // computer cars stand just ahead on the grid, the red and the green one.
@@ -195,37 +190,38 @@ TEST(ProgramXvfb, ThePlayerStartsTheSampleRacesOnLevel1AndLeaves) {
         trace = game.Trace();
         return trace.find(text) != std::string::npos;
     };
-    ASSERT_TRUE(WaitFor(std::chrono::seconds(90), [&] { return traceHolds("main: count 3\n"); }))
+    ASSERT_TRUE(WaitFor(REPORT_LIMIT, [&] { return traceHolds("main: count 3\n"); }))
         << trace << report();
     // The chase camera's first pictures (the cinema's last one may still be on the screen).
     SColourCount grid;
-    EXPECT_TRUE(WaitFor(std::chrono::seconds(30), [&] {
+    EXPECT_TRUE(WaitFor(REPORT_LIMIT, [&] {
         grid = screen.Read() ? CountCarColours(screen, originX + 400, originY + 380, 224, 140) : SColourCount();
         return grid.red >= 40 && grid.green >= 40;
     })) << grid.red << " red and " << grid.green << " green pixels";
-    ASSERT_TRUE(WaitFor(std::chrono::seconds(60), [&] { return traceHolds("main: count go\n"); })) << trace;
+    ASSERT_TRUE(WaitFor(REPORT_LIMIT, [&] { return traceHolds("main: count go\n"); })) << trace;
 
-    // Accelerate, held five seconds and on until the car has left the start gate behind (on a
-    // loaded machine the frames come slower); then fire, held one second.
-    xvfbtest::Output(xdotool + "keydown Up");
-    std::this_thread::sleep_for(std::chrono::seconds(5));
-    EXPECT_TRUE(WaitFor(std::chrono::seconds(60), [&] {
-        const auto player = Positions(game.Trace(), "game_interface: player ");
-        return !player.empty() && player.back().first > 30.0;
-    })) << trace;
-    xvfbtest::Output(xdotool + "keyup Up");
+    // Accelerate, held until the car has left the start gate behind; then fire, held until the
+    // car has shot.
+    EXPECT_TRUE(HoldKeyUntil(
+        xdotool, game, "Up",
+        [](const std::string& since) {
+            const auto player = Positions(since, "game_interface: player ");
+            return since.find("jeep: got key_action accelerate,1\n") != std::string::npos && !player.empty() &&
+                   player.back().first > 30.0;
+        },
+        "jeep: got key_action accelerate,0\n"))
+        << game.Trace();
     ASSERT_TRUE(screen.Read());
     const CFrameBuffer driven = screen;
-    xvfbtest::Output(xdotool + "keydown Control_L");
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    xvfbtest::Output(xdotool + "keyup Control_L");
-    EXPECT_TRUE(WaitFor(std::chrono::seconds(30), [&] { return traceHolds("jeep: shot trasser11 "); })) << trace;
+    EXPECT_TRUE(HoldKey(xdotool, game, "Control_L", "jeep: shot trasser11 ", "jeep: got key_action fire,0\n"))
+        << game.Trace();
+    trace = game.Trace();
 
     // What the player sees: the display's texts (time, lap, life) in their places, the time
     // counting down; the sky's gradient from the blue zenith to its pale horizon above the
     // land; the yellow car ahead of the camera.
     const auto timeText = [&](const CFrameBuffer& frame) { return WhitePixels(frame, originX + 830, originY + 35, 100, 35); };
-    EXPECT_TRUE(WaitFor(std::chrono::seconds(30), [&] { return screen.Read() && timeText(screen) != timeText(driven); }));
+    EXPECT_TRUE(WaitFor(REPORT_LIMIT, [&] { return screen.Read() && timeText(screen) != timeText(driven); }));
     const CFrameBuffer* frames[] = {&driven, &screen};
     for (const CFrameBuffer* frame : frames) {
         EXPECT_GE(timeText(*frame).size(), 50u) << "time";
@@ -249,11 +245,9 @@ TEST(ProgramXvfb, ThePlayerStartsTheSampleRacesOnLevel1AndLeaves) {
     // The reset key (R), held until the car's script has put the car back (Spawn): its next
     // place lies on level1's road, the ring of two 240-unit straights and half circles of 90
     // round (sample/make_track.py), 9 either side of the centre line.
-    xvfbtest::Output(xdotool + "keydown r");
-    EXPECT_TRUE(WaitFor(std::chrono::seconds(60), [&] { return traceHolds("jeep: reset key\n"); })) << trace;
-    xvfbtest::Output(xdotool + "keyup r");
+    EXPECT_TRUE(HoldKey(xdotool, game, "r", "jeep: reset key\n")) << game.Trace();
     std::vector<std::pair<double, double>> after;
-    EXPECT_TRUE(WaitFor(std::chrono::seconds(30), [&] {
+    EXPECT_TRUE(WaitFor(REPORT_LIMIT, [&] {
         trace = game.Trace();
         const std::size_t reset = trace.find("jeep: reset key\n");
         after = reset == std::string::npos ? after : Positions(trace.substr(reset), "jeep: at ");
@@ -285,21 +279,15 @@ TEST(ProgramXvfb, ThePlayerStartsTheSampleRacesOnLevel1AndLeaves) {
     const std::string log = game.Log();
     EXPECT_EQ(log.find(": ["), std::string::npos) << log;
 
-    // Escape leaves the race for the menu, held until the main script says so (a loaded machine
-    // may take longer over a frame than a quick tap lasts).
-    xvfbtest::Output(xdotool + "keydown Escape");
-    EXPECT_TRUE(WaitFor(std::chrono::seconds(60), [&] {
-        trace = game.Trace();
-        return trace.find("main: end race level1 left\n") != std::string::npos;
-    })) << trace;
-    xvfbtest::Output(xdotool + "keyup Escape");
-    // Escape again, held until the game has gone, leaves the menu and ends the game, which exits
-    // with 0.
+    // Escape leaves the race for the menu; it is let go, and the release seen, before it is
+    // pressed again.
+    EXPECT_TRUE(HoldKey(xdotool, game, "Escape", "main: end race level1 left\n", "main: got standart_action escape,0\n"))
+        << game.Trace();
+    // Escape again leaves the menu and ends the game, which exits with 0.
     const auto escaped = Clock::now();
-    xvfbtest::Output(xdotool + "keydown Escape");
-    const int exitCode = game.Wait(std::chrono::seconds(60));
+    EXPECT_TRUE(HoldKey(xdotool, game, "Escape", "main: quit\n")) << game.Trace();
+    const int exitCode = game.Wait(REPORT_LIMIT);
     const double escapeToEnd = Seconds(Clock::now() - escaped);
-    xvfbtest::Output(xdotool + "keyup Escape");
     EXPECT_EQ(exitCode, 0) << report();
     // Everything was taken down before the exit: the audio output was closed.
     EXPECT_EQ(game.Output().find("AL lib: (EE)"), std::string::npos) << game.Output();
@@ -309,13 +297,13 @@ TEST(ProgramXvfb, ThePlayerStartsTheSampleRacesOnLevel1AndLeaves) {
     EXPECT_EQ(ReadFile(run + "/Actions.cfg"), ReadFile(SAMPLE + "/Actions.cfg"));
     // The exit page went to the desktop's opener (which runs on after the game) as a file of the
     // run folder.
-    EXPECT_TRUE(WaitFor(std::chrono::seconds(30), [&] { return ReadFile(opened) == std::string(EXIT_PAGE) + "\n"; }))
+    EXPECT_TRUE(WaitFor(REPORT_LIMIT, [&] { return ReadFile(opened) == std::string(EXIT_PAGE) + "\n"; }))
         << ReadFile(opened);
     EXPECT_TRUE(std::filesystem::is_regular_file(run + "/" + EXIT_PAGE));
     // Nothing the game started is left; WebKit's network process ends within a second or so
     // on a quiet machine.
     std::vector<pid_t> left;
-    EXPECT_TRUE(WaitFor(std::chrono::seconds(30), [&] { return (left = TaggedProcesses(tag)).empty(); }))
+    EXPECT_TRUE(WaitFor(REPORT_LIMIT, [&] { return (left = TaggedProcesses(tag)).empty(); }))
         << left.size() << " processes left";
     for (pid_t pid : left)
         kill(pid, SIGKILL);

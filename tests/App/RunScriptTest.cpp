@@ -81,10 +81,10 @@ TEST(RunScript, KeepsTheRunFoldersFilesAndRestoresEmptyKeyBindings) {
         EXPECT_EQ(temp.Read(run + "/config.cfg"), ownConfig);
         EXPECT_TRUE(std::filesystem::is_regular_file(temp.Host(run + "/Data/game1.dat")));   // the sample's pack
         // The launcher's Exit still ends on the sample's page, opened as a file of the folder. The
-        // opener runs on its own after the game has gone: on a busy machine it writes later.
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (temp.Read(run + ".opened").empty() && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        // game does not wait for the opener, which may write its record after the game ended.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+        while (temp.Read(run + ".opened").empty() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
         EXPECT_EQ(temp.Read(run + ".opened"), "Data/Launcher/thanks.html\n");
     }
 }

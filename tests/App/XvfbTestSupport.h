@@ -119,7 +119,7 @@ public:
         // Xvfb writes its display number once it accepts clients.
         std::string number;
         pollfd ready{fds[0], POLLIN, 0};
-        while (poll(&ready, 1, 20000) > 0) {
+        while (poll(&ready, 1, 60000) > 0) {
             char c = 0;
             if (read(fds[0], &c, 1) != 1 || c == '\n')
                 break;

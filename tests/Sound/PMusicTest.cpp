@@ -171,7 +171,13 @@ TEST(PMusicOutput, LoadingAnotherTrackStopsThePlayingOneAtOnce) {
         audio.SetMusicVolume(1.0f);
         ASSERT_EQ(music->Load("long.wav", true), S_OK);
         auto start = std::chrono::steady_clock::now();
-        RunMusicFrames(*music, 150);
+        // Frames until the output has sounded the track for a moment (read from the file as it is
+        // written): the output mixes in real time, and on a loaded machine it falls behind the
+        // frames, so a fixed time of frames may leave it barely begun.
+        const auto deadline = start + std::chrono::seconds(10);
+        do
+            RunMusicFrames(*music, 50);
+        while (SoundingSeconds() < 0.1 && std::chrono::steady_clock::now() < deadline);
         EXPECT_TRUE(FAILED(music->Load("nothere.ogg", true)));
         playedSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         RunMusicFrames(*music, 600);

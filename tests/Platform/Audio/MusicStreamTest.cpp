@@ -94,14 +94,11 @@ TEST_F(MusicStreamTest, StreamsToTheEndThroughAGapInUpdates) {
     // One second at 96 kHz: more than the queue holds, so the end needs refills.
     const std::string path = m_dir.Write("long.wav", audiotest::Wav(1, 96000, 16, audiotest::Sine16(96000, 1, 96000)));
     ASSERT_EQ(m_stream->RenderFile(path), S_OK);
-    auto start = std::chrono::steady_clock::now();
     ASSERT_EQ(m_stream->Run(), S_OK);
     m_stream->Update();
     // A frame that takes longer than the queued audio: the output runs dry and must resume.
     audiotest::SleepMs(800);
     EXPECT_EQ(PumpUntilComplete(5000), 1);
-    double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_GT(elapsed, 0.95);   // played in real time, nothing skipped
 
     double position = 0.0;
     m_stream->GetPosition(&position);
@@ -111,6 +108,12 @@ TEST_F(MusicStreamTest, StreamsToTheEndThroughAGapInUpdates) {
     EXPECT_EQ(state, MusicState::RUNNING);   // until stopped, as the graph did
     // The end is posted once.
     EXPECT_EQ(PumpUntilComplete(100), 0);
+    // Nothing was skipped: the whole second reached the output, read once it is closed. (Not
+    // the wall time to the end: an output mixing into a file catches up in bursts after a
+    // loaded machine held it back, and so may finish the track in less than its length.)
+    m_stream.reset();
+    m_device.reset();
+    EXPECT_GT(audiotest::SoundingSeconds(), 0.95);
 }
 
 TEST_F(MusicStreamTest, StopKeepsThePositionAndRunGoesOn) {
