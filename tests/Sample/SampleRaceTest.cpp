@@ -16,6 +16,7 @@
 #include "Level/Data/PLine.h"
 #include "Level/Data/PSpline.h"
 #include "Level/Race/PCinemaCamera.h"
+#include "Platform/Physics/PhysBody.h"
 #include "Sample/SampleTestSupport.h"
 #include "Script/Functions/PEngineScriptFunctions.h"
 #include "Script/Host/PScriptFunctions.h"
@@ -291,6 +292,46 @@ TEST_F(SampleRace, ThePlayersCarIsPutBackByTheResetKeyAndAfterLyingAFewSeconds) 
         EXPECT_GT(up(), 0.9f);
         EXPECT_LT(distanceFromRoad(), ROAD);
     }
+}
+
+// A computer car held fast beside the road (as if wedged against something) cannot drive out by
+// itself: the level's stuck rule (a car that moved less than a unit between two of its checks,
+// 2 s apart) puts it back on the road, and its driver takes it on along the track.
+TEST_F(SampleRace, AStuckComputerCarIsPutBackOnTheTrackAndDrivesOn) {
+    StartRace("level1");
+    // Under way along the lower straight.
+    for (int i = 0; i < 120; ++i)
+        Frame();
+    ASSERT_EQ(m_cars.size(), 3u);
+    CPPlayerCar& car = *m_cars[1];
+    const auto distanceFromRoad = [&] {
+        CPLine* node = m_level->GetCPathSpline()->GetFirstNode();
+        float side = 40.0f;
+        m_level->GetCPathSpline()->GetClosestPoint(car.GetPosition(), side, 0, node);
+        return std::fabs(side);
+    };
+
+    // On the grass inside the oval, held there until the game moves it.
+    const D3DXVECTOR3 held = car.GetPosition() + D3DXVECTOR3(0.0f, 20.0f, 0.5f);
+    float stuck = 0.0f;
+    for (; stuck < 8.0f; stuck += FRAME) {
+        car.SetPosition(held);
+        car.GetPhysicData()->GetRigidBody()->SetVelocity(D3DXVECTOR3(0.0f, 0.0f, 0.0f));
+        Frame();
+        if (distanceFromRoad() < ROAD)
+            break;
+    }
+    // The first check after the car was moved sees it far from where the last one left it.
+    EXPECT_GT(stuck, 1.9f) << "put back by the stuck rule, not at once";
+    EXPECT_LT(stuck, 4.2f);
+
+    const D3DXVECTOR3 putBack = car.GetPosition();
+    for (int i = 0; i < 300; ++i)
+        Frame();
+    const D3DXVECTOR3 driven = car.GetPosition() - putBack;
+    EXPECT_GT(D3DXVec3Length(&driven), 40.0f);
+    EXPECT_LT(distanceFromRoad(), ROAD);
+    EXPECT_GT(car.GetWorldMatrix()._33, 0.9f);
 }
 
 class SampleRaceOnEachLevel : public SampleRace, public ::testing::WithParamInterface<const char*> {};
