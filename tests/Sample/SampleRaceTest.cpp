@@ -9,10 +9,15 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
+#include "Interface/PInterface.h"
 #include "Level/Data/PLine.h"
 #include "Level/Data/PSpline.h"
 #include "Level/Race/PCinemaCamera.h"
@@ -332,6 +337,41 @@ TEST_F(SampleRace, AStuckComputerCarIsPutBackOnTheTrackAndDrivesOn) {
     EXPECT_GT(D3DXVec3Length(&driven), 40.0f);
     EXPECT_LT(distanceFromRoad(), ROAD);
     EXPECT_GT(car.GetWorldMatrix()._33, 0.9f);
+}
+
+// The in-race display's script starts each race clean: the last race's final place and medal are
+// gone when the next race is first shown (its trace tells what the display then shows).
+TEST_F(SampleRace, EachRaceIsShownWithACleanDisplay) {
+    const std::string trace = ::testing::TempDir() + "quellrun-display-trace-" + std::to_string(getpid()) + ".txt";
+    std::remove(trace.c_str());
+    setenv("QUELLRUN_TRACE", trace.c_str(), 1);
+    CPRef<CPInterface> screen = new CPInterface;
+    screen->Load("game_interface", 2);
+    CPRef<CPLuaScript> display = m_scripts->GetScript("game_interface");
+    ASSERT_TRUE(display && display->Start());
+    const auto send = [&](const char* command, const std::string& params) {
+        m_scripts->SendCommandByName("game_interface", command, params);
+        for (int i = 0; i < 3; ++i)
+            display->Update();
+    };
+    send("set_screen", ScriptAddressText(screen.Get()));
+    for (int race = 0; race < 2; ++race) {
+        send("race_start", "race,1");
+        send("set_active", "true");
+        send("place", "1st");
+        send("medals", "gold");
+    }
+    unsetenv("QUELLRUN_TRACE");
+    display->Stop();
+    std::ifstream file(trace);
+    const std::string lines((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::remove(trace.c_str());
+    std::vector<std::string> shown;
+    for (std::size_t at = lines.find("game_interface: race shown "); at != std::string::npos;
+         at = lines.find("game_interface: race shown ", at + 1))
+        shown.push_back(lines.substr(at, lines.find('\n', at) - at));
+    ASSERT_EQ(shown.size(), 2u) << lines;
+    EXPECT_EQ(shown[1], "game_interface: race shown place |message ") << lines;
 }
 
 class SampleRaceOnEachLevel : public SampleRace, public ::testing::WithParamInterface<const char*> {};
