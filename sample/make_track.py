@@ -55,7 +55,7 @@ class Ring:
 
 
 RINGS = [Ring("level1", 1, 240.0, 90.0, "trk_", 20, 8.0),
-         Ring("level2", 2, 420.0, 60.0, "ring_", 18, 30.0)]
+         Ring("level2", 2, 420.0, 60.0, "ring_", 24, 30.0)]
 
 WHITE = "ffffffff"
 

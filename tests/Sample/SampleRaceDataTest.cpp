@@ -392,7 +392,7 @@ TEST_F(SampleLevel, Level2LoadsForARaceATimeRunAndTheFlyOverWithoutAMissingFile)
         EXPECT_NEAR(m_level->GetCPathSpline()->GetTotalLength(), 2 * 420 + 2 * 3.14159 * 60, 15.0);
         ASSERT_EQ(m_level->GetCheckpoints().size(), 3u);
         for (const auto& checkpoint : m_level->GetCheckpoints())
-            EXPECT_FLOAT_EQ(checkpoint.value, 18.0f);
+            EXPECT_FLOAT_EQ(checkpoint.value, 24.0f);
         EXPECT_TRUE(m_level->GetFinish());
         std::vector<CPRef<CPGameObject>> trees(m_level->GetStaticObjects().begin(), m_level->GetStaticObjects().end());
         trees.push_back(m_level->GetLand());
