@@ -336,8 +336,12 @@ TEST_F(PApplicationRaceTest, TheSampleRaceIsPlayedFromTheMenuToTheEnd) {
     EXPECT_GT(Travelled(m_player->Player()), 20.0f);
     EXPECT_GT(m_player->MostShotsInFlight(), 0u);
     // The set-up's first weapon is the machine gun, its second the rocket launcher.
-    for (const char* line : {"jeep: got set_car_params ", "jeep: got reset_controls", "jeep: held for the start",
-                             "main: count go",
+    // The start shot's end finds the race not yet started ("held for the start") unless slow
+    // frames drew the shot out past "GO!" (then the script lets the car go itself).
+    EXPECT_TRUE(m_trace.find("jeep: held for the start") != std::string::npos ||
+                m_trace.find("jeep: unlocked") != std::string::npos)
+        << m_trace;
+    for (const char* line : {"jeep: got set_car_params ", "jeep: got reset_controls", "main: count go",
                              "jeep: got key_action accelerate,1", "jeep: set_car_params 1,0", "jeep: shot trasser11 ",
                              "jeep: weapon rlauncher", "jeep: shot rocket1 "})
         EXPECT_NE(m_trace.find(line), std::string::npos) << line;
