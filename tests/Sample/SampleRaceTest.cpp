@@ -9,13 +9,19 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
+#include "Interface/PInterface.h"
 #include "Level/Data/PLine.h"
 #include "Level/Data/PSpline.h"
 #include "Level/Race/PCinemaCamera.h"
+#include "Platform/Physics/PhysBody.h"
 #include "Sample/SampleTestSupport.h"
 #include "Script/Functions/PEngineScriptFunctions.h"
 #include "Script/Host/PScriptFunctions.h"
@@ -291,6 +297,81 @@ TEST_F(SampleRace, ThePlayersCarIsPutBackByTheResetKeyAndAfterLyingAFewSeconds) 
         EXPECT_GT(up(), 0.9f);
         EXPECT_LT(distanceFromRoad(), ROAD);
     }
+}
+
+// A computer car held fast beside the road (as if wedged against something) cannot drive out by
+// itself: the level's stuck rule (a car that moved less than a unit between two of its checks,
+// 2 s apart) puts it back on the road, and its driver takes it on along the track.
+TEST_F(SampleRace, AStuckComputerCarIsPutBackOnTheTrackAndDrivesOn) {
+    StartRace("level1");
+    // Under way along the lower straight.
+    for (int i = 0; i < 120; ++i)
+        Frame();
+    ASSERT_EQ(m_cars.size(), 3u);
+    CPPlayerCar& car = *m_cars[1];
+    const auto distanceFromRoad = [&] {
+        CPLine* node = m_level->GetCPathSpline()->GetFirstNode();
+        float side = 40.0f;
+        m_level->GetCPathSpline()->GetClosestPoint(car.GetPosition(), side, 0, node);
+        return std::fabs(side);
+    };
+
+    // On the grass inside the oval, held there until the game moves it.
+    const D3DXVECTOR3 held = car.GetPosition() + D3DXVECTOR3(0.0f, 20.0f, 0.5f);
+    float stuck = 0.0f;
+    for (; stuck < 8.0f; stuck += FRAME) {
+        car.SetPosition(held);
+        car.GetPhysicData()->GetRigidBody()->SetVelocity(D3DXVECTOR3(0.0f, 0.0f, 0.0f));
+        Frame();
+        if (distanceFromRoad() < ROAD)
+            break;
+    }
+    // The first check after the car was moved sees it far from where the last one left it.
+    EXPECT_GT(stuck, 1.9f) << "put back by the stuck rule, not at once";
+    EXPECT_LT(stuck, 4.2f);
+
+    const D3DXVECTOR3 putBack = car.GetPosition();
+    for (int i = 0; i < 300; ++i)
+        Frame();
+    const D3DXVECTOR3 driven = car.GetPosition() - putBack;
+    EXPECT_GT(D3DXVec3Length(&driven), 40.0f);
+    EXPECT_LT(distanceFromRoad(), ROAD);
+    EXPECT_GT(car.GetWorldMatrix()._33, 0.9f);
+}
+
+// The in-race display's script starts each race clean: the last race's final place and medal are
+// gone when the next race is first shown (its trace tells what the display then shows).
+TEST_F(SampleRace, EachRaceIsShownWithACleanDisplay) {
+    const std::string trace = ::testing::TempDir() + "quellrun-display-trace-" + std::to_string(getpid()) + ".txt";
+    std::remove(trace.c_str());
+    setenv("QUELLRUN_TRACE", trace.c_str(), 1);
+    CPRef<CPInterface> screen = new CPInterface;
+    screen->Load("game_interface", 2);
+    CPRef<CPLuaScript> display = m_scripts->GetScript("game_interface");
+    ASSERT_TRUE(display && display->Start());
+    const auto send = [&](const char* command, const std::string& params) {
+        m_scripts->SendCommandByName("game_interface", command, params);
+        for (int i = 0; i < 3; ++i)
+            display->Update();
+    };
+    send("set_screen", ScriptAddressText(screen.Get()));
+    for (int race = 0; race < 2; ++race) {
+        send("race_start", "race,1");
+        send("set_active", "true");
+        send("place", "1st");
+        send("medals", "gold");
+    }
+    unsetenv("QUELLRUN_TRACE");
+    display->Stop();
+    std::ifstream file(trace);
+    const std::string lines((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::remove(trace.c_str());
+    std::vector<std::string> shown;
+    for (std::size_t at = lines.find("game_interface: race shown "); at != std::string::npos;
+         at = lines.find("game_interface: race shown ", at + 1))
+        shown.push_back(lines.substr(at, lines.find('\n', at) - at));
+    ASSERT_EQ(shown.size(), 2u) << lines;
+    EXPECT_EQ(shown[1], "game_interface: race shown place |message ") << lines;
 }
 
 class SampleRaceOnEachLevel : public SampleRace, public ::testing::WithParamInterface<const char*> {};

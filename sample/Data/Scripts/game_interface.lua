@@ -6,8 +6,8 @@
 -- date with the display functions, shows the race's messages in the middle for a few seconds
 -- and draws the screen every frame while it is active. The start shot's end (the first
 -- "set_active" "true" of a race) goes to main as "race_shown", the outcome's messages as
--- "race_<command>". Commands, and the positions of the cars once a second, go to the trace file
--- named by QUELLRUN_TRACE.
+-- "race_<command>". Commands, the positions of the cars once a second, and the place and
+-- message a race is first shown with go to the trace file named by QUELLRUN_TRACE.
 
 local NAME = "game_interface"
 local TRACE = os.getenv("QUELLRUN_TRACE")
@@ -49,9 +49,13 @@ local since = 0
 local messageBase
 local nitroLit = -1
 local lines = {}           -- this frame's messages, shown together
+local texts = {}           -- what the display shows, for the trace when a race is first shown
 
 local function setText(name, text)
-    if screen then call("SetText", 3, screen, name, text) end
+    if screen then
+        texts[name] = text
+        call("SetText", 3, screen, name, text)
+    end
 end
 
 local function str(key)
@@ -132,6 +136,7 @@ while true do
             active = p[1] == "true"
             if active and not hasShown then
                 hasShown = true
+                trace("race shown place " .. (texts.place or "") .. "|message " .. (texts.message or ""))
                 call("SendCommandByName", 3, "main", "race_shown", "")
             end
         elseif command == "show_message" or command == "checkpoint" then
