@@ -89,6 +89,21 @@ std::set<std::pair<int, int>> WhitePixels(const CFrameBuffer& frame, int left, i
     return white;
 }
 
+// The window's picture (1024 x 768 from the origin) as a binary PPM file, kept for a look after a
+// failed check of the screen: the test's own folder goes with the test.
+std::string SaveWindow(const CFrameBuffer& frame, int originX, int originY, const std::string& name) {
+    const std::string path = (std::filesystem::temp_directory_path() / name).string();
+    std::ofstream out(path, std::ios::binary);
+    out << "P6\n1024 768\n255\n";
+    for (int y = 0; y < 768; ++y) {
+        for (int x = 0; x < 1024; ++x) {
+            const std::uint32_t p = frame.Pixel(originX + x, originY + y);
+            out.put(static_cast<char>(Red(p))).put(static_cast<char>(Green(p))).put(static_cast<char>(Blue(p)));
+        }
+    }
+    return path;
+}
+
 // The "x,y" positions of the trace lines that begin with the prefix, in their order.
 std::vector<std::pair<double, double>> Positions(const std::string& trace, const std::string& prefix) {
     std::vector<std::pair<double, double>> positions;
@@ -224,6 +239,7 @@ TEST(ProgramXvfb, ThePlayerStartsTheSampleRacesOnLevel1AndLeaves) {
     EXPECT_TRUE(WaitFor(REPORT_LIMIT, [&] { return screen.Read() && timeText(screen) != timeText(driven); }));
     const CFrameBuffer* frames[] = {&driven, &screen};
     for (const CFrameBuffer* frame : frames) {
+        const bool hadFailed = ::testing::Test::HasFailure();
         EXPECT_GE(timeText(*frame).size(), 50u) << "time";
         EXPECT_GE(WhitePixels(*frame, originX + 10, originY + 15, 190, 30).size(), 20u) << "lap";
         EXPECT_GE(WhitePixels(*frame, originX + 244, originY + 560, 70, 26).size(), 50u) << "life";
@@ -240,6 +256,10 @@ TEST(ProgramXvfb, ThePlayerStartsTheSampleRacesOnLevel1AndLeaves) {
         EXPECT_TRUE(Red(horizon) >= 130 && Red(horizon) >= Red(zenith) + 40 && Blue(horizon) < Red(horizon) + 60)
             << std::hex << horizon << " over " << zenith;
         EXPECT_GE(CountCarColours(*frame, originX + 400, originY + 560, 224, 208).yellow, 2000);
+        if (!hadFailed && ::testing::Test::HasFailure()) {
+            const std::string name = "quellrun-program-" + std::to_string(getpid()) + (frame == &driven ? "-driven" : "-later") + ".ppm";
+            std::printf("the frame looked at: %s\n", SaveWindow(*frame, originX, originY, name).c_str());
+        }
     }
 
     // The reset key (R), held until the car's script has put the car back (Spawn): its next
