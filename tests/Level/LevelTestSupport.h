@@ -20,6 +20,7 @@
 #include "Core/GameObject/PGameObject.h"
 #include "Level/Data/PGameData.h"
 #include "Level/Race/PLevel.h"
+#include "Platform/Physics/PhysSimulator.h"
 #include "Platform/System/PathResolver.h"
 #include "Render/PRenderBlock.h"
 #include "Script/Host/PLuaScript.h"
@@ -156,6 +157,20 @@ protected:
             m_cars.push_back(car);
             return CPRef<CPPlayerCar>(car);
         });
+    }
+    // Bullet under the cars, on a flat road 100 units long and 4 high, with the buggy as the
+    // player's car and weights as the game gives them.
+    void UseBulletOnAFlatRoad() {
+        g_weightDiv = 1;
+        m_physics->SetSimulatorFactory(
+            [] { return CPhysSimulator::CreateBullet(SPhysSizes(), D3DXVECTOR3(0.0f, 0.0f, -8.0f)); });
+        m_models["road_phys0.rdf"] = [] {
+            CPRef<CPGameObject> road = new CPGameObject("road");
+            road->SetRepresentation(CPGameObject::REPRESENTATION_RENDER_OBJECT,
+                                    CPRef<CPObject>(vehicletest::FlatRoad(100.0f, 4.0f)));
+            return road;
+        };
+        m_gameData->SetPlayerName("buggy");
     }
     // The level's frames queue into m_queue.
     void UseRecordingQueue() {

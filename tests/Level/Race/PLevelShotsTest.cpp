@@ -26,16 +26,7 @@ class PLevelShotsTest : public leveltest::LevelFixture {
 protected:
     void SetUp() override {
         LevelFixture::SetUp();
-        g_weightDiv = 1;
-        m_physics->SetSimulatorFactory(
-            [] { return CPhysSimulator::CreateBullet(SPhysSizes(), D3DXVECTOR3(0.0f, 0.0f, -8.0f)); });
-        m_models["road_phys0.rdf"] = [] {
-            CPRef<CPGameObject> road = new CPGameObject("road");
-            road->SetRepresentation(CPGameObject::REPRESENTATION_RENDER_OBJECT,
-                                    CPRef<CPObject>(vehicletest::FlatRoad(100.0f, 4.0f)));
-            return road;
-        };
-        m_gameData->SetPlayerName("buggy");
+        UseBulletOnAFlatRoad();
         for (const char* file : {"buggy.rdf", "buggy_enemy1.rdf", "buggy_enemy2.rdf"})
             m_models[file] = [] {
                 CPRef<CPPlayerCar> car = vehicletest::Car(58.0f);

@@ -607,16 +607,7 @@ class PLevelBulletTest : public LevelFixture {
 protected:
     void SetUp() override {
         LevelFixture::SetUp();
-        g_weightDiv = 1;
-        m_physics->SetSimulatorFactory(
-            [] { return CPhysSimulator::CreateBullet(SPhysSizes(), D3DXVECTOR3(0.0f, 0.0f, -8.0f)); });
-        m_models["road_phys0.rdf"] = [] {
-            CPRef<CPGameObject> road = new CPGameObject("road");
-            road->SetRepresentation(CPGameObject::REPRESENTATION_RENDER_OBJECT,
-                                    CPRef<CPObject>(vehicletest::FlatRoad(100.0f, 4.0f)));
-            return road;
-        };
-        m_gameData->SetPlayerName("buggy");
+        UseBulletOnAFlatRoad();
         CarModel("buggy.rdf", CAMERA_DESCRIPTION);
     }
 };
