@@ -3,8 +3,11 @@
 -- (the amount) for a tracer or an explosion, and the script answers with DamagePlayer. A
 -- "damage" does not say which car was hit, so every computer car has its own copy of this
 -- script ("enemy1", "enemy2": the build copies this file once for each), which knows its car
--- from "add_object". The drivers drive the car; the script does nothing else. Every hit and
--- its answer go to the trace file named by QUELLRUN_TRACE.
+-- from "add_object". The drivers drive the car. A car left on its side or roof does not stay
+-- still (its wheels off the ground, it slides a few units a second), so the level's stuck rule,
+-- which wants it still, would leave it there: the script puts it back on the track (Spawn) once
+-- it has lain so for a few seconds, as the player's car's script does. Every hit, its answer and
+-- every put-back go to the trace file named by QUELLRUN_TRACE.
 
 local TRACE = os.getenv("QUELLRUN_TRACE")
 local NAME = "enemy"
@@ -19,6 +22,11 @@ local function trace(line)
 end
 
 local car
+-- The car's collision box stands 0.3 above its centre of mass (sample/make_track.py): the middle
+-- of the box GetBBoxInfo reports lies that much above the car's position when it is upright, level
+-- with it on its side and below it on its roof.
+local LYING, LYING_SECONDS = 0.1, 3
+local lying = 0
 
 local function damage(amount)
     local alive = DamagePlayer(car, tonumber(amount) or 0)
@@ -38,6 +46,21 @@ while true do
             damage(p[3])
         elseif command == "damage" and car then
             damage(p[1])
+        end
+    end
+    local dt = GetDeltaTime()
+    if car then
+        local _, _, middle = GetBBoxInfo(car)
+        local _, _, height = GetPosition(car)
+        if middle and height and middle - height < LYING then
+            lying = lying + dt
+            if lying >= LYING_SECONDS then
+                Spawn(car)
+                trace("put back after lying " .. string.format("%.1f", lying) .. " s")
+                lying = 0
+            end
+        else
+            lying = 0
         end
     end
     Update()

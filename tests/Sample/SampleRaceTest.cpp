@@ -13,6 +13,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -155,6 +156,14 @@ protected:
             Record(*m_cars[i], m_records[i]);
     }
 
+    // How far the car is from the track's centre line, across it.
+    float DistanceFromRoad(const CPPlayerCar& car) const {
+        CPLine* node = m_level->GetCPathSpline()->GetFirstNode();
+        float side = 40.0f;
+        m_level->GetCPathSpline()->GetClosestPoint(car.GetPosition(), side, 0, node);
+        return std::fabs(side);
+    }
+
     // Laps are counted where the car crosses the start line (x = 0 on the lower straight) after
     // it has been round the far side.
     void Record(const CPPlayerCar& car, SCarRecord& r) {
@@ -253,12 +262,7 @@ TEST_F(SampleRace, ThePlayersCarIsPutBackByTheResetKeyAndAfterLyingAFewSeconds) 
     CNewPlayer player;
     for (int i = 0; i < 60; ++i)
         Frame();
-    const auto distanceFromRoad = [&] {
-        CPLine* node = m_level->GetCPathSpline()->GetFirstNode();
-        float side = 40.0f;
-        m_level->GetCPathSpline()->GetClosestPoint(car.GetPosition(), side, 0, node);
-        return std::fabs(side);
-    };
+    const auto distanceFromRoad = [&] { return DistanceFromRoad(car); };
     const auto up = [&] { return car.GetWorldMatrix()._33; };
 
     // Reset key: from 30 units out on the grass back onto the asphalt, upright.
@@ -309,12 +313,7 @@ TEST_F(SampleRace, AStuckComputerCarIsPutBackOnTheTrackAndDrivesOn) {
         Frame();
     ASSERT_EQ(m_cars.size(), 3u);
     CPPlayerCar& car = *m_cars[1];
-    const auto distanceFromRoad = [&] {
-        CPLine* node = m_level->GetCPathSpline()->GetFirstNode();
-        float side = 40.0f;
-        m_level->GetCPathSpline()->GetClosestPoint(car.GetPosition(), side, 0, node);
-        return std::fabs(side);
-    };
+    const auto distanceFromRoad = [&] { return DistanceFromRoad(car); };
 
     // On the grass inside the oval, held there until the game moves it.
     const D3DXVECTOR3 held = car.GetPosition() + D3DXVECTOR3(0.0f, 20.0f, 0.5f);
@@ -337,6 +336,29 @@ TEST_F(SampleRace, AStuckComputerCarIsPutBackOnTheTrackAndDrivesOn) {
     EXPECT_GT(D3DXVec3Length(&driven), 40.0f);
     EXPECT_LT(distanceFromRoad(), ROAD);
     EXPECT_GT(car.GetWorldMatrix()._33, 0.9f);
+}
+
+// A computer car on its roof beside the road is put back on it by its script after lying a few
+// seconds. The level's stuck rule would leave it there: with its wheels off the ground the car
+// does not keep still enough for that rule to count it as stuck.
+TEST_F(SampleRace, AComputerCarOnItsRoofIsPutBackOnTheTrack) {
+    StartRace("level1");
+    for (int i = 0; i < 120; ++i)
+        Frame();
+    ASSERT_EQ(m_cars.size(), 3u);
+    CPPlayerCar& car = *m_cars[1];
+    car.SetPosition(car.GetPosition() + D3DXVECTOR3(0.0f, 20.0f, 1.0f));
+    car.SetRotation(D3DXQUATERNION(0.0f, 1.0f, 0.0f, 0.0f));
+    Frame();
+    float lying = 0.0f;
+    for (; lying < 8.0f && car.GetWorldMatrix()._33 < 0.5f; lying += FRAME)
+        Frame();
+    EXPECT_GT(lying, 2.0f) << "left lying a moment first";
+    EXPECT_LT(lying, 5.0f);
+    for (int i = 0; i < 30; ++i)
+        Frame();
+    EXPECT_GT(car.GetWorldMatrix()._33, 0.9f);
+    EXPECT_LT(DistanceFromRoad(car), ROAD);
 }
 
 // The in-race display's script starts each race clean: the last race's final place and medal are
@@ -372,6 +394,38 @@ TEST_F(SampleRace, EachRaceIsShownWithACleanDisplay) {
         shown.push_back(lines.substr(at, lines.find('\n', at) - at));
     ASSERT_EQ(shown.size(), 2u) << lines;
     EXPECT_EQ(shown[1], "game_interface: race shown place |message ") << lines;
+}
+
+// The health on the race's panel follows the damage the car takes within a second, though a hit
+// sends the display nothing (only weapon and pick-up events refresh the panel).
+TEST_F(SampleRace, ThePanelsHealthFollowsTheDamageTakenWithinASecond) {
+    StartRace("level1");
+    CPRef<CPInterface> screen = new CPInterface;
+    screen->Load("game_interface", 2);
+    CPRef<CPLuaScript> display = m_scripts->GetScript("game_interface");
+    ASSERT_TRUE(display && display->Start());
+    const auto frame = [&] {
+        Frame();
+        display->Update();
+    };
+    for (const auto& [command, params] : {std::pair<const char*, std::string>{"set_screen", ScriptAddressText(screen.Get())},
+                                          {"race_start", "race,1"}, {"init_game_interface", ""}, {"set_active", "true"}}) {
+        m_scripts->SendCommandByName("game_interface", command, params);
+        frame();
+    }
+    const auto life = [&] {
+        const SPTextEntry* text = screen->FindText("life");
+        return text ? text->text : std::string("(none)");
+    };
+    ASSERT_EQ(life(), "100");
+
+    m_level->GetPlayerCar()->Damage(37.0f, nullptr);
+    float waited = 0.0f;
+    for (; waited < 3.0f && life() != "063"; waited += FRAME)
+        frame();
+    EXPECT_EQ(life(), "063");
+    EXPECT_LE(waited, 1.05f);
+    display->Stop();
 }
 
 class SampleRaceOnEachLevel : public SampleRace, public ::testing::WithParamInterface<const char*> {};

@@ -198,6 +198,9 @@ while true do
                 setText("place", string.format(str("place_standing"), place, cars + 1))
             end
         end
+        -- The life number: the engine refreshes the panel on weapon and pick-up events, but a
+        -- hit or a crash sends the display nothing.
+        if active then call("UpdateGameInterface", 1, screen) end
         local round = call("GetCurrentRound", 0)
         local rounds = call("GetNumRounds", 0)
         if round and rounds then setText("lap", string.format(str("lap_text"), math.min(round, rounds), rounds)) end

@@ -622,7 +622,7 @@ local function endRace()
     end
     show("results")
     call("PlaySpecialSound", 1, MEDAL_CUES[medal] or "voice_no_medal")
-    trace("results place " .. (place or "lost") .. " medal " .. (medal or "none") .. " lap " .. lap ..
+    trace("results place " .. string.gsub(placeText, "!", "") .. " medal " .. (medal or "none") .. " lap " .. lap ..
           (isLapDone and " finished" or " unfinished") .. (career.isComplete and " career complete" or ""))
 end
 
