@@ -116,18 +116,9 @@ protected:
     void SetUp() override {
         if (!xvfbtest::IsOnPath("Xvfb") || !xvfbtest::IsOnPath("xdotool"))
             GTEST_SKIP() << "Xvfb or xdotool is not installed";
-        ASSERT_TRUE(std::filesystem::exists(PROGRAM)) << PROGRAM;
-        ASSERT_TRUE(std::filesystem::exists(SAMPLE + "/Data/links.txt")) << SAMPLE;
-        std::filesystem::copy(SAMPLE, m_run, std::filesystem::copy_options::recursive);
+        ASSERT_NO_FATAL_FAILURE(PrepareRun(m_temp, m_run, m_server, &m_xdotool, SHORT));
         std::filesystem::remove_all(m_run + "/Data/Saves");
-        m_temp.MakeFolder("fb");
-        m_temp.Write("bin/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$*\" >> \"$QR_OPENED\"\n");
-        std::filesystem::permissions(m_temp.Host("bin/xdg-open"), std::filesystem::perms::owner_all);
         setenv("QUELLRUN_RACE_LIMIT", RACE_SECONDS, 1);
-        ASSERT_TRUE(m_server.Start(m_temp.Host("fb")));
-        m_xdotool = "DISPLAY=" + m_server.Display() + " timeout 60 xdotool ";
-        ASSERT_TRUE(WaitFor(SHORT, [&] { return !xvfbtest::Output(m_xdotool + "getdisplaygeometry 2>/dev/null").empty(); }))
-            << "display " << m_server.Display() << " does not answer";
     }
 
     void TearDown() override {

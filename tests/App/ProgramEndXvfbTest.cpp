@@ -29,16 +29,7 @@ protected:
     void SetUp() override {
         if (!xvfbtest::IsOnPath("Xvfb") || !xvfbtest::IsOnPath("xdotool"))
             GTEST_SKIP() << "Xvfb or xdotool is not installed";
-        ASSERT_TRUE(std::filesystem::exists(PROGRAM)) << PROGRAM;
-        ASSERT_TRUE(std::filesystem::exists(SAMPLE + "/Data/links.txt")) << SAMPLE;
-        std::filesystem::copy(SAMPLE, m_temp.Host("run"), std::filesystem::copy_options::recursive);
-        m_temp.MakeFolder("fb");
-        m_temp.Write("bin/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$*\" >> \"$QR_OPENED\"\n");
-        std::filesystem::permissions(m_temp.Host("bin/xdg-open"), std::filesystem::perms::owner_all);
-        ASSERT_TRUE(m_server.Start(m_temp.Host("fb")));
-        m_xdotool = "DISPLAY=" + m_server.Display() + " timeout 60 xdotool ";
-        ASSERT_TRUE(WaitFor(LIMIT, [&] { return !xvfbtest::Output(m_xdotool + "getdisplaygeometry 2>/dev/null").empty(); }))
-            << "display " << m_server.Display() << " does not answer";
+        ASSERT_NO_FATAL_FAILURE(PrepareRun(m_temp, m_temp.Host("run"), m_server, &m_xdotool, LIMIT));
 
         m_tag = "QR_END_TEST=" + std::to_string(getpid()) + "-" + std::to_string(Clock::now().time_since_epoch().count());
         m_game = std::make_unique<CGame>(m_server.Display(), m_temp.Host("run"), m_temp.Host("bin"),

@@ -252,6 +252,31 @@ private:
 // level loads on a loaded machine.
 constexpr auto REPORT_LIMIT = std::chrono::seconds(90);
 
+// A stand-in for the desktop's opener in the folder's bin/ (put first on the game's PATH by
+// CGame): it appends what it is asked to open to the file QR_OPENED names.
+inline void WriteOpener(const CTempDir& temp) {
+    temp.Write("bin/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$*\" >> \"$QR_OPENED\"\n");
+    std::filesystem::permissions(temp.Host("bin/xdg-open"), std::filesystem::perms::owner_all);
+}
+
+// What a whole-program run needs before the game starts: the built sample copied into `run`, the
+// opener's stand-in, and an X server on the folder's fb/ that answers its clients within the limit
+// (a display that cannot be opened ends the launcher at once); `xdotool` gets the command that
+// reaches that display. Call it through ASSERT_NO_FATAL_FAILURE, once the test has skipped itself
+// where Xvfb or xdotool is missing.
+inline void PrepareRun(const CTempDir& temp, const std::string& run, xvfbtest::CXvfb& server, std::string* xdotool,
+                       std::chrono::milliseconds limit = REPORT_LIMIT) {
+    ASSERT_TRUE(std::filesystem::exists(PROGRAM)) << PROGRAM;
+    ASSERT_TRUE(std::filesystem::exists(SAMPLE + "/Data/links.txt")) << SAMPLE;
+    std::filesystem::copy(SAMPLE, run, std::filesystem::copy_options::recursive);
+    temp.MakeFolder("fb");
+    WriteOpener(temp);
+    ASSERT_TRUE(server.Start(temp.Host("fb")));
+    *xdotool = "DISPLAY=" + server.Display() + " timeout 60 xdotool ";
+    ASSERT_TRUE(WaitFor(limit, [&] { return !xvfbtest::Output(*xdotool + "getdisplaygeometry 2>/dev/null").empty(); }))
+        << "display " << server.Display() << " does not answer";
+}
+
 // Holds an input down ("xdotool <down>", such as "keydown Up" or "mousedown 1") until the check
 // holds for the trace written since it went down, then lets it go ("xdotool <up>") and waits for
 // `released` ("" for none) as above; whether every report came.

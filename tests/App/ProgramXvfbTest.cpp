@@ -126,26 +126,14 @@ std::vector<std::pair<double, double>> Positions(const std::string& trace, const
 TEST(ProgramXvfb, ThePlayerStartsTheSampleRacesOnLevel1AndLeaves) {
     if (!xvfbtest::IsOnPath("Xvfb") || !xvfbtest::IsOnPath("xdotool"))
         GTEST_SKIP() << "Xvfb or xdotool is not installed";
-    ASSERT_TRUE(std::filesystem::exists(PROGRAM)) << PROGRAM;
-    ASSERT_TRUE(std::filesystem::exists(SAMPLE + "/Data/links.txt")) << SAMPLE;
 
     const CTempDir temp("quellrun-program");
     const std::string run = temp.Host("run");
-    std::filesystem::copy(SAMPLE, run, std::filesystem::copy_options::recursive);
-    temp.MakeFolder("fb");
     const std::string opened = temp.Host("files/opened.txt");
-    temp.Write("bin/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$*\" >> \"$QR_OPENED\"\n");
-    std::filesystem::permissions(temp.Host("bin/xdg-open"), std::filesystem::perms::owner_all);
-
     CXvfb server;
-    ASSERT_TRUE(server.Start(temp.Host("fb")));
+    std::string xdotool;
+    ASSERT_NO_FATAL_FAILURE(PrepareRun(temp, run, server, &xdotool));
     CFrameBuffer screen(temp.Host("fb/Xvfb_screen0"));
-    // The server takes clients before the game is started (a display that cannot be opened
-    // ends the launcher at once).
-    const std::string xdotool = "DISPLAY=" + server.Display() + " timeout 60 xdotool ";
-    ASSERT_TRUE(WaitFor(REPORT_LIMIT, [&] {
-        return !xvfbtest::Output(xdotool + "getdisplaygeometry 2>/dev/null").empty();
-    })) << "display " << server.Display() << " does not answer";
 
     // The game, with a tag to find what it starts; its trace, log and output in "files".
     const std::string tag = "QR_PROGRAM_TEST=" + std::to_string(getpid()) + "-" + std::to_string(Clock::now().time_since_epoch().count());

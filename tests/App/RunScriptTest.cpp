@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "App/ProgramTestSupport.h"
 #include "App/XvfbTestSupport.h"
 #include "Support/TempDir.h"
 
@@ -51,8 +52,7 @@ int RunScript(const std::string& run, const std::vector<std::string>& extra) {
 
 TEST(RunScript, KeepsTheRunFoldersFilesAndRestoresEmptyKeyBindings) {
     const CTempDir temp("quellrun-run-script");
-    temp.Write("bin/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$*\" >> \"$QR_OPENED\"\n");
-    std::filesystem::permissions(temp.Host("bin/xdg-open"), std::filesystem::perms::owner_all);
+    programtest::WriteOpener(temp);
     std::ifstream in(BUILD + "/game/Actions.cfg", std::ios::binary);
     const std::string sampleActions((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_FALSE(sampleActions.empty());
