@@ -228,12 +228,41 @@ void DropUnreachedFunctions(const std::vector<SFxToken>& tokens, const std::stri
     }
 }
 
+// Blanks `uniform` in the parameter lists of every function but the entry point. There it asks
+// nothing of the caller: Direct3D 9 converts the argument as for any other parameter (a float4
+// given to a float3 keeps its first components). glslang passes such an argument on
+// unconverted, and the GLSL made of it assigns a vec4 to a vec3, which the driver refuses. The
+// entry point's own uniform parameters take the compile statement's values and stay. The word
+// becomes as many spaces, so that edits around it (a dropped function) keep their offsets.
+void PlainHelperParameters(const std::vector<SFxToken>& tokens, const std::string& entry, std::vector<SEdit>* edits) {
+    int depth = 0;
+    for (size_t i = 0; i + 2 < tokens.size(); ++i) {
+        if (IsPunctToken(tokens[i], '{')) ++depth;
+        if (IsPunctToken(tokens[i], '}')) --depth;
+        if (depth != 0 || tokens[i].kind != EFxToken::Identifier || tokens[i + 1].kind != EFxToken::Identifier ||
+            !IsPunctToken(tokens[i + 2], '(') || tokens[i + 1].text == entry) {
+            continue;
+        }
+        int parens = 0;
+        size_t j = i + 2;
+        for (; j < tokens.size(); ++j) {
+            if (IsPunctToken(tokens[j], '(')) ++parens;
+            if (IsPunctToken(tokens[j], ')') && --parens == 0) break;
+            if (parens == 1 && tokens[j].kind == EFxToken::Identifier && tokens[j].text == "uniform") {
+                edits->push_back({tokens[j].offset, tokens[j].endOffset, std::string(tokens[j].text.size(), ' ')});
+            }
+        }
+        i = j;
+    }
+}
+
 // Rewrites what Direct3D 9 HLSL means by its semantics into what glslang understands, and
 // folds the uniform arguments of a `compile` statement into the entry point:
 // - a vertex shader's output POSITION becomes SV_Position (otherwise it would be a varying);
 // - a pixel shader's output COLOR/DEPTH become SV_Target/SV_Depth, its input POSITION/VPOS
 //   SV_Position (declared the size of the others) and VFACE SV_IsFrontFace;
-// - `uniform` parameters given values in the effect become constants of the function body.
+// - `uniform` parameters given values in the effect become constants of the function body,
+//   and `uniform` on the parameters of other functions is dropped (see PlainHelperParameters).
 // *vposComponents: the components a pixel shader reads the pixel position (VPOS) with, 0 when
 // it reads none or reads gl_FragCoord as it stands.
 bool PrepareSource(const SHlslRequest& request, EHlslStage stage, std::string* out, int* vposComponents,
@@ -348,6 +377,7 @@ bool PrepareSource(const SHlslRequest& request, EHlslStage stage, std::string* o
 
     std::vector<SEdit> edits;
     DropUnreachedFunctions(tokens, request.source, request.entry, &edits);
+    PlainHelperParameters(tokens, request.entry, &edits);
     // A pixel shader's inputs that become the pixel position: the type tokens of the VPOS
     // ones and of the others (POSITION, which a structure shared with the vertex shader
     // often brings along, unread: Direct3D 9's pixel shaders cannot read it; SV_Position,

@@ -1035,6 +1035,44 @@ TEST_F(GfxEffectPixels, ShaderCodeOfTheTimeMeansWhatItMeantThere) {
     ramp->Release();
 }
 
+TEST_F(GfxEffectPixels, UniformParametersOfHelpersTakeTheLeadingComponents) {
+    // A float4 given to a helper's `uniform float3` or `uniform float2` parameter keeps its
+    // first components; an entry point's uniform parameter still takes the compile statement's
+    // argument.
+    const struct {
+        const char* technique;
+        D3DCOLOR want;
+    } cases[] = {
+        {"VertexGlobal3", 0xff4080bf},     {"VertexGlobal2", 0xff408000},
+        {"VertexLocal3", 0xffbf4080},      {"VertexLocal2", 0xffbf4000},
+        {"VertexExpression3", 0xff806040}, {"VertexExpression2", 0xff806000},
+        {"PixelGlobal3", 0xff4080bf},      {"PixelGlobal2", 0xff408000},
+        {"PixelLocal3", 0xffbf4080},       {"PixelLocal2", 0xffbf4000},
+        {"PixelExpression3", 0xff806040},  {"PixelExpression2", 0xff806000},
+        {"EntryArgument", 0xff40bfff},
+    };
+    std::string errors;
+    CGfxEffect* effect = Create(s_device, ReadFxFixture("hlsl_uniform_parameters.fx"), nullptr, &errors);
+    ASSERT_NE(effect, nullptr) << errors;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.technique);
+        D3DXHANDLE technique = effect->GetTechniqueByName(c.technique);
+        ASSERT_NE(technique, nullptr);
+        EXPECT_EQ(effect->ValidateTechnique(technique), S_OK);
+        ASSERT_EQ(effect->SetTechnique(technique), S_OK);
+        s_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xff000000, 1.0f, 0);
+        s_device->BeginScene();
+        UINT passes = 0;
+        ASSERT_EQ(effect->Begin(&passes, 0), S_OK);
+        EXPECT_EQ(effect->BeginPass(0), S_OK);
+        DrawQuad(-1, 1, 1, -1);
+        effect->EndPass();
+        effect->End();
+        ExpectColor(ReadBack(), 32, 32, c.want);
+    }
+    effect->Release();
+}
+
 TEST_F(GfxEffectPixels, SixteenSamplersInOnePass) {
     std::string errors;
     CGfxEffect* effect = Create(s_device, ReadFxFixture("sixteen_samplers.fx"), nullptr, &errors);
