@@ -148,6 +148,8 @@ void CPWeaponsSystem::AddTemplate(const std::string& weaponName, const CPRef<CPS
 
 void CPWeaponsSystem::Fire(const std::string& weaponName, const D3DXVECTOR3& position, const D3DXVECTOR3& direction,
                            float value, CPRef<CPGameObject> owner, void* target) {
+    if (!m_isWalking && m_currentFiring == NO_FIRING)
+        RefillBudget();
     const auto found = m_pools.find(weaponName);
     if (found == m_pools.end()) {
         m_missingWeapons.Report(weaponName);
@@ -158,6 +160,13 @@ void CPWeaponsSystem::Fire(const std::string& weaponName, const D3DXVECTOR3& pos
         if (m_selfFiringReported.insert(weaponName).second)
             LogWarning("Weapons", "weapon %s fires itself through the shots it fires (%s is cyclic): the repeat is left out",
                        QuoteForLog(weaponName).c_str(), TABLE_PATH);
+        return;
+    }
+    if (m_shotsLeft == 0) {
+        if (!m_hasReportedCut && m_cutReported.insert(weaponName).second)
+            LogWarning("Weapons", "weapon %s is left out: one launch or frame fires at most %d shots (%s)",
+                       QuoteForLog(weaponName).c_str(), SHOT_BUDGET, TABLE_PATH);
+        m_hasReportedCut = true;
         return;
     }
     Pool& pool = found->second;
@@ -171,13 +180,14 @@ void CPWeaponsSystem::Fire(const std::string& weaponName, const D3DXVECTOR3& pos
     }
     if (!shot)
         return;
+    --m_shotsLeft;
     const int parent = m_currentFiring;
     m_firings.push_back({weapon, parent});
     const int firing = m_currentFiring = static_cast<int>(m_firings.size()) - 1;
     shot->Launch(position, direction, value, std::move(owner), target);
     m_currentFiring = parent;
     m_activeShots.push_back(std::move(shot));
-    m_flights.push_back({weapon, firing});
+    m_flights.push_back({firing});
     // Outside a walk nothing looks back at a finished Fire's firings: the next walk starts its own.
     if (!m_isWalking && parent == NO_FIRING)
         m_firings.clear();
@@ -190,24 +200,26 @@ bool CPWeaponsSystem::IsFiringItself(const std::string* weapon) const {
     return false;
 }
 
+void CPWeaponsSystem::RefillBudget() {
+    m_shotsLeft = SHOT_BUDGET;
+    m_hasReportedCut = false;
+}
+
 void CPWeaponsSystem::Update() {
     CPRender* render = CPRender::GetInstance();
     const CPRef<CPRenderBlock> queue = render ? render->GetRenderBlock() : CPRef<CPRenderBlock>();
     // The walk keeps the survivors at the front in their order. It goes by index: shots fired
     // during the walk are appended (the vector may move) and are stepped in this same walk.
-    // A shot from before the walk starts a new branch of the firing tree; one fired during it
-    // steps within the firing that launched it.
+    // A shot from before the walk steps outside any firing: what it fires starts a new branch
+    // of the firing tree. One fired during the walk steps within the firing that launched it.
     m_firings.clear();
     for (SFlight& flight : m_flights)
         flight.firing = NO_FIRING;
     m_isWalking = true;
+    RefillBudget();
     std::size_t kept = 0;
     for (std::size_t i = 0; i < m_activeShots.size(); ++i) {
         const CPRef<CPShot> shot = m_activeShots[i];
-        if (m_flights[i].firing == NO_FIRING) {
-            m_firings.push_back({m_flights[i].weapon, NO_FIRING});
-            m_flights[i].firing = static_cast<int>(m_firings.size()) - 1;
-        }
         m_currentFiring = m_flights[i].firing;
         const bool isAlive = shot->Update();
         m_currentFiring = NO_FIRING;

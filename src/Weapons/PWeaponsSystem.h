@@ -38,18 +38,34 @@ class CPShot;
 // A pool therefore grows only to the largest number of that weapon's shots alive at once, and
 // a warm pool fires without making anything.
 //
-// A weapon never fires itself within a frame: a Fire made, however indirectly, by a launching
-// or stepping shot of the same weapon, or by a shot of this walk that such a shot fired, is left
-// out with one diagnostic line for the weapon. Only a cyclic table (an explosion among its own
-// debris, two explosions naming each other, a pick-up appearing as itself) has such a Fire, and
-// it would recurse without end in the launch or never finish the walk; every acyclic table fires
-// as before, its shots in the same frame.
+// Shots fire further weapons (debris, end and impact weapons, pick-up effects), so the table is
+// a graph that may hold cycles. The Fires of one frame form a tree: a Fire made outside the walk,
+// or by the step of a shot that was flying when the walk began, is a root; below a Fire stand
+// the Fires made within its launch and by the steps, in the same walk, of the shots it launched.
+// Two rules keep any table, however cyclic, to a bounded cost per frame:
+// - A weapon never fires itself within its own Fire: a Fire of the weapon of one of its
+//   ancestors is left out, with one diagnostic line for the weapon. Only a cyclic table has such
+//   a Fire (an explosion among its own debris, two explosions naming each other, a pick-up
+//   appearing as itself), and it would recurse without end in the launch or never finish the
+//   walk. The step of a shot flying since an earlier frame has no ancestor: a pick-up expiring
+//   into itself, or a mine ending in an explosion that throws the mine again, brings one new
+//   shot per expiry. The new shot takes its first step in the same walk, below its Fire: one
+//   of lifetime 0 expires there and its repeat is left out.
+// - A budget: a root Fire from outside the walk launches at most SHOT_BUDGET shots, its own and
+//   every one below it; one walk launches at most SHOT_BUDGET shots in all. Beyond it every Fire
+//   is left out, with one diagnostic line for the first weapon cut in the launch or walk (never
+//   twice for a weapon). The game's own table launches at most 4 shots in a launch and 3 in a
+//   shot's step; explosions naming each other as debris would launch factorially many in one
+//   launch, and shots that come back doubled would double the shots of every frame.
+// Every acyclic table within the budget fires as before, its shots in the same frame.
 //
 // A singleton: the constructor stores it for GetInstance and installs it as the vehicles'
 // weapon launcher, the destructor undoes both.
 class CPWeaponsSystem : public CPTask, public CPWeaponLauncher {
 public:
     using Pool = std::vector<CPRef<CPShot>>;
+    // The most shots a root Fire from outside the walk, or one walk, may launch (see above).
+    static constexpr int SHOT_BUDGET = 256;
 
     CPWeaponsSystem();
     // Releases the pools, then the flying shots.
@@ -96,20 +112,21 @@ public:
 
 private:
     static constexpr int NO_FIRING = -1;
-    // One launch or step of a shot in the frame's firing tree: its weapon (the pool's key) and
-    // the firing within which it was fired.
+    // One Fire in the frame's firing tree: its weapon (the pool's key) and the firing within
+    // which it was made (NO_FIRING for a root).
     struct SFiring {
         const std::string* weapon;
         int parent;
     };
-    // Beside each flying shot: its weapon and, for a shot fired during the walk, its firing.
+    // Beside each flying shot: for a shot fired during the walk, its firing.
     struct SFlight {
-        const std::string* weapon;
         int firing;
     };
 
     // True when the weapon is the current firing's or one of its ancestors'.
     bool IsFiringItself(const std::string* weapon) const;
+    // A root Fire from outside the walk, or a walk, begins: the budget is full again.
+    void RefillBudget();
 
     std::vector<CPRef<CPShot>> m_activeShots;
     std::vector<SFlight> m_flights;
@@ -120,6 +137,10 @@ private:
     bool m_isWalking = false;
     CPMissingNames m_missingWeapons{"Weapons", "weapon", "Data\\weapons.dat"};
     std::set<std::string> m_selfFiringReported;
+    // Of the root Fire from outside the walk or of the walk under way.
+    int m_shotsLeft = SHOT_BUDGET;
+    bool m_hasReportedCut = false;
+    std::set<std::string> m_cutReported;
 };
 
 extern CPWeaponsSystem* g_weaponsSystem;

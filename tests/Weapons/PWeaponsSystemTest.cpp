@@ -182,24 +182,83 @@ std::string Explosion(const std::string& name, const std::string& debris) {
     return name + " s_explosion t.dds;" + debris + ";x;1;1;1;0;0;0;1;0;0;0;1,1,1;a;0;b;0;g;none\n";
 }
 
-// A cyclic table fires each weapon at most once along a chain of firings within a frame, in the
-// launch (explosions, pick-ups) as in the walk (a mine that ends at once); siblings are no
-// cycle. Each weapon that fires itself is named once. Without the bound the launch recursed
-// until the stack overflowed and the walk never ended.
-TEST_F(WeaponsSystemTest, AWeaponNeverFiresItselfWithinAFrame) {
+// A mine that lies 100 s and fires nothing: it counts the launches of the shot that fires it.
+constexpr const char* PROBE = "probe mine ;100;x;none\n";
+
+// Explosions each throwing every other one as debris, named e, f, g...
+std::string ExplosionsNamingEachOther(int count) {
+    std::string table;
+    for (int i = 0; i < count; ++i) {
+        std::string debris;
+        for (int j = 0; j < count; ++j) {
+            if (j == i)
+                continue;
+            if (!debris.empty())
+                debris += ',';
+            debris += static_cast<char>('e' + j);
+        }
+        table += Explosion(std::string(1, static_cast<char>('e' + i)), debris);
+    }
+    return table;
+}
+
+std::string SelfLine(const std::string& weapon) {
+    return "[Weapons] weapon \"" + weapon +
+           "\" fires itself through the shots it fires (Data\\weapons.dat is cyclic): the repeat is left out";
+}
+
+std::string BudgetLine(const std::string& weapon) {
+    return "[Weapons] weapon \"" + weapon + "\" is left out: one launch or frame fires at most " +
+           std::to_string(CPWeaponsSystem::SHOT_BUDGET) + " shots (Data\\weapons.dat)";
+}
+
+// Cyclic tables. A weapon fired again within its own launch, or by a shot that the same walk
+// launched, would recurse without end or never finish the walk: the repeat is left out. A shot
+// flying since an earlier frame may fire its own weapon as it ends: one new shot per expiry.
+// And one launch, or one walk, fires at most the budget, however the table branches. Each
+// weapon is named once. Steps: "F" fires e, "." steps one frame; the shots alive after each.
+TEST_F(WeaponsSystemTest, CyclicTablesFireBoundedAndShotsMayComeBackInALaterFrame) {
+    constexpr std::size_t B = CPWeaponsSystem::SHOT_BUDGET;
     const struct {
         const char* name;
         std::string table;
-        std::size_t launched;   // by Fire
-        std::size_t returned;   // to the pools within the frame, fired in the walk too
-        const char* cyclic;
+        const char* steps;
+        float seconds;
+        std::vector<std::size_t> alive;
+        std::vector<std::string> lines;
+        std::size_t made;   // in all, spent or flying at the end: later rounds and lifetimes reuse them
     } cases[] = {
-        {"own debris", Explosion("e", "e,e"), 1, 1, "e"},
-        {"two explosions", Explosion("e", "f,f") + Explosion("f", "e"), 3, 3, "e"},
-        {"siblings", Explosion("e", "f,f") + Explosion("f", "g") + Explosion("g", ""), 5, 5, nullptr},
-        {"pick-up appearing as itself", "e bonus box;e;e;e;0;time;none\n", 1, 1, "e"},
-        {"mine ending as itself", "e mine e;0;timer;none\n", 1, 1, "e"},
-        {"two mines", "e mine f;0;timer;none\nf mine e;0;timer;none\n", 1, 2, "e"},
+        {"own debris", Explosion("e", "e,e"), "F.F.", 0.1f, {1, 0, 1, 0}, {SelfLine("e")}, 1},
+        {"two explosions", Explosion("e", "f,f") + Explosion("f", "e"), "F.F.", 0.1f, {3, 0, 3, 0}, {SelfLine("e")}, 3},
+        {"cycle of three", Explosion("e", "f") + Explosion("f", "g") + Explosion("g", "e"), "F.F.", 0.1f,
+         {3, 0, 3, 0}, {SelfLine("e")}, 3},
+        {"siblings", Explosion("e", "f,f") + Explosion("f", "g") + Explosion("g", ""), "F.F.", 0.1f, {5, 0, 5, 0},
+         {}, 5},
+        {"pick-up appearing as itself", "e bonus box;e;e;e;0;time;none\n", "F.F.", 0.1f, {1, 0, 1, 0},
+         {SelfLine("e")}, 2},
+        // Its first expiry brings one more pick-up, which expires in the same walk: no further one.
+        {"lifetime-0 pick-up expiring into itself", std::string("e bonus box;probe;e;;0;money;none\n") + PROBE, "F.F.",
+         0.1f, {2, 2, 4, 4}, {SelfLine("e")}, 6},
+        {"mine of lifetime 0 ending as itself", "e mine e;0;timer;none\n", "F.F.", 0.1f, {1, 0, 1, 0},
+         {SelfLine("e")}, 2},
+        {"two mines of lifetime 0", "e mine f;0;timer;none\nf mine e;0;timer;none\n", "F.F.", 0.1f, {1, 0, 1, 0},
+         {SelfLine("f")}, 2},
+        // Three seconds of lifetimes of one second: the shot keeps coming back, one at a time.
+        {"pick-up that comes back", "e bonus box;;e;;1;money;none\n", "F............", 0.25f,
+         {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}, {}, 2},
+        {"mine with a timer ending as itself", "e mine e;1;timer;none\n", "F............", 0.25f,
+         {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}, {}, 2},
+        {"mine ending in an explosion that throws the mine", "e mine f;1;timer;none\n" + Explosion("f", "e"),
+         "F............", 0.25f, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}, {}, 3},
+        // 1,957 shots a launch without the budget (13,699 with 7 launches, one of each). Its
+        // first shots go down the chain e, f ... k, whose debris all repeat the chain.
+        {"seven explosions naming each other", ExplosionsNamingEachOther(7), "FF.F.", 0.1f, {B, 2 * B, 0, B, 0},
+         {SelfLine("e"), SelfLine("f"), SelfLine("g"), SelfLine("h"), SelfLine("i"), SelfLine("j"), SelfLine("k"),
+          BudgetLine("g")}, 2 * B},
+        // The mines double with every expiry until a walk's budget holds them: each takes three
+        // shots, its explosion and two mines.
+        {"mines coming back doubled", "e mine f;0.5;timer;none\n" + Explosion("f", "e,e"), "F..........", 0.25f,
+         {1, 1, 2, 4, 8, 16, 32, 64, 128, 2 * (B / 3), 2 * (B / 3)}, {BudgetLine("e")}, 342},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -207,23 +266,21 @@ TEST_F(WeaponsSystemTest, AWeaponNeverFiresItselfWithinAFrame) {
         Read(c.table);
         std::vector<std::string> lines;
         const CPLog::Sink previous = GetLog()->SetSink([&](int, const std::string& line) { lines.push_back(line); });
-        Fire("e");
-        EXPECT_EQ(system->GetActiveShots().size(), c.launched);
-        Frame(0.1f);
-        Fire("e");
-        Frame(0.1f);
+        std::vector<std::size_t> alive;
+        for (const char* step = c.steps; *step; ++step) {
+            if (*step == 'F')
+                Fire("e");
+            else
+                Frame(c.seconds);
+            alive.push_back(system->GetActiveShots().size());
+        }
         GetLog()->SetSink(previous);
-        EXPECT_TRUE(system->GetActiveShots().empty());
-        std::size_t returned = 0;
+        EXPECT_EQ(alive, c.alive);
+        EXPECT_EQ(lines, c.lines);
+        std::size_t made = alive.back();
         for (const auto& [name, pool] : system->GetPools())
-            returned += pool.size() - 1;
-        EXPECT_EQ(returned, c.returned) << "the second round reuses what the first returned";
-        std::vector<std::string> want;
-        if (c.cyclic)
-            want.push_back(std::string("[Weapons] weapon \"") + c.cyclic +
-                           "\" fires itself through the shots it fires (Data\\weapons.dat is cyclic): the repeat is "
-                           "left out");
-        EXPECT_EQ(lines, want);
+            made += pool.size() - 1;
+        EXPECT_EQ(made, c.made);
     }
 }
 
