@@ -780,7 +780,13 @@ while true do
         local command = GetCurrentCommand(globalObject)
         local p, text = params()
         trace("got " .. command .. " " .. text)
-        if command == "standart_action" and p[2] == "1" then
+        -- A screen taken away keeps its last hovered button, and a click there still reaches
+        -- that button (the saves screen's slot under the menu's "Continue"): only the screen on
+        -- show speaks for the player.
+        local from = string.match(command, "^(%a+)_")
+        if screens[from] and from ~= shown then
+            trace("dropped " .. command .. ": " .. from .. " is not on show")
+        elseif command == "standart_action" and p[2] == "1" then
             local key = p[1]
             if key == "enter" and shown == "menu" then
                 local name = trim(screens.menu and call("GetEditBoxText", 2, screens.menu, "name") or "")
