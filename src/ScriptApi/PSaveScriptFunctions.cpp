@@ -3,40 +3,57 @@
 #include <string>
 #include <vector>
 
+#include "Level/Race/PSaveFile.h"
 #include "Level/Race/PSaveGames.h"
 #include "ScriptApi/PGameScriptConventions.h"
 
 // The save games of Level/Race/PSaveGames.h. A save or load that fails leaves a diagnostic line;
-// only SaveGame tells the script, by a result that a script ignoring it never sees. The file
-// names a script passes are taken only as one of the three slot names ("save0.sav" to
-// "save2.sav", any letter case); any other name is refused, so a script cannot reach other files.
+// SaveGame and LoadGame tell the script, and GetSaves tells which slots hold damaged saves, by
+// results that a script ignoring them never sees. The file names a script passes are taken only
+// as one of the three slot names ("save0.sav" to "save2.sav", any letter case); any other name
+// is refused, so a script cannot reach other files.
 
 namespace {
 
-// SaveGame(): no results when the profile was written; false when it could not be (a folder
-// that cannot be written), so the menus need not claim a save that did not happen.
+// SaveGame([file name]): without a name, into the slot the game chooses; with a slot's file
+// name, into that slot, which a menu uses to replace the save the player picked (a damaged one
+// too, which the game's own choice passes by). No results when the profile was written; false
+// when it was not (a folder that cannot be written, a refused name, every slot damaged), so the
+// menus need not claim a save that did not happen.
 int ScriptSaveGame(lua_State* state) {
-    if (CPSaveGames::SaveGame())
+    const bool isNamed = lua_gettop(state) >= 1 && lua_isstring(state, 1);
+    if (isNamed ? CPSaveGames::SaveGameInto(ScriptArgString(state, 1)) : CPSaveGames::SaveGame())
         return 0;
     lua_pushboolean(state, false);
     return 1;
 }
 
-// LoadGame(file name).
+// LoadGame(file name): no results when the save was loaded; false when nothing was (a refused
+// name, a missing or damaged save: the profile is as it was).
 int ScriptLoadGame(lua_State* state) {
-    CPSaveGames::LoadGame(ScriptArgString(state, 1));
-    return 0;
+    if (CPSaveGames::LoadGame(ScriptArgString(state, 1)))
+        return 0;
+    lua_pushboolean(state, false);
+    return 1;
 }
 
-// GetSaves(): 3 and a table of the profile names of slots 0, 1 and 2 (table index = slot + 1),
-// the empty text for a free slot.
+// GetSaves(): 3, a table of the profile names of slots 0, 1 and 2 (table index = slot + 1), the
+// empty text for a free or damaged slot, and a table of the slots' states in the same order:
+// "free", "saved" or "damaged".
 int ScriptGetSaves(lua_State* state) {
+    static const char* const STATE_NAMES[] = {"free", "saved", "damaged"};
     std::vector<std::string> names;
-    for (int slot = 0; slot < CPSaveGames::SLOT_COUNT; ++slot)
-        names.push_back(CPSaveGames::GetSaveName(slot));
+    std::vector<std::string> states;
+    for (int slot = 0; slot < CPSaveGames::SLOT_COUNT; ++slot) {
+        CPSaveFile save;
+        const CPSaveGames::SlotState slotState = CPSaveGames::ReadSlot(slot, save);
+        names.push_back(slotState == CPSaveGames::SlotState::SAVED ? save.profileName : std::string());
+        states.push_back(STATE_NAMES[static_cast<int>(slotState)]);
+    }
     lua_pushnumber(state, CPSaveGames::SLOT_COUNT);
     ScriptPushTextTable(state, names);
-    return 2;
+    ScriptPushTextTable(state, states);
+    return 3;
 }
 
 // DeleteSave(file name): the slot file emptied.

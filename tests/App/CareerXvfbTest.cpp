@@ -41,7 +41,7 @@ struct SButton {
     int x, y;
 };
 constexpr SButton RESULTS_SAVE = {"save", 412, 480}, RESULTS_NEXT = {"next", 612, 480}, RESULTS_MENU = {"menu", 512, 550};
-constexpr SButton MENU_NEW = {"new", 512, 338}, MENU_LOAD = {"load", 512, 386}, MENU_OPTIONS = {"options", 512, 434}, MENU_EXIT = {"quit", 512, 482};
+constexpr SButton MENU_CONTINUE = {"continue", 512, 290}, MENU_NEW = {"new", 512, 338}, MENU_LOAD = {"load", 512, 386}, MENU_OPTIONS = {"options", 512, 434}, MENU_EXIT = {"quit", 512, 482};
 constexpr SButton SLOT1 = {"slot1", 512, 269}, SLOT2 = {"slot2", 512, 329}, SAVES_BACK = {"back", 512, 540};
 constexpr SButton REBIND = {"rebind", 612, 380}, OPTIONS_BACK = {"back", 512, 540};
 // The display's texts (sample/Data/Interface/game_interface1024.int): the countdown's place in
@@ -555,4 +555,40 @@ TEST_F(CareerXvfb, ADamagedLevelAndAnUnwritableSaveFolderAreTold) {
     ASSERT_TRUE(PanelShows(MENU));
     ASSERT_TRUE(Hold("Escape", "main: quit\n")) << m_trace;
     EXPECT_EQ(m_game->Wait(SHORT), 0) << m_game->Report();
+}
+
+// A damaged save beside a career: the saves screen lists it as damaged and, clicked, says it
+// cannot be loaded and stays. The career loaded next goes on with "Continue" clicked, which lies
+// over the saves screen's first slot: the hidden screen, whose last hovered button that slot
+// was, still takes the click, and the race must not be covered by the menu it would bring back.
+TEST_F(CareerXvfb, ADamagedSaveIsNotLoadedAndContinueByMouseLeavesTheMenuForTheRace) {
+    const std::string anna = SaveFile("ANNA", 1, 5), cut = SaveFile("CUT", 1, 6).substr(0, 40);
+    m_temp.Write("run/Data/Saves/save0.sav", anna);
+    m_temp.Write("run/Data/Saves/save1.sav", cut);
+    ASSERT_GE(Start("damaged-save"), 0.0) << "no menu\n" << m_game->Report();
+    ASSERT_TRUE(Click(MENU_LOAD)) << m_trace;
+    ASSERT_TRUE(PanelShows(SAVES));
+    EXPECT_TRUE(TraceHolds("|(damaged save) (cannot be loaded)|\n")) << m_trace;
+    ASSERT_TRUE(Click(SLOT2)) << m_trace;
+    ASSERT_TRUE(Awaits("main: load failed slot 2 damaged\n")) << m_trace;
+    ASSERT_TRUE(PanelShows(SAVES));
+
+    ASSERT_TRUE(Click(SLOT1)) << m_trace;
+    ASSERT_TRUE(Awaits("main: loaded slot 1 profile ANNA race 1 in ")) << m_trace;
+    ASSERT_TRUE(PanelShows(MENU));
+    ASSERT_TRUE(Click(MENU_CONTINUE)) << m_trace;
+    ASSERT_TRUE(Awaits("main: continue career ANNA at race 1\n")) << m_trace;
+    ASSERT_TRUE(Awaits("main: count go\n")) << m_trace;
+    EXPECT_TRUE(TraceHolds("main: dropped saves_slot1: saves is not on show\n")) << m_trace;
+    EXPECT_FALSE(TraceHolds("main: screen menu\n")) << m_trace;
+    ASSERT_TRUE(m_screen.Read());
+    EXPECT_EQ(m_screen.FindColour(MENU.colour).width, 0);
+
+    ASSERT_TRUE(Hold("Escape", "main: end race level1 left\n")) << m_trace;
+    ASSERT_TRUE(PanelShows(MENU));
+    ASSERT_TRUE(Awaits("main: got standart_action escape,0\n")) << m_trace;
+    ASSERT_TRUE(Hold("Escape", "main: quit\n")) << m_trace;
+    EXPECT_EQ(m_game->Wait(SHORT), 0) << m_game->Report();
+    EXPECT_EQ(Save(0), anna);
+    EXPECT_EQ(Save(1), cut);
 }

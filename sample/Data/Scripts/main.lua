@@ -3,11 +3,13 @@
 -- A career lives in one save slot. Enter (or "New career") starts one under the name typed into
 -- the menu's box (trimmed; "PLAYER" when empty): the profile is reset and named and the first
 -- race starts. Nothing is written until the player saves on the results screen: into the
--- career's own slot, else into the first free one; when every slot holds another career the
--- saves screen asks which one to replace (nothing is replaced without that click). Loading a
--- career from the saves screen makes its slot the career's; "Continue" (or Enter with the name
--- box empty) goes on at the race the career has reached. The saves screen shows each slot's
--- career, the race it goes on at and when it was saved, read from the save file itself.
+-- career's own slot, else into the first free one; when every slot holds another career (or a
+-- damaged save) the saves screen asks which one to replace (nothing is replaced without that
+-- click). Loading a career from the saves screen makes its slot the career's; a damaged save
+-- cannot be loaded, which the screen says, and the career on stays. "Continue" (or Enter with
+-- the name box empty) goes on at the race the career has reached; once the career is complete,
+-- Enter with the box empty says so instead. The saves screen shows each slot's career, the race
+-- it goes on at and when it was saved, read from the save file itself, or that it is damaged.
 --
 -- The races, in order: a race on level1 against the level's two computer cars, then a time run
 -- on level2. Each starts with the level's start shot, then 3, 2, 1 and "GO!" on the screen (with
@@ -281,18 +283,23 @@ local function readSave(bytes)
     return save
 end
 
--- The three slots as the saves screen shows them: each {bytes, isFree, name}. A slot is free
--- exactly when the game would save into it: its file is missing or empty.
+-- The three slots as the saves screen shows them: each {state, isFree, name}, the state as the
+-- game tells it: "free" (the file is missing or empty), "saved" or "damaged" (a file there that
+-- cannot be read or is cut short). The game saves a career without a slot only into a free one,
+-- so a damaged save, the player's data as well, is replaced only when the player chooses it.
 local function listSaves()
-    local count, names = call("GetSaves", 0)
-    names = names or {}
+    local count, names, states = call("GetSaves", 0)
+    names, states = names or {}, states or {}
     local slots, listed = {}, {}
     for n = 1, SLOTS do
-        local bytes = slotBytes(n)
-        local slot = {bytes = bytes, isFree = bytes == nil or bytes == "", name = names[n] or ""}
+        -- A slot the game does not tell of is taken: nothing is written over it unasked.
+        local state = states[n] or "damaged"
+        local slot = {state = state, isFree = state == "free", name = names[n] or ""}
         local label, info = str("slot_free"), ""
-        if not slot.isFree then
-            local save = readSave(bytes)
+        if state == "damaged" then
+            label, info = str("slot_damaged"), str("slot_info_damaged")
+        elseif not slot.isFree then
+            local save = readSave(slotBytes(n) or "")
             label = slot.name ~= "" and slot.name or (save and save.name) or "?"
             if not save then
                 info = str("slot_info_unknown")
@@ -552,6 +559,14 @@ local function continueCareer()
     startRace(nextRace())
 end
 
+-- A complete career has no race to go on at: Enter with the name box empty says so, and that a
+-- name typed starts a new career, instead of starting one under the default name.
+local function tellCareerComplete()
+    setText("menu", "hint", str("menu_hint_complete"))
+    setText("menu", "hint2", str("menu_hint2_complete"))
+    trace("career complete: a name starts a new one")
+end
+
 -- The standing while the race runs: 1 + the computer cars ahead of the player.
 local function standing()
     local order = call("SetPlayersPanel", 0)
@@ -626,13 +641,13 @@ local function endRace()
           (isLapDone and " finished" or " unfinished") .. (career.isComplete and " career complete" or ""))
 end
 
--- Saves the career into slot n, which is its own or a free one (the game takes the career's
--- slot, else the first free one: the same). Whether it worked is read from the file: the slot's
--- bytes must have changed and hold the career's name, whatever SaveGame answered.
+-- Saves the career into slot n (its own, a free one, or the one the player chose to replace):
+-- the game is told the slot and writes that one. Whether it worked is read from the file: the
+-- slot's bytes must have changed and hold the career's name, whatever SaveGame answered.
 local function writeSave(n)
     local before = slotBytes(n)
     local started = os.clock()
-    local result = call("SaveGame", 0)
+    local result = call("SaveGame", 1, string.format("save%d.sav", n - 1))
     local took = (os.clock() - started) * 1000
     local after = slotBytes(n)
     local save = after and after ~= "" and readSave(after)
@@ -675,19 +690,12 @@ local function saveCareer()
     openSaves("choose")
 end
 
--- The player chose slot n for a career without a slot: its career goes, this one takes its
--- place. The slot is emptied first (the game then saves into the one free slot); if it cannot
--- be emptied nothing is saved, so that no other slot is chosen in its stead.
+-- The player chose slot n for a career without a slot: what it holds (a career or a damaged
+-- save) goes, this career takes its place. It is written over in one piece, so a write that
+-- fails leaves the old file whole.
 local function replaceSlot(n)
-    call("DeleteSave", 1, string.format("save%d.sav", n - 1))
-    local bytes = slotBytes(n)
-    if bytes ~= nil and bytes ~= "" then
-        setText("results", "status", str("save_failed"))
-        trace("save failed: slot " .. n .. " cannot be emptied")
-    else
-        trace("replacing slot " .. n)
-        writeSave(n)
-    end
+    trace("replacing slot " .. n)
+    writeSave(n)
     show("results")
 end
 
@@ -698,8 +706,15 @@ local function loadSlot(n)
         return
     end
     local started = os.clock()
-    call("LoadGame", 1, string.format("save%d.sav", n - 1))
+    local result = call("LoadGame", 1, string.format("save%d.sav", n - 1))
     local took = (os.clock() - started) * 1000
+    if result == false then
+        -- Nothing was loaded: the career on (if any) stays, and the saves screen says why.
+        setText("saves", "status", fmt("load_failed", n))
+        setText("saves", "status2", str("load_failed2"))
+        trace("load failed slot " .. n .. " " .. slots[n].state)
+        return
+    end
     career = {isOn = true, slot = n, isComplete = (call("GetNumRacesPassed", 0) or 1) > table.getn(RACES)}
     if screens.menu then call("SetEditBoxText", 3, screens.menu, "name", "") end
     trace("loaded slot " .. n .. " profile " .. (call("GetProfileName", 0) or "?") .. " race " ..
@@ -765,12 +780,20 @@ while true do
         local command = GetCurrentCommand(globalObject)
         local p, text = params()
         trace("got " .. command .. " " .. text)
-        if command == "standart_action" and p[2] == "1" then
+        -- A screen taken away keeps its last hovered button, and a click there still reaches
+        -- that button (the saves screen's slot under the menu's "Continue"): only the screen on
+        -- show speaks for the player.
+        local from = string.match(command, "^(%a+)_")
+        if screens[from] and from ~= shown then
+            trace("dropped " .. command .. ": " .. from .. " is not on show")
+        elseif command == "standart_action" and p[2] == "1" then
             local key = p[1]
             if key == "enter" and shown == "menu" then
                 local name = trim(screens.menu and call("GetEditBoxText", 2, screens.menu, "name") or "")
                 if name == "" and canContinue() then
                     continueCareer()
+                elseif name == "" and career.isOn and career.isComplete then
+                    tellCareerComplete()
                 else
                     newCareer(name)
                 end

@@ -2,6 +2,8 @@
 
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 #include "Core/Base/PInputFile.h"
@@ -10,6 +12,7 @@
 #include "Level/Data/PGameData.h"
 #include "Level/Race/PSaveFile.h"
 #include "Platform/System/Clock.h"
+#include "Platform/System/PathResolver.h"
 
 namespace {
 
@@ -58,17 +61,26 @@ int CPSaveGames::SlotOfFileName(const std::string& name) {
     return -1;
 }
 
-bool CPSaveGames::ReadSlot(int slot, CPSaveFile& out) {
+CPSaveGames::SlotState CPSaveGames::ReadSlot(int slot, CPSaveFile& out) {
     const std::string path = SAVE_FOLDER + SlotFileName(slot);
     CPInputFile file(path);
-    if (FAILED(file.Load()) || file.GetSize() == 0)
-        return false;
+    if (FAILED(file.Load())) {
+        // Missing, or a folder (no file to the reader either), is free; a file that is there
+        // but will not be read may still be a career.
+        std::error_code error;
+        if (!std::filesystem::is_regular_file(ResolveReadPath(path), error))
+            return SlotState::FREE;
+        LogWarning("Level", "%s: cannot be read, slot kept as a damaged save", path.c_str());
+        return SlotState::DAMAGED;
+    }
+    if (file.GetSize() == 0)
+        return SlotState::FREE;
     std::string error;
     if (!ReadSaveFile(file.GetData(), file.GetSize(), out, &error)) {
-        LogWarning("Level", "%s: damaged save (%s), slot taken as free", path.c_str(), error.c_str());
-        return false;
+        LogWarning("Level", "%s: damaged save (%s), slot kept", path.c_str(), error.c_str());
+        return SlotState::DAMAGED;
     }
-    return true;
+    return SlotState::SAVED;
 }
 
 bool CPSaveGames::WriteSaveFile(const std::string& fileName) {
@@ -90,22 +102,42 @@ bool CPSaveGames::SaveGame() {
         return false;
     if (data->GetProfileSlot() != -1)
         return WriteSaveFile(SlotFileName(data->GetProfileSlot()));
-    // Slot 0's stamp is the first to beat; a free slot ends the search at once.
+    // The first whole save's stamp is the first to beat; a free slot ends the search at once.
+    // A damaged save has no stamp to trust and is never replaced unasked.
     SYSTEMTIME oldest{};
-    int choice = 0;
+    int choice = -1;
     for (int slot = 0; slot < SLOT_COUNT; ++slot) {
         CPSaveFile save;
-        if (!ReadSlot(slot, save)) {
+        const SlotState state = ReadSlot(slot, save);
+        if (state == SlotState::FREE) {
             data->SetProfileSlot(slot);
             return WriteSaveFile(SlotFileName(slot));
         }
-        if (slot == 0 || IsOlderStamp(save.stamp, oldest)) {
+        if (state == SlotState::SAVED && (choice < 0 || IsOlderStamp(save.stamp, oldest))) {
             oldest = save.stamp;
             choice = slot;
         }
     }
+    if (choice < 0) {
+        LogWarning("Level", "save game: every slot holds a damaged save, nothing written");
+        return false;
+    }
     data->SetProfileSlot(choice);
     return WriteSaveFile(SlotFileName(choice));
+}
+
+bool CPSaveGames::SaveGameInto(const std::string& fileName) {
+    CPGameData* data = CPGameData::GetInstance();
+    const int slot = SlotOfFileName(fileName);
+    if (slot < 0) {
+        LogWarning("Level", "save game: \"%s\" names no save slot, ignored", fileName.c_str());
+        return false;
+    }
+    // The slot becomes the career's only once it holds it.
+    if (!data || !WriteSaveFile(SlotFileName(slot)))
+        return false;
+    data->SetProfileSlot(slot);
+    return true;
 }
 
 bool CPSaveGames::LoadGame(const std::string& fileName) {
@@ -136,7 +168,7 @@ bool CPSaveGames::LoadGame(const std::string& fileName) {
 
 std::string CPSaveGames::GetSaveName(int slot) {
     CPSaveFile save;
-    return ReadSlot(slot, save) ? save.profileName : std::string();
+    return ReadSlot(slot, save) == SlotState::SAVED ? save.profileName : std::string();
 }
 
 bool CPSaveGames::DeleteSave(const std::string& fileName) {

@@ -8,8 +8,11 @@ struct CPSaveFile;
 
 // The career's three save slots: the files "save0.sav" to "save2.sav" in the folder
 // "DATA\Saves" (format in Level/PSaveFile.h), holding the profile of the game data. Saves come
-// from outside: a file that cannot be read, is empty or is damaged counts as a free slot, and a
-// damaged file is never applied (the profile stays as it was; a diagnostic line says why).
+// from outside. A slot is free when its file is missing or empty; a file there that cannot be
+// read or does not parse whole is a damaged save: it is the player's data, so the search for a
+// free slot passes it by, and it is never applied (the profile stays as it was; a diagnostic
+// line says why). Only a save of the career whose slot it is, or one aimed at that slot,
+// replaces it.
 //
 // The names the scripts pass reach the file system only as one of the three slot names; any
 // other name is refused with a diagnostic line.
@@ -18,6 +21,8 @@ struct CPSaveFile;
 class CPSaveGames {
 public:
     static constexpr int SLOT_COUNT = 3;
+
+    enum class SlotState { FREE, SAVED, DAMAGED };
 
     // The time each save is stamped with; the default (null) asks the system's local time.
     using Clock = std::function<SYSTEMTIME()>;
@@ -28,13 +33,19 @@ public:
     // The slot "save0.sav" to "save2.sav" names, in any letter case; -1 for every other name.
     static int SlotOfFileName(const std::string& name);
 
-    // Saves the profile. With a current slot, into that slot. Otherwise into the first slot
-    // whose file is free; with all three taken, into the one whose stamp is the oldest by a
-    // field-wise rule: a slot replaces the candidate (slot 0 first) when its year, month, day,
-    // hour and minute are each no later than the candidate's and its second is earlier. The
-    // chosen slot becomes current. False when the profile could not be written (logged; the
-    // old file stays whole) or there is no game data.
+    // Saves the profile. With a current slot, into that slot. Otherwise into the first free
+    // slot; with none free, into the whole save whose stamp is the oldest by a field-wise rule:
+    // a slot replaces the candidate (the first whole save) when its year, month, day, hour and
+    // minute are each no later than the candidate's and its second is earlier. A damaged save
+    // is never chosen: with no free slot and no whole save nothing is written. The chosen slot
+    // becomes current. False when nothing was written (logged; the old file stays whole) or
+    // there is no game data.
     static bool SaveGame();
+    // Saves the profile into the slot the file name gives, whatever it holds (a damaged save
+    // too); once written, the slot is current. False, with nothing written and the current
+    // slot as it was, for a refused name, a failed write (logged; the old file stays whole) or
+    // no game data.
+    static bool SaveGameInto(const std::string& fileName);
     // Writes the profile, stamped now, to "DATA\Saves\" + file name; false (logged) when the
     // file could not be written, the old one then kept whole.
     static bool WriteSaveFile(const std::string& fileName);
@@ -45,7 +56,7 @@ public:
     // name and path, one without keeps the path it had. False, with nothing changed, for a
     // refused name, a missing file or a damaged one.
     static bool LoadGame(const std::string& fileName);
-    // The profile name stored in the slot; empty for a free, unreadable or damaged slot.
+    // The profile name stored in the slot; empty for a free or damaged slot.
     static std::string GetSaveName(int slot);
     // Empties a slot file (a free slot). The current slot stays as it is, so the next SaveGame
     // writes it again. False for a refused name or a failed write.
@@ -54,6 +65,7 @@ public:
     // (which stays as it is).
     static void NewPlayer(const std::string& playerName);
 
-    // The slot's save when its file can be read, is not empty and parses whole.
-    static bool ReadSlot(int slot, CPSaveFile& out);
+    // Free (no file, or an empty one), a whole save (then in out), or damaged (a file that
+    // cannot be read or does not parse whole; logged).
+    static SlotState ReadSlot(int slot, CPSaveFile& out);
 };

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -157,7 +159,7 @@ TEST_F(PSaveGamesTest, LoadTakesTheSlotAndTheFields) {
     EXPECT_EQ(save.levels[1].path.size(), 9u) << "the kept path is saved with the level";
 }
 
-// A damaged save is refused whole: the profile stays as it was, the slot counts as free.
+// A damaged save is refused whole: the profile stays as it was, and the slot is not free.
 TEST_F(PSaveGamesTest, ADamagedSaveChangesNothing) {
     const std::string whole = Save("Ann", "uaz", At(10, 0, 0), 6, 420, {Level(1, 50.0f, 3)});
     PutSlot(1, whole.substr(0, whole.size() - 1));
@@ -169,12 +171,96 @@ TEST_F(PSaveGamesTest, ADamagedSaveChangesNothing) {
     EXPECT_EQ(m_data.GetProfileSlot(), -1);
     EXPECT_TRUE(HasLogged("damaged save"));
     EXPECT_EQ(CPSaveGames::GetSaveName(1), "");
+    EXPECT_FALSE(CPSaveGames::LoadGame("save2.sav")) << "missing";
 
     PutSlot(0, Save("zero", "p", At(10, 0, 0), 0, 0));
     CPSaveGames::SaveGame();
-    EXPECT_EQ(m_data.GetProfileSlot(), 1) << "the damaged slot is free";
+    EXPECT_EQ(m_data.GetProfileSlot(), 2) << "the damaged slot is kept";
+    EXPECT_EQ(StoredProfile(2), "mine");
+    EXPECT_EQ(SlotBytes(1), whole.substr(0, whole.size() - 1));
+}
+
+// Where a profile without a slot goes when some slots hold damaged saves (cut short, a bad
+// length, a few bytes, a file too large to read): into the first free slot; with none free, into
+// the oldest whole save by the field rule; a damaged save is never chosen, and with only damaged
+// saves nothing is written. Every slot but the chosen one keeps its bytes.
+TEST_F(PSaveGamesTest, ADamagedSaveIsNeitherFreeNorTheOldest) {
+    const std::string whole = Save("cut", "p", At(9, 0, 0), 1, 0, {Level(1, 20.0f, 3)});
+    const std::string cut = whole.substr(0, whole.size() - 2);
+    const std::string badLength = I32(-5) + whole.substr(4);
+    const std::string early = Save("early", "p", At(10, 0, 5), 0, 0), late = Save("late", "p", At(10, 0, 30), 0, 0);
+    const std::string missing = "missing", tooLarge = "too large";
+    const struct {
+        const char* name;
+        std::string slots[3];
+        int chosen;
+    } cases[] = {
+        {"damaged first", {cut, late, missing}, 2},
+        {"damaged in the middle", {late, badLength, ""}, 2},
+        {"damaged first, then free", {"ab", "", early}, 1},
+        {"a file too large to read", {tooLarge, late, missing}, 2},
+        {"every slot taken: the oldest whole save", {cut, late, early}, 2},
+        {"every slot taken: a damaged slot 0 is not the first to beat", {badLength, early, late}, 1},
+        {"only damaged saves", {cut, badLength, tooLarge}, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CTempDir root("qr-saves");
+        SetPathRoot(root.Path());
+        for (int slot = 0; slot < 3; ++slot) {
+            const std::string path = "DATA/Saves/" + CPSaveGames::SlotFileName(slot);
+            if (c.slots[slot] == tooLarge) {
+                // Sparse: longer than the reader takes, without the disk space.
+                root.Write(path, "");
+                std::filesystem::resize_file(root.Host(path), std::uintmax_t(1) << 31);
+            } else if (c.slots[slot] != missing) {
+                root.Write(path, c.slots[slot]);
+            }
+        }
+        m_data.ResetProfile("new");
+        EXPECT_EQ(CPSaveGames::SaveGame(), c.chosen >= 0);
+        EXPECT_EQ(m_data.GetProfileSlot(), c.chosen);
+        for (int slot = 0; slot < 3; ++slot) {
+            SCOPED_TRACE(slot);
+            const std::string path = "DATA/Saves/" + CPSaveGames::SlotFileName(slot);
+            struct stat info {};
+            const bool isThere = stat(root.Host(path).c_str(), &info) == 0;
+            if (slot == c.chosen) {
+                CPSaveFile save;
+                const std::string bytes = root.Read(path);
+                EXPECT_TRUE(ReadSaveFile(bytes.data(), bytes.size(), save, nullptr) && save.profileName == "new");
+            } else if (c.slots[slot] == missing) {
+                EXPECT_FALSE(isThere);
+            } else if (c.slots[slot] == tooLarge) {
+                EXPECT_EQ(info.st_size, off_t(1) << 31);
+            } else {
+                EXPECT_EQ(root.Read(path), c.slots[slot]);
+            }
+        }
+    }
+    EXPECT_TRUE(HasLogged("cannot be read, slot kept as a damaged save"));
+    EXPECT_TRUE(HasLogged("every slot holds a damaged save, nothing written"));
+}
+
+// A save aimed at a slot writes exactly that one, a damaged save included, though a slot before
+// it is free; the slot then is current. A refused name or a failed write writes nothing and
+// keeps the current slot.
+TEST_F(PSaveGamesTest, ASaveAimedAtASlotWritesThatSlot) {
+    PutSlot(1, "\x07");
+    m_data.ResetProfile("mine");
+    EXPECT_TRUE(CPSaveGames::SaveGameInto("SAVE1.SAV"));
+    EXPECT_EQ(m_data.GetProfileSlot(), 1);
     EXPECT_EQ(StoredProfile(1), "mine");
-    EXPECT_FALSE(CPSaveGames::LoadGame("save2.sav")) << "missing";
+    EXPECT_EQ(SlotBytes(0), "missing");
+    EXPECT_EQ(SlotBytes(2), "missing");
+
+    m_log.clear();
+    EXPECT_FALSE(CPSaveGames::SaveGameInto("save3.sav"));
+    EXPECT_TRUE(HasLogged("names no save slot"));
+    m_temp.MakeFolder("DATA/Saves/save2.sav");
+    EXPECT_FALSE(CPSaveGames::SaveGameInto("save2.sav"));
+    EXPECT_EQ(m_data.GetProfileSlot(), 1) << "the slot was not written";
+    EXPECT_EQ(SlotBytes(0), "missing");
 }
 
 // Names other than the three slot names never reach the file system.
