@@ -70,7 +70,9 @@ CPRef<CPObject> CPParticleSystem::CopyForOwner(CPGameObject* owner) {
 }
 
 void CPParticleSystem::Update() {
-    const float dt = g_deltaTime;
+    // A frame time that is not a number passes no time: it would leave the accumulator and
+    // elapsed without a number for good, and the system would never emit or stop again.
+    const float dt = std::isnan(g_deltaTime) ? 0.0f : g_deltaTime;
     const float before = m_accumulator;
     m_accumulator += dt;
     const bool wasBeforeHalf = m_elapsed < m_duration / 2.0f;
@@ -81,8 +83,9 @@ void CPParticleSystem::Update() {
             if (++count > MAX_EMISSIONS_PER_UPDATE) {
                 // An interval too small for the frame (or below the accumulator's precision,
                 // where subtracting it changes nothing) would hold the frame forever: the
-                // rest of the frame's time is dropped, and elapsed still takes it.
-                const float rest = std::fmod(m_accumulator, m_interval);
+                // rest of the frame's time is dropped, and elapsed still takes it. An infinite
+                // frame leaves no remainder.
+                const float rest = std::isfinite(m_accumulator) ? std::fmod(m_accumulator, m_interval) : 0.0f;
                 m_elapsed += m_accumulator - rest;
                 m_accumulator = rest;
                 break;

@@ -20,7 +20,8 @@ struct CPParticleEmission;
 // interval it strictly exceeds; elapsed grows by the interval per emission inside that loop
 // (so a stop or the halfway switch is judged on it), and is corrected afterwards so that it
 // grows by exactly the frame delta over the frame. An interval of 0 or less emits one chain
-// per update in which time passes.
+// per update in which time passes. One update emits at most 1000 chains and drops the rest of
+// its time from the accumulator; a frame delta that is not a number counts as 0.
 class CPParticleSystem : public CPTask, public CPRepresentation {
 public:
     // owner may be null (the flame systems of the particle manager). For each name whose stage

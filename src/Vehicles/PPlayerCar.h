@@ -28,6 +28,11 @@ public:
     static constexpr int KIND_TRAFFIC = 4;   // default engine sounds, no bonuses
     static constexpr int KIND_PLAYER = 8;    // the player's own car
     static constexpr int WEAPON_SLOTS = 3;
+    // Seconds between two damage ticks of the flame weapon.
+    static constexpr float FLAME_TICK = 0.2f;
+    // The most flame ticks one weapon update takes (two seconds); the time beyond them is
+    // dropped, so a huge or infinite frame time (a script's time scale) cannot hold the frame.
+    static constexpr int MAX_FLAME_TICKS = 10;
 
     // What PlaySound does with a named sound of the sound table: PLAY places it (with zero
     // velocity), restarts it when it plays and plays it once; PLAY_RANGED also gives it the
@@ -170,7 +175,9 @@ public:
     // (when the catalogue has one), flares and firing kind. Nothing for a dead car.
     void SelectWeapon();
     // Aims the current weapon at the point, or at the target's centre height when the target
-    // has a rigid body (the target may be null), and fires while the fire request is set.
+    // has a rigid body (the target may be null), and fires while the fire request is set. The
+    // flame weapon damages what its flames touched once per FLAME_TICK fallen due, at most
+    // MAX_FLAME_TICKS times a call.
     virtual void UpdateWeapon(const D3DXVECTOR3& aim, const CPRef<CPGameObject>& target);
     // The flame particles' callback: what a flame touches joins the car's flame hit set, and the
     // flame dies.

@@ -125,14 +125,18 @@ void CPPlayerCar::UpdateWeapon(const D3DXVECTOR3& aim, const CPRef<CPGameObject>
 
     if (m_firingKind == KIND_FLAMES) {
         m_shotTimer -= g_deltaTime;
-        while (m_shotTimer <= 0.0f) {
+        for (int ticks = 0; m_shotTimer <= 0.0f && ticks < MAX_FLAME_TICKS; ++ticks) {
             for (const CPRef<CPGameObject>& object : m_flameHitSet) {
                 const D3DXVECTOR3 at = object->GetPosition();
                 object->Damage(at, at - GetPosition(), float(m_weaponRecord.stats[3]), nullptr, false);
                 object->AttachFlame(1);
             }
-            m_shotTimer += 0.2f;
+            m_shotTimer += FLAME_TICK;
         }
+        // Past about 4e6 s a tick no longer changes the float: what is still due is dropped, as
+        // is a time that is not a number, and the next tick falls due a whole tick later.
+        if (!(m_shotTimer > 0.0f))
+            m_shotTimer = FLAME_TICK;
     }
     // What flames touched counts only for a tick that falls due in the next call.
     m_flameHitSet.clear();

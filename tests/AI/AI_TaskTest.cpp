@@ -67,6 +67,7 @@ TEST_F(AI_TaskTest, ATurnTakesABoundedNumberOfSteps) {
         float frameTime;
         std::size_t steps;
     } cases[] = {{1.0e7f, AI_Task::MAX_STEPS_PER_TURN},
+                 {1.0e9f, AI_Task::MAX_STEPS_PER_TURN},
                  {std::numeric_limits<float>::infinity(), AI_Task::MAX_STEPS_PER_TURN},
                  {std::numeric_limits<float>::quiet_NaN(), 0}};
     for (const auto& c : cases) {

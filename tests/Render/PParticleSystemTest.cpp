@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -168,6 +169,30 @@ TEST_F(PParticleSystemTest, IntervalsOfZeroOrLessEmitOneChainPerUpdate) {
     EXPECT_LE(Emitted(), 1000);
     EXPECT_NEAR(fine->GetElapsed(), 0.05f, 1e-5f);
     EXPECT_LT(fine->GetAccumulator(), 1e-9f);
+}
+
+// A huge, infinite or undefined frame time (a script's time scale) holds no frame: at most 1000
+// chains, the rest of the frame dropped, and the next frame pays out whole intervals as before.
+TEST_F(PParticleSystemTest, AHugeFrameEmitsABoundedNumberOfChains) {
+    const struct {
+        float frameTime;
+        int emissions;
+    } cases[] = {{1.0e9f, 1000}, {std::numeric_limits<float>::infinity(), 1000},
+                 {std::numeric_limits<float>::quiet_NaN(), 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.frameTime);
+        m_fire->Clear();
+        CPRef<CPParticleSystem> system = System({"burn"}, 0.5f);
+        m_dt.Set(c.frameTime);
+        system->Update();
+        EXPECT_EQ(Emitted(), c.emissions);
+        EXPECT_EQ(system->GetAccumulator(), 0.0f);
+        m_dt.Set(1.25f);
+        system->Update();
+        EXPECT_EQ(Emitted(), c.emissions + 2);
+        EXPECT_FLOAT_EQ(system->GetAccumulator(), 0.25f);
+        EXPECT_FALSE(std::isnan(system->GetElapsed()));
+    }
 }
 
 TEST_F(PParticleSystemTest, ConeTurnsOntoTheDirectionWithoutTiltFromSpreadsBelowTwo) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "Vehicles/PCollisionCallback.h"
@@ -26,6 +27,8 @@ TEST_F(PPhysicsTest, StepsInFixedSixtiethsAtTwiceTheFrameTime) {
         {"a 0.01 s frame", {0.01f}, 1, 0.02f - CPPhysics::STEP},
         {"short frames add up", {0.005f, 0.005f}, 1, 0.02f - CPPhysics::STEP},
         {"a frame of nothing", {0.0f}, 0, 0.0f},
+        {"a huge frame counts as 0.05 s", {1.0e9f}, 6, 0.0f},
+        {"an infinite frame counts as nothing", {std::numeric_limits<float>::infinity()}, 0, 0.0f},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "Render/PParticleEmission.h"
 #include "Vehicles/CarRulesTestSupport.h"
@@ -278,6 +279,43 @@ TEST_F(PPlayerCarWeaponTest, FlameDamageGoesOutInTicksOfAFifth) {
         car->UpdateWeapon({10, 0, 1}, nullptr);
         EXPECT_EQ(Sent("main").size(), size_t(call.damages));
         EXPECT_TRUE(car->GetFlameHitSet().empty());
+    }
+}
+
+// A long frame pays out every tick that fell due, up to MAX_FLAME_TICKS; a huge, infinite or
+// undefined frame time (a script's time scale) holds no frame: the rest is dropped, and the
+// next tick falls due a whole tick later.
+TEST_F(PPlayerCarWeaponTest, AFrameTakesABoundedNumberOfFlameTicks) {
+    CPRef<CPPlayerCar> car = Armed("firethrower", true, 1, 7, 100, 10);
+    CPRef<CPGameObject> barrel = new CPGameObject("barrel");
+    barrel->SetScript(m_scripts->GetScript("main"));
+    barrel->SetPosition({5, 0, 1});
+    barrel->UpdateTransforms();
+    m_level->GetThirdObjects().push_back(barrel);
+    auto burn = [&](float dt) {
+        CPParticleEmission request;
+        request.position = D3DXVECTOR3(5, 0, 1);
+        request.startSize = 1.0f;
+        SPParticle particle(request);
+        CPPlayerCar::OnFlameParticle(car.Get(), &particle);
+        g_deltaTime = dt;
+        car->UpdateWeapon({10, 0, 1}, nullptr);
+        return Sent("main").size();
+    };
+    // The selection's own call left the next tick 0.19 s away. Then 0.9 s are four ticks due.
+    ASSERT_EQ(burn(0.19f), 1u);
+    EXPECT_EQ(burn(0.9f), 4u);
+    const struct {
+        float frameTime;
+        std::size_t ticks;
+    } cases[] = {{1.0e9f, CPPlayerCar::MAX_FLAME_TICKS},
+                 {std::numeric_limits<float>::infinity(), CPPlayerCar::MAX_FLAME_TICKS},
+                 {std::numeric_limits<float>::quiet_NaN(), 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.frameTime);
+        EXPECT_EQ(burn(c.frameTime), c.ticks);
+        EXPECT_EQ(burn(0.15f), 0u);
+        EXPECT_EQ(burn(0.1f), 1u);
     }
 }
 

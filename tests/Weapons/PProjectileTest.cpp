@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "Render/PRenderObject.h"
@@ -140,6 +141,24 @@ TEST_F(ProjectileTest, AHomingRocketTurnsAtMostThreePointFiveRadiansASecond) {
         EXPECT_EQ(push.body, pushes.BodyOf(isNear ? near : far));
         EXPECT_EQ(push.impulse, V(0, 0, 2));
         EXPECT_EQ(push.point, isNear ? V(10, 1, 0) : V(20, -1, 0));
+    }
+}
+
+// A huge or infinite frame time (a script's time scale) holds no frame: a rocket's trail falls
+// at most MAX_PARTS particles behind its flight time, then skips to it.
+TEST_F(ProjectileTest, AHugeFrameLeavesABoundedTrail) {
+    const CPRef<CPRocketShot> ballistic = Template<CPRocketShot>(Rocket("player"));
+    const CPRef<CPSRocketShot> homing = Template<CPSRocketShot>(Rocket("enemy"));
+    for (const float frameTime : {1.0e9f, std::numeric_limits<float>::infinity()}) {
+        SCOPED_TRACE(frameTime);
+        particles.clear();
+        CPRef<CPRocketShot> flying = Launched(ballistic, V(0, 0, 50), V(0, 1, 0.5f));
+        Run(*flying, frameTime, 1);
+        EXPECT_EQ(particles.size(), std::size_t(CPShot::MAX_PARTS));
+        particles.clear();
+        CPRef<CPSRocketShot> seeking = Launched(homing, V(0, 0, 0), V(1, 0, 0));
+        EXPECT_EQ(Run(*seeking, frameTime, 1), 0) << "past its range at once";
+        EXPECT_EQ(particles.size(), std::size_t(CPShot::MAX_PARTS));
     }
 }
 

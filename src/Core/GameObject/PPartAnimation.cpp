@@ -65,6 +65,10 @@ void CPPartAnimation::Update() {
             cycleEnds = 0;
         }
     }
+    // An infinite frame leaves no remainder to wrap or to rest on, and a time that is not a
+    // number none at all: it is dropped, so the part is not placed at no place.
+    if (!std::isfinite(m_segmentTime))
+        m_segmentTime = 0.0f;
 
     const size_t s = static_cast<size_t>(m_segment);
     const float duration = m_durations[s];

@@ -26,7 +26,8 @@ public:
     int GetCategory() const override { return TASK_CATEGORY_LEVEL; }
     // One frame of g_deltaTime: the segments it passes end in order; each cycle end calls the
     // target's OnAnimationEnd and, unless looping, stops the task. A looping cycle of no length
-    // ends at most once per update.
+    // ends at most once per update. An infinite frame time, or one that is not a number, leaves
+    // the segment time at 0.
     void Update() override;
 
     // durations[i] is the time in seconds from key i to key i + 1.

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <vector>
 
 #include "Core/Base/PGlobalTimer.h"
@@ -177,6 +179,37 @@ TEST_F(PPartAnimationTest, DegenerateKeysNeitherReadPastNorSpin) {
     loose->SetTarget(nullptr);
     Step(*loose, 2.0f);
     EXPECT_FALSE(loose->IsRunning());
+}
+
+// A huge, infinite or undefined frame time (a script's time scale) holds no frame: a looping
+// animation ends at most MAX_CYCLE_ENDS_PER_UPDATE cycles and wraps the rest, one that does not
+// loop ends once; a time no float can hold is dropped, so the part keeps a place and a looping
+// animation plays on from its first key.
+TEST_F(PPartAnimationTest, AHugeFrameEndsABoundedNumberOfCycles) {
+    const float infinity = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const int most = CPPartAnimation::MAX_CYCLE_ENDS_PER_UPDATE;
+    const struct {
+        float dt;
+        bool isLooping;
+        int ends;
+    } cases[] = {{1.0e9f, true, most}, {infinity, true, most}, {nan, true, 0},
+                 {1.0e9f, false, 1},   {infinity, false, 1},   {nan, false, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.dt << (c.isLooping ? " looping" : " once"));
+        m_target->ends = 0;
+        // Two segments of 1 s a cycle.
+        CPRef<CPPartAnimation> animation = Make({1, 1, 1, 5}, c.isLooping);
+        Step(*animation, c.dt);
+        EXPECT_EQ(m_target->ends, c.ends);
+        EXPECT_TRUE(std::isfinite(animation->GetSegmentTime()));
+        EXPECT_TRUE(std::isfinite(m_target->GetWorldMatrix()._41));
+        if (!animation->IsRunning())
+            continue;
+        Step(*animation, 0.5f);
+        EXPECT_EQ(animation->GetSegment(), 0);
+        EXPECT_NEAR(m_target->GetWorldMatrix()._41, 5.0f, 1e-4f);
+    }
 }
 
 }  // namespace

@@ -110,7 +110,8 @@ TEST_F(PLevelUpdateTest, ThePlayerCarStepsInSixtiethsAndComputerCarsOncePerFrame
 
     // A huge, infinite or undefined frame time (a script's time scale) holds no frame: at most
     // MAX_PLAYER_STEPS steps, and the rest is dropped.
-    for (const float frameTime : {1.0e7f, std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()}) {
+    for (const float frameTime :
+         {1.0e7f, 1.0e9f, std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()}) {
         SCOPED_TRACE(frameTime);
         const int before = m_player->updateCalls;
         const int want = std::isnan(frameTime) ? 0 : CPLevel::MAX_PLAYER_STEPS;
