@@ -104,14 +104,18 @@ private:
 class SampleRace : public SampleLevel {
 protected:
     // The scripts reach the game through its function tables, as at the game's start-up.
+    // The physics task is the fixture's: a race's kernel, which lets go of it when the race
+    // ends, must not be the last to hold it.
     void SetUp() override {
         SetScriptFunctionTable(ScriptFunctionTable::ENGINE, g_engineScriptFunctions);
         SetScriptFunctionTable(ScriptFunctionTable::GAME, g_gameScriptFunctions);
         SetScriptFunctionTable(ScriptFunctionTable::GAME2, g_gameScriptFunctions2);
         SampleLevel::SetUp();
+        m_physicsHeld = m_physics;
     }
     void TearDown() override {
         EndRace();
+        m_physicsHeld = nullptr;
         SampleLevel::TearDown();
         for (ScriptFunctionTable table : {ScriptFunctionTable::ENGINE, ScriptFunctionTable::GAME, ScriptFunctionTable::GAME2})
             SetScriptFunctionTable(table, nullptr);
@@ -142,18 +146,26 @@ protected:
         m_tasks.reset();
         g_taskKernel = &m_kernel;
     }
+    // Fresh scripts for the next race: a script stopped and started again would go on where it
+    // was, with what it held (the keys of the player's car). What the scripts held goes first.
+    void RenewScripts() {
+        delete m_scripts;
+        CollectGarbage();
+        m_scripts = new CPScriptManager();
+        EXPECT_TRUE(m_scripts->LoadList());
+    }
 
     // One frame: the race's tasks in their order, as the kernel walks them; then each car's
-    // record.
-    void Frame() {
-        g_deltaTime = FRAME;
-        g_totalTime += FRAME;
+    // record. The test's clock counts the time the world moved.
+    void Frame(float frameTime = FRAME) {
+        g_deltaTime = frameTime;
+        g_totalTime += frameTime;
         const std::vector<CPRef<CPTask>> tasks(m_tasks->GetActiveTasks().begin(), m_tasks->GetActiveTasks().end());
         for (const CPRef<CPTask>& task : tasks)
             if (task->IsRunning() && !task->IsStopRequested())
                 task->Update();
         ++g_frameCount;
-        m_clock += FRAME;
+        m_clock += CPPhysics::GetWorldFrameTime();
         for (std::size_t i = 0; i < m_cars.size(); ++i)
             Record(*m_cars[i], m_records[i]);
     }
@@ -185,18 +197,20 @@ protected:
         r.previousX = at.x;
     }
 
-    // The race run for the seconds given, the player's car in a new player's hands.
-    void Race(const char* level, float seconds) {
+    // The race run for the seconds given (of the world's time), the player's car in a new
+    // player's hands, in frames of frameTime.
+    void Race(const char* level, float seconds, float frameTime = FRAME) {
         StartRace(level);
         CNewPlayer player;
         player.Press("accelerate", true);
         while (m_clock < seconds) {
             player.Steer(*m_level, *m_level->GetPlayerCar(), m_clock);
-            Frame();
+            Frame(frameTime);
         }
         for (std::size_t i = 0; i < m_records.size(); ++i) {
             const SCarRecord& r = m_records[i];
-            std::printf("%s %s: off the road %.1f %% of the time, top speed %.1f, laps", level,
+            std::printf("%s, %.0f ms frames, %s: off the road %.1f %% of the time, top speed %.1f, laps", level,
+                        frameTime * 1000.0f,
                         i == 0 ? "player" : ("computer car " + std::to_string(i - 1)).c_str(), 100.0f * r.OffRoadShare(),
                         r.topSpeed);
             for (float lap : r.lapTimes)
@@ -205,6 +219,7 @@ protected:
         }
     }
 
+    CPRef<CPTask> m_physicsHeld;
     std::unique_ptr<CPTaskKernel> m_tasks;
     std::vector<CPPlayerCar*> m_cars;
     std::vector<SCarRecord> m_records;
@@ -457,6 +472,30 @@ TEST_P(SampleRaceOnEachLevel, BothComputerCarsFinishEveryLapOnTheRoadAndTheNewPl
     EXPECT_LT(*std::min_element(player.lapTimes.begin() + 1, player.lapTimes.end()), *quickest);
 }
 
+// On a slow machine the world moves at most 50 ms a frame, and the computer drivers still take
+// their turns at the wheel as often in the world's time as at 60 frames a second: driven in
+// frames of 200 ms, their flying laps (in the world's time) are those of 60 frames a second,
+// not a sixth slower, which would hand the race to the player.
+TEST_P(SampleRaceOnEachLevel, TheComputerCarsKeepTheirPaceOnASlowMachine) {
+    float meanLap[2] = {0.0f, 0.0f};
+    const float frameTimes[2] = {FRAME, 0.2f};
+    for (int run = 0; run < 2; ++run) {
+        if (run > 0)
+            RenewScripts();
+        Race(GetParam(), 100.0f, frameTimes[run]);
+        ASSERT_EQ(m_records.size(), 3u);
+        std::vector<float> flying;
+        for (std::size_t car = 1; car < 3; ++car)
+            flying.insert(flying.end(), m_records[car].lapTimes.begin() + std::min<std::size_t>(1, m_records[car].lapTimes.size()),
+                          m_records[car].lapTimes.end());
+        ASSERT_GE(flying.size(), 4u);
+        for (float lap : flying)
+            meanLap[run] += lap / static_cast<float>(flying.size());
+        EndRace();
+    }
+    EXPECT_NEAR(meanLap[1], meanLap[0], 0.08f * meanLap[0]);
+}
+
 INSTANTIATE_TEST_SUITE_P(Sample, SampleRaceOnEachLevel, ::testing::Values("level1", "level2"));
 
 // ---- The career through the sample's main script ----------------------------------------------
@@ -599,15 +638,8 @@ struct SRaceReport {
 
 class SampleCareer : public SampleRace {
 protected:
-    // The physics task is the fixture's: the kernel, which lets go of it at every level's end,
-    // must not be the last to hold it.
-    void SetUp() override {
-        SampleRace::SetUp();
-        m_physicsHeld = m_physics;
-    }
     void TearDown() override {
         unsetenv("QUELLRUN_TRACE");
-        m_physicsHeld = nullptr;
         SampleRace::TearDown();
         std::remove(m_tracePath.c_str());
     }
@@ -618,14 +650,8 @@ protected:
     std::vector<SRaceReport> Play(float frameTime, const std::vector<CCareerPlayer::EPlan>& plans) {
         std::remove(m_tracePath.c_str());
         setenv("QUELLRUN_TRACE", m_tracePath.c_str(), 1);
-        // Fresh scripts for every career: a script stopped and started again would go on where
-        // it was. What the last career's scripts held goes before the new scripts come.
-        if (m_hasPlayed) {
-            delete m_scripts;
-            CollectGarbage();
-            m_scripts = new CPScriptManager();
-            EXPECT_TRUE(m_scripts->LoadList());
-        }
+        if (m_hasPlayed)
+            RenewScripts();
         m_hasPlayed = true;
         m_tasks = std::make_unique<CPTaskKernel>();
         CPRef<CPLuaScript> main = m_scripts->GetScript("main");
@@ -654,8 +680,10 @@ protected:
                 race.lap = 60.0f * m + s + h / 100.0f;
             if (races.size() < player->DecidedLaps().size())
                 race.decidedLap = player->DecidedLaps()[races.size()];
-            std::printf("%.0f ms frames, %s: lap %.2f s%s\n", frameTime * 1000.0f, race.level.c_str(), race.lap,
-                        race.Has("main: race decided finish!") ? "" : " (not finished)");
+            const std::size_t results = race.trace.find("main: results place ");
+            const std::string place = results == std::string::npos ? "none" : race.trace.substr(results + 20, race.trace.find(' ', results + 20) - results - 20);
+            std::printf("%.0f ms frames, %s: lap %.2f s, place %s%s\n", frameTime * 1000.0f, race.level.c_str(), race.lap,
+                        place.c_str(), race.Has("main: race decided finish!") ? "" : " (not finished)");
             races.push_back(race);
             at = next;
         }
@@ -663,7 +691,6 @@ protected:
     }
 
     bool m_hasPlayed = false;
-    CPRef<CPTask> m_physicsHeld;
     std::string m_tracePath = ::testing::TempDir() + "quellrun-career-trace-" + std::to_string(getpid()) + ".txt";
 };
 
