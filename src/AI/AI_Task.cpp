@@ -1,6 +1,8 @@
 #include "AI/AI_Task.h"
 
-#include "Core/Base/PGlobalTimer.h"
+#include <algorithm>
+
+#include "Vehicles/PPhysics.h"
 #include "Vehicles/PPlayerCar.h"
 
 AI_Task* g_aiTask = nullptr;
@@ -47,8 +49,17 @@ void AI_Task::BindDriver(int index, const CPRef<CPPlayerCar>& car, const D3DXVEC
 }
 
 void AI_Task::Update() {
+    // The drivers drive in the world's time: on a slow machine they take their turns, and so
+    // look at the road, as often in it as at 60 frames a second, where this is one a frame.
+    const float worldTime = CPPhysics::GetWorldFrameTime();
     for (float& accumulator : m_accumulators)
-        accumulator += g_deltaTime;
+        accumulator += worldTime;
+    const int turns = std::max(1, static_cast<int>(worldTime / AI_Vehicle::STEP + 0.5f));
+    for (int i = 0; i < turns; ++i)
+        TakeTurn();
+}
+
+void AI_Task::TakeTurn() {
     const std::size_t turn = static_cast<std::size_t>(m_turnIndex);
     // The list may change under a step only through the level, which does not run inside one;
     // the driver is held all the same.
@@ -61,8 +72,7 @@ void AI_Task::Update() {
         accumulator -= AI_Vehicle::STEP;
         ++steps;
     }
-    // What is left beyond the bound (a huge or infinite frame time: past about 6e5 s a step no
-    // longer changes the float, and the loop would never end) or not a number is dropped.
+    // What is left beyond the bound, or not a number, is dropped.
     if (!(accumulator < AI_Vehicle::STEP))
         accumulator = 0.0f;
     m_turnIndex = m_turnIndex + 1 < MAIN_DRIVER_COUNT ? m_turnIndex + 1 : 0;

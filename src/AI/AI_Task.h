@@ -16,19 +16,23 @@ class CPPlayerCar;
 // adds the task at priority 100 when the race starts and empties and stops it when the race
 // stops.
 //
-// Each frame every main driver's accumulator gains the frame time, and one main driver in turn
-// (0 to 4, round robin) takes as many fixed 1/60 s steps as its accumulator holds: the closest-
-// point searches and ray tests of the five drivers are spread over five frames. A turn takes at
-// most MAX_STEPS_PER_TURN steps and drops the time beyond them. The extra drivers are bound by
-// the level every frame but never stepped.
+// Each frame every main driver's accumulator gains the time the world moved in it (the frame
+// time as the physics caps it, CPPhysics::GetWorldFrameTime), and the main drivers take turns
+// (0 to 4, round robin): one turn for every 1/60 s of that time, rounded, at least one a frame.
+// In its turn a driver takes as many fixed 1/60 s steps as its accumulator holds. At 60 frames a
+// second one driver a frame takes its turn: the closest-point searches and ray tests of the five
+// drivers are spread over five frames; on a slow machine the drivers still take their turns as
+// often in the world's time, so the race stays as fair as at 60. A turn takes at most
+// MAX_STEPS_PER_TURN steps and drops the time beyond them. The extra drivers are bound by the
+// level every frame but never stepped.
 //
 // One instance: the constructor stores it in g_aiTask, the destructor clears it; GetInstance is
 // null before and after.
 class AI_Task : public CPTask {
 public:
     static constexpr int MAIN_DRIVER_COUNT = 5;
-    // Two seconds of driving: five frames of 0.4 s each still step in full, while a huge frame
-    // time (a script's time scale) cannot hold the frame.
+    // Two seconds of driving, far more than the world moves between two turns of a driver: a
+    // backstop, so that no frame time can hold the frame.
     static constexpr int MAX_STEPS_PER_TURN = 120;
 
     // Priority 5000; five main and five extra drivers; extra driver count 5.
@@ -61,7 +65,7 @@ public:
     // the lists (the player's in demo mode, where the extra list may be empty) has none.
     void BindDriver(int index, const CPRef<CPPlayerCar>& car, const D3DXVECTOR3* heading, float speed,
                     const CPRef<CPPlayerCar>& reference, int nearLimit, int farLimit);
-    // The main driver the next frame steps.
+    // The main driver whose turn comes next.
     int GetTurnIndex() const { return m_turnIndex; }
 
     int GetExtraDriverCount() const { return m_extraDriverCount; }
@@ -70,6 +74,9 @@ public:
     void SetSecondGroup(bool isSecondGroup) { m_isSecondGroup = isSecondGroup; }
 
 private:
+    // The turn of main driver m_turnIndex, then the next driver's index.
+    void TakeTurn();
+
     std::vector<CPRef<AI_Vehicle>> m_mainDrivers;
     std::vector<CPRef<AI_Vehicle>> m_extraDrivers;
     int m_turnIndex = 0;

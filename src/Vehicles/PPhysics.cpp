@@ -73,11 +73,14 @@ void CPPhysics::SetSimulatorFactory(SimulatorFactory factory) {
 
 // --- Frame
 
-void CPPhysics::Update() {
+float CPPhysics::GetWorldFrameTime() {
     // A frame time that is not a number would stop the clock for good.
-    float frameTime = std::isfinite(g_deltaTime) ? std::max(g_deltaTime, 0.0f) : 0.0f;
-    frameTime = std::min(frameTime, MAX_FRAME_TIME);
-    m_accumulatedTime = m_accumulatedTime + 2.0f * frameTime;
+    const float frameTime = std::isfinite(g_deltaTime) ? std::max(g_deltaTime, 0.0f) : 0.0f;
+    return std::min(frameTime, MAX_FRAME_TIME);
+}
+
+void CPPhysics::Update() {
+    m_accumulatedTime = m_accumulatedTime + 2.0f * GetWorldFrameTime();
     if (!(m_accumulatedTime > 0.0f))
         return;
     while (m_accumulatedTime >= STEP) {

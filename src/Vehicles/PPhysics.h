@@ -71,6 +71,11 @@ public:
 
     static CPPhysics* GetInstance();
 
+    // The seconds of race the world moves in this frame: g_deltaTime capped at MAX_FRAME_TIME,
+    // 0 for a negative time or one that is not finite. The simulation advances twice this. The
+    // race's clocks count in it, so that a slow machine gives a slower race, not a lost one.
+    static float GetWorldFrameTime();
+
     // One frame (see the class comment). Without a simulator the time passes and nothing steps.
     void Update() override;
     // Destroys the simulator and the terrain, then stops as every task does.

@@ -34,10 +34,11 @@ protected:
     CPRef<CRecordingCar> m_car;
 };
 
-// Each frame one main driver in turn steps as often as its accumulator holds 1/60 s: a 0.1 s
-// frame gives six steps, the next driver, missed in the first frame, twelve. Three frames of
-// 0.1 s add up in single precision to a hair less than 18 steps: the remainder waits for the
-// driver's next turn. The first driver's next turn catches up the five frames since its last.
+// Each frame the drivers take turns (0 to 4, round robin), one for every 1/60 s the world
+// moved in it, and in its turn a driver steps as often as its accumulator holds 1/60 s. At 60
+// frames a second one driver a frame takes its turn and catches up the frames since its last:
+// the first driver one step, the next, missed in the first frame, two, and so on; the first
+// driver's next turn catches up the five frames since its last.
 TEST_F(AI_TaskTest, TaskStepsOneDriverAFrameInTurn) {
     std::vector<CPRef<CRecordingCar>> cars;
     for (int i = 0; i < AI_Task::MAIN_DRIVER_COUNT; ++i) {
@@ -46,9 +47,9 @@ TEST_F(AI_TaskTest, TaskStepsOneDriverAFrameInTurn) {
         Driver(i).Bind(cars[i].Get(), D3DXVECTOR3(1.0f, 0.0f, 0.0f), 0.0f, cars[i], 0, 0);
     }
     const float saved = g_deltaTime;
-    g_deltaTime = 0.1f;
-    const std::size_t want[][5] = {{6, 0, 0, 0, 0}, {6, 12, 0, 0, 0}, {6, 12, 17, 0, 0},
-                                   {6, 12, 17, 23, 0}, {6, 12, 17, 23, 29}, {35, 12, 17, 23, 29}};
+    g_deltaTime = AI_Vehicle::STEP;
+    const std::size_t want[][5] = {{1, 0, 0, 0, 0}, {1, 2, 0, 0, 0}, {1, 2, 3, 0, 0},
+                                   {1, 2, 3, 4, 0}, {1, 2, 3, 4, 5}, {6, 2, 3, 4, 5}};
     for (const auto& counts : want) {
         m_task->Update();
         for (int i = 0; i < AI_Task::MAIN_DRIVER_COUNT; ++i)
@@ -58,31 +59,41 @@ TEST_F(AI_TaskTest, TaskStepsOneDriverAFrameInTurn) {
     g_deltaTime = saved;
 }
 
-// A huge, infinite or undefined frame time (a script's time scale) holds no frame: a turn takes
-// at most MAX_STEPS_PER_TURN steps and drops the rest, and the driver's next turn, five frames
-// of 0.1 s later, takes the 29 steps of those frames.
-TEST_F(AI_TaskTest, ATurnTakesABoundedNumberOfSteps) {
+// On a slow machine the drivers take their turns as often in the world's time as at 60 frames
+// a second, and step the time the world moved, not the time the frame took: the world moves at
+// most 0.05 s in a frame (three turns), a frame of 30 ms moves it 30 ms (two turns), and an
+// infinite or undefined frame time moves it not at all (one turn, no step). Every driver has
+// then stepped the world's time, all but the few steps that wait for its next turn.
+TEST_F(AI_TaskTest, DriversStepTheTimeTheWorldMoved) {
     const float saved = g_deltaTime;
     const struct {
         float frameTime;
-        std::size_t steps;
-    } cases[] = {{1.0e7f, AI_Task::MAX_STEPS_PER_TURN},
-                 {1.0e9f, AI_Task::MAX_STEPS_PER_TURN},
-                 {std::numeric_limits<float>::infinity(), AI_Task::MAX_STEPS_PER_TURN},
-                 {std::numeric_limits<float>::quiet_NaN(), 0}};
+        int turns;
+        int frames;
+        float worldSeconds;
+    } cases[] = {{0.2f, 3, 20, 1.0f}, {0.4f, 3, 20, 1.0f}, {1.0e7f, 3, 20, 1.0f}, {1.0e9f, 3, 20, 1.0f},
+                 {0.03f, 2, 33, 0.99f},
+                 {std::numeric_limits<float>::infinity(), 1, 5, 0.0f}, {std::numeric_limits<float>::quiet_NaN(), 1, 5, 0.0f}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.frameTime);
         m_task = new AI_Task();
-        Driver(0).SetRoutes(0, m_race.path->GetFirstNode());
-        Driver(0).Bind(m_car.Get(), D3DXVECTOR3(1.0f, 0.0f, 0.0f), 0.0f, m_car, 0, 0);
-        m_car->controls.clear();
+        std::vector<CPRef<CRecordingCar>> cars;
+        for (int i = 0; i < AI_Task::MAIN_DRIVER_COUNT; ++i) {
+            cars.push_back(SolidCar(D3DXVECTOR3(100.0f + 100.0f * float(i), 0.0f, 0.0f)));
+            Driver(i).SetRoutes(0, m_race.path->GetFirstNode());
+            Driver(i).Bind(cars[i].Get(), D3DXVECTOR3(1.0f, 0.0f, 0.0f), 0.0f, cars[i], 0, 0);
+        }
         g_deltaTime = c.frameTime;
         m_task->Update();
-        EXPECT_EQ(m_car->controls.size(), c.steps);
-        g_deltaTime = 0.1f;
-        for (int frame = 0; frame < AI_Task::MAIN_DRIVER_COUNT; ++frame)
+        EXPECT_EQ(m_task->GetTurnIndex(), c.turns);
+        for (int frame = 1; frame < c.frames; ++frame)
             m_task->Update();
-        EXPECT_EQ(m_car->controls.size(), c.steps + 29);
+        // A driver's turn comes at least every two frames, which move the world at most 0.1 s.
+        const float steps = c.worldSeconds / AI_Vehicle::STEP;
+        for (int i = 0; i < AI_Task::MAIN_DRIVER_COUNT; ++i) {
+            EXPECT_LE(static_cast<float>(cars[i]->controls.size()), steps + 0.5f) << i;
+            EXPECT_GE(static_cast<float>(cars[i]->controls.size()), steps - 6.5f) << i;
+        }
     }
     g_deltaTime = saved;
 }

@@ -11,7 +11,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -102,14 +104,18 @@ private:
 class SampleRace : public SampleLevel {
 protected:
     // The scripts reach the game through its function tables, as at the game's start-up.
+    // The physics task is the fixture's: a race's kernel, which lets go of it when the race
+    // ends, must not be the last to hold it.
     void SetUp() override {
         SetScriptFunctionTable(ScriptFunctionTable::ENGINE, g_engineScriptFunctions);
         SetScriptFunctionTable(ScriptFunctionTable::GAME, g_gameScriptFunctions);
         SetScriptFunctionTable(ScriptFunctionTable::GAME2, g_gameScriptFunctions2);
         SampleLevel::SetUp();
+        m_physicsHeld = m_physics;
     }
     void TearDown() override {
         EndRace();
+        m_physicsHeld = nullptr;
         SampleLevel::TearDown();
         for (ScriptFunctionTable table : {ScriptFunctionTable::ENGINE, ScriptFunctionTable::GAME, ScriptFunctionTable::GAME2})
             SetScriptFunctionTable(table, nullptr);
@@ -140,18 +146,26 @@ protected:
         m_tasks.reset();
         g_taskKernel = &m_kernel;
     }
+    // Fresh scripts for the next race: a script stopped and started again would go on where it
+    // was, with what it held (the keys of the player's car). What the scripts held goes first.
+    void RenewScripts() {
+        delete m_scripts;
+        CollectGarbage();
+        m_scripts = new CPScriptManager();
+        EXPECT_TRUE(m_scripts->LoadList());
+    }
 
     // One frame: the race's tasks in their order, as the kernel walks them; then each car's
-    // record.
-    void Frame() {
-        g_deltaTime = FRAME;
-        g_totalTime += FRAME;
+    // record. The test's clock counts the time the world moved.
+    void Frame(float frameTime = FRAME) {
+        g_deltaTime = frameTime;
+        g_totalTime += frameTime;
         const std::vector<CPRef<CPTask>> tasks(m_tasks->GetActiveTasks().begin(), m_tasks->GetActiveTasks().end());
         for (const CPRef<CPTask>& task : tasks)
             if (task->IsRunning() && !task->IsStopRequested())
                 task->Update();
         ++g_frameCount;
-        m_clock += FRAME;
+        m_clock += CPPhysics::GetWorldFrameTime();
         for (std::size_t i = 0; i < m_cars.size(); ++i)
             Record(*m_cars[i], m_records[i]);
     }
@@ -183,18 +197,20 @@ protected:
         r.previousX = at.x;
     }
 
-    // The race run for the seconds given, the player's car in a new player's hands.
-    void Race(const char* level, float seconds) {
+    // The race run for the seconds given (of the world's time), the player's car in a new
+    // player's hands, in frames of frameTime.
+    void Race(const char* level, float seconds, float frameTime = FRAME) {
         StartRace(level);
         CNewPlayer player;
         player.Press("accelerate", true);
         while (m_clock < seconds) {
             player.Steer(*m_level, *m_level->GetPlayerCar(), m_clock);
-            Frame();
+            Frame(frameTime);
         }
         for (std::size_t i = 0; i < m_records.size(); ++i) {
             const SCarRecord& r = m_records[i];
-            std::printf("%s %s: off the road %.1f %% of the time, top speed %.1f, laps", level,
+            std::printf("%s, %.0f ms frames, %s: off the road %.1f %% of the time, top speed %.1f, laps", level,
+                        frameTime * 1000.0f,
                         i == 0 ? "player" : ("computer car " + std::to_string(i - 1)).c_str(), 100.0f * r.OffRoadShare(),
                         r.topSpeed);
             for (float lap : r.lapTimes)
@@ -203,6 +219,7 @@ protected:
         }
     }
 
+    CPRef<CPTask> m_physicsHeld;
     std::unique_ptr<CPTaskKernel> m_tasks;
     std::vector<CPPlayerCar*> m_cars;
     std::vector<SCarRecord> m_records;
@@ -455,6 +472,285 @@ TEST_P(SampleRaceOnEachLevel, BothComputerCarsFinishEveryLapOnTheRoadAndTheNewPl
     EXPECT_LT(*std::min_element(player.lapTimes.begin() + 1, player.lapTimes.end()), *quickest);
 }
 
+// On a slow machine the world moves at most 50 ms a frame, and the computer drivers still take
+// their turns at the wheel as often in the world's time as at 60 frames a second: driven in
+// frames of 200 ms, their flying laps (in the world's time) are those of 60 frames a second,
+// not a sixth slower, which would hand the race to the player.
+TEST_P(SampleRaceOnEachLevel, TheComputerCarsKeepTheirPaceOnASlowMachine) {
+    float meanLap[2] = {0.0f, 0.0f};
+    const float frameTimes[2] = {FRAME, 0.2f};
+    for (int run = 0; run < 2; ++run) {
+        if (run > 0)
+            RenewScripts();
+        Race(GetParam(), 100.0f, frameTimes[run]);
+        ASSERT_EQ(m_records.size(), 3u);
+        std::vector<float> flying;
+        for (std::size_t car = 1; car < 3; ++car)
+            flying.insert(flying.end(), m_records[car].lapTimes.begin() + std::min<std::size_t>(1, m_records[car].lapTimes.size()),
+                          m_records[car].lapTimes.end());
+        ASSERT_GE(flying.size(), 4u);
+        for (float lap : flying)
+            meanLap[run] += lap / static_cast<float>(flying.size());
+        EndRace();
+    }
+    EXPECT_NEAR(meanLap[1], meanLap[0], 0.08f * meanLap[0]);
+}
+
 INSTANTIATE_TEST_SUITE_P(Sample, SampleRaceOnEachLevel, ::testing::Values("level1", "level2"));
+
+// ---- The career through the sample's main script ----------------------------------------------
+
+// The frame clock and the player of a career, last in every frame: it reads the scripts' trace,
+// plays as a new player (Enter on the menu, accelerate at "GO!" and the steering keys, the next
+// race from the results) and sets the next frame's time. Each race is played by its plan.
+class CCareerPlayer : public CPTask {
+public:
+    enum class EPlan { DRIVE, STOP_AFTER_FIRST_CHECKPOINT };
+
+    CCareerPlayer(float frameTime, std::vector<EPlan> plans, std::string tracePath)
+        : m_frameTime(frameTime), m_plans(std::move(plans)), m_tracePath(std::move(tracePath)) {}
+
+    void Update() override {
+        ReadTrace();
+        // The world moves at most the physics' cap a frame: the player looks and reacts in it.
+        m_worldClock += CPPhysics::GetWorldFrameTime();
+        if (++m_frames > MAX_FRAMES) {
+            m_isTimedOut = true;
+            g_taskKernel->KillAllTasks();
+            return;
+        }
+        if (!m_isCareerStarted) {
+            if (m_trace.find("main: screen menu\n") != std::string::npos) {
+                CPScriptManager::Send("main", "standart_action", "enter,1");
+                m_isCareerStarted = true;
+            }
+        } else {
+            Play();
+        }
+        g_deltaTime = m_frameTime;
+        g_totalTime += m_frameTime;
+        ++g_frameCount;
+    }
+    int GetCategory() const override { return TASK_CATEGORY_SYSTEM; }
+    int GetSize() const override { return sizeof(*this); }
+    std::string GetClassName() const override { return "CCareerPlayer"; }
+
+    const std::string& Trace() const { return m_trace; }
+    // For each race, the engine's lap (of a one-lap race: the finished lap, else the unfinished
+    // one) in the frame the main script took the race's decision; -1 for a race ended by its
+    // clock, which nothing the level sent decided.
+    const std::vector<float>& DecidedLaps() const { return m_decidedLaps; }
+    bool IsTimedOut() const { return m_isTimedOut; }
+
+private:
+    // Bounds a career of three races at the slowest frames the tests use.
+    static constexpr int MAX_FRAMES = 40000;
+
+    void ReadTrace() {
+        std::ifstream in(m_tracePath, std::ios::binary);
+        in.seekg(static_cast<std::streamoff>(m_trace.size()));
+        m_trace.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    bool SinceRaceStart(const char* text) const { return m_trace.find(text, m_raceStart) != std::string::npos; }
+
+    void Play() {
+        const std::size_t start = m_trace.rfind("main: start race ");
+        if (start == std::string::npos)
+            return;
+        if (start != m_raceStart) {
+            // A new race: a new player at its wheel.
+            m_raceStart = start;
+            m_player = CNewPlayer();
+            m_isPressed = m_isStopped = m_isDecided = m_isResultsSeen = false;
+        }
+        if (!m_isDecided && SinceRaceStart("main: race decided ")) {
+            m_isDecided = true;
+            m_decidedLaps.push_back(CPGameData::GetInstance()->GetRoundTimes().roundTimes[0]);
+            // Hands off: the car script keeps the keys from one race to the next.
+            for (const char* key : {"accelerate", "brake", "left", "right"})
+                m_player.Press(key, false);
+        }
+        if (!m_isResultsSeen && SinceRaceStart("main: results place ")) {
+            m_isResultsSeen = true;
+            if (!m_isDecided)
+                m_decidedLaps.push_back(-1.0f);
+            if (++m_racesPlayed >= m_plans.size())
+                g_taskKernel->KillAllTasks();
+            else
+                CPScriptManager::Send("main", "results_next", "");
+            return;
+        }
+        CPLevel* level = CPLevel::GetInstance();
+        CPPlayerCar* car = level && !level->IsNoPlayer() ? level->GetPlayerCar() : nullptr;
+        if (!car || m_isDecided)
+            return;
+        if (!m_isPressed && !car->IsLocked()) {
+            m_player.Press("accelerate", true);
+            m_isPressed = true;
+        }
+        const EPlan plan = m_plans[std::min(m_racesPlayed, m_plans.size() - 1)];
+        if (plan == EPlan::STOP_AFTER_FIRST_CHECKPOINT && !m_isStopped && SinceRaceStart("main: got race_checkpoint checkpoint!")) {
+            m_player.Press("accelerate", false);
+            m_player.Press("brake", true);
+            m_isStopped = true;
+        }
+        if (m_isPressed)
+            m_player.Steer(*level, *car, m_worldClock);
+    }
+
+    float m_frameTime;
+    std::vector<EPlan> m_plans;
+    std::string m_tracePath;
+    std::string m_trace;
+    float m_worldClock = 0.0f;
+    int m_frames = 0;
+    bool m_isTimedOut = false;
+    bool m_isCareerStarted = false;
+    std::size_t m_raceStart = std::string::npos;
+    std::size_t m_racesPlayed = 0;
+    CNewPlayer m_player;
+    bool m_isPressed = false;
+    bool m_isStopped = false;
+    bool m_isDecided = false;
+    bool m_isResultsSeen = false;
+    std::vector<float> m_decidedLaps;
+};
+
+// One race of the career as the scripts' trace tells it.
+struct SRaceReport {
+    std::string level;
+    std::string trace;        // its lines, from "main: start race" to the next race's
+    float lap = -1.0f;        // the lap the results show, in seconds
+    float decidedLap = -1.0f; // CCareerPlayer::DecidedLaps
+
+    bool Has(const std::string& text) const { return trace.find(text) != std::string::npos; }
+    std::size_t At(const std::string& text) const { return trace.find(text); }
+    // The main script's own lines, for a failure's message.
+    std::string Main() const {
+        std::istringstream in(trace);
+        std::string lines;
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("main: ", 0) == 0 && line.rfind("main: got ", 0) != 0)
+                lines += line + "\n";
+        return lines;
+    }
+};
+
+class SampleCareer : public SampleRace {
+protected:
+    void TearDown() override {
+        unsetenv("QUELLRUN_TRACE");
+        SampleRace::TearDown();
+        std::remove(m_tracePath.c_str());
+    }
+
+    // The career from the menu through the races of the plans, every frame of frameTime
+    // seconds: the main script, the level's tasks and the scripts they start run in a kernel of
+    // their own, in their order, as in the game.
+    std::vector<SRaceReport> Play(float frameTime, const std::vector<CCareerPlayer::EPlan>& plans) {
+        std::remove(m_tracePath.c_str());
+        setenv("QUELLRUN_TRACE", m_tracePath.c_str(), 1);
+        if (m_hasPlayed)
+            RenewScripts();
+        m_hasPlayed = true;
+        m_tasks = std::make_unique<CPTaskKernel>();
+        CPRef<CPLuaScript> main = m_scripts->GetScript("main");
+        main->SetPriority(20);
+        m_tasks->AddTask(CPRef<CPTask>(main));
+        CPRef<CCareerPlayer> player = new CCareerPlayer(frameTime, plans, m_tracePath);
+        player->SetPriority(10000);
+        m_tasks->AddTask(CPRef<CPTask>(player));
+        g_deltaTime = frameTime;
+        m_tasks->Execute();
+        delete CPLevel::GetInstance();
+        m_tasks.reset();
+        g_taskKernel = &m_kernel;
+        EXPECT_FALSE(player->IsTimedOut());
+
+        std::vector<SRaceReport> races;
+        const std::string& trace = player->Trace();
+        for (std::size_t at = trace.find("main: start race "); at != std::string::npos;) {
+            const std::size_t next = trace.find("main: start race ", at + 1);
+            SRaceReport race;
+            race.trace = trace.substr(at, next == std::string::npos ? std::string::npos : next - at);
+            race.level = race.trace.substr(17, race.trace.find_first_of(" \n", 17) - 17);
+            int m = 0, s = 0, h = 0;
+            const std::size_t lap = race.trace.find(" lap ", race.trace.find("main: results place "));
+            if (lap != std::string::npos && std::sscanf(race.trace.c_str() + lap, " lap %d:%d.%d", &m, &s, &h) == 3)
+                race.lap = 60.0f * m + s + h / 100.0f;
+            if (races.size() < player->DecidedLaps().size())
+                race.decidedLap = player->DecidedLaps()[races.size()];
+            const std::size_t results = race.trace.find("main: results place ");
+            const std::string place = results == std::string::npos ? "none" : race.trace.substr(results + 20, race.trace.find(' ', results + 20) - results - 20);
+            std::printf("%.0f ms frames, %s: lap %.2f s, place %s%s\n", frameTime * 1000.0f, race.level.c_str(), race.lap,
+                        place.c_str(), race.Has("main: race decided finish!") ? "" : " (not finished)");
+            races.push_back(race);
+            at = next;
+        }
+        return races;
+    }
+
+    bool m_hasPlayed = false;
+    std::string m_tracePath = ::testing::TempDir() + "quellrun-career-trace-" + std::to_string(getpid()) + ".txt";
+};
+
+// On a slow machine the world moves at most 50 ms a frame: the race, its countdown and its
+// clocks slow down with it. Driven at 60 frames a second and at 200 and 400 ms a frame, the
+// race and the time run are finished within their clocks and read their laps alike; "GO!" never
+// comes before the start shot is over (which is paced at 0.1 s a frame); and the clock stops
+// when the race is decided (it does not read on through the pause before the results).
+TEST_F(SampleCareer, ASlowMachineGivesASlowerRaceNotALostOne) {
+    using EPlan = CCareerPlayer::EPlan;
+    struct Case {
+        float frameTime;
+        int races;
+    } cases[] = {{1.0f / 60.0f, 2}, {0.2f, 2}, {0.4f, 1}};
+    std::map<std::string, float> lapAt60;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.frameTime * 1000.0f) + " ms frames");
+        const std::vector<SRaceReport> races = Play(c.frameTime, std::vector<EPlan>(c.races, EPlan::DRIVE));
+        ASSERT_EQ(races.size(), static_cast<std::size_t>(c.races));
+        for (const SRaceReport& race : races) {
+            SCOPED_TRACE(race.level);
+            EXPECT_TRUE(race.Has("main: race decided finish!")) << race.Main();
+            EXPECT_FALSE(race.Has("main: time limit")) << race.Main();
+            const std::size_t shown = race.At("main: got race_shown"), go = race.At("main: count go");
+            ASSERT_NE(go, std::string::npos) << race.Main();
+            EXPECT_LT(shown, go) << "\"GO!\" during the start shot\n" << race.Main();
+            const std::size_t decided = race.At("main: race decided ");
+            ASSERT_NE(decided, std::string::npos) << race.Main();
+            EXPECT_EQ(race.trace.find("main: clock ", decided), std::string::npos) << race.Main();
+            ASSERT_GT(race.lap, 0.0f);
+            if (race.level == "level1") {
+                // The race's clock (the main script's) and the lap (the level's) count alike:
+                // from "GO!" to the finish the clock lost the lap, rounded up to its second.
+                const std::size_t clock = race.trace.rfind("main: clock ", decided);
+                int m = 0, s = 0;
+                ASSERT_EQ(std::sscanf(race.trace.c_str() + clock, "main: clock %d:%d", &m, &s), 2);
+                EXPECT_NEAR(120.0f - race.lap, 60.0f * m + s, 1.1f) << race.Main();
+            }
+            if (c.frameTime < 0.02f)
+                lapAt60[race.level] = race.lap;
+            else
+                EXPECT_NEAR(race.lap, lapAt60[race.level], 0.15f * lapAt60[race.level]);
+        }
+    }
+}
+
+// The results show the lap as it stood when the race was decided: a time run lost on its
+// checkpoint clock (the player stops after the first checkpoint) shows its unfinished lap as it
+// was at the loss, not after the pause before the results.
+TEST_F(SampleCareer, TheResultsShowTheLapAsItStoodWhenTheRaceWasDecided) {
+    using EPlan = CCareerPlayer::EPlan;
+    const std::vector<SRaceReport> races = Play(0.2f, {EPlan::DRIVE, EPlan::STOP_AFTER_FIRST_CHECKPOINT});
+    ASSERT_EQ(races.size(), 2u);
+    const SRaceReport& run = races[1];
+    ASSERT_EQ(run.level, "level2");
+    EXPECT_TRUE(run.Has("main: race decided lost!")) << run.Main();
+    EXPECT_TRUE(run.Has(" unfinished")) << run.Main();
+    ASSERT_GT(run.decidedLap, 0.0f);
+    // The engine's lap was read one frame (of the world's 50 ms) after the main script read it.
+    EXPECT_NEAR(run.lap, run.decidedLap, 0.1f);
+}
 
 }  // namespace

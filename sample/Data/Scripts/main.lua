@@ -93,6 +93,10 @@ local SHOT_WAIT = 4.0
 -- How long "GO!" stays, and "finish!" or "lost!", before the results.
 local GO_SHOWN = 1.0
 local OUTCOME_PAUSE = 3.0
+-- The race's times (the start shot's wait, the countdown, the clock, the pause) count the time
+-- the world moved: the physics takes at most this much of a frame, so that on a slow machine
+-- the race and its clock slow down together.
+local WORLD_FRAME = 0.05
 -- The countdown's text is centred on its place in the display's file; the big font's glyphs
 -- are about this wide.
 local BIG_GLYPH = 40
@@ -118,10 +122,10 @@ local racing = false
 local career = {isOn = false, slot = nil, isComplete = false}
 local race, raceIndex
 local limit              -- the race's seconds, nil for a time run
--- The race: its clock (seconds since the start), the phase ("shot", "countdown", "racing"),
--- when the start shot ended, the countdown's start and step, when it went, the outcome the
--- level sent (place, medal, ended: "finish!" or "lost!"), when the results are due, whether the
--- time run's clock has started.
+-- The race: its clock (seconds of the world since the start), the phase ("shot", "countdown",
+-- "racing"), when the start shot ended, the countdown's start and step, when it went, the
+-- outcome the level sent (place, medal, ended: "finish!" or "lost!", and when: the race's clock
+-- and lap stop there), when the results are due, whether the time run's clock has started.
 local raceTime, phase, shotOver, countStart, countStep, goTime, goShown = 0, nil, false, 0, 0, nil, false
 local outcome = {}
 local endAt
@@ -457,10 +461,10 @@ local function clockText(seconds)
     return string.format("%02d:%02d", math.floor(whole / 60), math.fmod(whole, 60))
 end
 
--- The race's time left, nil for a time run.
+-- The race's time left, nil for a time run; it stops when the race is decided.
 local function timeLeft()
     if not limit then return nil end
-    return limit - (goTime and raceTime - goTime or 0)
+    return limit - (goTime and (outcome.at or raceTime) - goTime or 0)
 end
 
 -- The clock in the display's upper right: the race's time left, or the time run's checkpoint
@@ -481,7 +485,17 @@ local function updateClock()
     if text ~= shownClock then
         shownClock = text
         setDisplay("clock", text)
+        trace("clock " .. text)
     end
+end
+
+-- The lap driven, as the results show it: the best whole lap, or the unfinished lap's time when
+-- none was finished; and whether a lap was finished.
+local function lapDriven()
+    local isLapDone = (call("GetCurrentRound", 0) or 1) > 1
+    local m, s, h
+    if isLapDone then m, s, h = call("GetTimeBest", 0) else m, s, h = call("GetTime", 0) end
+    return string.format("%d:%02d.%02d", m or 0, s or 0, h or 0), isLapDone
 end
 
 local function startRace(index)
@@ -602,11 +616,9 @@ local function endRace()
         medal = nil
         status = str("time_up")
     end
-    -- The lap driven: the best whole lap, or the unfinished lap's time when none was finished.
-    local isLapDone = (call("GetCurrentRound", 0) or 1) > 1
-    local m, s, h
-    if isLapDone then m, s, h = call("GetTimeBest", 0) else m, s, h = call("GetTime", 0) end
-    local lap = string.format("%d:%02d.%02d", m or 0, s or 0, h or 0)
+    -- The lap as it stood when the race was decided, not after the pause that followed.
+    local lap, isLapDone = outcome.lap, outcome.isLapDone
+    if not lap then lap, isLapDone = lapDriven() end
     trace("end race " .. race.level .. " place " .. (place or "none") .. " medal " .. (medal or "none"))
     leaveRace()
     -- A race finished (placed, or a time run driven to its end) opens the next race; the last
@@ -843,8 +855,11 @@ while true do
             checkpointSeen = true
         elseif command == "race_show_message" and racing and (p[1] == "finish!" or p[1] == "lost!") then
             if not outcome.ended then
+                -- The race's clock and lap stop here.
+                outcome.at = raceTime
                 updateClock()
                 outcome.ended = p[1]
+                outcome.lap, outcome.isLapDone = lapDriven()
                 endAt = raceTime + OUTCOME_PAUSE
                 trace("race decided " .. p[1])
             end
@@ -862,7 +877,7 @@ while true do
             trace("notice " .. command)
         end
     end
-    if racing then runRace(GetDeltaTime()) end
+    if racing then runRace(math.min(WORLD_FRAME, math.max(0, GetDeltaTime()))) end
     -- A screen is drawn only in the frames that ask for it.
     if shown and screens[shown] then UpdateInterface(screens[shown]) end
     if shown == "menu" and flying then table.insert(menuFrames, GetDeltaTime()) end

@@ -882,6 +882,8 @@ void CPLevel::Stop() {
 
 void CPLevel::Update() {
     const float frameTime = g_deltaTime;
+    // The race's clocks count the time the world moved, not the time the frame took.
+    const float worldTime = CPPhysics::GetWorldFrameTime();
     CPRef<CPRenderBlock> queue;
     if (RenderQueueHook())
         queue = RenderQueueHook()();
@@ -895,16 +897,16 @@ void CPLevel::Update() {
         if (!m_outcome.IsRaceDecided())
             m_outcome.Decide(*this, m_progress);
         if (!m_outcome.IsGameOver() && !m_outcome.IsRaceDecided())
-            m_outcome.UpdateTimeOutAndElimination(*this, m_progress, frameTime);
+            m_outcome.UpdateTimeOutAndElimination(*this, m_progress, worldTime);
         if (m_isDemo)
             m_cameras.CutDemoCamera(frameTime);
 
-        m_raceClock += frameTime;
-        m_levelTime -= frameTime;
+        m_raceClock += worldTime;
+        m_levelTime -= worldTime;
         // Unsigned difference: right across the clock's wrap at 2^32 ms.
         const float realSeconds = static_cast<float>(Now() - m_realTimeStamp) * 0.001f;
         m_realTimeStamp = Now();
-        UpdateLapTimers();
+        UpdateLapTimers(worldTime);
         m_realTimeSeconds += realSeconds;
 
         if (++s_dynamicFrameCount >= DYNAMIC_PASS_FRAMES) {
@@ -1061,7 +1063,7 @@ void CPLevel::UpdateLaps() {
     m_progress.UpdateLaps(m_playerCarPointer, m_computerCars, m_startLineCentre, m_startLine);
 }
 
-void CPLevel::UpdateLapTimers() {
+void CPLevel::UpdateLapTimers(float worldTime) {
     UpdateLaps();
     CPGameData* gameData = CPGameData::GetInstance();
     if (!m_isRaceRunning || !gameData)
@@ -1070,8 +1072,8 @@ void CPLevel::UpdateLapTimers() {
     const std::size_t round = static_cast<std::size_t>(std::max(rounds.roundCounter, 1));
     if (rounds.roundTimes.size() < round)
         rounds.roundTimes.resize(round, 0.0f);
-    rounds.roundTimes[round - 1] += g_deltaTime;
-    gameData->SetLevelTime(gameData->GetLevelTime() + g_deltaTime);
+    rounds.roundTimes[round - 1] += worldTime;
+    gameData->SetLevelTime(gameData->GetLevelTime() + worldTime);
 }
 
 bool CPLevel::IsPlayerMovingBackwards() const {

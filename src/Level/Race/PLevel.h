@@ -156,15 +156,17 @@ public:
     // camera deleted, the cell grid freed, the particles reset, the sounds stopped and the
     // renderer's static meshes released. Safe on a level whose load failed, and more than once.
     void Stop();
-    // The race's frame, which the updater calls once per frame (d is g_deltaTime):
+    // The race's frame, which the updater calls once per frame (d is g_deltaTime, w the time the
+    // world moves in it, CPPhysics::GetWorldFrameTime: d capped as the physics caps it, so that
+    // on a slow machine the race and its clocks slow down together):
     //  1. takes the frame's render queue;
     //  2. without a player: the fly-over camera, then on at 17; else the reset clock += d (at
     //     most 0.1 a frame);
     //  3. while the race is not decided: the outcome (finisher places, loss);
-    //  4. while neither decided nor over: the checkpoint time-out or the elimination;
+    //  4. while neither decided nor over: the checkpoint time-out or the elimination (by w);
     //  5. in demo mode: the automatic camera cuts;
-    //  6. race clock += d, level time -= d, real time since the last frame from the clock;
-    //  7. laps and lap timers;  8. real-time seconds += that real time;
+    //  6. race clock += w, level time -= w, real time since the last frame from the clock;
+    //  7. laps and lap timers (by w);  8. real-time seconds += that real time;
     //  9. every third frame a wake or a sleep pass over the movable objects, alternately (the
     //     count runs on across levels);
     // 10. unless in demo mode: the player's car in fixed steps of PLAYER_STEP (at most
@@ -296,10 +298,10 @@ public:
     float GetEliminationInterval() const { return m_outcome.GetEliminationInterval(); }
     void SetEliminationInterval(float seconds) { m_outcome.SetEliminationInterval(seconds); }
     float GetEliminationTimer() const { return m_outcome.GetEliminationTimer(); }
-    // Seconds left of the level (600 at Start, counted down every frame).
+    // Seconds left of the level (600 at Start, counted down by the world's time every frame).
     float GetLevelTime() const { return m_levelTime; }
     void SetLevelTime(float seconds) { m_levelTime = seconds; }
-    // Seconds of race since the start, plus every frame's time.
+    // Seconds of race since the start: the world's time of every frame.
     float GetRaceClock() const { return m_raceClock; }
     // Seconds since the start or the last reset of any car to the track (at most 0.1 a frame);
     // the reset rules read and clear it.
@@ -338,8 +340,8 @@ public:
     // Progress and laps of the followed car and computer cars 0 to 4.
     void UpdateLaps();
     // UpdateLaps, then, while the race runs, the player's current round time and the game
-    // data's level time advance by the frame time.
-    void UpdateLapTimers();
+    // data's level time advance by worldTime (seconds the world moved this frame).
+    void UpdateLapTimers(float worldTime);
     // The wake (sign > 0) or sleep (sign <= 0) pass over the movable objects near the player's
     // car (NEAR_*). Woken objects join the simulation by name ("barrel" kind 2, "wreck" 5,
     // "tunnel" no body, others 4); objects that leave the window, or are blown up, sleep

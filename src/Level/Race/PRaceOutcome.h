@@ -45,7 +45,7 @@ public:
     // a checkpoint was passed: "timeout!,1" and "lost!" at 0) or the elimination of game mode 2
     // (the timer runs while the race runs; at 0 the car with the least round counter x progress
     // total is destroyed, the earlier candidate on a tie: computer cars 0 to 4 that are alive,
-    // then the player). dt is the frame time.
+    // then the player). dt is the time the world moved this frame.
     void UpdateTimeOutAndElimination(const CPLevel& level, CPRaceProgress& progress, float dt);
     // Time mode: one sample of the player car every SAMPLE_INTERVAL of the race clock, and the
     // ghost (the level's record car model) placed on the level record's path at the race clock,

@@ -373,7 +373,7 @@ TEST_F(PLevelUpdateTest, RayTestsVisitTheMovableObjectsOnlyNearThePlayerCar) {
     EXPECT_EQ(query.hitObject.Get(), m_player);
 }
 
-TEST_F(PLevelUpdateTest, ClocksRunOnFrameTimeAndRealTimeFromTheClock) {
+TEST_F(PLevelUpdateTest, ClocksRunOnTheWorldsTimeAndRealTimeFromTheClock) {
     LoadAndStart();
     // Every reading of the clock is 7 ms after the one before, and it wraps on the way.
     DWORD clock = 0xFFFFFFF0u;
@@ -385,21 +385,58 @@ TEST_F(PLevelUpdateTest, ClocksRunOnFrameTimeAndRealTimeFromTheClock) {
         Frame(0.25f);
     // Two readings a frame: the time since the stamp, and the stamp itself from the second.
     EXPECT_NEAR(m_level->GetRealTimeSeconds(), 10 * 0.007f, 1e-5f);
-    EXPECT_EQ(m_level->GetRaceClock(), 2.5f);
-    EXPECT_FLOAT_EQ(m_level->GetLevelTime(), levelTime - 2.5f);
+    // The world moved 0.05 s a frame.
+    EXPECT_FLOAT_EQ(m_level->GetRaceClock(), 0.5f);
+    EXPECT_FLOAT_EQ(m_level->GetLevelTime(), levelTime - 0.5f);
     EXPECT_NEAR(m_level->GetResetClock(), 10 * 0.1f, 1e-5f) << "at most 0.1 a frame";
 }
 
 TEST_F(PLevelUpdateTest, LapTimersRunOnlyWhileTheRaceRuns) {
     LoadAndStart();
-    Frame(0.5f);
+    Frame(0.04f);
     EXPECT_EQ(m_gameData->GetRoundTimes().roundTimes[0], 0.0f);
     EXPECT_EQ(m_gameData->GetLevelTime(), 0.0f);
     m_level->SetRaceRunning(true);
-    Frame(0.5f);
-    Frame(0.25f);
-    EXPECT_EQ(m_gameData->GetRoundTimes().roundTimes[0], 0.75f);
-    EXPECT_EQ(m_gameData->GetLevelTime(), 0.75f);
+    Frame(0.04f);
+    Frame(0.01f);
+    EXPECT_FLOAT_EQ(m_gameData->GetRoundTimes().roundTimes[0], 0.05f);
+    EXPECT_FLOAT_EQ(m_gameData->GetLevelTime(), 0.05f);
+}
+
+// The race's clocks (the race clock, the level time, the lap timers and the checkpoint clock)
+// count the time the world moved: the frame time as the physics takes it, at most 0.05 s a
+// frame. A slow machine gives a slower race, not a lost one: at 200 ms frames the cars move a
+// quarter of their pace, and so do the clocks.
+TEST_F(PLevelUpdateTest, TheRacesClocksCountTheTimeTheWorldMoved) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float infinity = std::numeric_limits<float>::infinity();
+    const struct {
+        float frame, world;
+    } cases[] = {{1.0f / 60.0f, 1.0f / 60.0f}, {0.05f, 0.05f}, {0.2f, 0.05f}, {0.4f, 0.05f},
+                 {-0.1f, 0.0f}, {nan, 0.0f}, {infinity, 0.0f}};
+    m_gameData->SetGameMode(1);
+    LoadAndStart();
+    m_gameData->SetLevelStarted(true);
+    m_level->SetRaceRunning(true);
+    // A checkpoint passed: its clock runs.
+    const std::vector<CPCheckpoint> checkpoints = {{new CPGameObject("checkpoint"), 100.0f}};
+    checkpoints[0].object->GetOwnBox().SetHalfSize(D3DXVECTOR3(2, 2, 2));
+    checkpoints[0].object->UpdateTransforms();
+    m_level->GetProgress().TestCheckpoints(D3DXVECTOR3(0, 0, 0), checkpoints, true, false);
+    ASSERT_NE(m_level->GetCurrentCheckpoint(), -1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.frame);
+        const float raceClock = m_level->GetRaceClock(), levelTime = m_level->GetLevelTime();
+        const float lap = m_gameData->GetRoundTimes().roundTimes[0], dataTime = m_gameData->GetLevelTime();
+        const float checkpoint = m_level->GetCheckpointTimeLeft();
+        for (int frame = 0; frame < 10; ++frame)
+            Frame(c.frame);
+        EXPECT_NEAR(m_level->GetRaceClock() - raceClock, 10 * c.world, 1e-3f);
+        EXPECT_NEAR(levelTime - m_level->GetLevelTime(), 10 * c.world, 1e-3f);
+        EXPECT_NEAR(m_gameData->GetRoundTimes().roundTimes[0] - lap, 10 * c.world, 1e-3f);
+        EXPECT_NEAR(m_gameData->GetLevelTime() - dataTime, 10 * c.world, 1e-3f);
+        EXPECT_NEAR(checkpoint - m_level->GetCheckpointTimeLeft(), 10 * c.world, 1e-3f);
+    }
 }
 
 // The MSVC sequence QrRand follows, for the draws the test expects.

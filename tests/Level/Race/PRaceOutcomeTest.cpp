@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Level/LevelTestSupport.h"
+#include "Level/Race/PCinemaCamera.h"
 
 namespace {
 
@@ -331,15 +332,25 @@ TEST_F(PRaceOutcomeTest, APlaceByEliminationIsAnnouncedInTheNextFrame) {
     m_gameData->SetGameMode(2);
     LoadLevel();
     m_level->Start();
+    m_level->GetCinemaCamera()->Reset();
     m_level->SetRaceRunning(true);
-    for (int i = 1; i < 3; ++i)
+    // Crashed for good: their restart would bring them back.
+    for (int i = 1; i < 3; ++i) {
         Computer(i)->SetHealth(0.0f);
-    m_gameData->GetCarRoundTimes("0").progressTotal = 1;
-    m_gameData->GetRoundTimes().progressTotal = 50;
+        Computer(i)->isUpdateKept = false;
+    }
     Frame(0.0f);
     ClearMessages();
-    // Past the interval (35 s on level 3): car 0 and the player are left, car 0 is last.
-    Frame(40.0f);
+    // Past the interval (35 s on level 3) of the world's time, which moves 0.05 s in a frame of
+    // 0.2 s: car 0 and the player are left, car 0 is last.
+    int frames = 0;
+    for (; frames < 1000 && Computer(0)->damageCalls == 0; ++frames) {
+        // Standing cars: the laps would count their progress from zero.
+        m_gameData->GetCarRoundTimes("0").progressTotal = 1;
+        m_gameData->GetRoundTimes().progressTotal = 50;
+        Frame(0.2f);
+    }
+    EXPECT_NEAR(frames * 0.05f, 35.0f, 0.1f);
     EXPECT_EQ(Computer(0)->damageCalls, 1);
     EXPECT_EQ(m_level->GetFinisherSlots(), (std::array<int, 3>{P, -1, -1}));
     EXPECT_TRUE(Messages().empty()) << "not yet";
