@@ -127,13 +127,13 @@ protected:
         Send("standart_action", "enter,0");
     }
     // From the menu, a new career's first race driven to the results: the level says "finish!"
-    // and the script's clock runs on to the results.
+    // and the script's clock runs on to the results, in the world's time (at most 0.05 s a frame).
     void RaceToTheResults() {
         Send("menu_new");
         ASSERT_TRUE(TraceHas("main: start race level1\n")) << Trace();
         Send("race_show_message", "finish!");
-        for (int i = 0; i < 20 && !IsShown("results"); ++i)
-            Frame(1.0f);
+        for (int i = 0; i < 400 && !IsShown("results"); ++i)
+            Frame(0.05f);
         ASSERT_TRUE(IsShown("results")) << Trace();
     }
 
