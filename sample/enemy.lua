@@ -22,9 +22,11 @@ local function trace(line)
 end
 
 local car
--- The car's collision box stands 0.3 above its centre of mass (sample/make_track.py): the middle
--- of the box GetBBoxInfo reports lies that much above the car's position when it is upright, level
--- with it on its side and below it on its roof.
+-- GetBBoxInfo reports the car's visibility box (its parts and their shadow), not its collision
+-- box. The parts without a mesh (the exhaust "tube", the launcher's flares) keep the loader's odd
+-- box, some 2250000 out along their own x and z, and that box rules the middle: it lies far above
+-- the car's position while the car is upright, and far below it on its roof or on its right side
+-- (w1, w3 down). On its left side the middle stays above: such a car is not taken for lying.
 local LYING, LYING_SECONDS = 0.1, 3
 local lying = 0
 

@@ -77,9 +77,12 @@ const SDialogTemplate& GetOptionsTemplate() {
         DS_TITLE_BAR,
         {
             {-1, EDialogControl::GROUP_BOX, "Video", 7, 7, 172, 107, 0},
-            {-1, EDialogControl::STATIC_TEXT, "Screen Resolution", 15, 24, 60, 16, 0},
+            // The label's two lines stand level with the list's top, and the frame below starts
+            // two units lower with its bottom kept: a label box from 24 ended inside the frame
+            // (at 38), and its second line ran into the frame's caption.
+            {-1, EDialogControl::STATIC_TEXT, "Screen Resolution", 15, 22, 60, 16, 0},
             {IDC_RESOLUTION, EDialogControl::DROP_DOWN_LIST, nullptr, 79, 22, 92, 76, 0},
-            {-1, EDialogControl::GROUP_BOX, "Special Effects", 15, 38, 157, 30, 0},
+            {-1, EDialogControl::GROUP_BOX, "Special Effects", 15, 40, 157, 28, 0},
             {IDC_BLOOM, EDialogControl::CHECK_BOX, "Bloom", 20, 54, 35, 10, 0},
             {IDC_MOTION_BLUR, EDialogControl::CHECK_BOX, "Motion Blur", 111, 54, 53, 10, 0},
             {-1, EDialogControl::STATIC_TEXT, "Particles", 80, 72, 28, 8, 0},

@@ -45,6 +45,7 @@ namespace {
 const char* const CAPTION = "Quellrun";
 const char* const ACTIONS_FILE = "Actions.cfg";
 const char* const CONFIG_FILE = "config.cfg";
+const char* const WEAPONS_FILE = "Data\\weapons.dat";
 
 constexpr int RENDER_PRIORITY = 10000;
 constexpr int TIMER_PRIORITY = 10;
@@ -167,6 +168,15 @@ void CPApplication::CheckScreenSize() {
                    "largest mode): %d x %d instead", CONFIG_FILE, width, height, g_screenWidth, g_screenHeight);
 }
 
+void CPApplication::TellBadFiles() {
+    // The main script runs from here on and takes these with its first commands; one that
+    // started later would miss them.
+    if (g_settings->IsConfigUnreadable())
+        CPScriptManager::Send("main", "config_unreadable", CONFIG_FILE);
+    if (m_weapons->GetPools().empty())
+        CPScriptManager::Send("main", "weapons_none", WEAPONS_FILE);
+}
+
 void CPApplication::ShowLoading(int percent) {
     m_loadingSteps.push_back(percent);
     m_renderer->DrawLoadingScreen(percent);
@@ -207,6 +217,7 @@ bool CPApplication::LoadAndRun() {
     m_weapons = new CPWeaponsSystem;
     m_weapons->SetPriority(WEAPONS_PRIORITY);
     g_taskKernel->AddTask(m_weapons);
+    TellBadFiles();
 
     // Same priority as the music task, added after it: music, then input, in every frame.
     m_input = new CNInput(INPUT_PRIORITY, m_seams.inputSystem);

@@ -81,6 +81,11 @@ struct SPApplicationSeams {
 // - Actions.cfg is not written when a file of that name with content exists on disk but could
 //   not be used: writing the bindings the game used instead would wipe the player's keys (a
 //   diagnostic line says so). A missing or empty file is written from the bindings in use.
+// - A config.cfg that could not be used (see CPSettings::IsConfigUnreadable) and a weapon table
+//   that gives no weapon (missing or damaged: no weapon would fire in any race) are told to the
+//   script "main", once the weapons system is added, as the commands "config_unreadable" and
+//   "weapons_none" with the file's name: the sample's main script says so on its menu. Neither
+//   stops the game.
 // - A close or quit handled while the window was shown, before any task existed, flagged no
 //   task, and the pending quit stops the message pump: such a run flags every task just before
 //   the main loop, which then ends after one walk and shuts down as usual.
@@ -111,6 +116,8 @@ private:
     // that fits (see FitScreenSize), with a diagnostic line; it is saved at exit like any size.
     void CheckScreenSize();
     void ShowLoading(int percent);
+    // Sends "main" the commands for config.cfg and the weapon table (see above).
+    void TellBadFiles();
     // Steps 8 and 9 of the start-up; false when the input task was not added.
     bool LoadAndRun();
     void ShutDownAfterMainLoop();

@@ -100,6 +100,8 @@ bool CPWeaponsSystem::Start() {
         return false;
     }
     ReadTable(file.GetData(), file.GetSize());
+    if (m_pools.empty())
+        LogWarning("Weapons", "%s gives no weapon: no weapon fires", TABLE_PATH);
     return CPTask::Start();
 }
 

@@ -80,7 +80,7 @@ public:
     int GetCategory() const override { return TASK_CATEGORY_LEVEL; }
     // Reads "Data\weapons.dat" (loose, then packed, not scrambled), then the task's start.
     // False when the table cannot be loaded (no pool is made) or the task runs already
-    // (nothing is read again).
+    // (nothing is read again). A table that gives no weapon gets a diagnostic line.
     bool Start() override;
     // Steps every flying shot in launching order: a shot that is still alive is queued for
     // drawing with its visible children; a finished one goes to the end of its weapon's pool.

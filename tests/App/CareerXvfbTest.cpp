@@ -133,8 +133,9 @@ protected:
     }
 
     // A start of the game with its own trace and log, from the launcher's windowed start to the
-    // menu; the seconds from the click until the menu's panel showed, -1 when it did not.
-    double Start(const std::string& files) {
+    // menu in a window of that width; the seconds from the click until the menu's panel showed,
+    // -1 when it did not.
+    double Start(const std::string& files, int width = 1024) {
         m_temp.MakeFolder(files);
         m_game = std::make_unique<CGame>(m_server.Display(), m_run, m_temp.Host("bin"), m_temp.Host(files), m_tag);
         if (!m_game->IsStarted())
@@ -152,7 +153,7 @@ protected:
         if (!PanelShows(MENU))
             return -1;
         const double seconds = Seconds(Clock::now() - clicked);
-        const std::string window = FindWindow(m_xdotool, 1024, SHORT, &m_window);
+        const std::string window = FindWindow(m_xdotool, width, SHORT, &m_window);
         if (window.empty())
             return -1;
         xvfbtest::Output(m_xdotool + "windowfocus " + window);
@@ -227,6 +228,26 @@ protected:
             }
         }
         return ink;
+    }
+
+    // The rows of the notices' backing (a dark red over whatever lies behind) in the column x of
+    // the window, counted from its top; 0 while none shows.
+    int NoticeRows(int x) const {
+        int rows = 0;
+        for (int y = 0; y < 300; ++y) {
+            const std::uint32_t pixel = m_screen.Pixel(m_window.left + x, m_window.top + y);
+            rows += ((pixel >> 16) & 0xFF) > 100 && (pixel & 0xFF) < 60 && ((pixel >> 8) & 0xFF) < 80;
+        }
+        return rows;
+    }
+
+    // How often the trace holds the text.
+    int Count(const std::string& text) {
+        m_trace = m_game->Trace();
+        int count = 0;
+        for (std::size_t at = m_trace.find(text); at != std::string::npos; at = m_trace.find(text, at + 1))
+            ++count;
+        return count;
     }
 
     // The last line of the trace that begins with the prefix, without its line break.
@@ -512,9 +533,9 @@ TEST_F(CareerXvfb, BadKeyBindingsAreToldAndTheSampleKeysDriveTheRace) {
 }
 
 // A level file that does not load and a save folder that cannot be written (a file stands where
-// it goes, which stops root as well): each is told, the level's notice naming the file, the
-// results saying the career was not saved, and the game stays usable (the menu answers, Escape
-// leaves).
+// it goes, which stops root as well): each is told, the level's notice naming the file (once,
+// however often the race is tried), the results saying the career was not saved, and the game
+// stays usable (the menu answers, Escape leaves).
 TEST_F(CareerXvfb, ADamagedLevelAndAnUnwritableSaveFolderAreTold) {
     // The damaged level1.lvl comes in a pack of its own, which is searched before the sample's.
     const std::string qrpack = QUELLRUN_BINARY_DIR "/tools/pack/qrpack";
@@ -529,6 +550,27 @@ TEST_F(CareerXvfb, ADamagedLevelAndAnUnwritableSaveFolderAreTold) {
         notice = m_screen.Read() ? m_screen.Pixel(m_window.left + 300, m_window.top + 44) : 0;
         return ((notice >> 16) & 0xFF) > 100 && (notice & 0xFF) < 60;
     })) << std::hex << notice;
+    // Right of the notice's text, where only its backing shows.
+    constexpr int BACKING_X = 800;
+    const int once = NoticeRows(BACKING_X);
+    EXPECT_GT(once, 20);
+    // Enter twice more (the career goes on at its race): the race is tried each time, and the
+    // menu still says it once.
+    for (int retry = 1; retry <= 2; ++retry) {
+        SCOPED_TRACE(retry);
+        ASSERT_TRUE(Awaits("main: got standart_action enter,0\n")) << m_trace;
+        ASSERT_TRUE(Hold("Return", "main: start race level1\n")) << m_trace;
+        ASSERT_TRUE(Awaits("main: level level1 did not load\n")) << m_trace;
+    }
+    ASSERT_TRUE(Awaits("main: got standart_action enter,0\n")) << m_trace;
+    EXPECT_EQ(Count("main: level level1 did not load\n"), 3) << m_trace;
+    EXPECT_EQ(Count("main: notice "), 1) << m_trace;
+    // A frame drawn after the last try (the cursor's move to the corner is reported after it)
+    // shows the backing as high as for the notice alone.
+    ASSERT_TRUE(MoveGameCursor(m_xdotool, *m_game, 0, 0)) << m_trace;
+    int rows = 0;
+    EXPECT_TRUE(WaitFor(SHORT, [&] { return m_screen.Read() && (rows = NoticeRows(BACKING_X)) == once; }))
+        << rows << " rows of backing, " << once << " for the notice alone";
     ASSERT_TRUE(Click(MENU_OPTIONS)) << m_trace;
     ASSERT_TRUE(PanelShows(OPTIONS));
     ASSERT_TRUE(Hold("Escape", "main: screen menu\n")) << m_trace;
@@ -591,4 +633,28 @@ TEST_F(CareerXvfb, ADamagedSaveIsNotLoadedAndContinueByMouseLeavesTheMenuForTheR
     EXPECT_EQ(m_game->Wait(SHORT), 0) << m_game->Report();
     EXPECT_EQ(Save(0), anna);
     EXPECT_EQ(Save(1), cut);
+}
+
+// A weapon table and a config.cfg of junk: the game starts on the default settings (a window of
+// 640 x 480), its menu says both, and at the exit the settings in use replace the junk, as the
+// notice says.
+TEST_F(CareerXvfb, AWeaponTableAndAConfigOfJunkAreTold) {
+    const std::string junk("\x7f" "ELF\x02\x01\x01\0\0\0\xff\xfe\n\x03", 14);
+    m_temp.Write("run/Data/weapons.dat", junk);
+    m_temp.Write("run/config.cfg", junk);
+    ASSERT_GE(Start("junk", 640), 0.0) << "no menu\n" << m_game->Report();
+    EXPECT_TRUE(Awaits("main: notice config.cfg could not be read: the default settings are used, and written over it at exit.\n"))
+        << m_trace;
+    EXPECT_TRUE(Awaits("main: notice Data\\weapons.dat gives no weapon (missing or damaged?): no weapon fires in the races.\n"))
+        << m_trace;
+    const std::string log = m_game->Log();
+    EXPECT_NE(log.find("[Settings] config.cfg sets no setting"), std::string::npos) << log;
+    EXPECT_NE(log.find("[Weapons] Data\\weapons.dat gives no weapon"), std::string::npos) << log;
+    // The notices' backing over the top of the window, beside the menu's panel.
+    int rows = 0;
+    EXPECT_TRUE(WaitFor(SHORT, [&] { return m_screen.Read() && (rows = NoticeRows(40)) > 40; })) << rows;
+    ASSERT_TRUE(Hold("Escape", "main: quit\n")) << m_trace;
+    EXPECT_EQ(m_game->Wait(SHORT), 0) << m_game->Report();
+    const std::string config = ReadFile(m_run + "/config.cfg");
+    EXPECT_NE(config.find("screenWidth = 640\r\n"), std::string::npos) << config;
 }

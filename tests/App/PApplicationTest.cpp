@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -260,6 +261,60 @@ TEST_F(PApplicationTest, ActionsThatCannotBeUsedStillLetTheGameRunAndKeepThePlay
     EXPECT_FALSE(m_limit);
     EXPECT_EQ(m_app.GetLoadingSteps(), (std::vector<int>{10, 20, 30, 40}));
     EXPECT_EQ(m_root.Read("Actions.cfg"), ACTIONS);
+}
+
+// A config.cfg that sets nothing and a weapon table that gives no weapon are told to the main
+// script with its first commands, each with the file's name; files that serve, and no
+// config.cfg at all (a first run), are not.
+TEST_F(PApplicationTest, TheMainScriptIsToldOfAConfigThatSetsNothingAndATableWithoutWeapons) {
+    const std::string junk("\x7f" "ELF\x02\x01\x01\0\0\0\xff\xfe\n\x03", 14);
+    const std::string weapon = "hit sparks spark;0;0.1;1;10;0;1;none\n";
+    const std::optional<std::string> noFile;
+    const struct {
+        const char* name;
+        std::optional<std::string> config;   // no value: no file
+        std::optional<std::string> weapons;
+        std::string want;                    // the commands "main" took
+    } cases[] = {
+        {"files that serve", m_config, weapon, ""},
+        {"no config.cfg", noFile, weapon, ""},
+        {"config.cfg of junk", junk, weapon, "config_unreadable config.cfg\n"},
+        {"weapon table of junk", m_config, junk, "weapons_none Data\\weapons.dat\n"},
+        {"no weapon table", m_config, noFile, "weapons_none Data\\weapons.dat\n"},
+        {"both", junk, "", "config_unreadable config.cfg\nweapons_none Data\\weapons.dat\n"},
+    };
+    const std::string commands = m_root.Host("commands.txt");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& [file, bytes] : {std::pair{"config.cfg", c.config}, {"Data/weapons.dat", c.weapons}}) {
+            std::filesystem::remove(m_root.Host(file));
+            if (bytes)
+                m_root.Write(file, *bytes);
+        }
+        std::filesystem::remove(commands);
+        // Every command but the shut-down's "release_all".
+        m_root.Write("Data/Scripts/main.lua",
+                     "while true do\n"
+                     "    while SetNextCommand(globalObject) do\n"
+                     "        local command = GetCurrentCommand(globalObject)\n"
+                     "        if command ~= \"release_all\" then\n"
+                     "            local file = io.open(\"" + commands + "\", \"a\")\n"
+                     "            file:write(command, \" \", table.concat({GetCurrentParams(globalObject)}, \",\"), \"\\n\")\n"
+                     "            file:close()\n"
+                     "        end\n"
+                     "    end\n"
+                     "    Update()\n"
+                     "end\n");
+        RunStarted({});
+        ASSERT_TRUE(m_limit);
+        EXPECT_EQ(m_limit->Frames(), 3);
+        EXPECT_EQ(m_root.Read("commands.txt"), c.want);
+        TearDown();
+        m_limit = nullptr;
+        m_window = nullptr;
+        m_log = nullptr;
+        SetUp();
+    }
 }
 
 // An Actions.cfg that is there but cannot be read (here: too large to load) is not replaced by

@@ -413,6 +413,9 @@ TEST_F(SampleLevel, Level2LoadsForARaceATimeRunAndTheFlyOverWithoutAMissingFile)
 
     m_gameData->LoadMissionInfo("level2.mis");
     EXPECT_EQ(m_gameData->GetMissionItems().size(), 3u);
+    // The mission's checkpoint seconds are the level's own, not figures of an older ring.
+    for (const CPMissionItem& item : m_gameData->GetMissionItems())
+        EXPECT_FLOAT_EQ(item.value, m_level->GetCheckpoints().front().value);
     for (const char* key : {"north", "south"}) {
         const auto* sources = m_gameData->GetEnemySources(key);
         ASSERT_TRUE(sources) << key;

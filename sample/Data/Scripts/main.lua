@@ -25,9 +25,10 @@
 --
 -- Bad data is told on the menu and the game stays usable: key bindings that Actions.cfg could
 -- not give (missing, empty, unreadable, binding no key) are replaced by the sample's own
--- (Data\keys.cfg, a copy of the sample's Actions.cfg in the pack), and a level that does not
--- load leaves the race unstarted. Escape leaves a race or a screen for the menu, and the menu
--- for the desktop.
+-- (Data\keys.cfg, a copy of the sample's Actions.cfg in the pack), a level that does not
+-- load leaves the race unstarted, and a config.cfg that gave no setting or a weapon table that
+-- gives no weapon (the game sends word of each at the start) is said. Each notice is said once.
+-- Escape leaves a race or a screen for the menu, and the menu for the desktop.
 --
 -- Every command it takes, and what it checks, goes to a trace file when QUELLRUN_TRACE names one
 -- (for the tests). Game functions are called through `call`, which traces a function that the
@@ -188,7 +189,17 @@ local function showNotices()
     call("UpdateInterfaceBuffers", 1, screen)
 end
 
+-- A notice already on the menu is not added again (a race whose level does not load says so
+-- once, however often it is tried); it moves to the end, among the latest shown.
 local function addNotice(text)
+    for i = table.getn(notices), 1, -1 do
+        if notices[i] == text then
+            table.remove(notices, i)
+            table.insert(notices, text)
+            showNotices()
+            return
+        end
+    end
     table.insert(notices, text)
     trace("notice " .. text)
     showNotices()
@@ -875,6 +886,9 @@ while true do
             stopFlyOver()
         elseif command == "say_show" or command == "say_super" then
             trace("notice " .. command)
+        elseif command == "config_unreadable" or command == "weapons_none" then
+            -- The game's word at the start: config.cfg gave no setting, the weapon table no weapon.
+            addNotice(fmt(command, p[1] or ""))
         end
     end
     if racing then runRace(math.min(WORLD_FRAME, math.max(0, GetDeltaTime()))) end

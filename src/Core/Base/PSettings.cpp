@@ -1,5 +1,6 @@
 #include "Core/Base/PSettings.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <variant>
@@ -117,16 +118,26 @@ void CPSettings::ReleaseHolders() {
 }
 
 bool CPSettings::LoadConfig(const std::string& path) {
+    m_isConfigUnreadable = false;
     // From disk only: the settings file is never taken from a pack.
     std::FILE* file = std::fopen(ResolveReadPath(path).c_str(), "rb");
-    if (!file)
+    if (!file) {
+        // No file is a first run's; one that is there but cannot be opened is the player's.
+        if (errno != ENOENT && errno != ENOTDIR) {
+            m_isConfigUnreadable = true;
+            LogWarning("Settings", "%s cannot be read (%s): every setting keeps its value", path.c_str(),
+                       std::strerror(errno));
+        }
         return false;
+    }
 
     // Read byte by byte so that a line of any length costs at most MAX_LINE_LENGTH bytes of
     // memory: a longer one is dropped whole rather than split or truncated into a wrong value.
     std::string line;
     bool isOverlong = false;
     int lineNumber = 1;
+    bool isAnySet = false;
+    bool hasText = false;
     auto finishLine = [&] {
         if (isOverlong) {
             LogWarning("Settings", "%s: line %d longer than %zu characters, skipped", path.c_str(), lineNumber,
@@ -134,13 +145,14 @@ bool CPSettings::LoadConfig(const std::string& path) {
         } else {
             // A zero byte ends the text of its line.
             line.resize(std::strlen(line.c_str()));
-            ParseLine(line);
+            isAnySet = ParseLine(line) || isAnySet;
         }
         line.clear();
         isOverlong = false;
         ++lineNumber;
     };
     for (int c; (c = std::getc(file)) != EOF;) {
+        hasText = hasText || (c != ' ' && c != '\t' && c != '\r' && c != '\n');
         if (c == '\n') {
             finishLine();
         } else if (line.size() < MAX_LINE_LENGTH || (line.size() == MAX_LINE_LENGTH && c == '\r')) {
@@ -152,13 +164,21 @@ bool CPSettings::LoadConfig(const std::string& path) {
     }
     if (!line.empty() || isOverlong)
         finishLine();
+    const bool isReadError = std::ferror(file) != 0;
     std::fclose(file);
+    if (isReadError) {
+        m_isConfigUnreadable = true;
+        LogWarning("Settings", "%s cannot be read to its end", path.c_str());
+    } else if (hasText && !isAnySet) {
+        m_isConfigUnreadable = true;
+        LogWarning("Settings", "%s sets no setting (damaged?): every setting keeps its value", path.c_str());
+    }
     return true;
 }
 
-void CPSettings::ParseLine(const std::string& line) {
+bool CPSettings::ParseLine(const std::string& line) {
     if (line.empty())
-        return;
+        return false;
     int sign = 0;
     std::string rest = line;
     if (rest[0] == '+')
@@ -180,22 +200,24 @@ void CPSettings::ParseLine(const std::string& line) {
     }
     TrimString(key);
     TrimString(value);
-    Set(key, value, sign);
+    return Set(key, value, sign);
 }
 
-void CPSettings::Set(const std::string& key, const std::string& value, int sign) {
+bool CPSettings::Set(const std::string& key, const std::string& value, int sign) {
     auto found = m_settings.find(key);
     if (found == m_settings.end() || !found->second)
-        return;
+        return false;
     CPDatorBase* setting = found->second.Get();
 
     if (!setting->IsList()) {
         // The sign plays no part in an assignment.
-        if (!setting->SetFromString(value))
-            LogWarning("Settings", "%s: bad value %s, kept %s", key.c_str(), QuoteForLog(value).c_str(),
-                       setting->ToString().c_str());
-        return;
+        if (setting->SetFromString(value))
+            return true;
+        LogWarning("Settings", "%s: bad value %s, kept %s", key.c_str(), QuoteForLog(value).c_str(),
+                   setting->ToString().c_str());
+        return false;
     }
+    bool isAnyApplied = false;
     std::string::size_type start = 0;
     for (;;) {
         std::string::size_type end = value.find(';', start);
@@ -203,10 +225,12 @@ void CPSettings::Set(const std::string& key, const std::string& value, int sign)
         bool isApplied = sign > 0 ? setting->Add(item) : sign < 0 ? setting->Subtract(item) : setting->SetFromString(item);
         if (!isApplied)
             LogWarning("Settings", "%s: bad item %s", key.c_str(), QuoteForLog(item).c_str());
+        isAnyApplied = isAnyApplied || isApplied;
         if (end == std::string::npos)
             break;
         start = end + 1;
     }
+    return isAnyApplied;
 }
 
 bool CPSettings::SaveConfig(const std::string& path) const {

@@ -61,16 +61,24 @@ public:
     void Register(const std::string& key, const CPRef<CPDatorBase>& setting);
 
     // Applies every line of the file. A file that cannot be opened leaves every setting as it is
-    // (false, nothing logged). Lines longer than 1023 characters are skipped with a diagnostic
-    // line; a zero byte ends the text of its line.
+    // (false; nothing logged when there is no file). Lines longer than 1023 characters are
+    // skipped with a diagnostic line; a zero byte ends the text of its line.
     bool LoadConfig(const std::string& path);
 
-    // Interprets one line of config.cfg.
-    void ParseLine(const std::string& line);
+    // Whether the last LoadConfig found a file it could not use: one that is there but cannot be
+    // opened or read, or one that holds more than blanks while no line of it set a setting
+    // (binary junk, another program's file). Such a file gets one diagnostic line and leaves
+    // every setting as it was. No file at all, an empty one or one of blank lines is no such
+    // file: a first run has none.
+    bool IsConfigUnreadable() const { return m_isConfigUnreadable; }
+
+    // Interprets one line of config.cfg; true when it set a setting.
+    bool ParseLine(const std::string& line);
 
     // Applies one value; sign is +1 ("+key"), -1 ("-key") or 0. Unknown keys are ignored. A
     // value that does not begin with a number leaves the setting as it is, with a diagnostic line.
-    void Set(const std::string& key, const std::string& value, int sign);
+    // True when the setting took the value (for a list, at least one item).
+    bool Set(const std::string& key, const std::string& value, int sign);
 
     // Writes the 32 settings in their fixed order as "key = value" CR LF lines, replacing the
     // file in one piece. False when it could not be written; the old file then stays as it was.
@@ -82,6 +90,7 @@ public:
 
 private:
     std::unordered_map<std::string, CPRef<CPDatorBase>> m_settings;
+    bool m_isConfigUnreadable = false;
 };
 
 extern CPSettings* g_settings;

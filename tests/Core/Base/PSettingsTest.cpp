@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <variant>
 #include <vector>
@@ -135,6 +136,50 @@ TEST_F(PSettingsTest, MissingFileKeepsValues) {
     EXPECT_FALSE(m_settings->LoadConfig(m_folder + "/absent.cfg"));
     EXPECT_EQ(g_distance, 123);
     EXPECT_TRUE(m_log.empty());
+}
+
+// A file the player has but that gives the game nothing is told apart from no file at all (a
+// first run) and from a file that sets at least one value: it is the one the game would replace
+// with the values in use without having read anything from it.
+TEST_F(PSettingsTest, AFileThatSetsNothingIsUnreadableAndNoFileIsNot) {
+    const struct {
+        const char* name;
+        std::string bytes;   // "-": no file; "/": a folder where the file goes
+        bool isUnreadable;
+    } cases[] = {
+        {"no file", "-", false},
+        {"empty", "", false},
+        {"blank lines", " \r\n\t\n\n", false},
+        {"one setting among junk", "%$#@!\nnot a setting\ndistance = 300\n", false},
+        {"a bare known key", "dust", false},
+        {"binary junk", std::string("\x7f" "ELF\x02\x01\x01\0\0\0\xff\xfe\n\x03", 14), true},
+        {"zero bytes only", std::string(64, '\0'), true},
+        {"two-byte text", std::string("d\0i\0s\0t\0a\0n\0c\0e\0=\0" "3\0\r\0\n\0", 24), true},
+        {"no known key", "Bloom = 0\nresolution: 1024x768\n", true},
+        {"only bad values", "distance = far\nbloom = yes\n", true},
+        {"a folder", "/", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(m_temp.Host("config.cfg"));
+        if (c.bytes == "/")
+            m_temp.MakeFolder("config.cfg");
+        else if (c.bytes != "-")
+            Write("config.cfg", c.bytes);
+        g_distance = 123;
+        m_log.clear();
+        m_settings->LoadConfig(m_folder + "/config.cfg");
+        EXPECT_EQ(m_settings->IsConfigUnreadable(), c.isUnreadable);
+        if (c.isUnreadable) {
+            EXPECT_EQ(g_distance, 123);
+            ASSERT_FALSE(m_log.empty());
+            EXPECT_NE(m_log.back().find("config.cfg"), std::string::npos) << m_log.back();
+        }
+    }
+    // A later load of a good file clears it.
+    std::filesystem::remove_all(m_temp.Host("config.cfg"));
+    Load("distance = 200\n");
+    EXPECT_FALSE(m_settings->IsConfigUnreadable());
 }
 
 TEST_F(PSettingsTest, OverlongLinesAndZeroBytesAreContained) {
