@@ -113,7 +113,9 @@ public:
     CPlayer(EPlan plan, std::string tracePath) : m_plan(plan), m_tracePath(std::move(tracePath)) {}
 
     void Update() override {
-        if (Clock::now() - m_started > std::chrono::seconds(300)) {
+        // The time run is a lap of level2 in about three times the frames of the others' runs
+        // (110 s on two busy cores).
+        if (Clock::now() - m_started > std::chrono::seconds(m_plan == TIME_RUN ? 600 : 300)) {
             m_isTimedOut = true;
             g_taskKernel->KillAllTasks();
             return;
