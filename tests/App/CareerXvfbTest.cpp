@@ -141,23 +141,7 @@ protected:
         if (!m_game->IsStarted())
             return -1;
         m_mark = 0;
-        xvfbtest::SGeometry dialog;
-        if (FindWindow(m_xdotool, 665, SHORT, &dialog).empty())
-            return -1;
-        const auto [buttonX, buttonY] = xvfbtest::ControlCentre(IDC_START_WINDOWED);
-        // The page first: the dialog takes clicks once it shows.
-        WaitFor(SHORT, [&] { return m_screen.Read() && m_screen.FindColour(0x183050).width > 0; });
-        const auto clicked = Clock::now();
-        xvfbtest::Output(m_xdotool + "mousemove " + std::to_string(dialog.left + buttonX) + " " +
-                         std::to_string(dialog.top + buttonY) + " click 1");
-        if (!PanelShows(MENU))
-            return -1;
-        const double seconds = Seconds(Clock::now() - clicked);
-        const std::string window = FindWindow(m_xdotool, width, SHORT, &m_window);
-        if (window.empty())
-            return -1;
-        xvfbtest::Output(m_xdotool + "windowfocus " + window);
-        return seconds;
+        return StartWindowed(m_xdotool, m_screen, MENU, &m_window, nullptr, width);
     }
 
     // Whether the trace holds the text after the mark (the trace's length when an action began).
@@ -170,33 +154,30 @@ protected:
     }
     void Mark() { m_mark = m_game->Trace().size(); }
 
-    // Holds the key down until the trace shows what it was to do.
-    bool Hold(const std::string& key, const std::string& seen) {
+    // Holds the key down until the trace shows what it was to do, and after it is let go waits
+    // for `released` ("" for none), as HoldKey; the mark is where the press began.
+    bool Hold(const std::string& key, const std::string& seen, const std::string& released = "") {
         Mark();
-        xvfbtest::Output(m_xdotool + "keydown " + key);
-        const bool isSeen = Awaits(seen);
-        xvfbtest::Output(m_xdotool + "keyup " + key);
+        const bool isSeen = HoldKey(m_xdotool, *m_game, key, seen, released);
+        m_trace = m_game->Trace();
         return isSeen;
     }
 
     // Moves the cursor onto the button and holds the left mouse button down until the game saw
-    // the press; true when the screen's script then had the click.
+    // the press (the button shows its pressed look); true when the screen's script then had the
+    // click, which comes with the release.
     bool Click(const SButton& button) {
         Mark();
-        xvfbtest::Output(m_xdotool + "mousemove_relative -- -3000 -3000");
-        // The corner first, seen by the game: a busy game that took both moves in one frame
-        // would find the cursor back on the button it last hovered and say nothing of it.
-        WaitFor(std::chrono::seconds(10), [&] { return TraceHolds("got mouse_move 0.00,0.00\n"); });
-        Mark();
-        xvfbtest::Output(m_xdotool + "mousemove_relative " + std::to_string(button.x) + " " + std::to_string(button.y));
-        if (!Awaits(std::string("got mouse_button_over ") + button.name + "\n"))
+        if (!MoveGameCursor(m_xdotool, *m_game, button.x, button.y) ||
+            !Awaits(std::string("got mouse_button_over ") + button.name + "\n"))
             return false;
         Mark();
-        xvfbtest::Output(m_xdotool + "mousedown 1");
-        // The button shows its pressed look once the game has seen the press.
-        const bool isPressed = WaitFor(SHORT, [&] { return m_screen.Read() && m_screen.FindColour(BUTTON_PRESSED).width > 0; });
-        xvfbtest::Output(m_xdotool + "mouseup 1");
-        return isPressed && Awaits(std::string("got button ") + button.name + "\n");
+        const bool isClicked = HoldInputUntil(
+            m_xdotool, *m_game, "mousedown 1", "mouseup 1",
+            [&](const std::string&) { return m_screen.Read() && m_screen.FindColour(BUTTON_PRESSED).width > 0; },
+            std::string("got button ") + button.name + "\n");
+        m_trace = m_game->Trace();
+        return isClicked;
     }
 
     bool PanelShows(const SPanel& panel) {
@@ -297,12 +278,15 @@ TEST_F(CareerXvfb, NewCareersKeepTheSavedOnesAndALoadedCareerGoesOnAtItsRace) {
         return (sky & 0xFF) > 150 && (sky & 0xFF) > ((sky >> 16) & 0xFF);
     })) << std::hex << sky;
     const CFrameBuffer before = m_screen;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    ASSERT_TRUE(m_screen.Read());
     int changed = 0;
-    for (int x = 0; x < 1024; ++x)
-        changed += !IsNear(before.Pixel(m_window.left + x, m_window.top + 740), m_screen.Pixel(m_window.left + x, m_window.top + 740), 8);
-    EXPECT_GT(changed, 20) << "the fly-over stands still";
+    EXPECT_TRUE(WaitFor(SHORT, [&] {
+        if (!m_screen.Read())
+            return false;
+        changed = 0;
+        for (int x = 0; x < 1024; ++x)
+            changed += !IsNear(before.Pixel(m_window.left + x, m_window.top + 740), m_screen.Pixel(m_window.left + x, m_window.top + 740), 8);
+        return changed > 20;
+    })) << "the fly-over stands still: " << changed;
     EXPECT_TRUE(TraceHolds("main: fly-over level2\nmain: screen menu\n")) << m_trace;
 
     // A name with blanks around it, a letter at a time, and Enter: a career as TEST.
@@ -385,17 +369,17 @@ TEST_F(CareerXvfb, NewCareersKeepTheSavedOnesAndALoadedCareerGoesOnAtItsRace) {
     ASSERT_TRUE(Click(MENU_OPTIONS)) << m_trace;
     ASSERT_TRUE(PanelShows(OPTIONS));
     ASSERT_TRUE(Click(REBIND)) << m_trace;
-    // The binding takes the key's release, which the game sees only after it saw the press: held
-    // longer each time until it took.
+    // The binding takes the key's release, which the game sees only after a read that saw the
+    // key down, and nothing reports the press of a key without a binding: the cursor moves a
+    // pixel (along the button) with it, and the frame that reports the move has read the key
+    // down too, so the key is let go once the move is reported.
     Mark();
-    bool isBound = false;
-    for (int held = 250; held <= 8000 && !isBound; held *= 2) {
-        xvfbtest::Output(m_xdotool + "keydown n");
-        std::this_thread::sleep_for(std::chrono::milliseconds(held));
-        xvfbtest::Output(m_xdotool + "keyup n");
-        isBound = WaitFor(std::chrono::milliseconds(2 * held), [&] { return TraceHolds("options: bound nitro N\n"); });
-    }
-    ASSERT_TRUE(isBound) << m_trace;
+    ASSERT_TRUE(HoldInputUntil(
+        m_xdotool, *m_game, "keydown n mousemove_relative 1 0", "keyup n",
+        [](const std::string& since) { return since.find("got mouse_move ") != std::string::npos; },
+        "options: bound nitro N\n"))
+        << m_game->Trace();
+    m_trace = m_game->Trace();
     std::string bindings = ReadFile(SAMPLE + "/Actions.cfg");
     const std::string nitro = "nitro;Nitro;Space;false\r\n";
     ASSERT_NE(bindings.find(nitro), std::string::npos);
@@ -417,9 +401,8 @@ TEST_F(CareerXvfb, NewCareersKeepTheSavedOnesAndALoadedCareerGoesOnAtItsRace) {
     // The next start reads the new binding back; Escape leaves the menu and the game.
     ASSERT_GE(Start("second"), 0.0) << "no menu\n" << m_game->Report();
     EXPECT_EQ(Line("main: keys "), "main: keys Up,Down,Left,Right,LCtrl,LAlt,M,E,Q,N,C,R");
-    xvfbtest::Output(m_xdotool + "keydown Escape");
+    EXPECT_TRUE(Hold("Escape", "main: quit\n")) << m_trace;
     EXPECT_EQ(m_game->Wait(SHORT), 0) << m_game->Report();
-    xvfbtest::Output(m_xdotool + "keyup Escape");
     EXPECT_EQ(ReadFile(m_run + "/config.cfg"), ReadFile(SAMPLE + "/config.cfg"));
 
     // The figures.
@@ -514,11 +497,12 @@ TEST_F(CareerXvfb, BadKeyBindingsAreToldAndTheSampleKeysDriveTheRace) {
     EXPECT_GT(distance(0x000000, skyBehind), 300) << std::hex << skyBehind;
     EXPECT_GT((skyBehind & 0xFF), 150u) << std::hex << skyBehind;   // blue: the sky
 
-    ASSERT_TRUE(Hold("Escape", "main: end race level1 left\n")) << m_trace;
+    // Escape leaves the race; let go, as the game has seen, before it is pressed again to leave
+    // the menu and the game.
+    ASSERT_TRUE(Hold("Escape", "main: end race level1 left\n", "main: got standart_action escape,0\n")) << m_trace;
     ASSERT_TRUE(PanelShows(MENU));
-    xvfbtest::Output(m_xdotool + "keydown Escape");
+    EXPECT_TRUE(Hold("Escape", "main: quit\n")) << m_trace;
     EXPECT_EQ(m_game->Wait(SHORT), 0) << m_game->Report();
-    xvfbtest::Output(m_xdotool + "keyup Escape");
     EXPECT_EQ(ReadFile(m_run + "/Actions.cfg"), ReadFile(SAMPLE + "/Actions.cfg"));
 
     // A garbled file: told, the game usable (Escape leaves), the file kept byte for byte.
@@ -526,9 +510,8 @@ TEST_F(CareerXvfb, BadKeyBindingsAreToldAndTheSampleKeysDriveTheRace) {
     m_temp.Write("run/Actions.cfg", garbled);
     ASSERT_GE(Start("garbled"), 0.0) << "no menu\n" << m_game->Report();
     EXPECT_TRUE(TraceHolds("main: notice Actions.cfg binds no key")) << m_trace;
-    xvfbtest::Output(m_xdotool + "keydown Escape");
+    EXPECT_TRUE(Hold("Escape", "main: quit\n")) << m_trace;
     EXPECT_EQ(m_game->Wait(SHORT), 0) << m_game->Report();
-    xvfbtest::Output(m_xdotool + "keyup Escape");
     EXPECT_EQ(ReadFile(m_run + "/Actions.cfg"), garbled);
 }
 

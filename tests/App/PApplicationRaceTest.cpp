@@ -4,7 +4,8 @@
 // career's first race), the start cinema waited out, accelerate and fire held, Escape twice (the
 // race, then the menu). It watches the level as it goes and the scripts' trace file tells what
 // they received. A run with the setting `rolling` shows the demo mode's camera cuts; another
-// closes the window in the middle of the race.
+// closes the window in the middle of the race; another loads a career at its last race, the time
+// run, and drives it to the finish.
 #include "App/PApplication.h"
 
 #include <SDL2/SDL.h>
@@ -15,6 +16,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -29,11 +31,14 @@
 #include "Core/Base/PLog.h"
 #include "Core/Base/PPackArchive.h"
 #include "Core/Base/PTaskKernel.h"
+#include "Interface/PInterface.h"
 #include "Level/Race/PLevel.h"
+#include "Level/Race/PSaveGames.h"
 #include "Platform/Dialog/DialogRecorder.h"
 #include "Platform/System/PathResolver.h"
 #include "Platform/Window/SysWindow.h"
 #include "Render/RenderTestSupport.h"
+#include "Sample/NewPlayer.h"
 #include "Support/TempDir.h"
 #include "Vehicles/PPlayerCar.h"
 #include "Weapons/PWeaponsSystem.h"
@@ -55,6 +60,33 @@ void PushKey(SDL_Scancode code, bool isDown) {
 
 D3DXVECTOR3 Where(const CPPlayerCar& car) { return car.GetPosition(); }
 
+// The text a screen of the scripts shows under the name (the screen's file's name); "(none)" when
+// there is no such screen or text.
+std::string ScreenText(const std::string& screen, const std::string& name) {
+    for (CPInterface* shown : g_interfaces) {
+        if (shown->GetName() != screen)
+            continue;
+        const SPTextEntry* text = shown->FindText(name);
+        return text ? text->text : "(none)";
+    }
+    return "(none)";
+}
+
+// Moves 1/60 s at every read of its counter, which the frame timer reads once a frame: every frame
+// is 1/60 s of the game's time, however long the machine takes over it.
+class CFrameStepClock : public CPClockSource {
+public:
+    bool QueryFrequency(std::int64_t* countsPerSecond) override {
+        *countsPerSecond = 60;
+        return true;
+    }
+    std::int64_t QueryCounter() override { return ++m_frames; }
+    DWORD QueryMilliseconds() override { return static_cast<DWORD>(m_frames * 1000 / 60); }
+
+private:
+    std::int64_t m_frames = 0;
+};
+
 // The distance between the first and the last position, on the ground plane.
 float Travelled(const std::vector<D3DXVECTOR3>& path) {
     if (path.empty())
@@ -71,15 +103,19 @@ float Travelled(const std::vector<D3DXVECTOR3>& path) {
 // game and says so.
 class CPlayer : public CPTask {
 public:
-    enum EPhase { MENU, STARTING, CINEMA, ACCELERATE, FIRE, WATCH, LEAVE };
+    enum EPhase { MENU, STARTING, CINEMA, ACCELERATE, FIRE, WATCH, DRIVE, RESULTS, LEAVE };
 
     // RACE plays the race through; DEMO only watches (in the demo mode nobody drives the
-    // player's car); CLOSE closes the window two seconds into the throttle.
-    enum EPlan { RACE, DEMO, CLOSE };
+    // player's car); CLOSE closes the window two seconds into the throttle; TIME_RUN loads the
+    // career of slot 1 and goes on with it (at its time run), driven to the finish as a new
+    // player drives, and leaves the results for the menu.
+    enum EPlan { RACE, DEMO, CLOSE, TIME_RUN };
     CPlayer(EPlan plan, std::string tracePath) : m_plan(plan), m_tracePath(std::move(tracePath)) {}
 
     void Update() override {
-        if (Clock::now() - m_started > std::chrono::seconds(300)) {
+        // The time run is a lap of level2 in about three times the frames of the others' runs
+        // (110 s on two busy cores).
+        if (Clock::now() - m_started > std::chrono::seconds(m_plan == TIME_RUN ? 600 : 300)) {
             m_isTimedOut = true;
             g_taskKernel->KillAllTasks();
             return;
@@ -88,10 +124,25 @@ public:
         const double now = g_totalTime;
         switch (m_phase) {
         case MENU:
-            // Enter on the menu starts the career's first race.
-            if (m_isMenuShown || (m_isMenuShown = TraceHolds("main: screen menu\n"))) {
-                if (Hold(SDL_SCANCODE_RETURN, "main: start race level1\n", "main: got standart_action enter,0\n"))
-                    m_phase = STARTING;
+            // Enter on the menu starts the career's first race; with a career loaded (the saves
+            // screen's slot 1, as its button sends it), the career goes on at its race.
+            if (!m_isMenuShown && !(m_isMenuShown = TraceHolds("main: screen menu\n")))
+                break;
+            if (m_plan == TIME_RUN && m_loadStep < 2) {
+                const char* const STEPS[][2] = {{"menu_load", "main: screen saves\n"},
+                                                {"saves_slot1", "main: loaded slot 1 profile "}};
+                if (m_isSent && !TraceHolds(STEPS[m_loadStep][1]))
+                    break;
+                if (m_isSent)
+                    ++m_loadStep;
+                m_isSent = m_loadStep < 2;
+                if (m_isSent) {
+                    m_mark = TraceSize();
+                    CPScriptManager::GetInstance()->SendCommandByName("main", STEPS[m_loadStep][0], "");
+                }
+            } else if (Hold(SDL_SCANCODE_RETURN, m_plan == TIME_RUN ? "main: start race level2 time run\n" : "main: start race level1\n",
+                            "main: got standart_action enter,0\n")) {
+                m_phase = STARTING;
             }
             break;
         case STARTING:
@@ -100,7 +151,29 @@ public:
             break;
         case CINEMA:
             if (CPLevel* level = CPLevel::GetInstance(); level && level->GetPlayerCar() && !level->GetPlayerCar()->IsLocked())
-                Next(ACCELERATE);
+                Next(m_plan == TIME_RUN ? DRIVE : ACCELERATE);
+            break;
+        case DRIVE:
+            // Accelerate held and the steering keys at the bends until the results show.
+            if (m_driveStart < 0.0) {
+                m_mark = TraceSize();
+                m_driveStart = now;
+                m_driver.Press("accelerate", true);
+            }
+            if (TraceHolds("main: results place ")) {
+                m_results = ScreenText("results", "status2");
+                Next(RESULTS);
+            } else if (CPLevel* level = CPLevel::GetInstance(); level && level->GetPlayerCar()) {
+                m_driver.Steer(*level, *level->GetPlayerCar(), static_cast<float>(now - m_driveStart));
+            }
+            break;
+        case RESULTS:
+            // Escape leaves the results for the menu, which then tells of the career.
+            if (Hold(SDL_SCANCODE_ESCAPE, "main: screen menu\n", "main: got standart_action escape,0\n")) {
+                m_menu = ScreenText("menu", "profile");
+                m_hasLeftRace = true;
+                Next(LEAVE);
+            }
             break;
         case ACCELERATE:
             if (m_plan == CLOSE && now - m_since >= 2.0) {
@@ -164,6 +237,9 @@ public:
     const std::vector<std::pair<int, int>>& Cameras() const { return m_cameras; }
     int ComputerCount() const { return m_computerCount; }
     std::size_t MostShotsInFlight() const { return m_mostShots; }
+    // What the results screen said of the career, and then the menu (TIME_RUN).
+    const std::string& ResultsText() const { return m_results; }
+    const std::string& MenuText() const { return m_menu; }
 
 private:
     void Next(EPhase phase) {
@@ -248,6 +324,12 @@ private:
     std::size_t m_traceSize = 0;   // the trace's size as last read
     enum { HOLD_NONE, HOLD_DOWN, HOLD_UP } m_hold = HOLD_NONE;
     bool m_isMenuShown = false;
+    int m_loadStep = 0;     // TIME_RUN: 0 the saves screen asked for, 1 slot 1 loaded, 2 done
+    bool m_isSent = false;  // the load step's command went to "main"
+    double m_driveStart = -1.0;   // the game's time at the first frame of DRIVE
+    sampletest::CNewPlayer m_driver;
+    std::string m_results;
+    std::string m_menu;
     int m_fireStep = 0;   // 0 fire not yet pressed, 1 held, 2 machine gun shot, 3 next weapon, 4 let go
     bool m_hasLeftRace = false;
     int m_computerCount = 0;
@@ -276,6 +358,7 @@ protected:
     void TearDown() override {
         GetLog()->SetSink(m_previousSink);
         unsetenv("QUELLRUN_TRACE");
+        m_steppedTimer = nullptr;
         apptest::TearDownWindowedRun(m_window);
     }
 
@@ -284,6 +367,22 @@ protected:
         SPApplicationSeams seams;
         seams.beforeMainLoop = [this, plan] {
             m_window = reinterpret_cast<HWND>(g_taskKernel->GetMainWindow());
+            if (plan == CPlayer::TIME_RUN) {
+                // The time run's clock and the cars run on the frame clock: a stepped one keeps
+                // the run the same on a slow machine, where frames of the real clock would let
+                // the checkpoints' clock outrun the cars (their physics takes at most a capped
+                // step a frame).
+                g_globalTimer->Stop();
+                m_steppedTimer = new CPGlobalTimer(&m_frameClock);
+                g_taskKernel->AddTask(m_steppedTimer);
+                // A career saved at its second race, in slot 1, by the game's own writer; without
+                // it there is nothing to play.
+                CPGameData::GetInstance()->SetProfileName("ANNA");
+                CPGameData::GetInstance()->SetRacesPassed(2);
+                m_isSaveWritten = CPSaveGames::WriteSaveFile(CPSaveGames::SlotFileName(0));
+                if (!m_isSaveWritten)
+                    g_taskKernel->KillAllTasks();
+            }
             m_player = new CPlayer(plan, m_root.Host("trace.txt"));
             g_taskKernel->AddTask(m_player);
         };
@@ -326,6 +425,9 @@ protected:
     HWND m_window = nullptr;
     CPRef<CPlayer> m_player;
     double m_seconds = 0.0;
+    CFrameStepClock m_frameClock;
+    CPRef<CPGlobalTimer> m_steppedTimer;
+    bool m_isSaveWritten = false;
 };
 
 TEST_F(PApplicationRaceTest, TheSampleRaceIsPlayedFromTheMenuToTheEnd) {
@@ -392,6 +494,44 @@ TEST_F(PApplicationRaceTest, ClosingTheWindowDuringTheRaceTakesTheLevelDown) {
     EXPECT_EQ(m_warnings, "");
     EXPECT_EQ(m_root.Read("config.cfg"), m_config);
     EXPECT_EQ(m_root.Read("Actions.cfg"), m_actions);
+}
+
+// A career loaded at its last race, the time run on level2, goes on at it from the menu; driven to
+// the finish, the run completes the career, which the results say, and then the menu.
+TEST_F(PApplicationRaceTest, TheTimeRunDrivenToTheFinishCompletesTheCareer) {
+    // The smallest screen the game offers: a long run with fewer pixels a frame.
+    for (const auto& [from, to] : {std::pair<const char*, const char*>{"screenWidth = 1024", "screenWidth = 640"},
+                                   {"screenHeight = 768", "screenHeight = 480"}}) {
+        const std::size_t at = m_config.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        m_config.replace(at, std::strlen(from), to);
+    }
+    m_root.Write("config.cfg", m_config);
+    m_root.MakeFolder("Data/Saves");
+    // The main script reads the save files from the folder the game runs in, as the game does.
+    const std::filesystem::path folder = std::filesystem::current_path();
+    std::filesystem::current_path(m_root.Path());
+    Play(CPlayer::TIME_RUN);
+    std::filesystem::current_path(folder);
+    ASSERT_TRUE(m_isSaveWritten) << m_warnings;
+    ASSERT_TRUE(m_player);
+    EXPECT_FALSE(m_player->IsTimedOut()) << m_trace;
+    EXPECT_EQ(m_player->Phase(), CPlayer::LEAVE) << m_trace;
+    EXPECT_NE(m_trace.find("main: loaded slot 1 profile ANNA race 2 "), std::string::npos) << m_trace;
+    EXPECT_NE(m_trace.find("main: continue career ANNA at race 2\nmain: start race level2 time run\n"),
+              std::string::npos)
+        << m_trace;
+    // Finished as the level decides it, not lost on the checkpoints' clock.
+    EXPECT_NE(m_trace.find("main: race decided finish!\n"), std::string::npos) << m_trace;
+    const std::size_t results = m_trace.find("main: results place ");
+    ASSERT_NE(results, std::string::npos) << m_trace;
+    const std::string line = m_trace.substr(results, m_trace.find('\n', results) - results);
+    EXPECT_EQ(line.rfind("main: results place finish medal ", 0), 0u) << line;
+    EXPECT_NE(line.find(" finished career complete"), std::string::npos) << line;
+    EXPECT_EQ(m_player->ResultsText(), "Career complete: every race driven.");
+    EXPECT_EQ(m_player->MenuText(), "Career of ANNA: every race driven, slot 1");
+    EXPECT_EQ(m_warnings, "");
+    std::printf("time run in process: %s, %.1f s\n", line.c_str(), m_seconds);
 }
 
 }  // namespace

@@ -349,10 +349,10 @@ constexpr SPanel MENU_PANEL = {0x2060A0, 320, 440};
 constexpr std::uint32_t LAUNCHER_PAGE_COLOUR = 0x183050;
 
 // The launcher started in windowed mode once its page shows: the seconds from the click until
-// the panel showed in the main window (whose id and geometry are given back, and which gets the
-// focus), -1 when it did not.
+// the panel showed in the main window of that width (whose id and geometry are given back, and
+// which gets the focus), -1 when it did not.
 inline double StartWindowed(const std::string& xdotool, const CFrameBuffer& screenIn, const SPanel& panel,
-                            xvfbtest::SGeometry* window, std::string* windowId = nullptr) {
+                            xvfbtest::SGeometry* window, std::string* windowId = nullptr, int windowWidth = 1024) {
     constexpr auto limit = REPORT_LIMIT;
     CFrameBuffer screen = screenIn;
     xvfbtest::SGeometry dialog;
@@ -373,7 +373,7 @@ inline double StartWindowed(const std::string& xdotool, const CFrameBuffer& scre
     const double seconds = Seconds(Clock::now() - clicked);
     if (!isShown)
         return -1;
-    const std::string id = FindWindow(xdotool, 1024, limit, window);
+    const std::string id = FindWindow(xdotool, windowWidth, limit, window);
     if (id.empty())
         return -1;
     xvfbtest::Output(xdotool + "windowfocus " + id);

@@ -250,23 +250,45 @@ TEST(ProgramXvfb, ThePlayerStartsTheSampleRacesOnLevel1AndLeaves) {
         }
     }
 
-    // The reset key (R), held until the car's script has put the car back (Spawn): its next
-    // place lies on level1's road, the ring of two 240-unit straights and half circles of 90
-    // round (sample/make_track.py), 9 either side of the centre line.
+    // The reset key (R) puts the car back on the road (Spawn). Off the road first: accelerate
+    // and Left held until the car's traced place lies beyond the kerb, both let go, the release
+    // seen by the car's script. R is then held until the script has put the car back: its last
+    // place before lies off level1's road, its next place on it. The road: the ring of two
+    // 240-unit straights and half circles of 90 round (sample/make_track.py), 9 either side of
+    // the centre line, the kerb 12.
+    const auto offCentre = [](const std::pair<double, double>& place) {
+        const auto [x, y] = place;
+        return std::fabs(x) <= 120.0 ? std::fabs(std::fabs(y) - 90.0)
+                                     : std::fabs(std::hypot(std::fabs(x) - 120.0, y) - 90.0);
+    };
+    EXPECT_TRUE(HoldInputUntil(
+        xdotool, game, "keydown Up Left", "keyup Up Left",
+        [&](const std::string& since) {
+            const auto places = Positions(since, "jeep: at ");
+            return !places.empty() && offCentre(places.back()) > 12.0;
+        },
+        "jeep: set_car_params 0,0\n"))
+        << game.Trace();
     EXPECT_TRUE(HoldKey(xdotool, game, "r", "jeep: reset key\n")) << game.Trace();
-    std::vector<std::pair<double, double>> after;
+    std::vector<std::pair<double, double>> before, after;
     EXPECT_TRUE(WaitFor(REPORT_LIMIT, [&] {
         trace = game.Trace();
         const std::size_t reset = trace.find("jeep: reset key\n");
-        after = reset == std::string::npos ? after : Positions(trace.substr(reset), "jeep: at ");
+        if (reset == std::string::npos)
+            return false;
+        before = Positions(trace.substr(0, reset), "jeep: at ");
+        after = Positions(trace.substr(reset), "jeep: at ");
         return !after.empty();
     })) << trace;
-    if (!after.empty()) {
-        const auto [x, y] = after.front();
-        const double offCentre = std::fabs(x) <= 120.0 ? std::fabs(std::fabs(y) - 90.0)
-                                                        : std::fabs(std::hypot(std::fabs(x) - 120.0, y) - 90.0);
-        EXPECT_LT(offCentre, 9.0) << x << "," << y;
+    EXPECT_FALSE(before.empty()) << trace;
+    if (!before.empty()) {
+        EXPECT_GT(offCentre(before.back()), 9.0) << before.back().first << "," << before.back().second;
     }
+    if (!after.empty()) {
+        EXPECT_LT(offCentre(after.front()), 9.0) << after.front().first << "," << after.front().second;
+    }
+    if (!before.empty() && !after.empty())
+        std::printf("reset key: from %.1f to %.1f off the centre line\n", offCentre(before.back()), offCentre(after.front()));
 
     // What the scripts saw: the display set up, the car's limits and controls, the accelerate
     // key, the shots, and the cars moving round the track.

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -20,11 +21,14 @@
 
 #include <unistd.h>
 
+#include "Input/NInput.h"
+#include "Interface/PFontManager.h"
 #include "Interface/PInterface.h"
 #include "Level/Data/PLine.h"
 #include "Level/Data/PSpline.h"
 #include "Level/Race/PCinemaCamera.h"
 #include "Platform/Physics/PhysBody.h"
+#include "Sample/NewPlayer.h"
 #include "Sample/SampleTestSupport.h"
 #include "Script/Functions/PEngineScriptFunctions.h"
 #include "Script/Host/PScriptFunctions.h"
@@ -53,52 +57,6 @@ struct SCarRecord {
     CPLine* node = nullptr;
 
     float OffRoadShare() const { return float(offRoadFrames) / float(std::max(frames, 1)); }
-};
-
-// The keys of a new player: accelerate held from the start; Left or Right held while the road
-// ahead bends away from where the car points, let go once it points along the road again.
-class CNewPlayer {
-public:
-    // Nodes of the centre line ahead the player looks at (10.5 units each), and the angles to
-    // them (radians) at which a steering key is pressed and let go.
-    static constexpr int AHEAD = 5;
-    static constexpr float PRESS = 0.15f;
-    static constexpr float LET_GO = 0.05f;
-
-    void Press(const char* action, bool isDown) {
-        CPScriptManager::GetInstance()->SendCommandByName("jeep", "key_action",
-                                                         std::string(action) + (isDown ? ",1" : ",0"));
-    }
-    // Looks at the centre line a little way ahead every tenth of a second, as a player glances.
-    void Steer(const CPLevel& level, CPPlayerCar& car, float clock) {
-        if (clock < m_nextLook)
-            return;
-        m_nextLook = clock + 0.1f;
-        if (!m_node)
-            m_node = level.GetCPathSpline()->GetFirstNode();
-        float side = 40.0f;
-        level.GetCPathSpline()->GetClosestPoint(car.GetPosition(), side, -AHEAD, m_node);
-        const D3DXVECTOR3 to = m_node->centre - car.GetPosition();
-        const D3DXMATRIX& world = car.GetWorldMatrix();
-        const float cross = -world._21 * to.y + world._22 * to.x;
-        const float along = -world._21 * to.x - world._22 * to.y;
-        // Positive: the road lies anticlockwise of the car's heading seen from above, which the
-        // game shows on the right (its picture is left-handed), and the Right key turns it there.
-        const float angle = std::atan2(cross, along);
-        const int wanted = angle > PRESS ? -1 : angle < -PRESS ? 1 : std::fabs(angle) < LET_GO ? 0 : m_held;
-        if (wanted == m_held)
-            return;
-        if (m_held != 0)
-            Press(m_held > 0 ? "left" : "right", false);
-        if (wanted != 0)
-            Press(wanted > 0 ? "left" : "right", true);
-        m_held = wanted;
-    }
-
-private:
-    CPLine* m_node = nullptr;
-    float m_nextLook = 0.0f;
-    int m_held = 0;   // 1 Left, -1 Right
 };
 
 class SampleRace : public SampleLevel {
@@ -443,6 +401,152 @@ TEST_F(SampleRace, ThePanelsHealthFollowsTheDamageTakenWithinASecond) {
     EXPECT_EQ(life(), "063");
     EXPECT_LE(waited, 1.05f);
     display->Stop();
+}
+
+// The panel names its rows: each label shows the strings' text for the key the display's file
+// gives it. Beside the nitro bar the display shows "ON" while the car has nitro, and otherwise the
+// key that gives it in brackets, as the bindings have it now (the options screen may bind another).
+TEST_F(SampleRace, ThePanelNamesItsRowsAndTheNitroBarShowsOnOrItsKey) {
+    StartRace("level1");
+    CPFontManager fonts;
+    fonts.LoadFonts();
+    CPRef<CNInput> input = new CNInput();
+    ASSERT_EQ(input->LoadActions("Actions.cfg"), 0);
+    CPRef<CPInterface> screen = new CPInterface;
+    screen->Load("game_interface", 2);
+    CPRef<CPLuaScript> display = m_scripts->GetScript("game_interface");
+    ASSERT_TRUE(display && display->Start());
+    const auto frame = [&] {
+        Frame();
+        display->Update();
+    };
+    for (const auto& [command, params] : {std::pair<const char*, std::string>{"set_screen", ScriptAddressText(screen.Get())},
+                                          {"race_start", "race,1"}, {"init_game_interface", ""}, {"set_active", "true"}}) {
+        m_scripts->SendCommandByName("game_interface", command, params);
+        frame();
+    }
+    // A label keeps no text of its own, only its glyphs: they are those of the text wanted, in its
+    // font at its place.
+    const auto glyphs = [](const CPGameObject& object) {
+        return static_cast<CPRenderObject*>(object.GetRepresentation())->GetVertices();
+    };
+    const std::pair<const char*, const char*> labels[] = {
+        {"weapons_label", "Weapons"}, {"life_label", "Health"}, {"mines_label", "Mines"}, {"super_label", "Super"},
+        {"kills_label", "Kills"},     {"ammo_label", "Ammo"},   {"heat_label", "Heat"},   {"nitro_label", "Nitro"}};
+    for (const auto& [name, label] : labels) {
+        SCOPED_TRACE(name);
+        const SPTextEntry* entry = screen->FindText(name);
+        ASSERT_NE(entry, nullptr);
+        CPRef<CPGameObject> wanted = new CPGameObject("text");
+        wanted->SetRepresentation(CPGameObject::REPRESENTATION_RENDER_OBJECT, CPRef<CPObject>(new CPRenderObject(wanted.Get())));
+        BuildText(wanted, entry->x, entry->y, entry->fontName, label);
+        const std::vector<CPVertex> shown = glyphs(*entry->object), built = glyphs(*wanted);
+        ASSERT_EQ(shown.size(), built.size()) << "4 a letter";
+        EXPECT_EQ(std::memcmp(shown.data(), built.data(), shown.size() * sizeof(CPVertex)), 0);
+    }
+
+    // The nitro key held, let go; then the same with the key bound anew.
+    const auto text = [&](const char* name) {
+        const SPTextEntry* entry = screen->FindText(name);
+        return entry ? entry->text : std::string("(none)");
+    };
+    const auto litCells = [&] {
+        int lit = 0;
+        for (int i = 1; i <= 10; ++i)
+            lit += screen->FindControl("nitro" + std::to_string(i))->IsVisible() ? 1 : 0;
+        return lit;
+    };
+    CNewPlayer player;
+    struct Case {
+        const char* key;
+        const char* shown;
+    } cases[] = {{"Space", "(Space)"}, {"N", "(N)"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        input->SetAction("Nitro", c.key, false);
+        player.Press("nitro", true);
+        for (int i = 0; i < 3; ++i)
+            frame();
+        EXPECT_EQ(text("nitro_state"), "ON");
+        EXPECT_EQ(litCells(), 10);
+        player.Press("nitro", false);
+        for (int i = 0; i < 3; ++i)
+            frame();
+        EXPECT_EQ(text("nitro_state"), c.shown);
+        EXPECT_EQ(litCells(), 0);
+    }
+    display->Stop();
+}
+
+// A steering key turns the wheels as a driver turns a wheel: from straight ahead to the full lock
+// over 0.3 s while it is held, and back over 0.15 s once it is let go. The car stands still, so
+// the lock is the whole steering limit.
+TEST_F(SampleRace, ASteeringKeyTurnsTheWheelsOverAFractionOfASecond) {
+    StartRace("level1");
+    CPPlayerCar& car = *m_level->GetPlayerCar();
+    CNewPlayer player;
+    for (int i = 0; i < 30; ++i)
+        Frame();
+    // The seconds until the steering settles, and the steering it settles at.
+    const auto settle = [&](const char* key, bool isDown, float* settled) {
+        player.Press(key, isDown);
+        std::vector<float> steering;
+        for (float held = 0.0f; held < 1.0f; held += FRAME) {
+            Frame();
+            steering.push_back(car.GetSteering());
+        }
+        *settled = steering.back();
+        std::size_t frames = steering.size();
+        while (frames > 0 && std::fabs(steering[frames - 1] - *settled) < 1e-4f)
+            --frames;
+        return float(frames + 1) * FRAME;
+    };
+    for (const char* key : {"left", "right"}) {
+        SCOPED_TRACE(key);
+        float lock = 0.0f, straight = 1.0f;
+        const float turning = settle(key, true, &lock);
+        EXPECT_GT(std::fabs(lock), 0.3f);
+        EXPECT_GT(turning, 0.27f);
+        EXPECT_LT(turning, 0.34f);
+        const float returning = settle(key, false, &straight);
+        EXPECT_EQ(straight, 0.0f);
+        EXPECT_GT(returning, 0.12f);
+        EXPECT_LT(returning, 0.19f);
+    }
+}
+
+// The jeep at its top speed at full lock turns without rolling: it rides low (jeep.xml,
+// sample/make_track.py), so the tyres' sideways pull has too short a lever to tip it over its
+// wheels. The car is set going at its top speed on the inside verge of level2's lower straight,
+// full throttle, and turned towards the outside until it runs off the flat ground there, about
+// 2 s later: a turn at that speed needs more room than the ground beside the road gives.
+TEST_F(SampleRace, TheJeepAtTopSpeedAtFullLockDoesNotRoll) {
+    StartRace("level2");
+    CPPlayerCar& car = *m_level->GetPlayerCar();
+    for (int i = 0; i < 30; ++i)
+        Frame();
+    // 24 units inside the centre line (y = -60), pointing along the straight as on the grid.
+    const float top = 26.0f;   // 8 x the front pull (jeep.xml)
+    car.SetPosition(D3DXVECTOR3(-150.0f, -36.0f, car.GetPosition().z));
+    car.GetPhysicData()->GetRigidBody()->SetVelocity(D3DXVECTOR3(top, 0.0f, 0.0f));
+    CNewPlayer player;
+    player.Press("accelerate", true);
+    for (int i = 0; i < 30; ++i)
+        Frame();
+    const float speed = car.GetCar()->GetSpeed();
+    EXPECT_GT(speed, 0.9f * top);
+    ASSERT_LT(DistanceFromRoad(car), 26.0f);
+    // The Left key turns the car towards the outside of the lower straight.
+    player.Press("left", true);
+    float turned = 0.0f, lowestUp = 1.0f;
+    for (; turned < 6.0f && DistanceFromRoad(car) < 26.0f; turned += FRAME) {
+        Frame();
+        lowestUp = std::min(lowestUp, car.GetWorldMatrix()._33);
+    }
+    std::printf("at %.1f units a second: %.1f s at full lock, the up vector at %.3f at its lowest\n", speed, turned,
+                lowestUp);
+    EXPECT_GT(turned, 1.5f);
+    EXPECT_GT(lowestUp, 0.9f);
 }
 
 class SampleRaceOnEachLevel : public SampleRace, public ::testing::WithParamInterface<const char*> {};
