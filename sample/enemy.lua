@@ -22,12 +22,13 @@ local function trace(line)
 end
 
 local car
--- GetBBoxInfo reports the car's visibility box (its parts and their shadow), not its collision
--- box. The parts without a mesh (the exhaust "tube", the launcher's flares) keep the loader's odd
--- box, some 2250000 out along their own x and z, and that box rules the middle: it lies far above
--- the car's position while the car is upright, and far below it on its roof or on its right side
--- (w1, w3 down). On its left side the middle stays above: such a car is not taken for lying.
-local LYING, LYING_SECONDS = 0.1, 3
+-- How far the car has tipped shows in the machine gun mounted on top ("mgun"), as in the
+-- player's car's script: the top of the gun's box (GetBBoxInfo, in the world) stands some 1.4
+-- over the car's position while the car is upright, 1.1 when it leans 45 degrees, 0.25 on either
+-- side and below it on its roof. The car's own box will not do: its middle is ruled by the odd
+-- box of the parts without a mesh and stays above the car on its left side. With the gun's top
+-- less than LYING over the car (tipped some 70 degrees or more) the car lies.
+local LYING, LYING_SECONDS = 0.7, 3
 local lying = 0
 
 local function damage(amount)
@@ -52,9 +53,9 @@ while true do
     end
     local dt = GetDeltaTime()
     if car then
-        local _, _, middle = GetBBoxInfo(car)
+        local _, _, _, _, _, _, _, _, top = GetBBoxInfo(FindObject(car, "mgun"))
         local _, _, height = GetPosition(car)
-        if middle and height and middle - height < LYING then
+        if top and height and top - height < LYING then
             lying = lying + dt
             if lying >= LYING_SECONDS then
                 Spawn(car)

@@ -59,6 +59,50 @@ struct SCarRecord {
     float OffRoadShare() const { return float(offRoadFrames) / float(std::max(frames, 1)); }
 };
 
+// The scripts' trace, into a file of the test's own while the object lives. The scripts look
+// for it when they start: make it before the race.
+class CScriptTrace {
+public:
+    CScriptTrace() {
+        std::remove(m_path.c_str());
+        setenv("QUELLRUN_TRACE", m_path.c_str(), 1);
+    }
+    ~CScriptTrace() {
+        unsetenv("QUELLRUN_TRACE");
+        std::remove(m_path.c_str());
+    }
+    CScriptTrace(const CScriptTrace&) = delete;
+    CScriptTrace& operator=(const CScriptTrace&) = delete;
+
+    // How many times the text stands in it.
+    int Count(const std::string& text) const {
+        std::ifstream file(m_path);
+        const std::string lines((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        int count = 0;
+        for (std::size_t at = lines.find(text); at != std::string::npos; at = lines.find(text, at + 1))
+            ++count;
+        return count;
+    }
+
+private:
+    std::string m_path = ::testing::TempDir() + "quellrun-lying-trace-" + std::to_string(getpid()) + ".txt";
+};
+
+// A car tipped over or tilted as it may come to rest: on either side, on its roof, and leaning
+// 50 degrees (as against a bank), which is no reason to put it back. The car's right is +x, its
+// front -y; turning it about y brings its right side down for a positive angle.
+struct SAttitude {
+    const char* name;
+    D3DXQUATERNION rotation;
+    bool isLying;
+};
+const SAttitude ATTITUDES[] = {
+    {"on its right side", D3DXQUATERNION(0.0f, 0.70710677f, 0.0f, 0.70710677f), true},
+    {"on its left side", D3DXQUATERNION(0.0f, -0.70710677f, 0.0f, 0.70710677f), true},
+    {"on its roof", D3DXQUATERNION(0.0f, 1.0f, 0.0f, 0.0f), true},
+    {"leaning 50 degrees on its left", D3DXQUATERNION(0.0f, -0.42261826f, 0.0f, 0.90630779f), false},
+};
+
 class SampleRace : public SampleLevel {
 protected:
     // The scripts reach the game through its function tables, as at the game's start-up.
@@ -177,6 +221,32 @@ protected:
         }
     }
 
+    // The car put down at the place given in the attitude given, still; the seconds (of the
+    // world's time) until a script's trace says it put a car back after lying, up to the limit.
+    // A leaning car is held so, still and locked (its driver and the level's stuck rule leave it
+    // be), as a car resting against a bank would stay.
+    float SecondsUntilPutBack(CPPlayerCar& car, const D3DXVECTOR3& place, const SAttitude& attitude,
+                              const CScriptTrace& trace, float limit) {
+        const int before = trace.Count("put back after lying");
+        CPhysBody* body = car.GetPhysicData()->GetRigidBody();
+        const auto put = [&] {
+            car.SetPosition(place);
+            car.SetRotation(attitude.rotation);
+            body->SetVelocity(D3DXVECTOR3(0.0f, 0.0f, 0.0f));
+            body->SetAngularMomentum(D3DXVECTOR3(0.0f, 0.0f, 0.0f));
+        };
+        put();
+        car.SetLocked(!attitude.isLying);
+        float seconds = 0.0f;
+        for (; seconds < limit && trace.Count("put back after lying") == before; seconds += FRAME) {
+            if (!attitude.isLying)
+                put();
+            Frame();
+        }
+        car.SetLocked(false);
+        return seconds;
+    }
+
     CPRef<CPTask> m_physicsHeld;
     std::unique_ptr<CPTaskKernel> m_tasks;
     std::vector<CPPlayerCar*> m_cars;
@@ -229,9 +299,10 @@ TEST_F(SampleRace, ThePlayersShotsDamageTheComputerCarTheyHit) {
 }
 
 // The player's car back on the road: at once from the reset key, and by its script alone once it
-// has lain on its side or on its roof for a few seconds (the level's stuck rule spares the car
-// the player drives). A car lying for less is left as it is.
+// has lain on either side or on its roof for a few seconds (the level's stuck rule spares the car
+// the player drives). A car lying for less is left as it is, and so is one leaning on a bank.
 TEST_F(SampleRace, ThePlayersCarIsPutBackByTheResetKeyAndAfterLyingAFewSeconds) {
+    CScriptTrace trace;
     StartRace("level1");
     CPPlayerCar& car = *m_level->GetPlayerCar();
     CNewPlayer player;
@@ -253,22 +324,15 @@ TEST_F(SampleRace, ThePlayersCarIsPutBackByTheResetKeyAndAfterLyingAFewSeconds) 
     EXPECT_LT(distanceFromRoad(), ROAD);
     EXPECT_GT(up(), 0.9f);
 
-    struct Case {
-        const char* name;
-        D3DXQUATERNION rotation;
-    } cases[] = {
-        {"on its side", D3DXQUATERNION(0.0f, 0.70710677f, 0.0f, 0.70710677f)},
-        {"on its roof", D3DXQUATERNION(0.0f, 1.0f, 0.0f, 0.0f)},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        // On the grass beside the road, so that the put-back shows as a move onto it too.
-        car.SetPosition(car.GetPosition() + D3DXVECTOR3(0.0f, -20.0f, 1.0f));
-        car.SetRotation(c.rotation);
-        Frame();
-        float lying = 0.0f;
-        for (; lying < 6.0f && up() < 0.5f; lying += FRAME)
-            Frame();
+    // On the grass beside the road, so that the put-back shows as a move onto it too.
+    const D3DXVECTOR3 beside = car.GetPosition() + D3DXVECTOR3(0.0f, -20.0f, 1.0f);
+    for (const SAttitude& attitude : ATTITUDES) {
+        SCOPED_TRACE(attitude.name);
+        const float lying = SecondsUntilPutBack(car, beside, attitude, trace, 6.0f);
+        if (!attitude.isLying) {
+            EXPECT_GE(lying, 6.0f) << "put back";
+            continue;
+        }
         EXPECT_GT(lying, 2.0f) << "left lying a moment first";
         EXPECT_LT(lying, 5.0f);
         for (int i = 0; i < 30; ++i)
@@ -313,27 +377,33 @@ TEST_F(SampleRace, AStuckComputerCarIsPutBackOnTheTrackAndDrivesOn) {
     EXPECT_GT(car.GetWorldMatrix()._33, 0.9f);
 }
 
-// A computer car on its roof beside the road is put back on it by its script after lying a few
-// seconds. The level's stuck rule would leave it there: with its wheels off the ground the car
-// does not keep still enough for that rule to count it as stuck.
-TEST_F(SampleRace, AComputerCarOnItsRoofIsPutBackOnTheTrack) {
+// A computer car on either side or on its roof beside the road is put back on it by its script
+// after lying a few seconds; one leaning on a bank is left as it is. The level's stuck rule
+// would leave a car on its roof there: with its wheels off the ground the car does not keep
+// still enough for that rule to count it as stuck.
+TEST_F(SampleRace, AComputerCarOnItsSideOrRoofIsPutBackOnTheTrack) {
+    CScriptTrace trace;
     StartRace("level1");
     for (int i = 0; i < 120; ++i)
         Frame();
     ASSERT_EQ(m_cars.size(), 3u);
     CPPlayerCar& car = *m_cars[1];
-    car.SetPosition(car.GetPosition() + D3DXVECTOR3(0.0f, 20.0f, 1.0f));
-    car.SetRotation(D3DXQUATERNION(0.0f, 1.0f, 0.0f, 0.0f));
-    Frame();
-    float lying = 0.0f;
-    for (; lying < 8.0f && car.GetWorldMatrix()._33 < 0.5f; lying += FRAME)
-        Frame();
-    EXPECT_GT(lying, 2.0f) << "left lying a moment first";
-    EXPECT_LT(lying, 5.0f);
-    for (int i = 0; i < 30; ++i)
-        Frame();
-    EXPECT_GT(car.GetWorldMatrix()._33, 0.9f);
-    EXPECT_LT(DistanceFromRoad(car), ROAD);
+    // On the grass inside the oval, beside the lower straight.
+    const D3DXVECTOR3 beside = car.GetPosition() + D3DXVECTOR3(0.0f, 20.0f, 1.0f);
+    for (const SAttitude& attitude : ATTITUDES) {
+        SCOPED_TRACE(attitude.name);
+        const float lying = SecondsUntilPutBack(car, beside, attitude, trace, 8.0f);
+        if (!attitude.isLying) {
+            EXPECT_GE(lying, 8.0f) << "put back";
+            continue;
+        }
+        EXPECT_GT(lying, 2.0f) << "left lying a moment first";
+        EXPECT_LT(lying, 5.0f);
+        for (int i = 0; i < 30; ++i)
+            Frame();
+        EXPECT_GT(car.GetWorldMatrix()._33, 0.9f);
+        EXPECT_LT(DistanceFromRoad(car), ROAD);
+    }
 }
 
 // The in-race display's script starts each race clean: the last race's final place and medal are

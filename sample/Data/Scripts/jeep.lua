@@ -47,13 +47,18 @@ local STEER_IN, STEER_OUT = 0.3, 0.15
 -- tyres give (the wheelbase 2.7 times 12, jeep.xml), with room for their slip.
 local GRIP = 45
 local steering = 0
--- GetBBoxInfo reports the car's visibility box (its parts and their shadow), not its collision
--- box. The parts without a mesh (the exhaust "tube", the launcher's flares) keep the loader's odd
--- box, some 2250000 out along their own x and z, and that box rules the middle: it lies far above
--- the car's position while the car is upright, and far below it on its roof or on its right side
--- (w1, w3 down). On its left side the middle stays above: such a car is not taken for lying (the
--- reset key puts it back). Below LYING the car lies; after LYING_SECONDS of that it is put back.
-local LYING, LYING_SECONDS = 0.1, 3
+-- How far the car has tipped shows in the machine gun mounted on top ("mgun"): the top of the
+-- gun's box (GetBBoxInfo, in the world) stands some 1.4 over the car's position while the car is
+-- upright, 1.1 when it leans 45 degrees, 0.25 on either side and below it on its roof. The
+-- car's own box will not do: the parts without a mesh (the exhaust "tube", the launcher's
+-- flares) keep the loader's odd box, some 2250000 out along their own x and z, which rules its
+-- middle, and that middle stays above the car on its left side. A part's box also takes in its
+-- shadow on a plane 0.5 high, which leaves the top of a part above that plane as it is: on the
+-- sample's ground (no lower than -0.6) the gun stands above it unless the car is on its roof,
+-- where the top the box shows still lies below the car. With the gun's top less than LYING over
+-- the car (tipped some 70 degrees or more) the car lies; after LYING_SECONDS of that it is put
+-- back.
+local LYING, LYING_SECONDS = 0.7, 3
 local lying = 0
 local sinceAt = 0
 
@@ -183,9 +188,9 @@ while true do
             trace("set_car_params " .. throttle .. "," .. direction)
             lastThrottle, lastDirection = throttle, direction
         end
-        local _, _, middle = call("GetBBoxInfo", 1, car)
+        local _, _, _, _, _, _, _, _, top = call("GetBBoxInfo", 1, call("FindObject", 2, car, "mgun"))
         local _, _, height = call("GetPosition", 1, car)
-        if middle and height and middle - height < LYING then
+        if top and height and top - height < LYING then
             lying = lying + dt
             if lying >= LYING_SECONDS then
                 call("Spawn", 1, car)
