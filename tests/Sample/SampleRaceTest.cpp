@@ -247,6 +247,25 @@ protected:
         return seconds;
     }
 
+    // The in-race display's script started on its screen and shown for a race as the game shows
+    // it, a race frame and a slice of the display after each command; null when it will not start.
+    CPRef<CPLuaScript> ShowDisplay(const CPRef<CPInterface>& screen) {
+        screen->Load("game_interface", 2);
+        CPRef<CPLuaScript> display = m_scripts->GetScript("game_interface");
+        if (!display || !display->Start())
+            return nullptr;
+        for (const auto& [command, params] : {std::pair<const char*, std::string>{"set_screen", ScriptAddressText(screen.Get())},
+                                              {"race_start", "race,1"}, {"init_game_interface", ""}, {"set_active", "true"}}) {
+            m_scripts->SendCommandByName("game_interface", command, params);
+            DisplayFrame(*display);
+        }
+        return display;
+    }
+    void DisplayFrame(CPLuaScript& display) {
+        Frame();
+        display.Update();
+    }
+
     CPRef<CPTask> m_physicsHeld;
     std::unique_ptr<CPTaskKernel> m_tasks;
     std::vector<CPPlayerCar*> m_cars;
@@ -446,18 +465,9 @@ TEST_F(SampleRace, EachRaceIsShownWithACleanDisplay) {
 TEST_F(SampleRace, ThePanelsHealthFollowsTheDamageTakenWithinASecond) {
     StartRace("level1");
     CPRef<CPInterface> screen = new CPInterface;
-    screen->Load("game_interface", 2);
-    CPRef<CPLuaScript> display = m_scripts->GetScript("game_interface");
-    ASSERT_TRUE(display && display->Start());
-    const auto frame = [&] {
-        Frame();
-        display->Update();
-    };
-    for (const auto& [command, params] : {std::pair<const char*, std::string>{"set_screen", ScriptAddressText(screen.Get())},
-                                          {"race_start", "race,1"}, {"init_game_interface", ""}, {"set_active", "true"}}) {
-        m_scripts->SendCommandByName("game_interface", command, params);
-        frame();
-    }
+    const CPRef<CPLuaScript> display = ShowDisplay(screen);
+    ASSERT_TRUE(display);
+    const auto frame = [&] { DisplayFrame(*display); };
     const auto life = [&] {
         const SPTextEntry* text = screen->FindText("life");
         return text ? text->text : std::string("(none)");
@@ -483,18 +493,9 @@ TEST_F(SampleRace, ThePanelNamesItsRowsAndTheNitroBarShowsOnOrItsKey) {
     CPRef<CNInput> input = new CNInput();
     ASSERT_EQ(input->LoadActions("Actions.cfg"), 0);
     CPRef<CPInterface> screen = new CPInterface;
-    screen->Load("game_interface", 2);
-    CPRef<CPLuaScript> display = m_scripts->GetScript("game_interface");
-    ASSERT_TRUE(display && display->Start());
-    const auto frame = [&] {
-        Frame();
-        display->Update();
-    };
-    for (const auto& [command, params] : {std::pair<const char*, std::string>{"set_screen", ScriptAddressText(screen.Get())},
-                                          {"race_start", "race,1"}, {"init_game_interface", ""}, {"set_active", "true"}}) {
-        m_scripts->SendCommandByName("game_interface", command, params);
-        frame();
-    }
+    const CPRef<CPLuaScript> display = ShowDisplay(screen);
+    ASSERT_TRUE(display);
+    const auto frame = [&] { DisplayFrame(*display); };
     // A label keeps no text of its own, only its glyphs: they are those of the text wanted, in its
     // font at its place.
     const auto glyphs = [](const CPGameObject& object) {

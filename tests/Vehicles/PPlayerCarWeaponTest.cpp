@@ -52,6 +52,26 @@ protected:
         return car;
     }
 
+    // A barrel at (5, 0, 1) among the level's objects that flames can touch; a scripted one
+    // (the script "main") is sent the flames' damage.
+    CPRef<CPGameObject> Barrel(bool isScripted) {
+        CPRef<CPGameObject> barrel = new CPGameObject("barrel");
+        if (isScripted)
+            barrel->SetScript(m_scripts->GetScript("main"));
+        barrel->SetPosition({5, 0, 1});
+        barrel->UpdateTransforms();
+        m_level->GetThirdObjects().push_back(barrel);
+        return barrel;
+    }
+    // The car's flame particle of size 1 reaching the barrel.
+    static void TouchBarrel(CPPlayerCar* car) {
+        CPParticleEmission request;
+        request.position = D3DXVECTOR3(5, 0, 1);
+        request.startSize = 1.0f;
+        SPParticle particle(request);
+        CPPlayerCar::OnFlameParticle(car, &particle);
+    }
+
     int CountShots(const std::string& weapon) const {
         int count = 0;
         for (const SShot& shot : m_launcher.shots)
@@ -231,10 +251,7 @@ TEST_F(PPlayerCarWeaponTest, FlamesHitWhatTheyTouchAndDie) {
     EXPECT_EQ(emitted.owner, car.Get());
     EXPECT_NEAR(D3DXVec3Length(&emitted.velocity), 14.0f, 1e-3f);
 
-    CPRef<CPGameObject> barrel = new CPGameObject("barrel");
-    barrel->SetPosition({5, 0, 1});
-    barrel->UpdateTransforms();
-    m_level->GetThirdObjects().push_back(barrel);
+    CPRef<CPGameObject> barrel = Barrel(false);
     CPParticleEmission request;
     request.position = D3DXVECTOR3(0, 0, 1);
     request.lifetime = 1.0f;
@@ -251,18 +268,7 @@ TEST_F(PPlayerCarWeaponTest, FlamesHitWhatTheyTouchAndDie) {
 
 TEST_F(PPlayerCarWeaponTest, FlameDamageGoesOutInTicksOfAFifth) {
     CPRef<CPPlayerCar> car = Armed("firethrower", true, 1, 7, 100, 10);
-    CPRef<CPGameObject> barrel = new CPGameObject("barrel");
-    barrel->SetScript(m_scripts->GetScript("main"));
-    barrel->SetPosition({5, 0, 1});
-    barrel->UpdateTransforms();
-    m_level->GetThirdObjects().push_back(barrel);
-    auto touch = [&] {
-        CPParticleEmission request;
-        request.position = D3DXVECTOR3(5, 0, 1);
-        request.startSize = 1.0f;
-        SPParticle particle(request);
-        CPPlayerCar::OnFlameParticle(car.Get(), &particle);
-    };
+    Barrel(true);
     // The selection's own call took the first tick (nothing touched then): the next falls due
     // 0.2 s later, then every 0.2 s; what flames touched is forgotten with each call.
     const struct {
@@ -272,7 +278,7 @@ TEST_F(PPlayerCarWeaponTest, FlameDamageGoesOutInTicksOfAFifth) {
     } calls[] = {{0.25f, true, 1}, {0.1f, true, 0}, {0.03f, false, 0}, {0.03f, true, 1}, {0.1f, true, 0}};
     for (const auto& call : calls) {
         if (call.isTouched) {
-            touch();
+            TouchBarrel(car.Get());
             ASSERT_EQ(car->GetFlameHitSet().size(), 1u);
         }
         g_deltaTime = call.dt;
@@ -287,17 +293,9 @@ TEST_F(PPlayerCarWeaponTest, FlameDamageGoesOutInTicksOfAFifth) {
 // next tick falls due a whole tick later.
 TEST_F(PPlayerCarWeaponTest, AFrameTakesABoundedNumberOfFlameTicks) {
     CPRef<CPPlayerCar> car = Armed("firethrower", true, 1, 7, 100, 10);
-    CPRef<CPGameObject> barrel = new CPGameObject("barrel");
-    barrel->SetScript(m_scripts->GetScript("main"));
-    barrel->SetPosition({5, 0, 1});
-    barrel->UpdateTransforms();
-    m_level->GetThirdObjects().push_back(barrel);
+    Barrel(true);
     auto burn = [&](float dt) {
-        CPParticleEmission request;
-        request.position = D3DXVECTOR3(5, 0, 1);
-        request.startSize = 1.0f;
-        SPParticle particle(request);
-        CPPlayerCar::OnFlameParticle(car.Get(), &particle);
+        TouchBarrel(car.Get());
         g_deltaTime = dt;
         car->UpdateWeapon({10, 0, 1}, nullptr);
         return Sent("main").size();
