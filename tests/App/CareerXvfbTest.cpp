@@ -35,6 +35,7 @@ constexpr SPanel SAVES = {0x7040A0, 320, 400};
 constexpr SPanel OPTIONS = {0x309070, 400, 440};
 constexpr SPanel RESULTS = {0xA03050, 400, 440};
 constexpr std::uint32_t BUTTON_PRESSED = 0x207020;
+constexpr std::uint32_t NOTICE_BACKING = 0x902018;
 // Where the screens' buttons are, in the 1024 x 768 window (sample/Data/Interface).
 struct SButton {
     const char* name;
@@ -220,6 +221,61 @@ protected:
             rows += ((pixel >> 16) & 0xFF) > 100 && (pixel & 0xFF) < 60 && ((pixel >> 8) & 0xFF) < 80;
         }
         return rows;
+    }
+
+    // The notices' backing (sample/make_textures.py, nine tenths opaque) over whatever lies
+    // behind it.
+    static bool IsNoticeBacking(std::uint32_t pixel) { return IsNear(pixel, NOTICE_BACKING, 24); }
+
+    // The pixels of the window that show the notices' backing.
+    int NoticeArea() const {
+        int area = 0;
+        for (int y = 0; y < m_window.height; ++y)
+            for (int x = 0; x < m_window.width; ++x)
+                area += IsNoticeBacking(m_screen.Pixel(m_window.left + x, m_window.top + y));
+        return area;
+    }
+
+    // What of the notices lies on the menu's panel (320 x 440 of its colour): pixels of the
+    // panel's side margins, where the menu draws nothing, not of the panel's colour (a text drawn
+    // over it), and pixels of the backing in the columns along either side of the panel (a
+    // backing drawn under it shows there).
+    struct SOverlap {
+        int onPanel = 0;
+        int besidePanel = 0;
+    };
+    SOverlap NoticesOnPanel() const {
+        constexpr int MARGIN = 14, BESIDE = 3;
+        SOverlap overlap;
+        const xvfbtest::SGeometry panel = m_screen.FindColour(MENU.colour);
+        const int right = panel.left + panel.width - 1;
+        for (int y = panel.top; y < panel.top + panel.height; ++y) {
+            for (int i = 0; i < MARGIN; ++i) {
+                overlap.onPanel += !IsNear(m_screen.Pixel(panel.left + i, y), MENU.colour, 2);
+                overlap.onPanel += !IsNear(m_screen.Pixel(right - i, y), MENU.colour, 2);
+            }
+            for (int i = 1; i <= BESIDE; ++i) {
+                overlap.besidePanel += IsNoticeBacking(m_screen.Pixel(panel.left - i, y));
+                overlap.besidePanel += IsNoticeBacking(m_screen.Pixel(right + i, y));
+            }
+        }
+        return overlap;
+    }
+
+    // Waits for a frame drawn after every notice told so far (the cursor's move to the corner is
+    // reported after them) that shows their backing, and measures what of them lies on the
+    // panel in it; false when no such frame came.
+    bool AwaitNoticesShown(SOverlap* overlap) {
+        if (!MoveGameCursor(m_xdotool, *m_game, 0, 0))
+            return false;
+        m_trace = m_game->Trace();
+        int area = 0;
+        if (!WaitFor(SHORT, [&] { return m_screen.Read() && (area = NoticeArea()) > 5000; })) {
+            ADD_FAILURE() << "no backing: " << area << " pixels";
+            return false;
+        }
+        *overlap = NoticesOnPanel();
+        return true;
     }
 
     // How often the trace holds the text.
@@ -636,8 +692,69 @@ TEST_F(CareerXvfb, AWeaponTableAndAConfigOfJunkAreTold) {
     // The notices' backing over the top of the window, beside the menu's panel.
     int rows = 0;
     EXPECT_TRUE(WaitFor(SHORT, [&] { return m_screen.Read() && (rows = NoticeRows(40)) > 40; })) << rows;
+    // Neither it nor their text meets the panel, which fills most of the window.
+    SOverlap overlap;
+    ASSERT_TRUE(AwaitNoticesShown(&overlap)) << m_trace;
+    EXPECT_EQ(overlap.onPanel, 0);
+    EXPECT_EQ(overlap.besidePanel, 0);
     ASSERT_TRUE(Hold("Escape", "main: quit\n")) << m_trace;
     EXPECT_EQ(m_game->Wait(SHORT), 0) << m_game->Report();
     const std::string config = ReadFile(m_run + "/config.cfg");
     EXPECT_NE(config.find("screenWidth = 640\r\n"), std::string::npos) << config;
+}
+
+// Where the band above the menu's panel has no room for the notices they keep off the panel
+// too: one notice of two lines in an 800 x 600 window; three, six lines, in a 1024 x 768 one
+// (the fly-over's level damaged, Actions.cfg missing, the weapon table of junk); and at
+// 640 x 480 a notice whose file's path is wider than the column beside the panel.
+TEST_F(CareerXvfb, NoticesKeepOffTheMenuPanelWhereTheBandAboveItIsShort) {
+    m_temp.Write("run/Data/weapons.dat", std::string("\x7f" "ELF\x02\x01\x01\0\0\0\xff\xfe\n\x03", 14));
+    // The damaged level2.lvl comes in a pack of its own, which is searched before the sample's.
+    const std::string qrpack = QUELLRUN_BINARY_DIR "/tools/pack/qrpack";
+    m_temp.Write("pack/Data/Levels/level2.lvl", "LVL\x01 cut short by a broken copy");
+    const std::string damaged = m_temp.Host("game2.dat");
+    ASSERT_EQ(std::system((qrpack + " build " + m_temp.Host("pack/Data") + " " + damaged + " Data").c_str()), 0);
+    const std::string weapons = "main: notice Data\\weapons.dat gives no weapon";
+    const std::string keys = "main: notice Actions.cfg is missing";
+    const std::string flyOver = "main: notice Data\\Levels\\level2.lvl is missing or damaged";
+    struct SRow {
+        const char* name;
+        int width, height;
+        bool isActionsMissing, isFlyOverDamaged;
+        std::vector<std::string> notices;
+    };
+    const SRow rows[] = {
+        {"800x600", 800, 600, false, false, {weapons}},
+        {"1024x768", 1024, 768, true, true, {weapons, keys, flyOver}},
+        {"640x480", 640, 480, false, true, {weapons, flyOver}},
+    };
+    const std::string sampleConfig = ReadFile(SAMPLE + "/config.cfg");
+    for (const SRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::string config = sampleConfig;
+        for (const auto& [from, to] :
+             {std::pair<std::string, std::string>{"screenWidth = 1024", "screenWidth = " + std::to_string(row.width)},
+              {"screenHeight = 768", "screenHeight = " + std::to_string(row.height)}}) {
+            ASSERT_NE(config.find(from), std::string::npos) << config;
+            config.replace(config.find(from), from.size(), to);
+        }
+        m_temp.Write("run/config.cfg", config);
+        if (row.isActionsMissing)
+            std::filesystem::remove(m_run + "/Actions.cfg");
+        else
+            m_temp.Write("run/Actions.cfg", ReadFile(SAMPLE + "/Actions.cfg"));
+        std::filesystem::remove(m_run + "/Data/game2.dat");
+        if (row.isFlyOverDamaged)
+            std::filesystem::copy_file(damaged, m_run + "/Data/game2.dat");
+
+        ASSERT_GE(Start(row.name, row.width), 0.0) << "no menu\n" << m_game->Report();
+        for (const std::string& notice : row.notices)
+            EXPECT_TRUE(Awaits(notice)) << m_trace;
+        SOverlap overlap;
+        ASSERT_TRUE(AwaitNoticesShown(&overlap)) << m_trace;
+        EXPECT_EQ(overlap.onPanel, 0);
+        EXPECT_EQ(overlap.besidePanel, 0);
+        ASSERT_TRUE(Hold("Escape", "main: quit\n")) << m_trace;
+        EXPECT_EQ(m_game->Wait(SHORT), 0) << m_game->Report();
+    }
 }

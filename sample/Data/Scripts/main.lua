@@ -103,12 +103,33 @@ local WORLD_FRAME = 0.05
 local BIG_GLYPH = 40
 -- The notices' backing on the menu grows with their lines (of the menu's font).
 local NOTICE_WIDTH, NOTICE_MARGIN, NOTICE_LINE, NOTICE_CHARACTERS = 600, 16, 20, 66
+-- The menu's panel is centred and not scaled. Where the band above it has no room for the
+-- notices (a small window), they stand in a column left of it, NOTICE_GAP from the panel and
+-- from the window's edges, wrapped at NOTICE_GLYPH pixels a character (no line of a notice is
+-- wider in the menu's font) with NOTICE_INSET of the backing left on either side of the text.
+-- At 640 x 480 that gives 16 characters a line and room for 22 lines: the three longest notices.
+local PANEL_HEIGHT = 440
+local NOTICE_GAP, NOTICE_INSET, NOTICE_GLYPH = 6, 10, 8
 -- The keys under the menu need a screen this wide.
 local KEYS_SCREEN_WIDTH = 1024
 
 local screens = {}
 for _, name in ipairs({"menu", "saves", "options", "results"}) do
     screens[name] = call("CreateInterface", 2, name, 0)
+end
+-- Where the menu's file puts the panel, the keys' backing and the notices (in the band above
+-- the panel) for this window's size, in the window's pixels; nil without the menu's panel.
+local menuPlaces
+if screens.menu then
+    local function place(get, name)
+        local x, y = call(get, 2, screens.menu, name)
+        return {x = x or -1, y = y or -1}
+    end
+    local panel = place("GetWindowPosition", "panel")
+    if panel.x >= 0 then
+        menuPlaces = {panel = panel, keys = place("GetWindowPosition", "keys_panel"),
+                      backing = place("GetWindowPosition", "notice_panel"), text = place("GetTextPosition", "notice")}
+    end
 end
 -- The screen of "gamemenu", which takes the level's money and set-up notices, runs throughout.
 local gamemenu = call("CreateInterface", 2, "gamemenu", 1)
@@ -163,10 +184,11 @@ local function isLevelLoaded()
     return call("GetSplineLinePoint", 1, 0) ~= nil
 end
 
--- The words of the text in lines of at most `width` characters.
+-- The words of the text in lines of at most `width` characters. A longer word (a file's path)
+-- is cut after its last backslash within the width, else at the width.
 local function wrap(text, width, lines)
     local line = ""
-    for word in string.gmatch(text, "%S+") do
+    local function add(word)
         if line ~= "" and string.len(line) + 1 + string.len(word) > width then
             table.insert(lines, line)
             line = word
@@ -174,18 +196,74 @@ local function wrap(text, width, lines)
             line = line == "" and word or line .. " " .. word
         end
     end
+    for word in string.gmatch(text, "%S+") do
+        while string.len(word) > width do
+            local cut = width
+            for i = width - 1, 1, -1 do
+                if string.sub(word, i, i) == "\\" then
+                    cut = i
+                    break
+                end
+            end
+            add(string.sub(word, 1, cut))
+            word = string.sub(word, cut + 1)
+        end
+        add(word)
+    end
     if line ~= "" then table.insert(lines, line) end
 end
 
--- The notices at the top of the menu: what the game found wrong, the latest three.
+-- The latest three notices in lines of at most `width` characters, oldest first; with more
+-- lines than `most` (if given), the latest notices that fit (the latest one's first lines at
+-- least).
+local function noticeLines(width, most)
+    local lines = {}
+    for i = table.getn(notices), math.max(1, table.getn(notices) - 2), -1 do
+        local own = {}
+        wrap(notices[i], width, own)
+        if most and table.getn(lines) > 0 and table.getn(lines) + table.getn(own) > most then break end
+        for j = table.getn(own), 1, -1 do table.insert(lines, 1, own[j]) end
+    end
+    while most and table.getn(lines) > most do table.remove(lines) end
+    return lines
+end
+
+local function hasKeysRoom()
+    return (call("GetCurrentResolution", 0) or 0) >= KEYS_SCREEN_WIDTH
+end
+
+local function backingHeight(lines)
+    return NOTICE_MARGIN + NOTICE_LINE * table.getn(lines)
+end
+
+-- The notices of the menu: what the game found wrong, the latest three. At the top of the
+-- screen, where the file puts them, when they end above the menu's panel; else in the column
+-- left of the panel, from the window's top down to the keys' backing (when it shows) or the
+-- window's bottom.
 local function showNotices()
     local screen = screens.menu
     if not screen then return end
-    local lines = {}
-    for i = math.max(1, table.getn(notices) - 2), table.getn(notices) do wrap(notices[i], NOTICE_CHARACTERS, lines) end
+    local lines = noticeLines(NOTICE_CHARACTERS)
+    local width = NOTICE_WIDTH
+    local at = menuPlaces
+    if at and at.backing.y + backingHeight(lines) + NOTICE_GAP > at.panel.y then
+        -- A window stands half a pixel up and left of the first pixel it covers.
+        local panelLeft, panelTop = at.panel.x + 0.5, at.panel.y + 0.5
+        local bottom = 2 * (panelTop + PANEL_HEIGHT / 2)
+        if hasKeysRoom() and at.keys.y >= 0 then bottom = at.keys.y + 0.5 end
+        width = panelLeft - 2 * NOTICE_GAP
+        lines = noticeLines(math.max(1, math.floor((width - 2 * NOTICE_INSET) / NOTICE_GLYPH)),
+                            math.floor((bottom - 2 * NOTICE_GAP - NOTICE_MARGIN) / NOTICE_LINE))
+        local corner = NOTICE_GAP - 0.5
+        call("SetWindowPosition", 4, screen, "notice_panel", corner, corner)
+        call("SetTextPosition", 4, screen, "notice", corner + at.text.x - at.backing.x, corner + at.text.y - at.backing.y)
+    elseif at then
+        call("SetWindowPosition", 4, screen, "notice_panel", at.backing.x, at.backing.y)
+        call("SetTextPosition", 4, screen, "notice", at.text.x, at.text.y)
+    end
     call("SetText", 3, screen, "notice", table.concat(lines, "^"))
     call("SetWindowVisible", 3, screen, "notice_panel", table.getn(lines) > 0)
-    call("SetWindowSize", 4, screen, "notice_panel", NOTICE_WIDTH, NOTICE_MARGIN + NOTICE_LINE * table.getn(lines))
+    call("SetWindowSize", 4, screen, "notice_panel", width, backingHeight(lines))
     call("UpdateInterfaceBuffers", 1, screen)
 end
 
@@ -416,7 +494,7 @@ local function showMenu()
     setText("menu", "continue_label", isContinue and str("continue_text") or "")
     setText("menu", "hint", str(isContinue and "menu_hint_continue" or "menu_hint"))
     setText("menu", "hint2", str(isContinue and "menu_hint2_continue" or "menu_hint2"))
-    local hasKeys = (call("GetCurrentResolution", 0) or 0) >= KEYS_SCREEN_WIDTH
+    local hasKeys = hasKeysRoom()
     setText("menu", "keys_title", hasKeys and str("keys_title") or "")
     setText("menu", "keys", hasKeys and keysText(110) .. "^" .. str("keys_menu") or "")
     if screen then
