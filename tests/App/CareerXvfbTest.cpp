@@ -262,6 +262,13 @@ protected:
         return overlap;
     }
 
+    // The notices shown, neither their backing nor their text meeting the menu's panel.
+    void ExpectNoticesOffThePanel() {
+        SOverlap overlap;
+        ASSERT_TRUE(AwaitNoticesShown(&overlap)) << m_trace;
+        EXPECT_EQ(overlap.onPanel, 0);
+        EXPECT_EQ(overlap.besidePanel, 0);
+    }
     // Waits for a frame drawn after every notice told so far (the cursor's move to the corner is
     // reported after them) that shows their backing, and measures what of them lies on the
     // panel in it; false when no such frame came.
@@ -693,10 +700,7 @@ TEST_F(CareerXvfb, AWeaponTableAndAConfigOfJunkAreTold) {
     int rows = 0;
     EXPECT_TRUE(WaitFor(SHORT, [&] { return m_screen.Read() && (rows = NoticeRows(40)) > 40; })) << rows;
     // Neither it nor their text meets the panel, which fills most of the window.
-    SOverlap overlap;
-    ASSERT_TRUE(AwaitNoticesShown(&overlap)) << m_trace;
-    EXPECT_EQ(overlap.onPanel, 0);
-    EXPECT_EQ(overlap.besidePanel, 0);
+    ASSERT_NO_FATAL_FAILURE(ExpectNoticesOffThePanel());
     ASSERT_TRUE(Hold("Escape", "main: quit\n")) << m_trace;
     EXPECT_EQ(m_game->Wait(SHORT), 0) << m_game->Report();
     const std::string config = ReadFile(m_run + "/config.cfg");
@@ -750,10 +754,7 @@ TEST_F(CareerXvfb, NoticesKeepOffTheMenuPanelWhereTheBandAboveItIsShort) {
         ASSERT_GE(Start(row.name, row.width), 0.0) << "no menu\n" << m_game->Report();
         for (const std::string& notice : row.notices)
             EXPECT_TRUE(Awaits(notice)) << m_trace;
-        SOverlap overlap;
-        ASSERT_TRUE(AwaitNoticesShown(&overlap)) << m_trace;
-        EXPECT_EQ(overlap.onPanel, 0);
-        EXPECT_EQ(overlap.besidePanel, 0);
+        ASSERT_NO_FATAL_FAILURE(ExpectNoticesOffThePanel());
         ASSERT_TRUE(Hold("Escape", "main: quit\n")) << m_trace;
         EXPECT_EQ(m_game->Wait(SHORT), 0) << m_game->Report();
     }
