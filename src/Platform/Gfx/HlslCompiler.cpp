@@ -228,6 +228,23 @@ void DropUnreachedFunctions(const std::vector<SFxToken>& tokens, const std::stri
     }
 }
 
+// True when tokens[at] can end the return type of a function whose name follows it: a type name
+// or modifier ("float3", "static"), or the '>' that closes a template type's arguments
+// ("vector<float, 3>", "matrix<float, 3, 3>"). Those arguments are only type names and numbers,
+// which keeps an annotation's closing '>' out.
+bool EndsReturnType(const std::vector<SFxToken>& tokens, size_t at) {
+    if (tokens[at].kind == EFxToken::Identifier) return true;
+    if (!IsPunctToken(tokens[at], '>')) return false;
+    while (at > 0) {
+        const SFxToken& token = tokens[--at];
+        if (IsPunctToken(token, '<')) return at > 0 && tokens[at - 1].kind == EFxToken::Identifier;
+        if (token.kind != EFxToken::Identifier && token.kind != EFxToken::Number && !IsPunctToken(token, ',')) {
+            return false;
+        }
+    }
+    return false;
+}
+
 // Blanks `uniform` in the parameter lists of every function but the entry point. There it asks
 // nothing of the caller: Direct3D 9 converts the argument as for any other parameter (a float4
 // given to a float3 keeps its first components). glslang passes such an argument on
@@ -239,7 +256,7 @@ void PlainHelperParameters(const std::vector<SFxToken>& tokens, const std::strin
     for (size_t i = 0; i + 2 < tokens.size(); ++i) {
         if (IsPunctToken(tokens[i], '{')) ++depth;
         if (IsPunctToken(tokens[i], '}')) --depth;
-        if (depth != 0 || tokens[i].kind != EFxToken::Identifier || tokens[i + 1].kind != EFxToken::Identifier ||
+        if (depth != 0 || !EndsReturnType(tokens, i) || tokens[i + 1].kind != EFxToken::Identifier ||
             !IsPunctToken(tokens[i + 2], '(') || tokens[i + 1].text == entry) {
             continue;
         }

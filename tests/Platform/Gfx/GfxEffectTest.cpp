@@ -1037,8 +1037,8 @@ TEST_F(GfxEffectPixels, ShaderCodeOfTheTimeMeansWhatItMeantThere) {
 
 TEST_F(GfxEffectPixels, UniformParametersOfHelpersTakeTheLeadingComponents) {
     // A float4 given to a helper's `uniform float3` or `uniform float2` parameter keeps its
-    // first components; an entry point's uniform parameter still takes the compile statement's
-    // argument.
+    // first components, whatever form the helper's return type takes; an entry point's uniform
+    // parameter still takes the compile statement's argument.
     const struct {
         const char* technique;
         D3DCOLOR want;
@@ -1050,6 +1050,10 @@ TEST_F(GfxEffectPixels, UniformParametersOfHelpersTakeTheLeadingComponents) {
         {"PixelLocal3", 0xffbf4080},       {"PixelLocal2", 0xffbf4000},
         {"PixelExpression3", 0xff806040},  {"PixelExpression2", 0xff806000},
         {"EntryArgument", 0xff40bfff},
+        {"TemplateVector3", 0xff4080bf},   {"TemplateVector2", 0xff806000},
+        {"TemplateMatrix", 0xffbf4080},    {"StaticTemplate", 0xff806040},
+        {"StaticPlain", 0xff4080bf},       {"ModifiedTemplate", 0xff4080bf},
+        {"SplitTemplate", 0xff806040},     {"DeclaredTemplate", 0xffbf8040},
     };
     std::string errors;
     CGfxEffect* effect = Create(s_device, ReadFxFixture("hlsl_uniform_parameters.fx"), nullptr, &errors);
