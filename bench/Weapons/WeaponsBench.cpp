@@ -8,6 +8,10 @@
 //   milliseconds for the frame. Baseline: firing and stepping 100 sparks shots with no sparks.
 // - BM_WarmFire: heap allocations per Fire of a tracer whose pool holds spent shots (counted by
 //   this program's operator new); must be 0.
+// - BM_RunawayFrame: a table whose explosion throws a pick-up that expires into the explosion
+//   again among 254 pick-ups that never end, run for 20 s of frames of 0.05 s: the shots alive
+//   stop at the system's bound. Reported: milliseconds per frame there and the shots alive.
+//   Baseline: a frame of as many lone pick-ups, fired directly.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -236,6 +240,46 @@ void BM_WarmFire(benchmark::State& state) {
     state.counters["allocations_per_fire"] = static_cast<double>(allocations) / static_cast<double>(fires);
 }
 BENCHMARK(BM_WarmFire)->Unit(benchmark::kMicrosecond)->MinTime(0.5);
+
+void BM_RunawayFrame(benchmark::State& state) {
+    std::string debris = "r";
+    for (int i = 0; i < 254; ++i)
+        debris += ",p";
+    const std::string table = "e s_explosion t.dds;" + debris + ";x;1;1;1;4;4;16;1;1;0;0;1,1,1;a;1;b;1;g;none\n"
+                              "r bonus box;;e;;0.3;time;none\n"
+                              "p bonus box;;;;1e9;time;none\n";
+    SWeapons runaway;
+    runaway.system->ReadTable(table.data(), table.size());
+    SWeapons lone;
+    lone.system->ReadTable(table.data(), table.size());
+    // The shots fire through the launcher, which the last system made took over.
+    CPWeaponLauncher::SetInstance(runaway.system.Get());
+    g_deltaTime = 0.05f;
+    const D3DXVECTOR3 origin(0.0f, 0.0f, 0.0f);
+    const D3DXVECTOR3 up(0.0f, 0.0f, 1.0f);
+    runaway.system->Fire("e", origin, up, -1.0f, nullptr, nullptr);
+    for (int frame = 0; frame < 400; ++frame)
+        runaway.system->Update();
+    const std::size_t alive = runaway.system->GetActiveShots().size();
+    while (lone.system->GetActiveShots().size() < alive)
+        lone.system->Fire("p", origin, up, -1.0f, nullptr, nullptr);
+    double frameSeconds = 0.0;
+    double baselineSeconds = 0.0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        lone.system->Update();
+        baselineSeconds += TimeSince(start);
+        start = std::chrono::steady_clock::now();
+        runaway.system->Update();
+        frameSeconds += TimeSince(start);
+    }
+    const double frames = static_cast<double>(state.iterations());
+    state.counters["frame_ms"] = frameSeconds * 1000.0 / frames;
+    state.counters["baseline_ms"] = baselineSeconds * 1000.0 / frames;
+    state.counters["ratio_to_baseline"] = frameSeconds / baselineSeconds;
+    state.counters["shots_alive"] = static_cast<double>(runaway.system->GetActiveShots().size());
+}
+BENCHMARK(BM_RunawayFrame)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 }  // namespace
 

@@ -165,10 +165,15 @@ void CPWeaponsSystem::Fire(const std::string& weaponName, const D3DXVECTOR3& pos
         return;
     }
     if (m_shotsLeft == 0) {
-        if (!m_hasReportedCut && m_cutReported.insert(weaponName).second)
+        if (m_cutByBudgetReported.insert(weaponName).second)
             LogWarning("Weapons", "weapon %s is left out: one launch or frame fires at most %d shots (%s)",
                        QuoteForLog(weaponName).c_str(), SHOT_BUDGET, TABLE_PATH);
-        m_hasReportedCut = true;
+        return;
+    }
+    if (m_shotsAlive >= SHOTS_ALIVE_BOUND) {
+        if (m_cutByBoundReported.insert(weaponName).second)
+            LogWarning("Weapons", "weapon %s is left out: at most %d shots fly at once (%s)",
+                       QuoteForLog(weaponName).c_str(), SHOTS_ALIVE_BOUND, TABLE_PATH);
         return;
     }
     Pool& pool = found->second;
@@ -183,6 +188,7 @@ void CPWeaponsSystem::Fire(const std::string& weaponName, const D3DXVECTOR3& pos
     if (!shot)
         return;
     --m_shotsLeft;
+    ++m_shotsAlive;
     const int parent = m_currentFiring;
     m_firings.push_back({weapon, parent});
     const int firing = m_currentFiring = static_cast<int>(m_firings.size()) - 1;
@@ -202,10 +208,7 @@ bool CPWeaponsSystem::IsFiringItself(const std::string* weapon) const {
     return false;
 }
 
-void CPWeaponsSystem::RefillBudget() {
-    m_shotsLeft = SHOT_BUDGET;
-    m_hasReportedCut = false;
-}
+void CPWeaponsSystem::RefillBudget() { m_shotsLeft = SHOT_BUDGET; }
 
 void CPWeaponsSystem::Update() {
     CPRender* render = CPRender::GetInstance();
@@ -240,6 +243,7 @@ void CPWeaponsSystem::Update() {
         } else {
             shot->ForgetShooter();
             m_pools[shot->GetWeaponName()].push_back(std::move(m_activeShots[i]));
+            --m_shotsAlive;
         }
     }
     m_activeShots.resize(kept);
@@ -251,6 +255,7 @@ void CPWeaponsSystem::Update() {
 void CPWeaponsSystem::ReleaseShots() {
     m_activeShots.clear();
     m_flights.clear();
+    m_shotsAlive = 0;
 }
 
 const CPWeaponsSystem::Pool* CPWeaponsSystem::FindPool(const std::string& weaponName) const {

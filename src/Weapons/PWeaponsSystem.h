@@ -53,11 +53,21 @@ class CPShot;
 //   of lifetime 0 expires there and its repeat is left out.
 // - A budget: a root Fire from outside the walk launches at most SHOT_BUDGET shots, its own and
 //   every one below it; one walk launches at most SHOT_BUDGET shots in all. Beyond it every Fire
-//   is left out, with one diagnostic line for the first weapon cut in the launch or walk (never
-//   twice for a weapon). The game's own table launches at most 4 shots in a launch and 3 in a
-//   shot's step; explosions naming each other as debris would launch factorially many in one
-//   launch, and shots that come back doubled would double the shots of every frame.
-// Every acyclic table within the budget fires as before, its shots in the same frame.
+//   is left out, with one diagnostic line for each weapon cut (never twice for a weapon). The
+//   game's own table launches at most 4 shots in a launch and 3 in a shot's step; explosions
+//   naming each other as debris would launch factorially many in one launch, and shots that
+//   come back doubled would double the shots of every frame.
+// And one bound over the frames: at most SHOTS_ALIVE_BOUND shots fly at once, of all weapons
+// together. A shot that comes back in a later frame may bring shots that never end (a pick-up
+// expiring into an explosion that throws it again among pick-ups of a near endless lifetime),
+// so a table can add shots in every frame, each walk within its budget. Past the bound every
+// Fire is left out, with its own diagnostic line for each weapon cut (never twice for a
+// weapon), before a shot leaves its pool: nothing is lost from the pools, and memory and the
+// frame's cost level off for any table. The bound is one for all weapons rather than one per
+// pool because a table of many weapons would multiply a pool's bound; a table that runs into it
+// starves every weapon alike until shots end, which only a broken table does.
+// Every acyclic table within the budget and the bound fires as before, its shots in the same
+// frame.
 //
 // A singleton: the constructor stores it for GetInstance and installs it as the vehicles'
 // weapon launcher, the destructor undoes both.
@@ -66,6 +76,10 @@ public:
     using Pool = std::vector<CPRef<CPShot>>;
     // The most shots a root Fire from outside the walk, or one walk, may launch (see above).
     static constexpr int SHOT_BUDGET = 256;
+    // The most shots alive at once, of all weapons together (see above): some 35 times the
+    // sample's peak, 58 with its machine gun held down through a race. At the bound a frame of
+    // pick-ups steps in well under a millisecond, and they take some 8 MB.
+    static constexpr int SHOTS_ALIVE_BOUND = 2048;
 
     CPWeaponsSystem();
     // Releases the pools, then the flying shots.
@@ -139,8 +153,11 @@ private:
     std::set<std::string> m_selfFiringReported;
     // Of the root Fire from outside the walk or of the walk under way.
     int m_shotsLeft = SHOT_BUDGET;
-    bool m_hasReportedCut = false;
-    std::set<std::string> m_cutReported;
+    std::set<std::string> m_cutByBudgetReported;
+    // The flying shots, also within a walk, whose list then still holds the slots of the shots
+    // it has sent back to their pools.
+    int m_shotsAlive = 0;
+    std::set<std::string> m_cutByBoundReported;
 };
 
 extern CPWeaponsSystem* g_weaponsSystem;

@@ -2,6 +2,7 @@
 // how the frame's walk steps, draws and returns the shots.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -251,14 +252,15 @@ TEST_F(WeaponsSystemTest, CyclicTablesFireBoundedAndShotsMayComeBackInALaterFram
         {"mine ending in an explosion that throws the mine", "e mine f;1;timer;none\n" + Explosion("f", "e"),
          "F............", 0.25f, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}, {}, 3},
         // 1,957 shots a launch without the budget (13,699 with 7 launches, one of each). Its
-        // first shots go down the chain e, f ... k, whose debris all repeat the chain.
+        // first shots go down the chain e, f ... k, whose debris all repeat the chain. Five
+        // weapons are cut in the first launch, each named.
         {"seven explosions naming each other", ExplosionsNamingEachOther(7), "FF.F.", 0.1f, {B, 2 * B, 0, B, 0},
          {SelfLine("e"), SelfLine("f"), SelfLine("g"), SelfLine("h"), SelfLine("i"), SelfLine("j"), SelfLine("k"),
-          BudgetLine("g")}, 2 * B},
+          BudgetLine("g"), BudgetLine("i"), BudgetLine("k"), BudgetLine("h"), BudgetLine("j")}, 2 * B},
         // The mines double with every expiry until a walk's budget holds them: each takes three
-        // shots, its explosion and two mines.
+        // shots, its explosion and two mines. The walk that cuts a mine cuts an explosion too.
         {"mines coming back doubled", "e mine f;0.5;timer;none\n" + Explosion("f", "e,e"), "F..........", 0.25f,
-         {1, 1, 2, 4, 8, 16, 32, 64, 128, 2 * (B / 3), 2 * (B / 3)}, {BudgetLine("e")}, 342},
+         {1, 1, 2, 4, 8, 16, 32, 64, 128, 2 * (B / 3), 2 * (B / 3)}, {BudgetLine("e"), BudgetLine("f")}, 342},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -282,6 +284,77 @@ TEST_F(WeaponsSystemTest, CyclicTablesFireBoundedAndShotsMayComeBackInALaterFram
             made += pool.size() - 1;
         EXPECT_EQ(made, c.made);
     }
+}
+
+std::string BoundLine(const std::string& weapon) {
+    return "[Weapons] weapon \"" + weapon + "\" is left out: at most " +
+           std::to_string(CPWeaponsSystem::SHOTS_ALIVE_BOUND) + " shots fly at once (Data\\weapons.dat)";
+}
+
+// An explosion throwing a pick-up that expires into the explosion again, and 254 shots that
+// never end (a table found from outside): within every budget it adds 254 shots whenever the
+// pick-up expires, 5,085 in 100 frames of 0.05 s and 50,805 in 1,000. The shots alive stop at
+// the bound. What is fired beyond it is left out before it leaves its pool: every shot made
+// stays flying or pooled. Near the bound the explosion and the pick-up still come back, each
+// into the place the other left.
+TEST_F(WeaponsSystemTest, ShotsAliveStopAtTheBoundWhateverTheTableAdds) {
+    constexpr std::size_t BOUND = CPWeaponsSystem::SHOTS_ALIVE_BOUND;
+    std::string debris = "r";
+    for (int i = 0; i < 254; ++i)
+        debris += ",p";
+    const std::string comingBack = "e s_explosion t.dds;" + debris + ";x;1;1;1;4;4;16;1;1;0;0;1,1,1;a;1;b;1;g;none\n"
+                                   "r bonus box;none;e;none;0.3;time;none\n";
+    const std::vector<std::string> lines = {"[Weapons] weapon \"none\": not in Data\\weapons.dat", BoundLine("p")};
+    for (const char* neverEnding :
+         {"p bonus box;none;none;none;1e9;time;none\n", "p mine none;1e9;none;none\n"}) {
+        SCOPED_TRACE(neverEnding);
+        system = new CPWeaponsSystem();
+        Read(comingBack + neverEnding);
+        std::vector<std::string> seen;
+        const CPLog::Sink previous = GetLog()->SetSink([&](int, const std::string& line) { seen.push_back(line); });
+        Fire("e");
+        std::size_t most = 0;
+        std::vector<std::size_t> alive;   // after 100, 200 and 400 frames
+        for (int frame = 1; frame <= 400; ++frame) {
+            Frame(0.05f);
+            most = std::max(most, system->GetActiveShots().size());
+            if (frame == 100 || frame == 200 || frame == 400)
+                alive.push_back(system->GetActiveShots().size());
+        }
+        GetLog()->SetSink(previous);
+        EXPECT_LE(most, BOUND);
+        // One short: the pick-up that fired the explosion within the bound ends after it.
+        EXPECT_EQ(alive, std::vector<std::size_t>(3, BOUND - 1));
+        EXPECT_EQ(seen, lines);
+        std::size_t made = alive.back();
+        for (const auto& [name, pool] : system->GetPools())
+            made += pool.size() - 1;
+        EXPECT_EQ(made, BOUND);
+    }
+}
+
+// At the bound a Fire is left out before its shot leaves the pool: the spent shot waits there
+// for the next Fire once shots have ended, here because the race stopped.
+TEST_F(WeaponsSystemTest, AFireBeyondTheBoundLeavesItsPoolAsItWas) {
+    Read(std::string(SPARKS) + PROBE);
+    Fire("boom");
+    Frame(0.1f);
+    const CPWeaponsSystem::Pool spent = *system->FindPool("boom");
+    ASSERT_EQ(spent.size(), 2u);
+    for (int i = 0; i < CPWeaponsSystem::SHOTS_ALIVE_BOUND; ++i)
+        Fire("probe");
+    std::vector<std::string> lines;
+    const CPLog::Sink previous = GetLog()->SetSink([&](int, const std::string& line) { lines.push_back(line); });
+    Fire("boom");
+    Fire("boom");
+    GetLog()->SetSink(previous);
+    EXPECT_EQ(lines, std::vector<std::string>{BoundLine("boom")});
+    EXPECT_EQ(system->GetActiveShots().size(), std::size_t(CPWeaponsSystem::SHOTS_ALIVE_BOUND));
+    EXPECT_EQ(*system->FindPool("boom"), spent);
+    system->ReleaseShots();
+    Fire("boom");
+    ASSERT_EQ(system->GetActiveShots().size(), 1u);
+    EXPECT_EQ(system->GetActiveShots()[0], spent[1]);
 }
 
 // A car fires through one of its parts: its shots' rays pass the whole car. A spent shot waits

@@ -89,7 +89,19 @@ std::string QuoteForLog(std::string_view text) {
 }
 
 void CPMissingNames::Report(const std::string& name) {
-    if (name.empty() || !m_reported.insert(name).second)
+    if (name.empty())
         return;
-    LogWarning(m_tag, "%s %s: not in %s", m_kind, QuoteForLog(name).c_str(), m_table);
+    // Kept as the line shows it, at most 85 bytes however long the name: names that show alike
+    // would give the same line anyway.
+    std::string shown = QuoteForLog(name);
+    if (m_reported.count(shown) != 0)
+        return;
+    if (m_reported.size() >= MAX_TOLD) {
+        if (!m_hasReportedUntold)
+            LogWarning(m_tag, "%s names not in %s after the first %zu are not told", m_kind, m_table, MAX_TOLD);
+        m_hasReportedUntold = true;
+        return;
+    }
+    LogWarning(m_tag, "%s %s: not in %s", m_kind, shown.c_str(), m_table);
+    m_reported.insert(std::move(shown));
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdarg>
+#include <cstddef>
 #include <functional>
 #include <set>
 #include <string>
@@ -47,8 +48,15 @@ std::string QuoteForLog(std::string_view text);
 // particle type emitted by a name no data file defines): the first miss of each name gives one
 // tagged line, "[Weapons] weapon "x": not in Data\weapons.dat", so a broken name shows without
 // flooding the log from a per-frame path. An empty name asks for nothing and is not reported.
+// Scripts may ask for a new name in every frame, so only the first MAX_TOLD names are kept (as
+// their lines show them, at most 85 bytes each) and told; the next one gives one line
+// saying that further names are not told.
 class CPMissingNames {
 public:
+    // Over twice the largest of the sample's tables (27 weapons), so that a table missing
+    // altogether still has every name asked of it told.
+    static constexpr std::size_t MAX_TOLD = 64;
+
     CPMissingNames(const char* tag, const char* kind, const char* table) : m_tag(tag), m_kind(kind), m_table(table) {}
     void Report(const std::string& name);
 
@@ -57,4 +65,5 @@ private:
     const char* m_kind;
     const char* m_table;
     std::set<std::string> m_reported;
+    bool m_hasReportedUntold = false;
 };

@@ -43,3 +43,31 @@ TEST(PLog, QuotesOutsideTextPrintableAndShort) {
         EXPECT_EQ(QuoteForLog(c.text), c.want);
     }
 }
+
+// Scripts may fire, play or emit a new unknown name in every frame: each is told once, names
+// that would show alike once in all, and past the bound one line says the rest go untold.
+TEST(PLog, MissingNamesAreToldOnceEachAndOnlyUpToABound) {
+    std::vector<std::string> lines;
+    CPLog::Sink previous = GetLog()->SetSink([&](int, const std::string& line) { lines.push_back(line); });
+    CPMissingNames missing("Weapons", "weapon", "Data\\weapons.dat");
+    const auto numbered = [](int i) {
+        std::string name = "w";
+        return name += std::to_string(i);
+    };
+    const std::string eighty(80, 'k');
+    for (const std::string& name : {std::string("w0"), std::string("w0"), std::string(), eighty + "a", eighty + "b",
+                                    std::string(1 << 20, 'k')})
+        missing.Report(name);
+    for (int i = 0; i < 100000; ++i)
+        missing.Report(numbered(i));
+    missing.Report("w0");
+    GetLog()->SetSink(previous);
+
+    const std::size_t told = CPMissingNames::MAX_TOLD;
+    ASSERT_EQ(lines.size(), told + 1);
+    EXPECT_EQ(lines[0], "[Weapons] weapon \"w0\": not in Data\\weapons.dat");
+    EXPECT_EQ(lines[1], "[Weapons] weapon \"" + eighty + "...\": not in Data\\weapons.dat");
+    EXPECT_EQ(lines[told - 1], "[Weapons] weapon \"" + numbered(int(told) - 2) + "\": not in Data\\weapons.dat");
+    EXPECT_EQ(lines[told], "[Weapons] weapon names not in Data\\weapons.dat after the first " + std::to_string(told) +
+                               " are not told");
+}
