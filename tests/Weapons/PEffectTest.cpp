@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -307,6 +308,46 @@ TEST_F(EffectTest, TheTimePickUpSlowsTheRaceForTwentyRealSeconds) {
     EXPECT_NEAR(at(19.0f), 0.75f, 0.01f);
     EXPECT_NEAR(real, 20.0f, 0.02f);
     EXPECT_FLOAT_EQ(g_timeScale, 1.0f);
+}
+
+// The factor is the next frame's time scale: a frame time that is no time (set by a caller)
+// while it slows down passes none, so the factor stays within 0.5 to 1 and the period still
+// ends at twenty real seconds.
+TEST_F(EffectTest, ABadFrameTimeNeverTakesTheTimePickUpOutOfItsRange) {
+    race.playerCar = new CPPlayerCar();
+    const CPRef<CPBonusShot> time = Template<CPBonusShot>({"b", "a", "e", "p", "10", "time", "none"});
+    const float infinity = std::numeric_limits<float>::infinity();
+    const struct {
+        const char* name;
+        float frameTime;
+    } cases[] = {{"NaN", std::numeric_limits<float>::quiet_NaN()},
+                 {"-1", -1.0f},
+                 {"-1e9", -1.0e9f},
+                 {"-inf", -infinity},
+                 {"+inf", infinity}};
+    for (const auto& bad : cases) {
+        SCOPED_TRACE(bad.name);
+        g_timeScale = 1.0f;
+        CPRef<CPBonusShot> bonus = Launched(time, V(0, 0, 0), V(0, 0, 1));
+        ASSERT_EQ(Run(*bonus, 0.01f, 1), 1);   // collected
+        float real = 0.0f;
+        bool isRunning = true;
+        int firstOut = 0;
+        for (int frame = 1; isRunning && frame < 5000; ++frame) {
+            // One second in, while the factor sinks, one frame of that time.
+            g_deltaTime = frame == 100 ? bad.frameTime : 0.01f * g_timeScale;
+            isRunning = bonus->Update();
+            real += frame == 100 ? 0.0f : 0.01f;
+            const bool isInRange = bonus->GetTimeFactor() >= 0.5f && bonus->GetTimeFactor() <= 1.0f &&
+                                   g_timeScale >= 0.5f && g_timeScale <= 1.0f;
+            if (!isInRange && firstOut == 0)
+                firstOut = frame;
+        }
+        EXPECT_EQ(firstOut, 0) << "factor " << bonus->GetTimeFactor() << ", scale " << g_timeScale;
+        EXPECT_FALSE(isRunning);
+        EXPECT_NEAR(real, 20.0f, 0.02f);
+        EXPECT_EQ(g_timeScale, 1.0f);
+    }
 }
 
 TEST_F(EffectTest, AMineGoesOffOnlyByItsTimer) {
