@@ -4,10 +4,13 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Level/Data/PGameData.h"
+#include "Support/FrameClock.h"
 #include "Render/PRenderObject.h"
 #include "Render/PSprite.h"
 #include "Vehicles/PPhysics.h"
@@ -364,6 +367,33 @@ TEST_F(EffectTest, AMineGoesOffOnlyByItsTimer) {
     const CPRef<CPMineShot> silent = Template<CPMineShot>({"boom", "1", "none"});
     EXPECT_EQ(Run(*Launched(silent, V(0, 0, 0), V(0, 0, 0)), 0.25f, 10), 3);
     EXPECT_TRUE(launcher.fired.empty());
+}
+
+// After a frame at a time scale that is no time, measured by the timer, shots in flight end
+// within their lifetimes: debris, a timed mine and a pick-up nobody takes, each of 1 s.
+TEST_F(EffectTest, AFrameAtABadTimeScaleLeavesShotsEnding) {
+    const CPRef<CPGibShot> gib = Template<CPGibShot>({"piece", "0.1", "smoke,fire", "1"});
+    const CPRef<CPMineShot> timed = Template<CPMineShot>({"boom", "1", "timer", "none"});
+    const CPRef<CPBonusShot> coin = Template<CPBonusShot>({"coin", "appear", "expire", "pick", "1", "money", "none"});
+    for (const frameclock::SBadScale& bad : frameclock::BAD_SCALES) {
+        SCOPED_TRACE(bad.name);
+        std::map<std::string, CPRef<CPShot>> flying = {{"debris", Launched(gib, V(0, 0, 1), V(0, 0, 3)).Get()},
+                                                       {"mine", Launched(timed, V(1, 2, 0), V(0, 0, 0), 40.0f).Get()},
+                                                       {"pick-up", Launched(coin, V(50, 0, 0), V(0, 0, 1)).Get()}};
+        frameclock::CFrameClock clock;
+        auto frame = [&](double seconds, float scale) {
+            clock.Frame(seconds, scale);
+            std::erase_if(flying, [](const auto& entry) { return !entry.second->Update(); });
+        };
+        frame(0.25, 1.0f);
+        frame(1.0, bad.scale);
+        for (int i = 0; i < 16; ++i)
+            frame(0.05, 1.0f);
+        std::string left;
+        for (const auto& [name, shot] : flying)
+            left += name + " ";
+        EXPECT_EQ(left, "");
+    }
 }
 
 TEST_F(EffectTest, TheEmpDamagesWithinItsRadiusAndShinesForItsLifetime) {
