@@ -1,9 +1,11 @@
 #include "ScriptApi/PGameScriptFunctionGroups.h"
 
+#include <cmath>
 #include <string>
 #include <type_traits>
 
 #include "Core/Base/PGlobalTimer.h"
+#include "Core/Base/PLog.h"
 #include "Core/Base/PSettings.h"
 #include "Core/Base/PTaskKernel.h"
 #include "Level/Data/PGameData.h"
@@ -242,8 +244,17 @@ int ScriptStartGlobalTimer(lua_State*) {
     return 0;
 }
 
+// SetTemp(factor): 0 pauses the game. A factor that is not a finite number from 0 up (as the
+// float the scale is: 1e39 is not) is refused with one line and the scale kept, rather than left
+// for the timer to make a frame of nothing or of an hour of.
 int ScriptSetTemp(lua_State* state) {
-    g_timeScale = ScriptArgFloat(state, 1);
+    const float factor = ScriptArgFloat(state, 1);
+    if (!std::isfinite(factor) || factor < 0.0f) {
+        LogWarning("Script", "SetTemp(%g): a time scale is a finite number from 0 up; %g kept",
+                   static_cast<double>(lua_tonumber(state, 1)), static_cast<double>(g_timeScale));
+        return 0;
+    }
+    g_timeScale = factor;
     return 0;
 }
 

@@ -1,6 +1,7 @@
 #include "Weapons/PBonusShot.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "Core/Base/PGlobalTimer.h"
 #include "Level/Data/PGameData.h"
@@ -109,8 +110,11 @@ bool CPBonusShot::UpdateWaiting() {
 }
 
 bool CPBonusShot::UpdateTime() {
-    // The effect runs in real time: the frame's time is scaled by the factor this sets.
-    const float d = g_deltaTime / m_timeFactor;
+    // The effect runs in real time: the frame's time is scaled by the factor this sets. The
+    // factor becomes the next frame's time scale, so a frame time that is not a finite number
+    // from 0 up (one a caller set) passes no time here: the factor stays within 0.5 to 1.
+    const float frame = std::isfinite(g_deltaTime) && g_deltaTime > 0.0f ? g_deltaTime : 0.0f;
+    const float d = frame / m_timeFactor;
     m_age += d;
     switch (m_phase) {
     case 0:

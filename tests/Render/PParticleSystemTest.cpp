@@ -19,6 +19,7 @@
 #include "Render/PMaterial.h"
 #include "Render/PRenderObject.h"
 #include "Render/PTextureBlock.h"
+#include "Support/FrameClock.h"
 
 namespace {
 
@@ -192,6 +193,35 @@ TEST_F(PParticleSystemTest, AHugeFrameEmitsABoundedNumberOfChains) {
         EXPECT_EQ(Emitted(), c.emissions + 2);
         EXPECT_FLOAT_EQ(system->GetAccumulator(), 0.25f);
         EXPECT_FALSE(std::isnan(system->GetElapsed()));
+    }
+}
+
+// After a frame at a time scale that is no time, measured by the timer, a system emits a
+// chain every half second again, and the particles age: none is left with an age or a place
+// that is no number, younger than 0 or older than its lifetime of 1 s.
+TEST_F(PParticleSystemTest, AFrameAtABadTimeScaleLeavesSystemsEmittingAndParticlesAgeing) {
+    for (const frameclock::SBadScale& bad : frameclock::BAD_SCALES) {
+        SCOPED_TRACE(bad.name);
+        m_fire->Clear();
+        CPRef<CPParticleSystem> system = System({"burn"}, 0.5f);
+        frameclock::CFrameClock clock;
+        auto frame = [&](double seconds, float scale) {
+            clock.Frame(seconds, scale);
+            system->Update();
+            m_fire->Update();
+        };
+        frame(0.625, 1.0f);
+        ASSERT_EQ(Emitted(), 1);
+        frame(1.0, bad.scale);
+        m_log->amounts.clear();
+        for (int i = 0; i < 16; ++i)
+            frame(0.125, 1.0f);
+        EXPECT_GE(m_log->amounts.size(), 3u) << "chains emitted in 2 s";
+        for (const SPParticle& particle : m_fire->GetParticles()) {
+            EXPECT_TRUE(particle.age >= 0.0f && particle.age <= particle.lifetime + 0.125f) << particle.age;
+            EXPECT_TRUE(std::isfinite(particle.position.x) && std::isfinite(particle.position.z))
+                << particle.position.z;
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "Core/Base/PGlobalTimer.h"
+#include "Core/Base/PLog.h"
 #include "Core/Base/PSettings.h"
 #include "Core/Base/PTask.h"
 #include "LevelScriptTestSupport.h"
@@ -50,6 +51,33 @@ TEST_F(PRaceControlScriptFunctions, CareerValuesAndTheClock) {
     RunLine("ClearGlobalTimer()");
     EXPECT_EQ(g_deltaTime, 0.0f);
     g_weather = savedWeather;
+}
+
+// A time scale that is not a finite number from 0 up is refused with one line and the scale
+// kept, so the timer never multiplies by it; 0 (the pause) and any finite scale are taken.
+TEST_F(PRaceControlScriptFunctions, SetTempTakesOnlyAFiniteScaleFromZeroUp) {
+    std::vector<std::string> lines;
+    const CPLog::Sink previous = GetLog()->SetSink([&](int, const std::string& line) { lines.push_back(line); });
+    const struct {
+        const char* factor;
+        float want;   // with 0.5 set before
+    } cases[] = {
+        {"0/0", 0.5f},  {"-1", 0.5f}, {"-1e9", 0.5f}, {"-1/0", 0.5f}, {"1/0", 0.5f},
+        {"1e39", 0.5f},   // finite in the script, infinite as the float the scale is
+        {"0", 0.0f},    {"2", 2.0f},  {"1e30", 1.0e30f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.factor);
+        RunLine("SetTemp(0.5)");
+        lines.clear();
+        RunLine(std::string("SetTemp(") + c.factor + ")");
+        EXPECT_EQ(g_timeScale, c.want);
+        EXPECT_EQ(lines.size(), c.want == 0.5f ? 1u : 0u);
+        if (!lines.empty()) {
+            EXPECT_NE(lines[0].find("SetTemp"), std::string::npos) << lines[0];
+        }
+    }
+    GetLog()->SetSink(previous);
 }
 
 // Without a level: no result where one is listed (not false), and nothing happens.

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <limits>
+#include <vector>
 
 #include "Render/PParticleEmission.h"
+#include "Support/FrameClock.h"
 #include "Vehicles/CarRulesTestSupport.h"
 
 namespace {
@@ -314,6 +317,51 @@ TEST_F(PPlayerCarWeaponTest, AFrameTakesABoundedNumberOfFlameTicks) {
         EXPECT_EQ(burn(c.frameTime), c.ticks);
         EXPECT_EQ(burn(0.15f), 0u);
         EXPECT_EQ(burn(0.1f), 1u);
+    }
+}
+
+// After a frame at a time scale that is no time, measured by the timer, two seconds of frames
+// see the machine gun fire at its rate of four, the flames tick every fifth of a second and the
+// heavy gun's barrel turn in every frame. A huge finite scale too: the barrel's angle must stay
+// small enough for a frame's turn to change it.
+TEST_F(PPlayerCarWeaponTest, AFrameAtABadTimeScaleLeavesTheGunsFiring) {
+    Barrel(true);
+    std::vector<frameclock::SBadScale> scales(std::begin(frameclock::BAD_SCALES), std::end(frameclock::BAD_SCALES));
+    scales.push_back({"1e30", 1.0e30f});
+    for (const frameclock::SBadScale& bad : scales) {
+        SCOPED_TRACE(bad.name);
+        CPRef<CPPlayerCar> gun = Armed("mgun", true, 1, 7, 1000, 4);
+        CPRef<CPPlayerCar> flames = Armed("firethrower", true, 1, 7, 1000, 10);
+        CPRef<CPPlayerCar> heavy = Armed("hmgun", true, 1, 7, 1000, 4);
+        const CPRef<CPGameObject> barrel = new CPGameObject("stvol");
+        heavy->FindObject("hmgun")->AddChild(barrel);
+        gun->SetFireRequest(true);
+        heavy->SetFireRequest(true);
+        frameclock::CFrameClock clock;
+        auto frame = [&](double seconds, float scale) {
+            clock.Frame(seconds, scale);
+            TouchBarrel(flames.Get());
+            for (CPPlayerCar* car : {gun.Get(), flames.Get(), heavy.Get()})
+                car->UpdateWeapon({10, 0, 1}, nullptr);
+        };
+        frame(1.0, bad.scale);
+        m_launcher.shots.clear();
+        Sent("main");
+        int turns = 0;
+        for (int i = 0; i < 20; ++i) {
+            const D3DXQUATERNION before = barrel->GetOrientation();
+            frame(0.1, 1.0f);
+            const D3DXQUATERNION& after = barrel->GetOrientation();
+            const bool isTurned = after.y != before.y || after.w != before.w;
+            turns += std::isfinite(after.y) && std::isfinite(after.w) && isTurned ? 1 : 0;
+        }
+        int gunShots = 0;
+        for (const SShot& shot : m_launcher.shots)
+            gunShots += shot.owner == gun->FindObject("mgun").Get() ? 1 : 0;
+        // A shot in every third frame of 0.1 s: the countdown of 0.25 runs out in the third.
+        EXPECT_GE(gunShots, 6);
+        EXPECT_GE(Sent("main").size(), 9u) << "flame ticks";
+        EXPECT_EQ(turns, 20);
     }
 }
 

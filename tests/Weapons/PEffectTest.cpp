@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Level/Data/PGameData.h"
+#include "Support/FrameClock.h"
 #include "Render/PRenderObject.h"
 #include "Render/PSprite.h"
 #include "Vehicles/PPhysics.h"
@@ -309,6 +313,46 @@ TEST_F(EffectTest, TheTimePickUpSlowsTheRaceForTwentyRealSeconds) {
     EXPECT_FLOAT_EQ(g_timeScale, 1.0f);
 }
 
+// The factor is the next frame's time scale: a frame time that is no time (set by a caller)
+// while it slows down passes none, so the factor stays within 0.5 to 1 and the period still
+// ends at twenty real seconds.
+TEST_F(EffectTest, ABadFrameTimeNeverTakesTheTimePickUpOutOfItsRange) {
+    race.playerCar = new CPPlayerCar();
+    const CPRef<CPBonusShot> time = Template<CPBonusShot>({"b", "a", "e", "p", "10", "time", "none"});
+    const float infinity = std::numeric_limits<float>::infinity();
+    const struct {
+        const char* name;
+        float frameTime;
+    } cases[] = {{"NaN", std::numeric_limits<float>::quiet_NaN()},
+                 {"-1", -1.0f},
+                 {"-1e9", -1.0e9f},
+                 {"-inf", -infinity},
+                 {"+inf", infinity}};
+    for (const auto& bad : cases) {
+        SCOPED_TRACE(bad.name);
+        g_timeScale = 1.0f;
+        CPRef<CPBonusShot> bonus = Launched(time, V(0, 0, 0), V(0, 0, 1));
+        ASSERT_EQ(Run(*bonus, 0.01f, 1), 1);   // collected
+        float real = 0.0f;
+        bool isRunning = true;
+        int firstOut = 0;
+        for (int frame = 1; isRunning && frame < 5000; ++frame) {
+            // One second in, while the factor sinks, one frame of that time.
+            g_deltaTime = frame == 100 ? bad.frameTime : 0.01f * g_timeScale;
+            isRunning = bonus->Update();
+            real += frame == 100 ? 0.0f : 0.01f;
+            const bool isInRange = bonus->GetTimeFactor() >= 0.5f && bonus->GetTimeFactor() <= 1.0f &&
+                                   g_timeScale >= 0.5f && g_timeScale <= 1.0f;
+            if (!isInRange && firstOut == 0)
+                firstOut = frame;
+        }
+        EXPECT_EQ(firstOut, 0) << "factor " << bonus->GetTimeFactor() << ", scale " << g_timeScale;
+        EXPECT_FALSE(isRunning);
+        EXPECT_NEAR(real, 20.0f, 0.02f);
+        EXPECT_EQ(g_timeScale, 1.0f);
+    }
+}
+
 TEST_F(EffectTest, AMineGoesOffOnlyByItsTimer) {
     const CPRef<CPMineShot> timed = Template<CPMineShot>({"boom", "1", "timer", "none"});
     EXPECT_EQ(timed->GetRecord().stats[CPMineShot::TRIGGER_RADIUS_STAT], 0.0);   // no catalogue entry
@@ -323,6 +367,33 @@ TEST_F(EffectTest, AMineGoesOffOnlyByItsTimer) {
     const CPRef<CPMineShot> silent = Template<CPMineShot>({"boom", "1", "none"});
     EXPECT_EQ(Run(*Launched(silent, V(0, 0, 0), V(0, 0, 0)), 0.25f, 10), 3);
     EXPECT_TRUE(launcher.fired.empty());
+}
+
+// After a frame at a time scale that is no time, measured by the timer, shots in flight end
+// within their lifetimes: debris, a timed mine and a pick-up nobody takes, each of 1 s.
+TEST_F(EffectTest, AFrameAtABadTimeScaleLeavesShotsEnding) {
+    const CPRef<CPGibShot> gib = Template<CPGibShot>({"piece", "0.1", "smoke,fire", "1"});
+    const CPRef<CPMineShot> timed = Template<CPMineShot>({"boom", "1", "timer", "none"});
+    const CPRef<CPBonusShot> coin = Template<CPBonusShot>({"coin", "appear", "expire", "pick", "1", "money", "none"});
+    for (const frameclock::SBadScale& bad : frameclock::BAD_SCALES) {
+        SCOPED_TRACE(bad.name);
+        std::map<std::string, CPRef<CPShot>> flying = {{"debris", Launched(gib, V(0, 0, 1), V(0, 0, 3)).Get()},
+                                                       {"mine", Launched(timed, V(1, 2, 0), V(0, 0, 0), 40.0f).Get()},
+                                                       {"pick-up", Launched(coin, V(50, 0, 0), V(0, 0, 1)).Get()}};
+        frameclock::CFrameClock clock;
+        auto frame = [&](double seconds, float scale) {
+            clock.Frame(seconds, scale);
+            std::erase_if(flying, [](const auto& entry) { return !entry.second->Update(); });
+        };
+        frame(0.25, 1.0f);
+        frame(1.0, bad.scale);
+        for (int i = 0; i < 16; ++i)
+            frame(0.05, 1.0f);
+        std::string left;
+        for (const auto& [name, shot] : flying)
+            left += name + " ";
+        EXPECT_EQ(left, "");
+    }
 }
 
 TEST_F(EffectTest, TheEmpDamagesWithinItsRadiusAndShinesForItsLifetime) {

@@ -1,5 +1,7 @@
 #include "Core/Base/PGlobalTimer.h"
 
+#include <algorithm>
+
 #include "Platform/System/Clock.h"
 
 float g_deltaTime = 0.0f;
@@ -22,6 +24,19 @@ public:
     std::int64_t QueryCounter() override { return QueryPerformanceCounter(); }
     DWORD QueryMilliseconds() override { return timeGetTime(); }
 };
+
+// The frame every part reads: a time that ran backwards or is not a number would stay in
+// every timer that adds it up (an accumulator at -1e9 never steps again, one without a number
+// never changes again), so only a finite time from 0 up leaves here. Each factor is taken
+// from 0 up first: a clock that went back times a negative scale is not a forward frame.
+float ScaledFrame(float rawSeconds, float scale) {
+    const double seconds = rawSeconds > 0.0f ? rawSeconds : 0.0;
+    const double factor = scale > 0.0f ? scale : 0.0;
+    const double product = seconds * factor;   // 0 x infinity is not a number
+    if (!(product > 0.0))
+        return 0.0f;
+    return static_cast<float>(std::min(product, static_cast<double>(CPGlobalTimer::MAX_FRAME_SECONDS)));
+}
 
 }
 
@@ -63,8 +78,9 @@ std::int64_t CPGlobalTimer::ReadClock() {
 float CPGlobalTimer::ElapsedSeconds(std::int64_t reading) const {
     if (m_hasCounter)
         return static_cast<float>(static_cast<long double>(reading - m_lastReading) / m_frequency);
-    // Unsigned 32-bit difference: a wrap of the millisecond clock still gives the true interval.
-    DWORD elapsedMs = static_cast<DWORD>(reading) - static_cast<DWORD>(m_lastReading);
+    // A 32-bit difference: a wrap of the millisecond clock still gives the true interval, and a
+    // clock that went back gives a negative one rather than 49 days.
+    const auto elapsedMs = static_cast<std::int32_t>(static_cast<DWORD>(reading) - static_cast<DWORD>(m_lastReading));
     return static_cast<float>(elapsedMs * 0.001);
 }
 
@@ -74,7 +90,7 @@ void CPGlobalTimer::Update() {
     std::int64_t reading = ReadClock();
     float rawDelta = ElapsedSeconds(reading);
     m_lastReading = reading;
-    g_deltaTime = rawDelta * g_timeScale;
+    g_deltaTime = ScaledFrame(rawDelta, g_timeScale);
     g_totalTime += g_deltaTime;
 }
 

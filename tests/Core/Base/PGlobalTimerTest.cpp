@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "Core/Base/PRef.h"
 #include "Core/Base/PTaskKernel.h"
 
@@ -23,9 +26,10 @@ public:
         ++m_msReads;
         return m_ms;
     }
-    void Advance(DWORD ms) {
+    // A negative step moves the clock back.
+    void Advance(int ms) {
         m_counter += static_cast<std::int64_t>(ms) * 1000;
-        m_ms += ms;   // wraps like the real millisecond clock
+        m_ms += static_cast<DWORD>(ms);   // wraps like the real millisecond clock
     }
 
     bool m_hasCounter;
@@ -49,7 +53,7 @@ TEST_F(PGlobalTimer, FrameDeltaIsScaledAndSummed) {
         bool hasCounter;
         DWORD startMs;
         float scale;
-        DWORD frameMs;
+        int frameMs;
         float want;
     } cases[] = {
         {"counter, half speed", true, 5000, 0.5f, 20, 0.01f},
@@ -81,6 +85,52 @@ TEST_F(PGlobalTimer, FrameDeltaIsScaledAndSummed) {
         EXPECT_DOUBLE_EQ(g_totalTime, 2.0 * static_cast<double>(g_deltaTime));
         // Only the clock the timer chose is read.
         EXPECT_EQ(c.hasCounter ? clock.m_msReads : clock.m_counterReads, 0);
+    }
+}
+
+// Whatever the scale holds and whatever the clock did, the frame is a finite time from 0 up to
+// an hour, and the total stays finite and goes on counting the next real frame.
+TEST_F(PGlobalTimer, EveryFrameIsAFiniteTimeFromZeroUp) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float infinity = std::numeric_limits<float>::infinity();
+    const float most = CPGlobalTimer::MAX_FRAME_SECONDS;
+    const struct {
+        const char* name;
+        bool hasCounter;
+        float scale;
+        int frameMs;
+        float want;
+    } cases[] = {
+        {"a scale that is not a number", true, nan, 16, 0.0f},
+        {"scale -1", true, -1.0f, 16, 0.0f},
+        {"scale -1e9", true, -1.0e9f, 16, 0.0f},
+        {"scale -inf", true, -infinity, 16, 0.0f},
+        {"scale +inf", true, infinity, 16, most},
+        {"scale 1e30", true, 1.0e30f, 16, most},
+        {"scale 1e30 on the millisecond clock", false, 1.0e30f, 16, most},
+        {"scale +inf on a clock that did not move", true, infinity, 0, 0.0f},
+        {"a counter that went back", true, 1.0f, -16, 0.0f},
+        {"a counter that went back, scale -1", true, -1.0f, -16, 0.0f},
+        {"milliseconds that went back", false, 1.0f, -16, 0.0f},
+        {"milliseconds that went back, scale +inf", false, infinity, -16, 0.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CSteppedClock clock(c.hasCounter);
+        CPRef<CPGlobalTimer> timer(new CPGlobalTimer(&clock));
+        ASSERT_TRUE(timer->Start());
+        g_timeScale = c.scale;
+        clock.Advance(c.frameMs);
+        timer->Update();
+        EXPECT_EQ(g_deltaTime, c.want);
+        EXPECT_EQ(g_totalTime, static_cast<double>(c.want));
+        EXPECT_TRUE(std::isnan(c.scale) ? std::isnan(g_timeScale) : g_timeScale == c.scale) << "the scale is left";
+
+        g_timeScale = 1.0f;
+        clock.Advance(16);
+        timer->Update();
+        EXPECT_FLOAT_EQ(g_deltaTime, 0.016f);
+        EXPECT_EQ(g_totalTime, static_cast<double>(c.want) + static_cast<double>(g_deltaTime));
     }
 }
 

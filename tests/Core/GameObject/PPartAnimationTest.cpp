@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "Core/Base/PObject.h"
 #include "Core/GameObject/PGameObject.h"
 #include "Platform/Math/D3DXMath.h"
+#include "Support/FrameClock.h"
 
 namespace {
 
@@ -209,6 +211,33 @@ TEST_F(PPartAnimationTest, AHugeFrameEndsABoundedNumberOfCycles) {
         Step(*animation, 0.5f);
         EXPECT_EQ(animation->GetSegment(), 0);
         EXPECT_NEAR(m_target->GetWorldMatrix()._41, 5.0f, 1e-4f);
+    }
+}
+
+// After a frame at a time scale that is no time, measured by the timer, a looping animation
+// plays on: in every frame the part stays between the keys of its cycle, and four seconds of
+// frames end two cycles of two seconds.
+TEST_F(PPartAnimationTest, AFrameAtABadTimeScaleLeavesTheAnimationPlaying) {
+    for (const frameclock::SBadScale& bad : frameclock::BAD_SCALES) {
+        SCOPED_TRACE(bad.name);
+        CPRef<CPPartAnimation> animation = Make({1, 1, 1, 5}, true);
+        frameclock::CFrameClock clock;
+        clock.Frame(0.25);
+        animation->Update();
+        clock.Frame(1.0, bad.scale);
+        animation->Update();
+        m_target->ends = 0;
+        float farthest = 0.0f;   // from the cycle's stretch, x 0 to 20
+        for (int frame = 0; frame <= 80; ++frame) {
+            if (frame > 0) {
+                clock.Frame(0.05);
+                animation->Update();
+            }
+            const float x = m_target->GetWorldMatrix()._41;
+            farthest = std::max(farthest, std::isnan(x) ? 1.0f : std::max({-x, x - 20.0f, 0.0f}));
+        }
+        EXPECT_LT(farthest, 1e-3f);
+        EXPECT_GE(m_target->ends, 2);
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include "Level/Race/PLevel.h"
 #include "Render/PPerspectiveCamera.h"
+#include "Support/FrameClock.h"
 #include "Vehicles/VehicleTestSupport.h"
 
 namespace {
@@ -212,6 +213,49 @@ TEST_F(PCameraTest, InLookAtModeBothRenderCamerasTakeTheValuesAsSet) {
         EXPECT_EQ(view->GetUp(), D3DXVECTOR3(0, 1, 0));
     }
     EXPECT_EQ(m_camera->GetFieldOfView(), 90.0f) << "no easing in look-at mode";
+}
+
+// After a frame at a time scale that is no time, measured by the timer, the chase eases on:
+// the field of view, the distance and the pitch stay finite and never move away from their
+// targets, no shake starts, the eye stays finite, and two seconds of frames close the gaps as
+// they would have without it (the pitch eases a quarter as fast as the others).
+TEST_F(PCameraTest, AFrameAtABadTimeScaleLeavesTheChaseEasing) {
+    for (const frameclock::SBadScale& bad : frameclock::BAD_SCALES) {
+        SCOPED_TRACE(bad.name);
+        frameclock::CFrameClock clock;
+        m_camera = MakeCamera(0.0f);
+        m_camera->SetDistance(12.0f);
+        m_camera->SetFieldOfViewTarget(60.0f);
+        m_camera->SetTargetPoint(D3DXVECTOR3(10, 20, 1));
+        // From 90 degrees, distance 8 and pitch 0; with no wheel on the ground the pitch aims
+        // for AIRBORNE_PITCH.
+        const float fieldOfViewGap = 30.0f, distanceGap = 4.0f, pitchGap = CPCamera::AIRBORNE_PITCH;
+        auto gaps = [&](float share, float pitchShare) {
+            const D3DXVECTOR3& eye = Main().GetEye();
+            return std::fabs(m_camera->GetFieldOfView() - 60.0f) <= fieldOfViewGap * share + 1e-3f &&
+                   std::fabs(m_camera->GetDistance() - 12.0f) <= distanceGap * share + 1e-4f &&
+                   std::fabs(m_camera->GetPitch() - CPCamera::AIRBORNE_PITCH) <= pitchGap * pitchShare + 1e-5f &&
+                   m_camera->GetShakeTimer() == 0.0f && std::isfinite(eye.x) && std::isfinite(eye.y) &&
+                   std::isfinite(eye.z);
+        };
+        clock.Frame(1.0, bad.scale);
+        m_camera->Update();
+        int firstAway = -1;
+        for (int frame = 0; frame <= 120 && firstAway < 0; ++frame) {
+            if (frame > 0) {
+                clock.Frame(1.0 / 60.0);
+                m_camera->Update();
+            }
+            if (!gaps(1.0f, 1.0f))
+                firstAway = frame;
+        }
+        EXPECT_EQ(firstAway, -1) << "field of view " << m_camera->GetFieldOfView() << ", distance "
+                                 << m_camera->GetDistance() << ", pitch " << m_camera->GetPitch() << ", shake "
+                                 << m_camera->GetShakeTimer() << ", eye " << Main().GetEye().x << " "
+                                 << Main().GetEye().y << " " << Main().GetEye().z;
+        // exp(-4) and exp(-1) of the gaps are left.
+        EXPECT_TRUE(gaps(0.05f, 0.4f));
+    }
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "Render/PDisplayAdapter.h"
 #include "Render/PPerspectiveCamera.h"
 #include "Render/PRender.h"
+#include "Support/FrameClock.h"
 
 namespace {
 
@@ -119,6 +120,33 @@ TEST_F(PLevelUpdateTest, ThePlayerCarStepsInSixtiethsAndComputerCarsOncePerFrame
         EXPECT_EQ(m_player->updateCalls - before, want);
         Frame(0.05f);
         EXPECT_EQ(m_player->updateCalls - before, want + 2);
+    }
+}
+
+// After a frame at a time scale that is no time, measured by the timer, the player's car steps
+// sixty times in each second of frames again, and a crashed computer car comes back once its
+// dead time is up.
+TEST_F(PLevelUpdateTest, AFrameAtABadTimeScaleLeavesTheCarsStepping) {
+    for (const frameclock::SBadScale& bad : frameclock::BAD_SCALES) {
+        SCOPED_TRACE(bad.name);
+        LoadAndStart();
+        CRecordingCar* crashed = Computer(0);
+        crashed->SetHealth(0.0f);
+        frameclock::CFrameClock clock;
+        clock.Frame(1.0, bad.scale);
+        m_level->Update();
+        const int before = m_player->updateCalls;
+        for (int frame = 0; frame < 120; ++frame) {
+            clock.Frame(1.0 / 60.0);
+            m_level->Update();
+        }
+        EXPECT_NEAR(m_player->updateCalls - before, 120, 1);
+        for (int frame = 0; frame < 200 && crashed->respawnCalls == 0; ++frame) {
+            clock.Frame(1.0 / 60.0);
+            m_level->Update();
+        }
+        EXPECT_EQ(crashed->respawnCalls, 1) << "dead timer " << crashed->GetDeadTimer();
+        EXPECT_EQ(crashed->GetHealth(), 100.0f);
     }
 }
 
