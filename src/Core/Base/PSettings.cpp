@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 #include <variant>
 
 #include "Core/Base/PDator.h"
@@ -49,6 +50,7 @@ CPSettings* g_settings = nullptr;
 namespace {
 
 constexpr std::size_t MAX_LINE_LENGTH = 1023;
+constexpr std::string_view UTF8_MARK = "\xEF\xBB\xBF";
 
 struct SettingBinding {
     const char* key;
@@ -151,7 +153,21 @@ bool CPSettings::LoadConfig(const std::string& path) {
         isOverlong = false;
         ++lineNumber;
     };
-    for (int c; (c = std::getc(file)) != EOF;) {
+    // A UTF-8 byte-order mark (an editor's) opens the file only: left on, it would stick to the
+    // first key and lose that line. Bytes that only begin like one are the first line's text.
+    std::string start;
+    for (int c; start.size() < UTF8_MARK.size() && (c = std::getc(file)) != EOF;) {
+        start += static_cast<char>(c);
+        if (start.back() != UTF8_MARK[start.size() - 1])
+            break;
+    }
+    if (start == UTF8_MARK)
+        start.clear();
+    std::size_t startRead = 0;
+    auto next = [&] {
+        return startRead < start.size() ? static_cast<unsigned char>(start[startRead++]) : std::getc(file);
+    };
+    for (int c; (c = next()) != EOF;) {
         hasText = hasText || (c != ' ' && c != '\t' && c != '\r' && c != '\n');
         if (c == '\n') {
             finishLine();

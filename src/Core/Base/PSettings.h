@@ -62,7 +62,8 @@ public:
 
     // Applies every line of the file. A file that cannot be opened leaves every setting as it is
     // (false; nothing logged when there is no file). Lines longer than 1023 characters are
-    // skipped with a diagnostic line; a zero byte ends the text of its line.
+    // skipped with a diagnostic line; a zero byte ends the text of its line. A UTF-8 byte-order
+    // mark at the very start of the file is skipped (anywhere else it is part of its line).
     bool LoadConfig(const std::string& path);
 
     // Whether the last LoadConfig found a file it could not use: one that is there but cannot be
