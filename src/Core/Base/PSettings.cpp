@@ -121,6 +121,7 @@ void CPSettings::ReleaseHolders() {
 
 bool CPSettings::LoadConfig(const std::string& path) {
     m_isConfigUnreadable = false;
+    m_configPath = path;
     // From disk only: the settings file is never taken from a pack.
     std::FILE* file = std::fopen(ResolveReadPath(path).c_str(), "rb");
     if (!file) {
@@ -249,7 +250,7 @@ bool CPSettings::Set(const std::string& key, const std::string& value, int sign)
     return isAnyApplied;
 }
 
-bool CPSettings::SaveConfig(const std::string& path) const {
+bool CPSettings::SaveConfig(const std::string& path) {
     CPOutputFile file(path, false);
     for (const char* key : WRITE_ORDER) {
         auto found = m_settings.find(key);
@@ -265,5 +266,7 @@ bool CPSettings::SaveConfig(const std::string& path) const {
         LogWarning("Settings", "%s: could not be written, previous file kept", path.c_str());
         return false;
     }
+    if (path == m_configPath)
+        m_isConfigUnreadable = false;
     return true;
 }
