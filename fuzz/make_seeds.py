@@ -102,6 +102,7 @@ write("SettingsFuzz", "config.cfg",
       "fullScreen = 1\r\nscreenWidth=1024\r\n+bloom\r\n-dust\r\nweather\r\nmusicVolume = 0.25\r\n"
       "+distance=350\r\naniso = 2.5e1\r\nBloom = 0\r\nunknown = 3\r\ntexlod = x\r\n")
 write("SettingsFuzz", "long-line.cfg", "distance = " + "9" * 1100 + "\r\nplane=0.75")
+write("SettingsFuzz", "byte-order-mark.cfg", "\xef\xbb\xbfscreenWidth = 800\r\n\xef\xbb\xbf-bloom\r\ndistance = 350\r\n")
 
 # ---- Actions.cfg
 write("ActionsFuzz", "bindings.cfg",

@@ -85,7 +85,8 @@ struct SPApplicationSeams {
 //   that gives no weapon (missing or damaged: no weapon would fire in any race) are told to the
 //   script "main", once the weapons system is added, as the commands "config_unreadable" and
 //   "weapons_none" with the file's name: the sample's main script says so on its menu. Neither
-//   stops the game.
+//   stops the game. The config.cfg is judged as it stands after the launcher: one that its
+//   Options replaced with the settings in use is no longer told.
 // - A close or quit handled while the window was shown, before any task existed, flagged no
 //   task, and the pending quit stops the message pump: such a run flags every task just before
 //   the main loop, which then ends after one walk and shuts down as usual.

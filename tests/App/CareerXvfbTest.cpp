@@ -285,6 +285,64 @@ protected:
         return true;
     }
 
+    // The sample's config.cfg with the window's size changed, in the run folder.
+    void WriteScreenSize(int width, int height) {
+        std::string config = ReadFile(SAMPLE + "/config.cfg");
+        for (const auto& [from, to] :
+             {std::pair<std::string, std::string>{"screenWidth = 1024", "screenWidth = " + std::to_string(width)},
+              {"screenHeight = 768", "screenHeight = " + std::to_string(height)}}) {
+            ASSERT_NE(config.find(from), std::string::npos) << config;
+            config.replace(config.find(from), from.size(), to);
+        }
+        m_temp.Write("run/config.cfg", config);
+    }
+
+    // The keys' backing (sample/make_textures.py, four fifths opaque) over whatever lies behind:
+    // a dark blue no part of the fly-over's picture has.
+    static bool IsKeysBacking(std::uint32_t pixel) {
+        const int r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
+        return r <= 0x40 && g <= 0x48 && b <= 0x58 && b > r;
+    }
+
+    // The keys the menu lists, on their backing and clear of the menu's panel: the backing's
+    // pixels outside the panel, their bounding box, and the text's ink inside it.
+    struct SKeys {
+        int backing = 0;
+        xvfbtest::SGeometry box;
+        int ink = 0;
+        bool isOnPanel = false;
+    };
+    SKeys KeysShown() const {
+        SKeys keys;
+        const xvfbtest::SGeometry panel = m_screen.FindColour(MENU.colour);
+        const auto isOnPanel = [&](int x, int y) {
+            return x >= panel.left - m_window.left && x < panel.left - m_window.left + panel.width &&
+                   y >= panel.top - m_window.top && y < panel.top - m_window.top + panel.height;
+        };
+        int left = m_window.width, top = m_window.height, right = -1, bottom = -1;
+        for (int y = 0; y < m_window.height; ++y) {
+            for (int x = 0; x < m_window.width; ++x) {
+                if (isOnPanel(x, y) || !IsKeysBacking(m_screen.Pixel(m_window.left + x, m_window.top + y)))
+                    continue;
+                ++keys.backing;
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+        if (right < 0)
+            return keys;
+        keys.box = {left, top, right - left + 1, bottom - top + 1};
+        for (int y = top; y <= bottom; ++y) {
+            for (int x = left; x <= right; ++x) {
+                keys.ink += IsNear(m_screen.Pixel(m_window.left + x, m_window.top + y), 0xFFFFFF, 40);
+                keys.isOnPanel = keys.isOnPanel || isOnPanel(x, y);
+            }
+        }
+        return keys;
+    }
+
     // How often the trace holds the text.
     int Count(const std::string& text) {
         m_trace = m_game->Trace();
@@ -732,17 +790,9 @@ TEST_F(CareerXvfb, NoticesKeepOffTheMenuPanelWhereTheBandAboveItIsShort) {
         {"1024x768", 1024, 768, true, true, {weapons, keys, flyOver}},
         {"640x480", 640, 480, false, true, {weapons, flyOver}},
     };
-    const std::string sampleConfig = ReadFile(SAMPLE + "/config.cfg");
     for (const SRow& row : rows) {
         SCOPED_TRACE(row.name);
-        std::string config = sampleConfig;
-        for (const auto& [from, to] :
-             {std::pair<std::string, std::string>{"screenWidth = 1024", "screenWidth = " + std::to_string(row.width)},
-              {"screenHeight = 768", "screenHeight = " + std::to_string(row.height)}}) {
-            ASSERT_NE(config.find(from), std::string::npos) << config;
-            config.replace(config.find(from), from.size(), to);
-        }
-        m_temp.Write("run/config.cfg", config);
+        ASSERT_NO_FATAL_FAILURE(WriteScreenSize(row.width, row.height));
         if (row.isActionsMissing)
             std::filesystem::remove(m_run + "/Actions.cfg");
         else
@@ -755,6 +805,68 @@ TEST_F(CareerXvfb, NoticesKeepOffTheMenuPanelWhereTheBandAboveItIsShort) {
         for (const std::string& notice : row.notices)
             EXPECT_TRUE(Awaits(notice)) << m_trace;
         ASSERT_NO_FATAL_FAILURE(ExpectNoticesOffThePanel());
+        ASSERT_TRUE(Hold("Escape", "main: quit\n")) << m_trace;
+        EXPECT_EQ(m_game->Wait(SHORT), 0) << m_game->Report();
+    }
+}
+
+// At every window size the launcher offers, down to the 640 x 480 a damaged config.cfg gives,
+// the menu lists the keys (below its panel where the window has room, else beside it), and the
+// race's panel leaves the player's car clear (below 1024 pixels wide it splits into the lower
+// corners): no text of the panel over the car, no backdrop beside it, where the road shows as
+// the race starts. At 1024 x 768 the display keeps its file's layout. Each start leaves with a
+// career not saved, so the menu asks first.
+TEST_F(CareerXvfb, TheMenuListsTheKeysAndTheRacePanelLeavesTheCarClearAtEverySize) {
+    // Where the chase camera shows the player's car as the race starts, in shares of the window
+    // (4:3 at every size here): its body and wheels.
+    constexpr double CAR_LEFT = 0.43, CAR_RIGHT = 0.575, CAR_TOP = 0.72, CAR_BOTTOM = 0.93;
+    constexpr std::uint32_t AMMO_LIT = 0xFAD228;   // the ammunition bar (sample/make_race_textures.py)
+    const struct {
+        const char* name;
+        int width, height;
+        const char* layout;   // the display's, as its script traces it
+    } rows[] = {
+        {"640x480", 640, 480, "game_interface: layout panel 8,268 252x200, column at 470,360\n"},
+        {"800x600", 800, 600, "game_interface: layout panel 8,388 252x200, column at 630,480\n"},
+        {"1024x768", 1024, 768, "game_interface: layout panel 8,556 352x200\n"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_NO_FATAL_FAILURE(WriteScreenSize(row.width, row.height));
+        ASSERT_GE(Start(row.name, row.width), 0.0) << "no menu\n" << m_game->Report();
+        SKeys keys;
+        EXPECT_TRUE(WaitFor(SHORT, [&] {
+            keys = m_screen.Read() ? KeysShown() : SKeys();
+            return keys.backing > 10000 && keys.ink > 300;
+        })) << keys.backing << " pixels of backing, " << keys.ink << " of ink";
+        EXPECT_FALSE(keys.isOnPanel) << keys.box.left << "," << keys.box.top << " " << keys.box.width << "x" << keys.box.height;
+
+        ASSERT_TRUE(Hold("Return", "main: start race level1\n")) << m_trace;
+        ASSERT_TRUE(Awaits("main: count go\n")) << m_trace;
+        EXPECT_TRUE(TraceHolds(row.layout)) << m_trace;
+        // The first frame of the race with the panel drawn (its ammunition bar lit), while the car
+        // stands at the start: the strips of road beside the car show no backdrop (a dark blue
+        // over the road), and the car no white ink.
+        ASSERT_TRUE(WaitFor(SHORT, [&] { return m_screen.Read() && m_screen.FindColour(AMMO_LIT).width > 0; }));
+        const int width = row.width, height = row.height;
+        const int left = static_cast<int>(CAR_LEFT * width), right = static_cast<int>(CAR_RIGHT * width);
+        int backdrop = 0, ink = 0;
+        for (int y = static_cast<int>(0.78 * height); y < static_cast<int>(0.90 * height); ++y) {
+            for (int x : {left - 10, left - 9, left - 8, left - 7, left - 6, left - 5, left - 4, left - 3, right + 3,
+                          right + 4, right + 5, right + 6, right + 7, right + 8, right + 9, right + 10}) {
+                const std::uint32_t pixel = m_screen.Pixel(m_window.left + x, m_window.top + y);
+                const int r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
+                backdrop += std::max({r, g, b}) <= 0x40 && b >= r + 4;
+            }
+        }
+        for (int y = static_cast<int>(CAR_TOP * height); y < static_cast<int>(CAR_BOTTOM * height); ++y)
+            for (int x = left; x < right; ++x)
+                ink += IsNear(m_screen.Pixel(m_window.left + x, m_window.top + y), 0xFFFFFF, 4);
+        EXPECT_EQ(backdrop, 0) << "pixels of backdrop beside the car";
+        EXPECT_EQ(ink, 0) << "pixels of ink on the car";
+
+        ASSERT_TRUE(Hold("Escape", "main: end race level1 left\n", "main: got standart_action escape,0\n")) << m_trace;
+        ASSERT_TRUE(PanelShows(MENU));
         ASSERT_TRUE(Hold("Escape", "main: quit\n")) << m_trace;
         EXPECT_EQ(m_game->Wait(SHORT), 0) << m_game->Report();
     }

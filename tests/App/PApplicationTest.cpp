@@ -134,6 +134,8 @@ protected:
         CDialogRecorder launcher;
         if (m_beforeLauncherEnds)
             launcher.AddStep([this](HWND) { m_beforeLauncherEnds(); });
+        for (int id : m_launcherClicks)
+            launcher.Click(id);
         launcher.Click(IDC_START_WINDOWED);
         m_app.SetSeams(std::move(seams));
         m_app.Run(nullptr, SW_SHOWNORMAL);
@@ -149,6 +151,8 @@ protected:
     bool m_hadFonts = false;
     int m_physicsPriority = 0;
     std::function<void()> m_beforeLauncherEnds;
+    // Buttons clicked before the windowed start, in the launcher and the dialogs it opens.
+    std::vector<int> m_launcherClicks;
 };
 
 // The whole way through: the singletons, the launcher's start, the window, the loading screen,
@@ -265,7 +269,8 @@ TEST_F(PApplicationTest, ActionsThatCannotBeUsedStillLetTheGameRunAndKeepThePlay
 
 // A config.cfg that sets nothing and a weapon table that gives no weapon are told to the main
 // script with its first commands, each with the file's name; files that serve, and no
-// config.cfg at all (a first run), are not.
+// config.cfg at all (a first run), are not, nor a config.cfg that the launcher's Options has
+// replaced with the settings in use before the start.
 TEST_F(PApplicationTest, TheMainScriptIsToldOfAConfigThatSetsNothingAndATableWithoutWeapons) {
     const std::string junk("\x7f" "ELF\x02\x01\x01\0\0\0\xff\xfe\n\x03", 14);
     const std::string weapon = "hit sparks spark;0;0.1;1;10;0;1;none\n";
@@ -275,13 +280,16 @@ TEST_F(PApplicationTest, TheMainScriptIsToldOfAConfigThatSetsNothingAndATableWit
         std::optional<std::string> config;   // no value: no file
         std::optional<std::string> weapons;
         std::string want;                    // the commands "main" took
+        std::vector<int> launcherClicks;
     } cases[] = {
-        {"files that serve", m_config, weapon, ""},
-        {"no config.cfg", noFile, weapon, ""},
-        {"config.cfg of junk", junk, weapon, "config_unreadable config.cfg\n"},
-        {"weapon table of junk", m_config, junk, "weapons_none Data\\weapons.dat\n"},
-        {"no weapon table", m_config, noFile, "weapons_none Data\\weapons.dat\n"},
-        {"both", junk, "", "config_unreadable config.cfg\nweapons_none Data\\weapons.dat\n"},
+        {"files that serve", m_config, weapon, "", {}},
+        {"no config.cfg", noFile, weapon, "", {}},
+        {"config.cfg of junk", junk, weapon, "config_unreadable config.cfg\n", {}},
+        {"weapon table of junk", m_config, junk, "weapons_none Data\\weapons.dat\n", {}},
+        {"no weapon table", m_config, noFile, "weapons_none Data\\weapons.dat\n", {}},
+        {"both", junk, "", "config_unreadable config.cfg\nweapons_none Data\\weapons.dat\n", {}},
+        {"config.cfg of junk, replaced by Options", junk, weapon, "", {IDC_OPTIONS, IDOK}},
+        {"config.cfg of junk, Options cancelled", junk, weapon, "config_unreadable config.cfg\n", {IDC_OPTIONS, IDCANCEL}},
     };
     const std::string commands = m_root.Host("commands.txt");
     for (const auto& c : cases) {
@@ -305,6 +313,7 @@ TEST_F(PApplicationTest, TheMainScriptIsToldOfAConfigThatSetsNothingAndATableWit
                      "    end\n"
                      "    Update()\n"
                      "end\n");
+        m_launcherClicks = c.launcherClicks;
         RunStarted({});
         ASSERT_TRUE(m_limit);
         EXPECT_EQ(m_limit->Frames(), 3);

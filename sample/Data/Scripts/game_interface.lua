@@ -39,6 +39,29 @@ end
 local MESSAGE_SECONDS = 3
 local BIG_GLYPH = 40
 local NITRO_CELLS = 10
+-- The panel stands in the lower left at its size, where the file anchors it. The chase camera
+-- shows the player's car from CAR_LEFT of the window's width on: in a window so narrow that the
+-- panel would reach it (below 1024 pixels wide), the panel's right column (health to kills)
+-- moves into the lower right, onto "panel2" (anchored there by the file), its rows keeping their
+-- distances from their backdrop's corner; the bars close up to their labels by BAR_SHIFT, and the
+-- panel narrows to NARROW_WIDTH. The column stands COLUMN_LEFT right of the panel's corner in
+-- the file.
+local CAR_LEFT = 0.42
+local PANEL_WIDTH, PANEL_HEIGHT, NARROW_WIDTH = 352, 200, 252
+local COLUMN_LEFT = 146
+local BAR_SHIFT = -12
+-- Each group's windows and texts; a text moved is drawn again from the text it was last given,
+-- and a label the file gave by its string's key has none: it is given its string again.
+local COLUMN = {
+    windows = {"no_mina", "mines", "contact", "emcontact", "nocontact", "emnocontact", "cassette", "super1",
+               "nosuper1", "super2", "nosuper2", "super3", "nosuper3"},
+    texts = {"life", "mines", "kills"},
+    labels = {life_label = "hud_health", mines_label = "hud_mines", super_label = "hud_super", kills_label = "hud_kills"},
+}
+local BARS = {windows = {"ammo_back", "heat_back", "nitro_back"}, texts = {"nitro_state"}, labels = {}}
+for i = 1, 17 do table.insert(BARS.windows, "bullet" .. i) end
+for i = 1, 12 do table.insert(BARS.windows, "overheat" .. i) end
+for i = 1, NITRO_CELLS do table.insert(BARS.windows, "nitro" .. i) end
 
 local screen
 local active = true
@@ -74,6 +97,46 @@ local function showMessage(text)
         for line in string.gmatch(text .. "^", "([^%^]*)%^") do widest = math.max(widest, string.len(line)) end
         call("SetTextPosition", 4, screen, "message", messageBase[1] - widest * BIG_GLYPH / 2, messageBase[2])
     end
+end
+
+-- Moves the windows, texts and labels of the group by (dx, dy).
+local function moveGroup(group, dx, dy)
+    for _, name in ipairs(group.windows) do
+        local x, y = call("GetWindowPosition", 2, screen, name)
+        if x and x ~= -1 then call("SetWindowPosition", 4, screen, name, x + dx, y + dy) end
+    end
+    local function moveText(name)
+        local x, y = call("GetTextPosition", 2, screen, name)
+        if x and x ~= -1 then call("SetTextPosition", 4, screen, name, x + dx, y + dy) end
+    end
+    for _, name in ipairs(group.texts) do moveText(name) end
+    for name, key in pairs(group.labels) do
+        moveText(name)
+        setText(name, str(key))
+    end
+end
+
+-- The panel laid out for the window, once for the screen (see CAR_LEFT). The trace gets the
+-- backdrops' rectangles in the window's pixels.
+local isLaidOut = false
+local function layOut()
+    if isLaidOut or not screen then return end
+    isLaidOut = true
+    local width = call("GetCurrentResolution", 0) or 0
+    local x, y = call("GetWindowPosition", 2, screen, "panel")
+    local x2, y2 = call("GetWindowPosition", 2, screen, "panel2")
+    if not x or x == -1 or not x2 or x2 == -1 then return end
+    local layout = string.format("panel %g,%g %dx%d", x + 0.5, y + 0.5, PANEL_WIDTH, PANEL_HEIGHT)
+    if x + 0.5 + PANEL_WIDTH > CAR_LEFT * width then
+        moveGroup(COLUMN, x2 - x - COLUMN_LEFT, y2 - y)
+        moveGroup(BARS, BAR_SHIFT, 0)
+        call("SetWindowSize", 4, screen, "panel", NARROW_WIDTH, PANEL_HEIGHT)
+        call("SetWindowVisible", 3, screen, "panel2", true)
+        call("UpdateInterfaceBuffers", 1, screen)
+        layout = string.format("panel %g,%g %dx%d, column at %g,%g", x + 0.5, y + 0.5, NARROW_WIDTH, PANEL_HEIGHT,
+                               x2 + 0.5, y2 + 0.5)
+    end
+    trace("layout " .. layout)
 end
 
 local function weaponNames()
@@ -124,6 +187,7 @@ while true do
         trace("got " .. command .. " " .. table.concat(p, ","))
         if command == "set_screen" then
             screen = StringToPointer(p[1])
+            layOut()
         elseif command == "race_start" then
             startRace(tonumber(p[2]) or 1)
         elseif command == "init_game_interface" and screen then

@@ -108,9 +108,15 @@ local NOTICE_WIDTH, NOTICE_MARGIN, NOTICE_LINE, NOTICE_CHARACTERS = 600, 16, 20,
 -- from the window's edges, wrapped at NOTICE_GLYPH pixels a character (no line of a notice is
 -- wider in the menu's font) with NOTICE_INSET of the backing left on either side of the text.
 -- At 640 x 480 that gives 16 characters a line and room for 22 lines: the three longest notices.
-local PANEL_HEIGHT = 440
+local PANEL_WIDTH, PANEL_HEIGHT = 320, 440
 local NOTICE_GAP, NOTICE_INSET, NOTICE_GLYPH = 6, 10, 8
--- The keys under the menu need a screen this wide.
+-- The keys stand below the menu's panel, where the file puts them, in a window with room for
+-- their backing (KEYS_HEIGHT) there. In a smaller one they stand in a column right of the panel,
+-- from its top, KEYS_GAP from it and from the window's edge, wrapped at KEYS_GLYPH pixels a
+-- character of their font (no line of the keys is wider), KEYS_LINE pixels a line, with
+-- KEYS_BOTTOM of the backing below the last. Without the menu's panel they need a screen
+-- KEYS_SCREEN_WIDTH wide.
+local KEYS_HEIGHT, KEYS_GAP, KEYS_GLYPH, KEYS_LINE, KEYS_BOTTOM = 84, 6, 7, 13, 8
 local KEYS_SCREEN_WIDTH = 1024
 
 local screens = {}
@@ -128,6 +134,7 @@ if screens.menu then
     local panel = place("GetWindowPosition", "panel")
     if panel.x >= 0 then
         menuPlaces = {panel = panel, keys = place("GetWindowPosition", "keys_panel"),
+                      keysTitle = place("GetTextPosition", "keys_title"), keysText = place("GetTextPosition", "keys"),
                       backing = place("GetWindowPosition", "notice_panel"), text = place("GetTextPosition", "notice")}
     end
 end
@@ -228,8 +235,13 @@ local function noticeLines(width, most)
     return lines
 end
 
-local function hasKeysRoom()
-    return (call("GetCurrentResolution", 0) or 0) >= KEYS_SCREEN_WIDTH
+-- Whether the keys stand below the menu's panel, as the file has them (see KEYS_HEIGHT).
+local function areKeysBelow()
+    local at = menuPlaces
+    if not at or at.keys.y == -1 then return (call("GetCurrentResolution", 0) or 0) >= KEYS_SCREEN_WIDTH end
+    -- A window stands half a pixel up and left of the first pixel it covers; the panel is centred.
+    local windowHeight = 2 * (at.panel.y + 0.5) + PANEL_HEIGHT
+    return at.keys.x + 0.5 >= 0 and at.keys.y + 0.5 + KEYS_HEIGHT <= windowHeight
 end
 
 local function backingHeight(lines)
@@ -250,7 +262,7 @@ local function showNotices()
         -- A window stands half a pixel up and left of the first pixel it covers.
         local panelLeft, panelTop = at.panel.x + 0.5, at.panel.y + 0.5
         local bottom = 2 * (panelTop + PANEL_HEIGHT / 2)
-        if hasKeysRoom() and at.keys.y >= 0 then bottom = at.keys.y + 0.5 end
+        if areKeysBelow() and at.keys.y >= 0 then bottom = at.keys.y + 0.5 end
         width = panelLeft - 2 * NOTICE_GAP
         lines = noticeLines(math.max(1, math.floor((width - 2 * NOTICE_INSET) / NOTICE_GLYPH)),
                             math.floor((bottom - 2 * NOTICE_GAP - NOTICE_MARGIN) / NOTICE_LINE))
@@ -304,6 +316,35 @@ local function keysText(width)
     end
     if line ~= "" then table.insert(lines, line) end
     return table.concat(lines, "^")
+end
+
+-- The keys the game answers to, on the menu: below its panel where the window has room there,
+-- else in the column right of it (see KEYS_HEIGHT); none without the panel and a wide screen.
+local function showKeys()
+    local screen = screens.menu
+    if not screen then return end
+    local at = menuPlaces
+    local title, text = str("keys_title"), keysText(110) .. "^" .. str("keys_menu")
+    local isShown = areKeysBelow()
+    if not isShown and at and at.keys.y ~= -1 then
+        local left = at.panel.x + 0.5 + PANEL_WIDTH + KEYS_GAP
+        local width = 2 * (at.panel.x + 0.5) + PANEL_WIDTH - KEYS_GAP - left
+        local inset = at.keysText.x - at.keys.x
+        local characters = math.max(1, math.floor((width - 2 * inset) / KEYS_GLYPH))
+        local lines = {keysText(characters)}
+        wrap(str("keys_menu"), characters, lines)
+        text = table.concat(lines, "^")
+        local _, breaks = string.gsub(text, "%^", "")
+        local corner = {x = left - 0.5, y = at.panel.y}
+        call("SetWindowPosition", 4, screen, "keys_panel", corner.x, corner.y)
+        call("SetWindowSize", 4, screen, "keys_panel", width, at.keysText.y - at.keys.y + KEYS_LINE * (breaks + 1) + KEYS_BOTTOM)
+        call("SetTextPosition", 4, screen, "keys_title", corner.x + at.keysTitle.x - at.keys.x, corner.y + at.keysTitle.y - at.keys.y)
+        call("SetTextPosition", 4, screen, "keys", corner.x + inset, corner.y + at.keysText.y - at.keys.y)
+        isShown = true
+    end
+    setText("menu", "keys_title", isShown and title or "")
+    setText("menu", "keys", isShown and text or "")
+    call("SetWindowVisible", 3, screen, "keys_panel", isShown)
 end
 
 -- Why Actions.cfg gave no binding: "missing", "unreadable", "empty" or "garbled".
@@ -494,11 +535,8 @@ local function showMenu()
     setText("menu", "continue_label", isContinue and str("continue_text") or "")
     setText("menu", "hint", str(isContinue and "menu_hint_continue" or "menu_hint"))
     setText("menu", "hint2", str(isContinue and "menu_hint2_continue" or "menu_hint2"))
-    local hasKeys = hasKeysRoom()
-    setText("menu", "keys_title", hasKeys and str("keys_title") or "")
-    setText("menu", "keys", hasKeys and keysText(110) .. "^" .. str("keys_menu") or "")
+    showKeys()
     if screen then
-        call("SetWindowVisible", 3, screen, "keys_panel", hasKeys)
         call("SetWindowVisible", 3, screen, "continue", isContinue)
         call("UpdateInterfaceBuffers", 1, screen)
     end

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 #include <variant>
 
 #include "Core/Base/PDator.h"
@@ -49,6 +50,7 @@ CPSettings* g_settings = nullptr;
 namespace {
 
 constexpr std::size_t MAX_LINE_LENGTH = 1023;
+constexpr std::string_view UTF8_MARK = "\xEF\xBB\xBF";
 
 struct SettingBinding {
     const char* key;
@@ -119,6 +121,7 @@ void CPSettings::ReleaseHolders() {
 
 bool CPSettings::LoadConfig(const std::string& path) {
     m_isConfigUnreadable = false;
+    m_configPath = path;
     // From disk only: the settings file is never taken from a pack.
     std::FILE* file = std::fopen(ResolveReadPath(path).c_str(), "rb");
     if (!file) {
@@ -151,7 +154,21 @@ bool CPSettings::LoadConfig(const std::string& path) {
         isOverlong = false;
         ++lineNumber;
     };
-    for (int c; (c = std::getc(file)) != EOF;) {
+    // A UTF-8 byte-order mark (an editor's) opens the file only: left on, it would stick to the
+    // first key and lose that line. Bytes that only begin like one are the first line's text.
+    std::string start;
+    for (int c; start.size() < UTF8_MARK.size() && (c = std::getc(file)) != EOF;) {
+        start += static_cast<char>(c);
+        if (start.back() != UTF8_MARK[start.size() - 1])
+            break;
+    }
+    if (start == UTF8_MARK)
+        start.clear();
+    std::size_t startRead = 0;
+    auto next = [&] {
+        return startRead < start.size() ? static_cast<unsigned char>(start[startRead++]) : std::getc(file);
+    };
+    for (int c; (c = next()) != EOF;) {
         hasText = hasText || (c != ' ' && c != '\t' && c != '\r' && c != '\n');
         if (c == '\n') {
             finishLine();
@@ -233,7 +250,7 @@ bool CPSettings::Set(const std::string& key, const std::string& value, int sign)
     return isAnyApplied;
 }
 
-bool CPSettings::SaveConfig(const std::string& path) const {
+bool CPSettings::SaveConfig(const std::string& path) {
     CPOutputFile file(path, false);
     for (const char* key : WRITE_ORDER) {
         auto found = m_settings.find(key);
@@ -249,5 +266,7 @@ bool CPSettings::SaveConfig(const std::string& path) const {
         LogWarning("Settings", "%s: could not be written, previous file kept", path.c_str());
         return false;
     }
+    if (path == m_configPath)
+        m_isConfigUnreadable = false;
     return true;
 }

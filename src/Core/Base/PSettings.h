@@ -62,14 +62,16 @@ public:
 
     // Applies every line of the file. A file that cannot be opened leaves every setting as it is
     // (false; nothing logged when there is no file). Lines longer than 1023 characters are
-    // skipped with a diagnostic line; a zero byte ends the text of its line.
+    // skipped with a diagnostic line; a zero byte ends the text of its line. A UTF-8 byte-order
+    // mark at the very start of the file is skipped (anywhere else it is part of its line).
     bool LoadConfig(const std::string& path);
 
-    // Whether the last LoadConfig found a file it could not use: one that is there but cannot be
-    // opened or read, or one that holds more than blanks while no line of it set a setting
-    // (binary junk, another program's file). Such a file gets one diagnostic line and leaves
-    // every setting as it was. No file at all, an empty one or one of blank lines is no such
-    // file: a first run has none.
+    // Whether the file of the last LoadConfig is one it could not use: one that is there but
+    // cannot be opened or read, or one that holds more than blanks while no line of it set a
+    // setting (binary junk, another program's file). Such a file gets one diagnostic line and
+    // leaves every setting as it was. No file at all, an empty one or one of blank lines is no
+    // such file: a first run has none. A SaveConfig that has since written that same path (the
+    // launcher's Options) replaced it with a good one, and clears it.
     bool IsConfigUnreadable() const { return m_isConfigUnreadable; }
 
     // Interprets one line of config.cfg; true when it set a setting.
@@ -82,7 +84,7 @@ public:
 
     // Writes the 32 settings in their fixed order as "key = value" CR LF lines, replacing the
     // file in one piece. False when it could not be written; the old file then stays as it was.
-    bool SaveConfig(const std::string& path) const;
+    bool SaveConfig(const std::string& path);
 
     // Releases the static holders; the table still holds the setting objects. Called when the
     // main loop ends and by the destructor.
@@ -91,6 +93,7 @@ public:
 private:
     std::unordered_map<std::string, CPRef<CPDatorBase>> m_settings;
     bool m_isConfigUnreadable = false;
+    std::string m_configPath;   // the last LoadConfig's
 };
 
 extern CPSettings* g_settings;

@@ -158,6 +158,8 @@ TEST_F(PSettingsTest, AFileThatSetsNothingIsUnreadableAndNoFileIsNot) {
         {"no known key", "Bloom = 0\nresolution: 1024x768\n", true},
         {"only bad values", "distance = far\nbloom = yes\n", true},
         {"a folder", "/", true},
+        {"a byte-order mark and one key", "\xEF\xBB\xBF" "dust", false},
+        {"a byte-order mark alone", "\xEF\xBB\xBF\r\n", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -172,14 +174,42 @@ TEST_F(PSettingsTest, AFileThatSetsNothingIsUnreadableAndNoFileIsNot) {
         EXPECT_EQ(m_settings->IsConfigUnreadable(), c.isUnreadable);
         if (c.isUnreadable) {
             EXPECT_EQ(g_distance, 123);
-            ASSERT_FALSE(m_log.empty());
-            EXPECT_NE(m_log.back().find("config.cfg"), std::string::npos) << m_log.back();
+            // Every row is reported, whatever an earlier one did.
+            EXPECT_FALSE(m_log.empty());
+            if (!m_log.empty()) {
+                EXPECT_NE(m_log.back().find("config.cfg"), std::string::npos) << m_log.back();
+            }
         }
     }
     // A later load of a good file clears it.
     std::filesystem::remove_all(m_temp.Host("config.cfg"));
     Load("distance = 200\n");
     EXPECT_FALSE(m_settings->IsConfigUnreadable());
+}
+
+// An editor may open the file with a UTF-8 byte-order mark; the first line is read as if it
+// were not there. Anywhere else the mark's bytes are text, as any other bytes are.
+TEST_F(PSettingsTest, AByteOrderMarkIsSkippedAtTheStartOnly) {
+    const struct {
+        const char* name;
+        const char* text;
+        int distance;
+        int bloom;
+    } cases[] = {
+        {"mark, first line", "\xEF\xBB\xBF" "distance = 300\r\nbloom = 0\r\n", 300, 0},
+        {"mark, signed key", "\xEF\xBB\xBF-bloom", 200, 0},
+        {"mark on the second line", "distance = 300\n\xEF\xBB\xBF" "bloom = 0\n", 300, 1},
+        {"two marks", "\xEF\xBB\xBF\xEF\xBB\xBF" "distance = 300\n", 200, 1},
+        {"part of a mark", "\xEF\xBB" "distance = 300\nbloom = 0\n", 200, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_distance = 200;
+        g_bloom = 1;
+        Load(c.text);
+        EXPECT_EQ(g_distance, c.distance);
+        EXPECT_EQ(g_bloom, c.bloom);
+    }
 }
 
 TEST_F(PSettingsTest, OverlongLinesAndZeroBytesAreContained) {
