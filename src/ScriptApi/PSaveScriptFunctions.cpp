@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "Core/Base/PLog.h"
 #include "Level/Race/PSaveFile.h"
 #include "Level/Race/PSaveGames.h"
 #include "ScriptApi/PGameScriptConventions.h"
@@ -15,17 +16,42 @@
 
 namespace {
 
-// SaveGame([file name]): without a name, into the slot the game chooses; with a slot's file
-// name, into that slot, which a menu uses to replace the save the player picked (a damaged one
-// too, which the game's own choice passes by). No results when the profile was written; false
-// when it was not (a folder that cannot be written, a refused name, every slot damaged), so the
-// menus need not claim a save that did not happen.
+// The word a script is told for each reason a save was not written.
+const char* FailureWord(CPSaveGames::SaveFailure failure) {
+    switch (failure) {
+    case CPSaveGames::SaveFailure::NOT_A_SLOT: return "name";
+    case CPSaveGames::SaveFailure::BLOCKED: return "blocked";
+    case CPSaveGames::SaveFailure::NO_SLOT: return "no slot";
+    case CPSaveGames::SaveFailure::FOLDER: return "folder";
+    default: return "write";
+    }
+}
+
+// SaveGame([file name]): without a name (nil or none), into the slot the game chooses; with a
+// slot's file name, into that slot, which a menu uses to replace the save the player picked (a
+// damaged one too, which the game's own choice passes by). Any other argument (a table, a
+// boolean) is no name and saves nothing: taken as none, it would write a slot the script did
+// not mean. No results when the profile was written; when it was not, false and the reason:
+// "name" (no slot's file name), "blocked" (the slot holds something other than a file), "no
+// slot" (none free and none holding a whole save), "folder" (the save folder cannot be written)
+// or "write" (the file could not be written in full), so the menus need not claim a save that
+// did not happen, and can say why.
 int ScriptSaveGame(lua_State* state) {
-    const bool isNamed = lua_gettop(state) >= 1 && lua_isstring(state, 1);
-    if (isNamed ? CPSaveGames::SaveGameInto(ScriptArgString(state, 1)) : CPSaveGames::SaveGame())
+    CPSaveGames::SaveFailure failure = CPSaveGames::SaveFailure::NONE;
+    bool isSaved = false;
+    if (lua_isnoneornil(state, 1)) {
+        isSaved = CPSaveGames::SaveGame(&failure);
+    } else if (lua_isstring(state, 1)) {
+        isSaved = CPSaveGames::SaveGameInto(ScriptArgString(state, 1), &failure);
+    } else {
+        LogWarning("Script", "SaveGame: a %s is no save file name, nothing saved", luaL_typename(state, 1));
+        failure = CPSaveGames::SaveFailure::NOT_A_SLOT;
+    }
+    if (isSaved)
         return 0;
     lua_pushboolean(state, false);
-    return 1;
+    lua_pushstring(state, FailureWord(failure));
+    return 2;
 }
 
 // LoadGame(file name): no results when the save was loaded; false when nothing was (a refused
@@ -38,10 +64,11 @@ int ScriptLoadGame(lua_State* state) {
 }
 
 // GetSaves(): 3, a table of the profile names of slots 0, 1 and 2 (table index = slot + 1), the
-// empty text for a free or damaged slot, and a table of the slots' states in the same order:
-// "free", "saved" or "damaged".
+// empty text for a free, damaged or blocked slot, and a table of the slots' states in the same
+// order: "free", "saved", "damaged" or "blocked" (something other than a file, which is neither
+// read nor written).
 int ScriptGetSaves(lua_State* state) {
-    static const char* const STATE_NAMES[] = {"free", "saved", "damaged"};
+    static const char* const STATE_NAMES[] = {"free", "saved", "damaged", "blocked"};
     std::vector<std::string> names;
     std::vector<std::string> states;
     for (int slot = 0; slot < CPSaveGames::SLOT_COUNT; ++slot) {

@@ -692,7 +692,7 @@ TEST_F(CareerXvfb, ADamagedLevelAndAnUnwritableSaveFolderAreTold) {
     ASSERT_TRUE(Awaits("main: results place ", RACE)) << m_trace << m_game->Report();
     ASSERT_TRUE(PanelShows(RESULTS)) << m_game->Report();
     ASSERT_TRUE(Click(RESULTS_SAVE)) << m_trace;
-    EXPECT_TRUE(Awaits("main: save failed PLAYER slot 1\n")) << m_trace;
+    EXPECT_TRUE(Awaits("main: save failed PLAYER slot 1 folder\n")) << m_trace;
     EXPECT_EQ(m_trace.find("main: saved "), std::string::npos) << m_trace;
     EXPECT_EQ(ReadFile(m_run + "/Data/Saves"), "a file where the save folder goes");
     ASSERT_TRUE(Hold("Escape", "main: screen menu\n")) << m_trace;

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,11 +23,13 @@
 #include "Script/Functions/PEngineScriptFunctions.h"
 #include "Script/Host/PScriptFunctions.h"
 #include "ScriptApi/PGameScriptFunctions.h"
+#include "Support/FileFaults.h"
 #include "Support/SaveFixtures.h"
 #include "Support/TempDir.h"
 
 namespace {
 
+using namespace filefaults;
 using namespace sampletest;
 using namespace savefixtures;
 
@@ -163,22 +166,30 @@ protected:
     CPRef<CPLuaScript> m_main;
 };
 
-// A new career saved while slots hold damaged saves: into the first free slot, or, with none
-// free, into the slot the player chooses, a damaged one too; the results say "saved" exactly
-// when the slot's file holds the career, and every other slot keeps its bytes.
+// A new career saved while slots hold damaged saves or folders: into the first free slot, or,
+// with none free, into the slot the player chooses, a damaged one too; the results say "saved"
+// exactly when the slot's file holds the career, and why not otherwise. Every other slot keeps
+// its bytes, and a folder stays.
 TEST_F(SampleCareer, ACareerIsSavedOnlyWhereThePlayerMeansAndTheResultsSayWhetherItWas) {
     const std::string anna = Save("ANNA", "jeep", At(9, 5, 0), 2, 0), bert = Save("BERT", "jeep", At(9, 6, 0), 1, 0);
+    const std::string damaged = "(damaged save) (cannot be loaded)";
+    const std::string folder = "(not a save file) (save2.sav is a folder or other non-file)";
     const struct {
         const char* name;
         std::vector<std::string> slots;
-        int chosen;   // the slot clicked on the saves screen, 0 when it does not ask
-        int written;  // 0: nothing written
+        int chosen;          // the slot clicked on the saves screen, 0 when it does not ask
+        std::string listed;  // what the saves screen lists when it asks
+        int written;         // 0: nothing written
+        const char* status;  // the results' text when nothing was written
     } cases[] = {
-        {"damaged first", {CUT, anna, NO_FILE}, 0, 3},
-        {"damaged in the middle", {anna, CUT, NO_FILE}, 0, 3},
-        {"a damaged slot before the one chosen", {CUT, anna, bert}, 3, 3},
-        {"the damaged slot chosen", {anna, CUT, bert}, 2, 2},
-        {"the free slot cannot be written", {anna, bert, FOLDER}, 0, 0},
+        {"damaged first", {CUT, anna, NO_FILE}, 0, "", 3, ""},
+        {"damaged in the middle", {anna, CUT, NO_FILE}, 0, "", 3, ""},
+        {"a damaged slot before the one chosen", {CUT, anna, bert}, 3, damaged, 3, ""},
+        {"the damaged slot chosen", {anna, CUT, bert}, 2, damaged, 2, ""},
+        {"a folder in slot 1", {FOLDER, NO_FILE, NO_FILE}, 0, "", 2, ""},
+        {"a folder in slot 1, slot 2 taken", {FOLDER, anna, NO_FILE}, 0, "", 3, ""},
+        {"the folder chosen", {anna, bert, FOLDER}, 3, folder, 0,
+         "Not saved: Data\\Saves\\save2.sav is not a file (a folder?)."},
     };
     ASSERT_NO_FATAL_FAILURE(StartMain());
     for (const auto& c : cases) {
@@ -193,28 +204,71 @@ TEST_F(SampleCareer, ACareerIsSavedOnlyWhereThePlayerMeansAndTheResultsSayWhethe
             ASSERT_TRUE(IsShown("saves")) << Trace();
             EXPECT_NE(Trace().rfind("main: saves "), std::string::npos);
             const std::string listing = Trace().substr(Trace().rfind("main: saves "));
-            EXPECT_NE(listing.find("(damaged save) (cannot be loaded)"), std::string::npos) << listing;
+            EXPECT_NE(listing.find(c.listed), std::string::npos) << listing;
             Send("saves_slot" + std::to_string(c.chosen));
         }
         EXPECT_TRUE(IsShown("results")) << Trace();
         for (int n = 1; n <= 3; ++n) {
             SCOPED_TRACE(n);
-            if (n == c.written)
+            if (c.slots[n - 1] == FOLDER)
+                EXPECT_TRUE(std::filesystem::is_directory(m_run + "/Data/Saves/" + CPSaveGames::SlotFileName(n - 1)));
+            else if (n == c.written)
                 EXPECT_EQ(SavedName(n), "PLAYER");
             else
                 EXPECT_EQ(SlotFile(n), before[n - 1]);
         }
-        EXPECT_EQ(Text("results", "status"), c.written ? "Career saved in slot " + std::to_string(c.written) + "."
-                                                       : "Not saved: the save folder Data\\Saves cannot be written.");
+        EXPECT_EQ(Text("results", "status"), c.written ? "Career saved in slot " + std::to_string(c.written) + "." : c.status);
         Send("results_menu");
         ASSERT_TRUE(IsShown("menu")) << Trace();
     }
 }
 
-// A damaged save cannot be loaded: the saves screen lists it as damaged and, clicked, says it
-// cannot be loaded; the career loaded before stays, in its own slot.
+// The results say why a save was not written, the folder's text only when the save folder
+// cannot be written (a file in its place), another for a write cut short (as on a full disk;
+// here a file-size limit). Once the fault is gone, Save on the same results writes the career.
+TEST_F(SampleCareer, AFailedSaveSaysWhyAndTheNextSaveTriesAgain) {
+    const struct {
+        const char* name;
+        bool isFileAtTheFolder;
+        const char* status;
+    } cases[] = {
+        {"a file at the save folder", true, "Not saved: the save folder Data\\Saves cannot be written."},
+        {"a write cut short", false, "Not saved: the save file could not be written in full."},
+    };
+    ASSERT_NO_FATAL_FAILURE(StartMain());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PutSlots({});
+        if (c.isFileAtTheFolder)
+            m_temp.Write("run/Data/Saves", "not a folder");
+        ASSERT_NO_FATAL_FAILURE(RaceToTheResults());
+        {
+            // Below the save's size; the trace, already longer, loses its lines meanwhile.
+            std::optional<CFileSizeLimit> limit;
+            if (!c.isFileAtTheFolder) {
+                limit.emplace(200);
+                ASSERT_TRUE(limit->IsSet());
+            }
+            Send("results_save");
+        }
+        EXPECT_EQ(Text("results", "status"), c.status);
+        EXPECT_EQ(SlotFile(1), NO_FILE);
+        EXPECT_EQ(m_gameData->GetProfileSlot(), -1);
+
+        PutSlots({});
+        Send("results_save");
+        EXPECT_EQ(Text("results", "status"), "Career saved in slot 1.");
+        EXPECT_EQ(SavedName(1), "PLAYER");
+        Send("results_menu");
+        ASSERT_TRUE(IsShown("menu")) << Trace();
+    }
+}
+
+// A damaged save, or a folder in a slot, cannot be loaded: the saves screen lists each as what
+// it is and, clicked, says why it cannot be loaded; the career loaded before stays, in its own
+// slot.
 TEST_F(SampleCareer, ADamagedSaveIsNotLoadedAndTheCareerOnStays) {
-    PutSlots({Save("ANNA", "jeep", At(9, 5, 0), 2, 0), CUT});
+    PutSlots({Save("ANNA", "jeep", At(9, 5, 0), 2, 0), CUT, FOLDER});
     ASSERT_NO_FATAL_FAILURE(StartMain());
     Send("menu_load");
     ASSERT_TRUE(IsShown("saves"));
@@ -229,6 +283,12 @@ TEST_F(SampleCareer, ADamagedSaveIsNotLoadedAndTheCareerOnStays) {
     EXPECT_EQ(Text("saves", "status"), "Slot 2 cannot be loaded:");
     EXPECT_EQ(Text("saves", "status2"), "its save is damaged.");
     EXPECT_TRUE(TraceHas("main: load failed slot 2 damaged\n")) << Trace();
+    EXPECT_EQ(Text("saves", "slot3_label"), "(not a save file)");
+    Send("saves_slot3");
+    EXPECT_TRUE(IsShown("saves")) << Trace();
+    EXPECT_EQ(Text("saves", "status"), "Slot 3 cannot be loaded:");
+    EXPECT_EQ(Text("saves", "status2"), "save2.sav is not a file (a folder?).");
+    EXPECT_TRUE(TraceHas("main: load failed slot 3 blocked\n")) << Trace();
     Send("saves_back");
     ASSERT_TRUE(IsShown("menu"));
     EXPECT_EQ(Text("menu", "profile"), "Career of ANNA: race 2 of 2, slot 1");

@@ -1,13 +1,18 @@
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "Core/Base/PLog.h"
 #include "GameScriptTestSupport.h"
 #include "Level/Race/PSaveGames.h"
+#include "Support/FileFaults.h"
 #include "Support/SaveFixtures.h"
 
 namespace {
 
 using gamescripttest::GameScriptFixture;
+using namespace filefaults;
 using namespace savefixtures;
 
 class PSaveScriptFunctions : public GameScriptFixture {
@@ -74,20 +79,90 @@ TEST_F(PSaveScriptFunctions, DamagedSlotsAreToldAndReplacedOnlyWhenNamed) {
     EXPECT_EQ(RunLine("local r = {SaveGame('Save0.sav')} R(table.getn(r))"), "0");
     EXPECT_EQ(RunLine(states), "Bob Bob Old saved saved saved");
     EXPECT_EQ(m_gameData->GetProfileSlot(), 0);
-    EXPECT_EQ(RunLine("local r = {SaveGame('..\\config.cfg')} R(table.getn(r), r[1])"), "1 false");
+    EXPECT_EQ(RunLine("local r = {SaveGame('..\\config.cfg')} R(table.getn(r), r[1], r[2])"), "2 false name");
     EXPECT_FALSE(std::filesystem::exists(m_temp.Host("config.cfg")));
 }
 
-// SaveGame gives nothing back when the profile was written, and false when it could not be (a
-// file where the save folder should be), which a script that ignores results never notices.
-TEST_F(PSaveScriptFunctions, SaveGameReportsOnlyAFailure) {
-    const char* const save = "SetProfileName('Ann') local r = {SaveGame()} R(table.getn(r), r[1])";
-    EXPECT_EQ(RunLine(save), "0 nil");
+// SaveGame gives nothing back when the profile was written; when it was not, false and the
+// reason, which a script that ignores results never notices. A failed write binds no slot: once
+// the fault is gone, the next SaveGame() finds a slot again.
+TEST_F(PSaveScriptFunctions, SaveGameReportsAFailureWithItsReasonAndBindsNothing) {
+    const char* const save = "local r = {SaveGame()} R(table.getn(r), r[1], r[2])";
+    // A save of more than the file-size limit below, and a script file of less.
+    RunLine("SetProfileName('Ann') SetPlayerName(string.rep('x', 300))");
+    const struct {
+        const char* name;
+        bool isFileAtTheFolder;
+        const char* want;
+    } cases[] = {
+        {"a file at the save folder", true, "2 false folder"},
+        {"a file-size limit", false, "2 false write"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(m_temp.Host("Data/Saves"));
+        if (c.isFileAtTheFolder)
+            WriteFile("Data/Saves", "not a folder");
+        {
+            std::optional<CFileSizeLimit> limit;
+            if (!c.isFileAtTheFolder) {
+                limit.emplace(400);
+                ASSERT_TRUE(limit->IsSet());
+            }
+            EXPECT_EQ(RunLine(save), c.want);
+            EXPECT_EQ(RunLine("SaveGame() R('ran on')"), "ran on");
+        }
+        EXPECT_EQ(m_gameData->GetProfileSlot(), -1);
+        std::filesystem::remove_all(m_temp.Host("Data/Saves"));
+        EXPECT_EQ(RunLine(save), "0 nil nil");
+        EXPECT_EQ(m_gameData->GetProfileSlot(), 0);
+        m_gameData->SetProfileSlot(-1);
+    }
+}
+
+// A slot holding a folder is told as "blocked" and passed by: saves go to the next free slots;
+// named, it is refused with that reason, and loading it loads nothing.
+TEST_F(PSaveScriptFunctions, AFolderInASlotIsBlocked) {
+    const char* const states = "local n, names, states = GetSaves() R(names[1], names[2], names[3], states[1], states[2], states[3])";
+    ASSERT_TRUE(MakeNonFile(NonFile::FOLDER, m_temp.Host("Data/Saves/save0.sav")));
+    EXPECT_EQ(RunLine(states), "   blocked free free");
+    RunLine("SetProfileName('Ann') SaveGame() SetProfileName('Bob') SaveGame()");
+    EXPECT_EQ(RunLine(states), " Ann Bob blocked saved saved");
+    EXPECT_EQ(RunLine("local r = {SaveGame('save0.sav')} R(table.getn(r), r[1], r[2])"), "2 false blocked");
+    EXPECT_EQ(RunLine("local r = {LoadGame('save0.sav')} R(table.getn(r), r[1])"), "1 false");
+    EXPECT_EQ(m_gameData->GetProfileName(), "Bob");
+    EXPECT_EQ(m_gameData->GetProfileSlot(), 2);
+    EXPECT_TRUE(std::filesystem::is_directory(m_temp.Host("Data/Saves/save0.sav")));
+}
+
+// An argument that is neither nil nor text names no slot: refused with a diagnostic line,
+// nothing written, nothing bound (taken as no name, it would write a slot the script did not
+// name). A number is text to the scripts and names no slot either; nil is no name.
+TEST_F(PSaveScriptFunctions, SaveGameRefusesAnArgumentThatIsNoName) {
+    std::vector<std::string> log;
+    const CPLog::Sink previousSink = GetLog()->SetSink([&log](int, const std::string& line) { log.push_back(line); });
+    RunLine("SetProfileName('Ann')");
+    const struct {
+        const char* argument;
+        const char* logged;
+    } cases[] = {{"{}", "a table is no save file name"},
+                 {"true", "a boolean is no save file name"},
+                 {"false", "a boolean is no save file name"},
+                 {"print", "a function is no save file name"},
+                 {"12", "\"12\" names no save slot"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.argument);
+        log.clear();
+        EXPECT_EQ(RunLine(std::string("local r = {SaveGame(") + c.argument + ")} R(table.getn(r), r[1], r[2])"),
+                  "2 false name");
+        EXPECT_EQ(m_gameData->GetProfileSlot(), -1);
+        EXPECT_EQ(log.size(), 1u);
+        EXPECT_TRUE(!log.empty() && log[0].find(c.logged) != std::string::npos) << (log.empty() ? "" : log[0]);
+    }
+    GetLog()->SetSink(previousSink);
+    EXPECT_FALSE(std::filesystem::exists(m_temp.Host("Data/Saves")));
+    EXPECT_EQ(RunLine("local r = {SaveGame(nil)} R(table.getn(r))"), "0");
     EXPECT_EQ(m_gameData->GetProfileSlot(), 0);
-    std::filesystem::remove_all(m_temp.Host("Data/Saves"));
-    WriteFile("Data/Saves", "not a folder");
-    EXPECT_EQ(RunLine(save), "1 false");
-    EXPECT_EQ(RunLine("SaveGame() R('ran on')"), "ran on");
 }
 
 }

@@ -9,7 +9,9 @@
 -- cannot be loaded, which the screen says, and the career on stays. "Continue" (or Enter with
 -- the name box empty) goes on at the race the career has reached; once the career is complete,
 -- Enter with the box empty says so instead. The saves screen shows each slot's career, the race
--- it goes on at and when it was saved, read from the save file itself, or that it is damaged.
+-- it goes on at and when it was saved, read from the save file itself, or that it is damaged,
+-- or not a file at all (a folder: passed by, never written). A save not written is told with
+-- the game's reason.
 --
 -- The races, in order: a race on level1 against the level's two computer cars, then a time run
 -- on level2. Each starts with the level's start shot, then 3, 2, 1 and "GO!" on the screen (with
@@ -418,9 +420,11 @@ local function readSave(bytes)
 end
 
 -- The three slots as the saves screen shows them: each {state, isFree, name}, the state as the
--- game tells it: "free" (the file is missing or empty), "saved" or "damaged" (a file there that
--- cannot be read or is cut short). The game saves a career without a slot only into a free one,
--- so a damaged save, the player's data as well, is replaced only when the player chooses it.
+-- game tells it: "free" (the file is missing or empty), "saved", "damaged" (a file there that
+-- cannot be read or is cut short) or "blocked" (a folder or something else that is not a file,
+-- which the game neither reads nor writes). The game saves a career without a slot only into a
+-- free one, so a damaged save, the player's data as well, is replaced only when the player
+-- chooses it.
 local function listSaves()
     local count, names, states = call("GetSaves", 0)
     names, states = names or {}, states or {}
@@ -432,6 +436,8 @@ local function listSaves()
         local label, info = str("slot_free"), ""
         if state == "damaged" then
             label, info = str("slot_damaged"), str("slot_info_damaged")
+        elseif state == "blocked" then
+            label, info = str("slot_blocked"), fmt("slot_info_blocked", n - 1)
         elseif not slot.isFree then
             local save = readSave(slotBytes(n) or "")
             label = slot.name ~= "" and slot.name or (save and save.name) or "?"
@@ -780,15 +786,23 @@ local function endRace()
           (isLapDone and " finished" or " unfinished") .. (career.isComplete and " career complete" or ""))
 end
 
+-- Why a save was not written, as SaveGame tells it, and what the results say; any other reason
+-- (none given: the file did not hold the career) is a write that failed.
+local SAVE_FAILED = {folder = "save_failed", blocked = "save_blocked"}
+
 -- Saves the career into slot n (its own, a free one, or the one the player chose to replace):
 -- the game is told the slot and writes that one. Whether it worked is read from the file: the
--- slot's bytes must have changed and hold the career's name, whatever SaveGame answered.
+-- slot's bytes must have changed and hold the career's name, whatever SaveGame answered. A slot
+-- the game says is not a file is not read here (a fifo would hold the read for ever).
 local function writeSave(n)
-    local before = slotBytes(n)
+    local _, _, states = call("GetSaves", 0)
+    local isFile = not states or states[n] ~= "blocked"
+    local before, after
+    if isFile then before = slotBytes(n) end
     local started = os.clock()
-    local result = call("SaveGame", 1, string.format("save%d.sav", n - 1))
+    local result, why = call("SaveGame", 1, string.format("save%d.sav", n - 1))
     local took = (os.clock() - started) * 1000
-    local after = slotBytes(n)
+    if isFile then after = slotBytes(n) end
     local save = after and after ~= "" and readSave(after)
     local name = call("GetProfileName", 0) or ""
     local isSaved = result ~= false and after ~= nil and after ~= before and save and save.name == name
@@ -797,8 +811,8 @@ local function writeSave(n)
         setText("results", "status", fmt("saved", n))
         trace("saved " .. name .. " in slot " .. n .. string.format(" in %.2f ms", took))
     else
-        setText("results", "status", str("save_failed"))
-        trace("save failed " .. name .. " slot " .. n)
+        setText("results", "status", fmt(SAVE_FAILED[why] or "save_write_failed", n - 1))
+        trace("save failed " .. name .. " slot " .. n .. " " .. (why or "unwritten"))
     end
     return isSaved
 end
@@ -850,7 +864,7 @@ local function loadSlot(n)
     if result == false then
         -- Nothing was loaded: the career on (if any) stays, and the saves screen says why.
         setText("saves", "status", fmt("load_failed", n))
-        setText("saves", "status2", str("load_failed2"))
+        setText("saves", "status2", slots[n].state == "blocked" and fmt("load_failed2_blocked", n - 1) or str("load_failed2"))
         trace("load failed slot " .. n .. " " .. slots[n].state)
         return
     end

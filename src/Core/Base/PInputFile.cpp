@@ -39,8 +39,9 @@ HRESULT CPInputFile::Load() {
     Resize(0);
     std::string hostPath = ResolveReadPath(m_path);
     std::error_code error;
-    // A folder is not a file, as on the original platform: go on to the packs.
-    std::FILE* file = std::filesystem::is_directory(hostPath, error) ? nullptr : std::fopen(hostPath.c_str(), "rb");
+    // Only a file is read: a folder is none (as on the original platform), and opening a fifo
+    // would wait for a writer that may never come. Anything else goes on to the packs.
+    std::FILE* file = std::filesystem::is_regular_file(hostPath, error) ? std::fopen(hostPath.c_str(), "rb") : nullptr;
     if (file) {
         HRESULT result = LoadLoose(file);
         std::fclose(file);

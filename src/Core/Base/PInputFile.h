@@ -21,7 +21,8 @@ public:
 
     // 0, or E_FAIL when the file is neither on disk nor in a pack, or when a loose or packed
     // file cannot be read in full (the data then keeps its full size, the unread part zero).
-    // A loose file that exists is never replaced by a packed one, even when it fails to read.
+    // A loose file that exists is never replaced by a packed one, even when it fails to read;
+    // on disk only a file counts (links followed): a folder, fifo or device is passed over.
     // The read position is not reset.
     HRESULT Load();
 

@@ -29,13 +29,18 @@ HRESULT CPOutputFile::Save() {
     std::string hostPath = ResolveWritePath(m_path);
     if (hostPath.empty()) {
         LogWarning("File", "%s: cannot create its folder", QuoteForLog(m_path).c_str());
-        return E_FAIL;
+        return E_ACCESSDENIED;
     }
     // Scramble a copy: the buffer stays plain, so a second Save writes the same file.
     std::vector<BYTE> bytes = m_buffer;
     if (m_scrambled)
         ScrambleBuffer(bytes.data(), bytes.size());
-    if (!WriteFileAtomic(hostPath, bytes.data(), bytes.size())) {
+    AtomicWriteFailure failure = AtomicWriteFailure::NONE;
+    if (!WriteFileAtomic(hostPath, bytes.data(), bytes.size(), &failure)) {
+        if (failure == AtomicWriteFailure::FOLDER) {
+            LogWarning("File", "%s: its folder takes no new file", QuoteForLog(m_path).c_str());
+            return E_ACCESSDENIED;
+        }
         LogWarning("File", "%s: write failed, previous file kept", QuoteForLog(m_path).c_str());
         return E_FAIL;
     }

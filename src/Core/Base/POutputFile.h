@@ -21,8 +21,9 @@ public:
     HRESULT WriteString(const std::string& text);
 
     // Writes the buffer (scrambled when the flag is set; the buffer itself stays plain) through a
-    // temporary file renamed over the target. 0, or E_FAIL when the file could not be written in
-    // full; the previous file is then left as it was.
+    // temporary file renamed over the target. 0; E_ACCESSDENIED when the folder cannot be made or
+    // takes no new file; E_FAIL when the file could not be written in full. On failure the
+    // previous file is left as it was.
     HRESULT Save();
 
     const std::vector<BYTE>& GetBuffer() const { return m_buffer; }

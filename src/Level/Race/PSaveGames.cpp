@@ -29,6 +29,35 @@ SYSTEMTIME Now() {
     return now;
 }
 
+std::string SlotPath(int slot) {
+    return SAVE_FOLDER + CPSaveGames::SlotFileName(slot);
+}
+
+// Whether the slot's path holds something other than a file (links followed). A path that
+// cannot be looked at (a loop of links) is not: a write replaces the link itself.
+bool IsBlocked(int slot) {
+    std::error_code error;
+    const std::filesystem::file_type type = std::filesystem::status(ResolveReadPath(SlotPath(slot)), error).type();
+    return type != std::filesystem::file_type::regular && type != std::filesystem::file_type::not_found &&
+           type != std::filesystem::file_type::none;
+}
+
+void Tell(CPSaveGames::SaveFailure* failure, CPSaveGames::SaveFailure why) {
+    if (failure)
+        *failure = why;
+}
+
+// Writes the profile into the slot unless its path holds something other than a file: a folder
+// would fail the write anyway, and a fifo or a link to a folder is the player's, not a save.
+bool WriteSlot(int slot, CPSaveGames::SaveFailure* failure) {
+    if (IsBlocked(slot)) {
+        LogWarning("Level", "%s: not a file (a folder?), nothing written", SlotPath(slot).c_str());
+        Tell(failure, CPSaveGames::SaveFailure::BLOCKED);
+        return false;
+    }
+    return CPSaveGames::WriteSaveFile(CPSaveGames::SlotFileName(slot), failure);
+}
+
 // Whether a is no later than b by the slot rule (day of week and milliseconds not compared).
 bool IsOlderStamp(const SYSTEMTIME& a, const SYSTEMTIME& b) {
     return a.wYear <= b.wYear && a.wMonth <= b.wMonth && a.wDay <= b.wDay && a.wHour <= b.wHour &&
@@ -62,11 +91,15 @@ int CPSaveGames::SlotOfFileName(const std::string& name) {
 }
 
 CPSaveGames::SlotState CPSaveGames::ReadSlot(int slot, CPSaveFile& out) {
-    const std::string path = SAVE_FOLDER + SlotFileName(slot);
+    const std::string path = SlotPath(slot);
+    // Tested before reading: a save of that name in a pack does not make the slot writable.
+    if (IsBlocked(slot)) {
+        LogWarning("Level", "%s: not a file (a folder?), slot passed by", path.c_str());
+        return SlotState::BLOCKED;
+    }
     CPInputFile file(path);
     if (FAILED(file.Load())) {
-        // Missing, or a folder (no file to the reader either), is free; a file that is there
-        // but will not be read may still be a career.
+        // Missing is free; a file that is there but will not be read may still be a career.
         std::error_code error;
         if (!std::filesystem::is_regular_file(ResolveReadPath(path), error))
             return SlotState::FREE;
@@ -83,35 +116,48 @@ CPSaveGames::SlotState CPSaveGames::ReadSlot(int slot, CPSaveFile& out) {
     return SlotState::SAVED;
 }
 
-bool CPSaveGames::WriteSaveFile(const std::string& fileName) {
+bool CPSaveGames::WriteSaveFile(const std::string& fileName, SaveFailure* failure) {
     CPGameData* data = CPGameData::GetInstance();
-    if (!data)
-        return false;
-    CPOutputFile file(SAVE_FOLDER + fileName);
-    ::WriteSaveFile(file, *data, Now());
-    if (FAILED(file.Save())) {
-        LogWarning("Level", "%s: the save could not be written, the old file stays", fileName.c_str());
+    if (!data) {
+        Tell(failure, SaveFailure::NO_GAME_DATA);
         return false;
     }
+    CPOutputFile file(SAVE_FOLDER + fileName);
+    ::WriteSaveFile(file, *data, Now());
+    const HRESULT result = file.Save();
+    if (result == E_ACCESSDENIED) {
+        LogWarning("Level", "%s: the save folder cannot be written, nothing saved", fileName.c_str());
+        Tell(failure, SaveFailure::FOLDER);
+        return false;
+    }
+    if (FAILED(result)) {
+        LogWarning("Level", "%s: the save could not be written, the old file stays", fileName.c_str());
+        Tell(failure, SaveFailure::WRITE);
+        return false;
+    }
+    Tell(failure, SaveFailure::NONE);
     return true;
 }
 
-bool CPSaveGames::SaveGame() {
+bool CPSaveGames::SaveGame(SaveFailure* failure) {
     CPGameData* data = CPGameData::GetInstance();
-    if (!data)
+    if (!data) {
+        Tell(failure, SaveFailure::NO_GAME_DATA);
         return false;
+    }
     if (data->GetProfileSlot() != -1)
-        return WriteSaveFile(SlotFileName(data->GetProfileSlot()));
+        return WriteSlot(data->GetProfileSlot(), failure);
     // The first whole save's stamp is the first to beat; a free slot ends the search at once.
-    // A damaged save has no stamp to trust and is never replaced unasked.
+    // A damaged save has no stamp to trust and is never replaced unasked. The slot becomes the
+    // career's only once it holds it: after a failed write the next save searches again.
     SYSTEMTIME oldest{};
     int choice = -1;
     for (int slot = 0; slot < SLOT_COUNT; ++slot) {
         CPSaveFile save;
         const SlotState state = ReadSlot(slot, save);
         if (state == SlotState::FREE) {
-            data->SetProfileSlot(slot);
-            return WriteSaveFile(SlotFileName(slot));
+            choice = slot;
+            break;
         }
         if (state == SlotState::SAVED && (choice < 0 || IsOlderStamp(save.stamp, oldest))) {
             oldest = save.stamp;
@@ -119,22 +165,31 @@ bool CPSaveGames::SaveGame() {
         }
     }
     if (choice < 0) {
-        LogWarning("Level", "save game: every slot holds a damaged save, nothing written");
+        LogWarning("Level", "save game: no slot is free or holds a whole save (damaged saves, or not files), "
+                            "nothing written");
+        Tell(failure, SaveFailure::NO_SLOT);
         return false;
     }
+    if (!WriteSlot(choice, failure))
+        return false;
     data->SetProfileSlot(choice);
-    return WriteSaveFile(SlotFileName(choice));
+    return true;
 }
 
-bool CPSaveGames::SaveGameInto(const std::string& fileName) {
+bool CPSaveGames::SaveGameInto(const std::string& fileName, SaveFailure* failure) {
     CPGameData* data = CPGameData::GetInstance();
     const int slot = SlotOfFileName(fileName);
     if (slot < 0) {
         LogWarning("Level", "save game: \"%s\" names no save slot, ignored", fileName.c_str());
+        Tell(failure, SaveFailure::NOT_A_SLOT);
+        return false;
+    }
+    if (!data) {
+        Tell(failure, SaveFailure::NO_GAME_DATA);
         return false;
     }
     // The slot becomes the career's only once it holds it.
-    if (!data || !WriteSaveFile(SlotFileName(slot)))
+    if (!WriteSlot(slot, failure))
         return false;
     data->SetProfileSlot(slot);
     return true;
@@ -147,7 +202,11 @@ bool CPSaveGames::LoadGame(const std::string& fileName) {
         LogWarning("Level", "load game: \"%s\" names no save slot, ignored", fileName.c_str());
         return false;
     }
-    const std::string path = SAVE_FOLDER + SlotFileName(slot);
+    const std::string path = SlotPath(slot);
+    if (IsBlocked(slot)) {
+        LogWarning("Level", "%s: not a file (a folder?), nothing loaded", path.c_str());
+        return false;
+    }
     CPInputFile file(path);
     if (!data || FAILED(file.Load())) {
         LogWarning("Level", "%s: cannot be read, nothing loaded", path.c_str());
@@ -177,7 +236,11 @@ bool CPSaveGames::DeleteSave(const std::string& fileName) {
         LogWarning("Level", "delete save: \"%s\" names no save slot, ignored", fileName.c_str());
         return false;
     }
-    CPOutputFile file(SAVE_FOLDER + SlotFileName(slot));
+    if (IsBlocked(slot)) {
+        LogWarning("Level", "%s: not a file (a folder?), not emptied", SlotPath(slot).c_str());
+        return false;
+    }
+    CPOutputFile file(SlotPath(slot));
     if (FAILED(file.Save())) {
         LogWarning("Level", "%s: could not be emptied", SlotFileName(slot).c_str());
         return false;
@@ -190,5 +253,5 @@ void CPSaveGames::NewPlayer(const std::string& playerName) {
     if (!data)
         return;
     data->SetPlayerName(playerName);
-    WriteSaveFile(SlotFileName(0));
+    WriteSlot(0, nullptr);
 }

@@ -42,7 +42,10 @@ mode_t NewFileMode() {
 
 }
 
-bool WriteFileAtomic(const std::string& hostPath, const void* data, std::size_t size) {
+bool WriteFileAtomic(const std::string& hostPath, const void* data, std::size_t size, AtomicWriteFailure* failure) {
+    AtomicWriteFailure unused;
+    AtomicWriteFailure& why = failure ? *failure : unused;
+    why = AtomicWriteFailure::FOLDER;
     if (hostPath.empty())
         return false;
     std::string pattern = hostPath + ".tmpXXXXXX";
@@ -51,6 +54,7 @@ bool WriteFileAtomic(const std::string& hostPath, const void* data, std::size_t 
     int fd = ::mkstemp(name.data());
     if (fd < 0)
         return false;
+    why = AtomicWriteFailure::CONTENT;
 
     // mkstemp creates the file private to its owner; give it the mode the old file had, or the
     // mode a freshly created file would get.
@@ -66,5 +70,6 @@ bool WriteFileAtomic(const std::string& hostPath, const void* data, std::size_t 
         return false;
     }
     SyncFolderOf(hostPath);
+    why = AtomicWriteFailure::NONE;
     return true;
 }

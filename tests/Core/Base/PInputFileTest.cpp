@@ -4,6 +4,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include "Core/Base/PPackArchive.h"
@@ -112,7 +113,9 @@ TEST_F(PInputFileTest, EmptyMissingAndFolderPaths) {
     EXPECT_TRUE(empty.HasReadPastEnd());
 
     m_temp.MakeFolder("Data/Folder");
-    for (const char* path : {"missing.txt", "data\\folder", "data\\missing\\x.txt"}) {
+    // Nothing writes to the fifo: opening it to read would wait for ever.
+    ASSERT_EQ(mkfifo(m_temp.Host("data/fifo").c_str(), 0600), 0);
+    for (const char* path : {"missing.txt", "data\\folder", "data\\missing\\x.txt", "data\\fifo"}) {
         SCOPED_TRACE(path);
         CPInputFile file(path);
         EXPECT_EQ(file.Load(), E_FAIL);

@@ -61,15 +61,20 @@ TEST_F(POutputFileTest, SaveReplacesTheExistingFileOfAnyCase) {
     EXPECT_EQ(m_temp.Names(), std::vector<std::string>{"Config.cfg"});
 }
 
+// A folder in the way of the file cannot be replaced (the folder itself takes files); a file
+// in the way of a folder is a folder that cannot be written.
 TEST_F(POutputFileTest, FailedSaveReportsItAndKeepsTheOldFile) {
-    // A folder in the way of the file, and a file in the way of a folder.
     fs::create_directories(m_dir + "/Data/Saves/save1.sav/inner");
     std::ofstream(m_dir + "/blocker") << "keep";
-    for (const char* path : {"data\\saves\\save1.sav", "blocker\\sub\\save.sav"}) {
-        SCOPED_TRACE(path);
-        CPOutputFile file(path);
+    const struct {
+        const char* path;
+        HRESULT want;
+    } cases[] = {{"data\\saves\\save1.sav", E_FAIL}, {"blocker\\sub\\save.sav", E_ACCESSDENIED}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        CPOutputFile file(c.path);
         file.WriteInt(1);
-        EXPECT_EQ(file.Save(), E_FAIL);
+        EXPECT_EQ(file.Save(), c.want);
     }
     EXPECT_TRUE(fs::is_directory(m_dir + "/Data/Saves/save1.sav/inner"));
     EXPECT_EQ(Contents("blocker"), "keep");

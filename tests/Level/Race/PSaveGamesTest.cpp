@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,12 +13,15 @@
 #include "Level/Data/PGameData.h"
 #include "Level/Race/PSaveFile.h"
 #include "Platform/System/PathResolver.h"
+#include "Support/FileFaults.h"
 #include "Support/SaveFixtures.h"
 #include "Support/TempDir.h"
 
 namespace {
 
+using namespace filefaults;
 using namespace savefixtures;
+using SaveFailure = CPSaveGames::SaveFailure;
 
 class PSaveGamesTest : public ::testing::Test {
 protected:
@@ -239,7 +243,72 @@ TEST_F(PSaveGamesTest, ADamagedSaveIsNeitherFreeNorTheOldest) {
         }
     }
     EXPECT_TRUE(HasLogged("cannot be read, slot kept as a damaged save"));
-    EXPECT_TRUE(HasLogged("every slot holds a damaged save, nothing written"));
+    EXPECT_TRUE(HasLogged("no slot is free or holds a whole save"));
+}
+
+// Something other than a file in slot 0 (slots 1 and 2 missing) is neither free nor a save:
+// careers go to slot 1, then slot 2, then, with no slot free, into the older whole save. It is
+// never read, written, emptied or replaced, whatever asks, and what it is stays on disk.
+TEST_F(PSaveGamesTest, ASlotThatIsNotAFileIsPassedBy) {
+    for (NonFile kind : {NonFile::FOLDER, NonFile::LINK_TO_FOLDER, NonFile::FIFO, NonFile::SOCKET}) {
+        SCOPED_TRACE(NonFileName(kind));
+        CTempDir root("qr-saves");
+        SetPathRoot(root.Path());
+        const std::string slot0 = root.Host("DATA/Saves/save0.sav");
+        ASSERT_TRUE(MakeNonFile(kind, slot0));
+        const std::filesystem::file_type made = TypeAt(slot0);
+        m_log.clear();
+
+        CPSaveFile save;
+        EXPECT_EQ(CPSaveGames::ReadSlot(0, save), CPSaveGames::SlotState::BLOCKED);
+        EXPECT_TRUE(HasLogged("save0.sav: not a file"));
+        const struct {
+            const char* profile;
+            int slot;
+        } careers[] = {{"first", 1}, {"second", 2}, {"third", 1}};
+        for (const auto& career : careers) {
+            m_data.ResetProfile(career.profile);
+            SaveFailure failure = SaveFailure::NONE;
+            EXPECT_TRUE(CPSaveGames::SaveGame(&failure)) << career.profile;
+            EXPECT_EQ(failure, SaveFailure::NONE);
+            EXPECT_EQ(m_data.GetProfileSlot(), career.slot) << career.profile;
+        }
+        CPSaveFile second;
+        const std::string bytes = root.Read("DATA/Saves/save2.sav");
+        EXPECT_TRUE(ReadSaveFile(bytes.data(), bytes.size(), second, nullptr) && second.profileName == "second");
+
+        // Asked for by name, by the career whose slot it is, or by a new player: refused.
+        SaveFailure failure = SaveFailure::NONE;
+        EXPECT_FALSE(CPSaveGames::SaveGameInto("save0.sav", &failure));
+        EXPECT_EQ(failure, SaveFailure::BLOCKED);
+        EXPECT_EQ(m_data.GetProfileSlot(), 1);
+        m_data.SetProfileSlot(0);
+        EXPECT_FALSE(CPSaveGames::SaveGame(&failure));
+        EXPECT_EQ(failure, SaveFailure::BLOCKED);
+        CPSaveGames::NewPlayer("bmw");
+        EXPECT_FALSE(CPSaveGames::DeleteSave("save0.sav"));
+        EXPECT_FALSE(CPSaveGames::LoadGame("save0.sav"));
+        EXPECT_EQ(m_data.GetProfileName(), "third");
+        EXPECT_EQ(CPSaveGames::GetSaveName(0), "");
+        EXPECT_EQ(TypeAt(slot0), made);
+    }
+}
+
+// A slot holding something other than a file is no whole save to replace either: with the
+// others damaged or blocked too, nothing is written.
+TEST_F(PSaveGamesTest, WithNoFreeSlotAndNoWholeSaveNothingIsWritten) {
+    const std::string cut = Save("cut", "p", At(9, 0, 0), 1, 0).substr(0, 20);
+    PutSlot(0, cut);
+    ASSERT_TRUE(MakeNonFile(NonFile::FOLDER, m_temp.Host("DATA/Saves/save1.sav")));
+    ASSERT_TRUE(MakeNonFile(NonFile::FIFO, m_temp.Host("DATA/Saves/save2.sav")));
+    m_data.ResetProfile("new");
+    SaveFailure failure = SaveFailure::NONE;
+    EXPECT_FALSE(CPSaveGames::SaveGame(&failure));
+    EXPECT_EQ(failure, SaveFailure::NO_SLOT);
+    EXPECT_EQ(m_data.GetProfileSlot(), -1);
+    EXPECT_EQ(SlotBytes(0), cut);
+    EXPECT_EQ(TypeAt(m_temp.Host("DATA/Saves/save1.sav")), std::filesystem::file_type::directory);
+    EXPECT_EQ(TypeAt(m_temp.Host("DATA/Saves/save2.sav")), std::filesystem::file_type::fifo);
 }
 
 // A save aimed at a slot writes exactly that one, a damaged save included, though a slot before
@@ -258,7 +327,9 @@ TEST_F(PSaveGamesTest, ASaveAimedAtASlotWritesThatSlot) {
     EXPECT_FALSE(CPSaveGames::SaveGameInto("save3.sav"));
     EXPECT_TRUE(HasLogged("names no save slot"));
     m_temp.MakeFolder("DATA/Saves/save2.sav");
-    EXPECT_FALSE(CPSaveGames::SaveGameInto("save2.sav"));
+    SaveFailure failure = SaveFailure::NONE;
+    EXPECT_FALSE(CPSaveGames::SaveGameInto("save2.sav", &failure));
+    EXPECT_EQ(failure, SaveFailure::BLOCKED);
     EXPECT_EQ(m_data.GetProfileSlot(), 1) << "the slot was not written";
     EXPECT_EQ(SlotBytes(0), "missing");
 }
@@ -299,40 +370,55 @@ TEST_F(PSaveGamesTest, NewPlayerWritesSlotZero) {
     EXPECT_EQ(SlotBytes(2), "missing");
 }
 
-// A save that cannot be written is logged, reported to the caller and changes no file: a folder
-// where the slot file should be (the rename over it fails), or a file where the save folder
-// should be (the folder cannot be made; this holds for root as well, whom no permission stops).
-TEST_F(PSaveGamesTest, AFailedWriteIsLoggedAndReported) {
+// A save that cannot be written is logged, reported to the caller with its reason and changes
+// no file: a file where the save folder should be (the folder cannot be made; this holds for
+// root as well, whom no permission stops), or a file-size limit that cuts the write short (as a
+// full disk would). Nothing is bound to the slot it failed on: once the fault is gone, the next
+// save searches again, and a career saved into that slot meanwhile is not written over.
+TEST_F(PSaveGamesTest, AFailedWriteIsReportedAndBindsNothing) {
     const struct {
         const char* name;
-        const char* folder;
-        const char* file;
+        bool isFileAtTheFolder;
+        SaveFailure failure;
+        const char* logged;
     } cases[] = {
-        {"folder at the slot file", "DATA/Saves/save0.sav", nullptr},
-        {"file at the save folder", nullptr, "DATA/Saves"},
+        {"file at the save folder", true, SaveFailure::FOLDER, "the save folder cannot be written"},
+        {"a file-size limit", false, SaveFailure::WRITE, "the save could not be written, the old file stays"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         CTempDir root("qr-saves");
         SetPathRoot(root.Path());
-        if (c.folder)
-            root.MakeFolder(c.folder);
-        if (c.file)
-            root.Write(c.file, "not a folder");
+        if (c.isFileAtTheFolder)
+            root.Write("DATA/Saves", "not a folder");
         m_log.clear();
         m_data.ResetProfile("mine");
-        EXPECT_FALSE(CPSaveGames::SaveGame()) << "a free slot";
-        EXPECT_TRUE(HasLogged("could not be written"));
-        EXPECT_EQ(m_data.GetProfileSlot(), 0);
-        EXPECT_FALSE(CPSaveGames::SaveGame()) << "the current slot";
-
-        struct stat info {};
-        const std::string kept = root.Host(c.folder ? c.folder : c.file);
-        ASSERT_EQ(stat(kept.c_str(), &info), 0);
-        EXPECT_EQ(S_ISDIR(info.st_mode), c.folder != nullptr);
-        if (c.file) {
-            EXPECT_EQ(root.Read(c.file), "not a folder");
+        SaveFailure failure = SaveFailure::NONE;
+        bool isSaved = true;
+        {
+            std::optional<CFileSizeLimit> limit;
+            if (!c.isFileAtTheFolder) {
+                limit.emplace(100);
+                ASSERT_TRUE(limit->IsSet());
+            }
+            isSaved = CPSaveGames::SaveGame(&failure);
         }
+        EXPECT_FALSE(isSaved);
+        EXPECT_EQ(failure, c.failure);
+        EXPECT_TRUE(HasLogged(c.logged));
+        EXPECT_EQ(m_data.GetProfileSlot(), -1);
+        if (c.isFileAtTheFolder) {
+            EXPECT_EQ(root.Read("DATA/Saves"), "not a folder");
+            std::filesystem::remove(root.Host("DATA/Saves"));
+        } else {
+            EXPECT_EQ(root.Names("DATA/Saves"), std::vector<std::string>{}) << "no file, no temporary file";
+        }
+
+        const std::string other = Save("other", "p", At(11, 0, 0), 0, 0);
+        root.Write("DATA/Saves/save0.sav", other);
+        EXPECT_TRUE(CPSaveGames::SaveGame(&failure));
+        EXPECT_EQ(m_data.GetProfileSlot(), 1);
+        EXPECT_EQ(root.Read("DATA/Saves/save0.sav"), other);
     }
 }
 

@@ -39,12 +39,20 @@ TEST_F(AtomicFileTest, FailureLeavesTheOldStateAndNoTemporaryFile) {
     // A non-empty folder in the target's place cannot be replaced by a file.
     fs::create_directory(m_dir + "/taken");
     std::ofstream(m_dir + "/taken/inner") << "keep";
-    EXPECT_FALSE(WriteFileAtomic(m_dir + "/taken", "x", 1));
+    AtomicWriteFailure failure = AtomicWriteFailure::NONE;
+    EXPECT_FALSE(WriteFileAtomic(m_dir + "/taken", "x", 1, &failure));
+    EXPECT_EQ(failure, AtomicWriteFailure::CONTENT) << "the folder took the new file; the rename failed";
     EXPECT_EQ(m_temp.Read("taken/inner"), "keep");
 
-    EXPECT_FALSE(WriteFileAtomic(m_dir + "/missing/file", "x", 1));
-    EXPECT_FALSE(WriteFileAtomic("", "x", 1));
+    for (const std::string& path : {m_dir + "/missing/file", m_dir + "/taken/inner/file", std::string()}) {
+        SCOPED_TRACE(path);
+        failure = AtomicWriteFailure::NONE;
+        EXPECT_FALSE(WriteFileAtomic(path, "x", 1, &failure));
+        EXPECT_EQ(failure, AtomicWriteFailure::FOLDER);
+    }
     EXPECT_EQ(m_temp.Names(), std::vector<std::string>{"taken"});
+    EXPECT_TRUE(WriteFileAtomic(m_dir + "/written", "x", 1, &failure));
+    EXPECT_EQ(failure, AtomicWriteFailure::NONE);
 }
 
 }
