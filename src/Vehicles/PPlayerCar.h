@@ -31,7 +31,7 @@ public:
     // Seconds between two damage ticks of the flame weapon.
     static constexpr float FLAME_TICK = 0.2f;
     // The most flame ticks one weapon update takes (two seconds); the time beyond them is
-    // dropped, so a huge or infinite frame time (a script's time scale) cannot hold the frame.
+    // dropped. A backstop: the world moves less than a tick's time a frame.
     static constexpr int MAX_FLAME_TICKS = 10;
 
     // What PlaySound does with a named sound of the sound table: PLAY places it (with zero
@@ -176,8 +176,9 @@ public:
     void SelectWeapon();
     // Aims the current weapon at the point, or at the target's centre height when the target
     // has a rigid body (the target may be null), and fires while the fire request is set. The
-    // flame weapon damages what its flames touched once per FLAME_TICK fallen due, at most
-    // MAX_FLAME_TICKS times a call.
+    // fire rate's countdown and the flame ticks count the time the world moved in the frame
+    // (CPPhysics::GetWorldFrameTime). The flame weapon damages what its flames touched once per
+    // FLAME_TICK fallen due, at most MAX_FLAME_TICKS times a call.
     virtual void UpdateWeapon(const D3DXVECTOR3& aim, const CPRef<CPGameObject>& target);
     // The flame particles' callback: what a flame touches joins the car's flame hit set, and the
     // flame dies.
