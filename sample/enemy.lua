@@ -30,6 +30,9 @@ local car
 -- less than LYING over the car (tipped some 70 degrees or more) the car lies.
 local LYING, LYING_SECONDS = 0.7, 3
 local lying = 0
+-- Lying is timed in the time the world moved, as the race's times are: the physics takes at most
+-- this much of a frame.
+local WORLD_FRAME = 0.05
 
 local function damage(amount)
     local alive = DamagePlayer(car, tonumber(amount) or 0)
@@ -51,7 +54,7 @@ while true do
             damage(p[1])
         end
     end
-    local dt = GetDeltaTime()
+    local dt = math.min(WORLD_FRAME, math.max(0, GetDeltaTime()))
     if car then
         local _, _, _, _, _, _, _, _, top = GetBBoxInfo(FindObject(car, "mgun"))
         local _, _, height = GetPosition(car)

@@ -61,6 +61,10 @@ local steering = 0
 local LYING, LYING_SECONDS = 0.7, 3
 local lying = 0
 local sinceAt = 0
+-- The car's times (the steering's turn, lying, the weapon's rate, the trace) count the time the
+-- world moved, as the race's do: the physics takes at most this much of a frame, so that on a
+-- slow machine the car's script slows down with the car.
+local WORLD_FRAME = 0.05
 
 -- The shot, rate (shots a second) and climb of each weapon the script fires itself; the rocket
 -- launcher lobs its rockets as the car would at 60 units.
@@ -162,7 +166,7 @@ while true do
             firing = false
         end
     end
-    local dt = GetDeltaTime()
+    local dt = math.min(WORLD_FRAME, math.max(0, GetDeltaTime()))
     fireFromScript(dt)
     if car then
         local throttle = keys.accelerate - keys.brake
