@@ -23,12 +23,14 @@
 
 #include <unistd.h>
 
+#include "Core/Base/PAxisBox.h"
 #include "Input/NInput.h"
 #include "Interface/PFontManager.h"
 #include "Interface/PInterface.h"
 #include "Level/Data/PLine.h"
 #include "Level/Data/PSpline.h"
 #include "Level/Race/PCinemaCamera.h"
+#include "Platform/Math/D3DXMath.h"
 #include "Platform/Physics/PhysBody.h"
 #include "Sample/NewPlayer.h"
 #include "Sample/SampleTestSupport.h"
@@ -104,6 +106,26 @@ const SAttitude ATTITUDES[] = {
     {"on its roof", D3DXQUATERNION(0.0f, 1.0f, 0.0f, 0.0f), true},
     {"leaning 50 degrees on its left", D3DXQUATERNION(0.0f, -0.42261826f, 0.0f, 0.90630779f), false},
 };
+
+// The ground as low as given, as the parts' boxes see it: each box takes in its shadow on the
+// plane z = 0.5 (the level's light falls straight down), which is the only height the boxes
+// know, so ground lower by d stands to them as that plane d higher over the sample's ground
+// (z = 0 beside the road). The level's plane comes back with the object.
+class CGroundHeight {
+public:
+    explicit CGroundHeight(float ground) : m_saved(g_shadowMatrix) {
+        const D3DXVECTOR4 light(0.0f, 0.0f, -1.0f, 0.0f);
+        const D3DXPLANE plane(0.0f, 0.0f, -1.0f, 0.5f - ground);
+        D3DXMatrixShadow(&g_shadowMatrix, &light, &plane);
+    }
+    ~CGroundHeight() { g_shadowMatrix = m_saved; }
+    CGroundHeight(const CGroundHeight&) = delete;
+    CGroundHeight& operator=(const CGroundHeight&) = delete;
+
+private:
+    D3DXMATRIX m_saved;
+};
+const float GROUND_HEIGHTS[] = {0.0f, -1.0f, -2.0f};
 
 class SampleRace : public SampleLevel {
 protected:
@@ -226,7 +248,8 @@ protected:
     // The car put down at the place given in the attitude given, still; the seconds (of the
     // world's time) until its script's trace says it put the car back after lying, up to the
     // limit, in frames of frameTime. A leaning car is held so, still and locked (its driver and
-    // the level's stuck rule leave it be), as a car resting against a bank would stay.
+    // the level's stuck rule leave it be), as a car resting against a bank would stay. Put a
+    // car down a few units from where it lay the time before.
     float SecondsUntilPutBack(CPPlayerCar& car, const D3DXVECTOR3& place, const SAttitude& attitude,
                               const CScriptTrace& trace, float limit, float frameTime = FRAME) {
         // The car's own script: the player's car's, or the computer cars'.
@@ -241,6 +264,11 @@ protected:
         };
         put();
         car.SetLocked(!attitude.isLying);
+        // A computer car lying still would also meet the level's stuck rule at its second check
+        // after the car was put down, which falls anywhere from 2 to 4 s later: from a check of
+        // its own, that is 4 s, after the script's 3 s. (Put down where it lay the time before,
+        // the first check, 2 s later, would already find it stuck.)
+        car.SetStuckTimer(0.0f);
         const float start = m_clock;
         while (m_clock - start < limit && trace.Count(putBack) == before) {
             if (!attitude.isLying)
@@ -336,7 +364,9 @@ TEST_F(SampleRace, ThePlayersShotsDamageTheComputerCarTheyHit) {
 
 // The player's car back on the road: at once from the reset key, and by its script alone once it
 // has lain on either side or on its roof for a few seconds (the level's stuck rule spares the car
-// the player drives). A car lying for less is left as it is, and so is one leaning on a bank.
+// the player drives), on the sample's ground and on ground 1 and 2 lower, below the plane that
+// every part's box took its shadow on. A car lying for less is left as it is, and so is one
+// leaning on a bank.
 TEST_F(SampleRace, ThePlayersCarIsPutBackByTheResetKeyAndAfterLyingAFewSeconds) {
     CScriptTrace trace;
     StartRace("level1");
@@ -360,21 +390,25 @@ TEST_F(SampleRace, ThePlayersCarIsPutBackByTheResetKeyAndAfterLyingAFewSeconds) 
     EXPECT_LT(distanceFromRoad(), ROAD);
     EXPECT_GT(up(), 0.9f);
 
-    // On the grass beside the road, so that the put-back shows as a move onto it too.
+    // On the grass beside the road, so that the put-back shows as a move onto it too; on the
+    // sample's ground and on ground lower down.
     const D3DXVECTOR3 beside = car.GetPosition() + D3DXVECTOR3(0.0f, -20.0f, 1.0f);
-    for (const SAttitude& attitude : ATTITUDES) {
-        SCOPED_TRACE(attitude.name);
-        const float lying = SecondsUntilPutBack(car, beside, attitude, trace, 6.0f);
-        if (!attitude.isLying) {
-            EXPECT_GE(lying, 6.0f) << "put back";
-            continue;
+    for (const float ground : GROUND_HEIGHTS) {
+        const CGroundHeight plane(ground);
+        for (const SAttitude& attitude : ATTITUDES) {
+            SCOPED_TRACE(std::string(attitude.name) + " on ground at " + std::to_string(ground));
+            const float lying = SecondsUntilPutBack(car, beside, attitude, trace, 6.0f);
+            if (!attitude.isLying) {
+                EXPECT_GE(lying, 6.0f) << "put back";
+                continue;
+            }
+            EXPECT_GT(lying, 2.0f) << "left lying a moment first";
+            EXPECT_LT(lying, 5.0f);
+            for (int i = 0; i < 30; ++i)
+                Frame();
+            EXPECT_GT(up(), 0.9f);
+            EXPECT_LT(distanceFromRoad(), ROAD);
         }
-        EXPECT_GT(lying, 2.0f) << "left lying a moment first";
-        EXPECT_LT(lying, 5.0f);
-        for (int i = 0; i < 30; ++i)
-            Frame();
-        EXPECT_GT(up(), 0.9f);
-        EXPECT_LT(distanceFromRoad(), ROAD);
     }
 }
 
@@ -414,9 +448,10 @@ TEST_F(SampleRace, AStuckComputerCarIsPutBackOnTheTrackAndDrivesOn) {
 }
 
 // A computer car on either side or on its roof beside the road is put back on it by its script
-// after lying a few seconds; one leaning on a bank is left as it is. The level's stuck rule
-// would leave a car on its roof there: with its wheels off the ground the car does not keep
-// still enough for that rule to count it as stuck.
+// after lying a few seconds, on the sample's ground and on lower ground; one leaning on a bank is
+// left as it is. (The level's stuck rule puts a car that lies still back as well, at its second
+// check, 2 to 4 s after the car came to rest: each time is taken from a check of its own, so that
+// the script is seen doing it.)
 TEST_F(SampleRace, AComputerCarOnItsSideOrRoofIsPutBackOnTheTrack) {
     CScriptTrace trace;
     StartRace("level1");
@@ -424,21 +459,27 @@ TEST_F(SampleRace, AComputerCarOnItsSideOrRoofIsPutBackOnTheTrack) {
         Frame();
     ASSERT_EQ(m_cars.size(), 3u);
     CPPlayerCar& car = *m_cars[1];
-    // On the grass inside the oval, beside the lower straight.
+    // On the grass inside the oval, beside the lower straight, each time 4 units along from the
+    // time before; on the sample's ground and on ground lower down.
     const D3DXVECTOR3 beside = car.GetPosition() + D3DXVECTOR3(0.0f, 20.0f, 1.0f);
-    for (const SAttitude& attitude : ATTITUDES) {
-        SCOPED_TRACE(attitude.name);
-        const float lying = SecondsUntilPutBack(car, beside, attitude, trace, 8.0f);
-        if (!attitude.isLying) {
-            EXPECT_GE(lying, 8.0f) << "put back";
-            continue;
+    int row = 0;
+    for (const float ground : GROUND_HEIGHTS) {
+        const CGroundHeight plane(ground);
+        for (const SAttitude& attitude : ATTITUDES) {
+            SCOPED_TRACE(std::string(attitude.name) + " on ground at " + std::to_string(ground));
+            const D3DXVECTOR3 along(float(row++ % 3) * 4.0f - 4.0f, 0.0f, 0.0f);
+            const float lying = SecondsUntilPutBack(car, beside + along, attitude, trace, 8.0f);
+            if (!attitude.isLying) {
+                EXPECT_GE(lying, 8.0f) << "put back";
+                continue;
+            }
+            EXPECT_GT(lying, 2.0f) << "left lying a moment first";
+            EXPECT_LT(lying, 5.0f);
+            for (int i = 0; i < 30; ++i)
+                Frame();
+            EXPECT_GT(car.GetWorldMatrix()._33, 0.9f);
+            EXPECT_LT(DistanceFromRoad(car), ROAD);
         }
-        EXPECT_GT(lying, 2.0f) << "left lying a moment first";
-        EXPECT_LT(lying, 5.0f);
-        for (int i = 0; i < 30; ++i)
-            Frame();
-        EXPECT_GT(car.GetWorldMatrix()._33, 0.9f);
-        EXPECT_LT(DistanceFromRoad(car), ROAD);
     }
 }
 
