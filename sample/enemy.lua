@@ -26,10 +26,15 @@ local car
 -- player's car's script: the top of the gun's box (GetBBoxInfo, in the world) stands some 1.4
 -- over the car's position while the car is upright, 1.1 when it leans 45 degrees, 0.25 on either
 -- side and below it on its roof. The car's own box will not do: its middle is ruled by the odd
--- box of the parts without a mesh and stays above the car on its left side. With the gun's top
--- less than LYING over the car (tipped some 70 degrees or more) the car lies.
+-- box of the parts without a mesh and stays above the car on its left side. The car's
+-- description keeps the gun and its flares out of the shadow that a part's box would take in
+-- (the plane z = 0.5), so their box is where the gun is, whatever the ground's height. With the
+-- gun's top less than LYING over the car (tipped some 70 degrees or more) the car lies.
 local LYING, LYING_SECONDS = 0.7, 3
 local lying = 0
+-- Lying is timed in the time the world moved, as the race's times are: the physics takes at most
+-- this much of a frame.
+local WORLD_FRAME = 0.05
 
 local function damage(amount)
     local alive = DamagePlayer(car, tonumber(amount) or 0)
@@ -51,7 +56,7 @@ while true do
             damage(p[1])
         end
     end
-    local dt = GetDeltaTime()
+    local dt = math.min(WORLD_FRAME, math.max(0, GetDeltaTime()))
     if car then
         local _, _, _, _, _, _, _, _, top = GetBBoxInfo(FindObject(car, "mgun"))
         local _, _, height = GetPosition(car)

@@ -22,6 +22,7 @@
 #include "Script/Host/PScriptManager.h"
 #include "Sound/NAudio.h"
 #include "Sound/NSound.h"
+#include "Vehicles/PPhysics.h"
 #include "Vehicles/PPlayerCar.h"
 
 namespace {
@@ -458,11 +459,14 @@ void CPCar::OnPhysicsStep(CPhysController* controller, float timeStep) {
 void CPCar::UpdateOncePerFrame() {
     const CPRaceState* level = CPRaceState::GetInstance();
     CPPlayerCar* playerCar = level ? level->GetPlayerCar() : nullptr;
+    // The engine runs in the world's time, as the car it drives: a slow machine's long frame
+    // would burn it out in a quarter of the seconds the race gives it.
+    const float dt = CPPhysics::GetWorldFrameTime();
 
     if (m_nitro > 0.0f) {
-        m_nitroTime += g_deltaTime;
+        m_nitroTime += dt;
         if (m_hasEngineSound) {
-            m_engineHeat = std::min(m_engineHeat + 10.0f * g_deltaTime, 120.0f);
+            m_engineHeat = std::min(m_engineHeat + 10.0f * dt, 120.0f);
             if (m_engineHeat >= 119.0f && playerCar && playerCar == m_owner && !playerCar->IsDead())
                 playerCar->Damage(playerCar->GetMaxHealth(), nullptr);
         }
@@ -470,7 +474,7 @@ void CPCar::UpdateOncePerFrame() {
             m_nitroSound->Play(0, DSBPLAY_LOOPING);
     }
     if (m_nitro <= 0.0f && m_hasEngineSound) {
-        m_engineHeat = std::max(m_engineHeat - 10.0f * g_deltaTime, 0.0f);
+        m_engineHeat = std::max(m_engineHeat - 10.0f * dt, 0.0f);
         if (m_nitroSound && m_nitroSound->IsPlaying())
             m_nitroSound->Stop();
     }
@@ -487,7 +491,7 @@ void CPCar::UpdateOncePerFrame() {
         const CPCar* playerVehicle = playerCar ? playerCar->GetCar() : nullptr;
         const float m = playerVehicle && playerVehicle->GetWheelsInContact() < 3 ? 2.0f : 1.0f;
         const float target = (a * 0.33333334f + b * 0.4f) * m;
-        m_enginePitch += (target - m_enginePitch) * g_deltaTime;
+        m_enginePitch += (target - m_enginePitch) * dt;
         m_engineSound->SetFrequencyFactor(m_enginePitch);
     }
     m_lastFrame = g_frameCount;

@@ -57,7 +57,8 @@ struct SPCarTuning {
 // friction against sliding, and a drive or brake force; drag, nitro and an airborne pitch
 // torque are added, and the total goes to the controller for the step. The same step poses
 // the wheel objects for display, raises wheel dust and, once per frame while the level runs,
-// drives the engine heat, the nitro and engine sounds and the exhaust flames.
+// drives the engine heat, the nitro and engine sounds and the exhaust flames (by the time the
+// world moved in the frame, CPPhysics::GetWorldFrameTime).
 //
 // Made by CPPhysics::CreateVehicle, after the car's body exists; Init reads the description,
 // adds the sensors and the controller and builds the body. The car game object sets the

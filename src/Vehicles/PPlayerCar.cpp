@@ -5,7 +5,6 @@
 #include <cstdio>
 
 #include "Core/Base/PGeometryHelpers.h"
-#include "Core/Base/PGlobalTimer.h"
 #include "Core/GameObject/PPhysicData.h"
 #include "Level/Data/PGameData.h"
 #include "Level/Data/PRaceState.h"
@@ -152,8 +151,10 @@ void CPPlayerCar::SetEngineVolume(float volume) {
 }
 
 void CPPlayerCar::Update(float dt) {
+    // dt, not the frame time: the player's car takes several steps a frame, and the level's
+    // restart of a wreck counts the world's seconds.
     if (m_health <= 0.0f)
-        m_deadTimer += g_deltaTime;
+        m_deadTimer += dt;
     CPCar* car = GetCar();
     if (m_damageValue >= 100.0f && m_isLocked)
         UpdateWreck(dt, car);
@@ -173,7 +174,7 @@ void CPPlayerCar::Update(float dt) {
         return;
 
     if (m_isPlayerDriven)
-        UpdateDriverDisplay(car);
+        UpdateDriverDisplay(car, dt);
     m_forward = Rotated(D3DXVECTOR3(0.0f, -1.0f, 0.0f), GetOrientation());
     if (!m_isLocked)
         m_stuckTimer += dt;
@@ -237,7 +238,7 @@ void CPPlayerCar::UpdateWreck(float dt, CPCar* car) {
     m_isDead = true;
 }
 
-void CPPlayerCar::UpdateDriverDisplay(const CPCar* car) {
+void CPPlayerCar::UpdateDriverDisplay(const CPCar* car, float dt) {
     const CPRaceState* level = CPRaceState::GetInstance();
     int arrow = 0;
     if (level && level->GetPlayerLine()) {
@@ -254,7 +255,7 @@ void CPPlayerCar::UpdateDriverDisplay(const CPCar* car) {
     }
 
     if (car && car->GetSlideTimer() > 0.0f && car->GetSteering() != 0.0f) {
-        m_driftTime += g_deltaTime;
+        m_driftTime += dt;
     } else {
         if (m_driftTime > 0.5f) {
             CPGameData* gameData = CPGameData::GetInstance();

@@ -31,7 +31,7 @@ public:
     // Seconds between two damage ticks of the flame weapon.
     static constexpr float FLAME_TICK = 0.2f;
     // The most flame ticks one weapon update takes (two seconds); the time beyond them is
-    // dropped, so a huge or infinite frame time (a script's time scale) cannot hold the frame.
+    // dropped. A backstop: the world moves less than a tick's time a frame.
     static constexpr int MAX_FLAME_TICKS = 10;
 
     // What PlaySound does with a named sound of the sound table: PLAY places it (with zero
@@ -131,12 +131,12 @@ public:
 
     // --- Per-frame work, called by the level's update
     // The car's frame: the level calls it in fixed 1/60 s steps for the player's car and once
-    // per frame with the frame time for a computer car. In order: the dead timer (by the frame
-    // time, so fixed steps add it once each), the wreck and game-over handling of a destroyed
-    // car (a dead car stops there), the player's direction arrow and drift bonus, the forward
-    // direction, the stuck timer and the automatic reset to the track, the timed bonus effects,
-    // the engine temperature, the controls to the vehicle, the pick-ups, the hold, a pending
-    // impulse and the slam sound.
+    // per frame with the time the world moved for a computer car, so that every timer here
+    // counts dt, the world's seconds. In order: the dead timer, the wreck and game-over handling
+    // of a destroyed car (a dead car stops there), the player's direction arrow and drift bonus,
+    // the forward direction, the stuck timer and the automatic reset to the track, the timed
+    // bonus effects, the engine temperature, the controls to the vehicle, the pick-ups, the
+    // hold, a pending impulse and the slam sound.
     virtual void Update(float dt);
     // Queues the car when its box is in the view (the chase camera's main render camera), with
     // its shadow rebuilt on the terrain within 100 units of the eye; the car the cameras follow
@@ -176,8 +176,9 @@ public:
     void SelectWeapon();
     // Aims the current weapon at the point, or at the target's centre height when the target
     // has a rigid body (the target may be null), and fires while the fire request is set. The
-    // flame weapon damages what its flames touched once per FLAME_TICK fallen due, at most
-    // MAX_FLAME_TICKS times a call.
+    // fire rate's countdown and the flame ticks count the time the world moved in the frame
+    // (CPPhysics::GetWorldFrameTime). The flame weapon damages what its flames touched once per
+    // FLAME_TICK fallen due, at most MAX_FLAME_TICKS times a call.
     virtual void UpdateWeapon(const D3DXVECTOR3& aim, const CPRef<CPGameObject>& target);
     // The flame particles' callback: what a flame touches joins the car's flame hit set, and the
     // flame dies.
@@ -230,7 +231,8 @@ private:
     bool IsPlaceFree(const D3DXVECTOR3& point) const;
     static float HighestTerrainAt(const D3DXVECTOR3& point);
     void UpdateWreck(float dt, CPCar* car);
-    void UpdateDriverDisplay(const CPCar* car);
+    // The direction arrow and the drift, which counts the step dt.
+    void UpdateDriverDisplay(const CPCar* car, float dt);
     void UpdateEngineTemperature(float dt);
     void RebuildShadow();
     // One bonus-list entry against the car; true when the entry is to leave the list.

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "Core/Base/PGeometryHelpers.h"
-#include "Core/Base/PGlobalTimer.h"
 #include "Core/GameObject/PPhysicData.h"
 #include "Core/GameObject/PRayQuery.h"
 #include "Level/Data/PGameData.h"
@@ -11,6 +10,7 @@
 #include "Platform/Math/D3DXMath.h"
 #include "Render/PParticleEmission.h"
 #include "Vehicles/PCar.h"
+#include "Vehicles/PPhysics.h"
 #include "Vehicles/PPlayerCarDetail.h"
 #include "Vehicles/PWeaponLauncher.h"
 
@@ -122,9 +122,12 @@ void CPPlayerCar::UpdateWeapon(const D3DXVECTOR3& aim, const CPRef<CPGameObject>
     m_aimPoint = aim;
     if (!m_weaponModel)
         return;
+    // The weapon's rate and the flames' ticks count the world's time: a slow machine's long
+    // frame would fire and burn faster than the race goes.
+    const float dt = CPPhysics::GetWorldFrameTime();
 
     if (m_firingKind == KIND_FLAMES) {
-        m_shotTimer -= g_deltaTime;
+        m_shotTimer -= dt;
         for (int ticks = 0; m_shotTimer <= 0.0f && ticks < MAX_FLAME_TICKS; ++ticks) {
             for (const CPRef<CPGameObject>& object : m_flameHitSet) {
                 const D3DXVECTOR3 at = object->GetPosition();
@@ -142,7 +145,7 @@ void CPPlayerCar::UpdateWeapon(const D3DXVECTOR3& aim, const CPRef<CPGameObject>
     m_flameHitSet.clear();
 
     if (m_firingKind == KIND_HEAVY_GUN && m_isFireRequested) {
-        m_barrelAngle += g_deltaTime * 10.5f;
+        m_barrelAngle += dt * 10.5f;
         if (const CPRef<CPGameObject> barrel = m_weaponModel->FindObject("stvol")) {
             D3DXQUATERNION spin;
             const D3DXVECTOR3 axis(0.0f, 1.0f, 0.0f);
@@ -154,8 +157,8 @@ void CPPlayerCar::UpdateWeapon(const D3DXVECTOR3& aim, const CPRef<CPGameObject>
     float elevation = 0.0f;
     const D3DXVECTOR3 aimDirection = AimWeapon(aim, target, &elevation);
 
-    // Between shots the countdown runs down by the frame time; a shot needs it below 0.
-    m_fireCountdown -= g_deltaTime;
+    // Between shots the countdown runs down; a shot needs it below 0.
+    m_fireCountdown -= dt;
     if (m_isFireBlocked || !m_isFireRequested || m_fireCountdown >= 0.0f)
         return;
     if (m_weaponIndex < 0 || m_weaponIndex >= WEAPON_SLOTS)

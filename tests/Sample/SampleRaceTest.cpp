@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -21,12 +23,14 @@
 
 #include <unistd.h>
 
+#include "Core/Base/PAxisBox.h"
 #include "Input/NInput.h"
 #include "Interface/PFontManager.h"
 #include "Interface/PInterface.h"
 #include "Level/Data/PLine.h"
 #include "Level/Data/PSpline.h"
 #include "Level/Race/PCinemaCamera.h"
+#include "Platform/Math/D3DXMath.h"
 #include "Platform/Physics/PhysBody.h"
 #include "Sample/NewPlayer.h"
 #include "Sample/SampleTestSupport.h"
@@ -102,6 +106,26 @@ const SAttitude ATTITUDES[] = {
     {"on its roof", D3DXQUATERNION(0.0f, 1.0f, 0.0f, 0.0f), true},
     {"leaning 50 degrees on its left", D3DXQUATERNION(0.0f, -0.42261826f, 0.0f, 0.90630779f), false},
 };
+
+// The ground as low as given, as the parts' boxes see it: each box takes in its shadow on the
+// plane z = 0.5 (the level's light falls straight down), which is the only height the boxes
+// know, so ground lower by d stands to them as that plane d higher over the sample's ground
+// (z = 0 beside the road). The level's plane comes back with the object.
+class CGroundHeight {
+public:
+    explicit CGroundHeight(float ground) : m_saved(g_shadowMatrix) {
+        const D3DXVECTOR4 light(0.0f, 0.0f, -1.0f, 0.0f);
+        const D3DXPLANE plane(0.0f, 0.0f, -1.0f, 0.5f - ground);
+        D3DXMatrixShadow(&g_shadowMatrix, &light, &plane);
+    }
+    ~CGroundHeight() { g_shadowMatrix = m_saved; }
+    CGroundHeight(const CGroundHeight&) = delete;
+    CGroundHeight& operator=(const CGroundHeight&) = delete;
+
+private:
+    D3DXMATRIX m_saved;
+};
+const float GROUND_HEIGHTS[] = {0.0f, -1.0f, -2.0f};
 
 class SampleRace : public SampleLevel {
 protected:
@@ -222,12 +246,15 @@ protected:
     }
 
     // The car put down at the place given in the attitude given, still; the seconds (of the
-    // world's time) until a script's trace says it put a car back after lying, up to the limit.
-    // A leaning car is held so, still and locked (its driver and the level's stuck rule leave it
-    // be), as a car resting against a bank would stay.
+    // world's time) until its script's trace says it put the car back after lying, up to the
+    // limit, in frames of frameTime. A leaning car is held so, still and locked (its driver and
+    // the level's stuck rule leave it be), as a car resting against a bank would stay. Put a
+    // car down a few units from where it lay the time before.
     float SecondsUntilPutBack(CPPlayerCar& car, const D3DXVECTOR3& place, const SAttitude& attitude,
-                              const CScriptTrace& trace, float limit) {
-        const int before = trace.Count("put back after lying");
+                              const CScriptTrace& trace, float limit, float frameTime = FRAME) {
+        // The car's own script: the player's car's, or the computer cars'.
+        const std::string putBack = std::string(car.IsPlayerDriven() ? "jeep" : "enemy") + ": put back after lying";
+        const int before = trace.Count(putBack);
         CPhysBody* body = car.GetPhysicData()->GetRigidBody();
         const auto put = [&] {
             car.SetPosition(place);
@@ -237,14 +264,32 @@ protected:
         };
         put();
         car.SetLocked(!attitude.isLying);
-        float seconds = 0.0f;
-        for (; seconds < limit && trace.Count("put back after lying") == before; seconds += FRAME) {
+        // A computer car lying still would also meet the level's stuck rule at its second check
+        // after the car was put down, which falls anywhere from 2 to 4 s later: from a check of
+        // its own, that is 4 s, after the script's 3 s. (Put down where it lay the time before,
+        // the first check, 2 s later, would already find it stuck.)
+        car.SetStuckTimer(0.0f);
+        const float start = m_clock;
+        while (m_clock - start < limit && trace.Count(putBack) == before) {
             if (!attitude.isLying)
                 put();
-            Frame();
+            Frame(frameTime);
         }
         car.SetLocked(false);
-        return seconds;
+        return m_clock - start;
+    }
+
+    // The seconds of the world's time, in frames of frameTime (one at least), until isDone
+    // holds (asked after every frame), up to the limit; eachFrame runs before every frame.
+    float SecondsUntil(float frameTime, float limit, const std::function<bool()>& isDone,
+                       const std::function<void()>& eachFrame = nullptr) {
+        const float start = m_clock;
+        do {
+            if (eachFrame)
+                eachFrame();
+            Frame(frameTime);
+        } while (m_clock - start < limit && !isDone());
+        return m_clock - start;
     }
 
     // The in-race display's script started on its screen and shown for a race as the game shows
@@ -319,7 +364,9 @@ TEST_F(SampleRace, ThePlayersShotsDamageTheComputerCarTheyHit) {
 
 // The player's car back on the road: at once from the reset key, and by its script alone once it
 // has lain on either side or on its roof for a few seconds (the level's stuck rule spares the car
-// the player drives). A car lying for less is left as it is, and so is one leaning on a bank.
+// the player drives), on the sample's ground and on ground 1 and 2 lower, below the plane that
+// every part's box took its shadow on. A car lying for less is left as it is, and so is one
+// leaning on a bank.
 TEST_F(SampleRace, ThePlayersCarIsPutBackByTheResetKeyAndAfterLyingAFewSeconds) {
     CScriptTrace trace;
     StartRace("level1");
@@ -343,21 +390,25 @@ TEST_F(SampleRace, ThePlayersCarIsPutBackByTheResetKeyAndAfterLyingAFewSeconds) 
     EXPECT_LT(distanceFromRoad(), ROAD);
     EXPECT_GT(up(), 0.9f);
 
-    // On the grass beside the road, so that the put-back shows as a move onto it too.
+    // On the grass beside the road, so that the put-back shows as a move onto it too; on the
+    // sample's ground and on ground lower down.
     const D3DXVECTOR3 beside = car.GetPosition() + D3DXVECTOR3(0.0f, -20.0f, 1.0f);
-    for (const SAttitude& attitude : ATTITUDES) {
-        SCOPED_TRACE(attitude.name);
-        const float lying = SecondsUntilPutBack(car, beside, attitude, trace, 6.0f);
-        if (!attitude.isLying) {
-            EXPECT_GE(lying, 6.0f) << "put back";
-            continue;
+    for (const float ground : GROUND_HEIGHTS) {
+        const CGroundHeight plane(ground);
+        for (const SAttitude& attitude : ATTITUDES) {
+            SCOPED_TRACE(std::string(attitude.name) + " on ground at " + std::to_string(ground));
+            const float lying = SecondsUntilPutBack(car, beside, attitude, trace, 6.0f);
+            if (!attitude.isLying) {
+                EXPECT_GE(lying, 6.0f) << "put back";
+                continue;
+            }
+            EXPECT_GT(lying, 2.0f) << "left lying a moment first";
+            EXPECT_LT(lying, 5.0f);
+            for (int i = 0; i < 30; ++i)
+                Frame();
+            EXPECT_GT(up(), 0.9f);
+            EXPECT_LT(distanceFromRoad(), ROAD);
         }
-        EXPECT_GT(lying, 2.0f) << "left lying a moment first";
-        EXPECT_LT(lying, 5.0f);
-        for (int i = 0; i < 30; ++i)
-            Frame();
-        EXPECT_GT(up(), 0.9f);
-        EXPECT_LT(distanceFromRoad(), ROAD);
     }
 }
 
@@ -397,9 +448,10 @@ TEST_F(SampleRace, AStuckComputerCarIsPutBackOnTheTrackAndDrivesOn) {
 }
 
 // A computer car on either side or on its roof beside the road is put back on it by its script
-// after lying a few seconds; one leaning on a bank is left as it is. The level's stuck rule
-// would leave a car on its roof there: with its wheels off the ground the car does not keep
-// still enough for that rule to count it as stuck.
+// after lying a few seconds, on the sample's ground and on lower ground; one leaning on a bank is
+// left as it is. (The level's stuck rule puts a car that lies still back as well, at its second
+// check, 2 to 4 s after the car came to rest: each time is taken from a check of its own, so that
+// the script is seen doing it.)
 TEST_F(SampleRace, AComputerCarOnItsSideOrRoofIsPutBackOnTheTrack) {
     CScriptTrace trace;
     StartRace("level1");
@@ -407,21 +459,27 @@ TEST_F(SampleRace, AComputerCarOnItsSideOrRoofIsPutBackOnTheTrack) {
         Frame();
     ASSERT_EQ(m_cars.size(), 3u);
     CPPlayerCar& car = *m_cars[1];
-    // On the grass inside the oval, beside the lower straight.
+    // On the grass inside the oval, beside the lower straight, each time 4 units along from the
+    // time before; on the sample's ground and on ground lower down.
     const D3DXVECTOR3 beside = car.GetPosition() + D3DXVECTOR3(0.0f, 20.0f, 1.0f);
-    for (const SAttitude& attitude : ATTITUDES) {
-        SCOPED_TRACE(attitude.name);
-        const float lying = SecondsUntilPutBack(car, beside, attitude, trace, 8.0f);
-        if (!attitude.isLying) {
-            EXPECT_GE(lying, 8.0f) << "put back";
-            continue;
+    int row = 0;
+    for (const float ground : GROUND_HEIGHTS) {
+        const CGroundHeight plane(ground);
+        for (const SAttitude& attitude : ATTITUDES) {
+            SCOPED_TRACE(std::string(attitude.name) + " on ground at " + std::to_string(ground));
+            const D3DXVECTOR3 along(float(row++ % 3) * 4.0f - 4.0f, 0.0f, 0.0f);
+            const float lying = SecondsUntilPutBack(car, beside + along, attitude, trace, 8.0f);
+            if (!attitude.isLying) {
+                EXPECT_GE(lying, 8.0f) << "put back";
+                continue;
+            }
+            EXPECT_GT(lying, 2.0f) << "left lying a moment first";
+            EXPECT_LT(lying, 5.0f);
+            for (int i = 0; i < 30; ++i)
+                Frame();
+            EXPECT_GT(car.GetWorldMatrix()._33, 0.9f);
+            EXPECT_LT(DistanceFromRoad(car), ROAD);
         }
-        EXPECT_GT(lying, 2.0f) << "left lying a moment first";
-        EXPECT_LT(lying, 5.0f);
-        for (int i = 0; i < 30; ++i)
-            Frame();
-        EXPECT_GT(car.GetWorldMatrix()._33, 0.9f);
-        EXPECT_LT(DistanceFromRoad(car), ROAD);
     }
 }
 
@@ -549,40 +607,138 @@ TEST_F(SampleRace, ThePanelNamesItsRowsAndTheNitroBarShowsOnOrItsKey) {
     display->Stop();
 }
 
+// On a slow machine the world moves at most 50 ms a frame, and the cars' own timers count the
+// world's time as the race's clocks do. Driven at 60 frames a second and at 200 and 400 ms a
+// frame, each of these takes as many seconds of the world's time, within a few percent: a
+// computer car held fast off the road until the stuck rule puts it back (from a stuck check of
+// its own), a computer car and the player's car on its side until its script puts it back, the
+// nitro held down until the engine burns the player's car out, and the return of the wrecked
+// player's car and of a wrecked computer car.
+TEST_F(SampleRace, TheCarsTimersCountTheWorldsTimeOnASlowMachine) {
+    CScriptTrace trace;
+    const struct {
+        const char* name;
+        float seconds;   // what the rules give at 60 frames a second
+    } timers[] = {{"stuck computer car put back", 4.0f}, {"lying computer car put back", 3.0f},
+                  {"lying player's car put back", 3.0f}, {"nitro to the engine's end", 11.9f},
+                  {"player's wreck back", 4.0f},      {"computer car's wreck back", 5.0f}};
+    constexpr std::size_t TIMERS = std::size(timers);
+    const float frameTimes[] = {FRAME, 0.2f, 0.4f};
+    std::vector<std::array<float, TIMERS>> measured;
+    for (const float frameTime : frameTimes) {
+        SCOPED_TRACE(std::to_string(frameTime * 1000.0f) + " ms frames");
+        if (!measured.empty())
+            RenewScripts();
+        StartRace("level1");
+        // As the main script has it for a race.
+        m_gameData->SetLevelStarted(true);
+        ASSERT_EQ(m_cars.size(), 3u);
+        CPPlayerCar& player = *m_cars[0];
+        CPPlayerCar& computer = *m_cars[1];
+        CNewPlayer keys;
+        // Under way along the lower straight; the player's car waits on the grid.
+        SecondsUntil(frameTime, 2.0f, [] { return false; });
+        std::array<float, TIMERS> row{};
+
+        // The player's car held still and upright on the grass beside the road, where nothing
+        // else drives.
+        const D3DXVECTOR3 spot = player.GetPosition() + D3DXVECTOR3(0.0f, -20.0f, 0.2f);
+        const D3DXQUATERNION upright = player.GetOrientation();
+        const auto hold = [&] {
+            player.SetPosition(spot);
+            player.SetRotation(upright);
+            CPhysBody* body = player.GetPhysicData()->GetRigidBody();
+            body->SetVelocity(D3DXVECTOR3(0.0f, 0.0f, 0.0f));
+            body->SetAngularMomentum(D3DXVECTOR3(0.0f, 0.0f, 0.0f));
+        };
+
+        // A computer car held fast on the grass inside the oval.
+        const D3DXVECTOR3 held = computer.GetPosition() + D3DXVECTOR3(0.0f, 20.0f, 0.5f);
+        computer.SetStuckTimer(0.0f);
+        row[0] = SecondsUntil(frameTime, 10.0f, [&] { return DistanceFromRoad(computer) < ROAD; }, [&] {
+            hold();
+            computer.SetPosition(held);
+            computer.GetPhysicData()->GetRigidBody()->SetVelocity(D3DXVECTOR3(0.0f, 0.0f, 0.0f));
+        });
+
+        // Each car's script puts it back after lying on its side.
+        row[1] = SecondsUntilPutBack(computer, held + D3DXVECTOR3(4.0f, 0.0f, 0.5f), ATTITUDES[0], trace, 10.0f,
+                                     frameTime);
+        row[2] = SecondsUntilPutBack(player, spot + D3DXVECTOR3(0.0f, 0.0f, 0.8f), ATTITUDES[0], trace, 10.0f,
+                                     frameTime);
+
+        // Burnt out: wrecked, or (when the wreck's return came in the same frame) back already.
+        const int returns = trace.Count("jeep: got respawn");
+        keys.Press("nitro", true);
+        row[3] = SecondsUntil(
+            frameTime, 30.0f, [&] { return player.GetHealth() <= 0.0f || trace.Count("jeep: got respawn") > returns; },
+            hold);
+        keys.Press("nitro", false);
+        row[4] = SecondsUntil(frameTime, 10.0f, [&] { return player.GetHealth() > 0.0f; });
+
+        computer.Damage(1000.0f, nullptr);
+        row[5] = SecondsUntil(frameTime, 10.0f, [&] { return computer.GetHealth() > 0.0f; });
+        EndRace();
+        measured.push_back(row);
+    }
+
+    for (std::size_t t = 0; t < TIMERS; ++t) {
+        SCOPED_TRACE(timers[t].name);
+        std::printf("%s:", timers[t].name);
+        for (std::size_t f = 0; f < measured.size(); ++f)
+            std::printf(" %.2f s at %.0f ms frames", measured[f][t], frameTimes[f] * 1000.0f);
+        std::printf("\n");
+        EXPECT_NEAR(measured[0][t], timers[t].seconds, 0.1f);
+        // A few percent, and the world's 50 ms a frame that a long frame counts in.
+        for (std::size_t f = 1; f < measured.size(); ++f)
+            EXPECT_NEAR(measured[f][t], measured[0][t], 0.03f * measured[0][t] + 0.05f)
+                << frameTimes[f] * 1000.0f << " ms frames";
+    }
+}
+
 // A steering key turns the wheels as a driver turns a wheel: from straight ahead to the full lock
-// over 0.3 s while it is held, and back over 0.15 s once it is let go. The car stands still, so
-// the lock is the whole steering limit.
+// over 0.3 s while it is held, and back over 0.15 s once it is let go, in the world's time at 60
+// frames a second as on a slow machine. The car stands still, so the lock is the whole steering
+// limit.
 TEST_F(SampleRace, ASteeringKeyTurnsTheWheelsOverAFractionOfASecond) {
-    StartRace("level1");
-    CPPlayerCar& car = *m_level->GetPlayerCar();
-    CNewPlayer player;
-    for (int i = 0; i < 30; ++i)
-        Frame();
-    // The seconds until the steering settles, and the steering it settles at.
-    const auto settle = [&](const char* key, bool isDown, float* settled) {
-        player.Press(key, isDown);
-        std::vector<float> steering;
-        for (float held = 0.0f; held < 1.0f; held += FRAME) {
-            Frame();
-            steering.push_back(car.GetSteering());
+    for (const float frameTime : {FRAME, 0.2f, 0.4f}) {
+        SCOPED_TRACE(std::to_string(frameTime * 1000.0f) + " ms frames");
+        if (frameTime != FRAME) {
+            EndRace();
+            RenewScripts();
         }
-        *settled = steering.back();
-        std::size_t frames = steering.size();
-        while (frames > 0 && std::fabs(steering[frames - 1] - *settled) < 1e-4f)
-            --frames;
-        return float(frames + 1) * FRAME;
-    };
-    for (const char* key : {"left", "right"}) {
-        SCOPED_TRACE(key);
-        float lock = 0.0f, straight = 1.0f;
-        const float turning = settle(key, true, &lock);
-        EXPECT_GT(std::fabs(lock), 0.3f);
-        EXPECT_GT(turning, 0.27f);
-        EXPECT_LT(turning, 0.34f);
-        const float returning = settle(key, false, &straight);
-        EXPECT_EQ(straight, 0.0f);
-        EXPECT_GT(returning, 0.12f);
-        EXPECT_LT(returning, 0.19f);
+        StartRace("level1");
+        CPPlayerCar& car = *m_level->GetPlayerCar();
+        CNewPlayer player;
+        for (int i = 0; i < 30; ++i)
+            Frame();
+        // The seconds of the world until the steering settles, and the steering it settles at.
+        const auto settle = [&](const char* key, bool isDown, float* settled) {
+            player.Press(key, isDown);
+            std::vector<float> steering, times;
+            for (const float start = m_clock; m_clock - start < 1.0f;) {
+                Frame(frameTime);
+                steering.push_back(car.GetSteering());
+                times.push_back(m_clock - start);
+            }
+            *settled = steering.back();
+            std::size_t frames = steering.size();
+            while (frames > 0 && std::fabs(steering[frames - 1] - *settled) < 1e-4f)
+                --frames;
+            return times[std::min(frames, times.size() - 1)];
+        };
+        for (const char* key : {"left", "right"}) {
+            SCOPED_TRACE(key);
+            float lock = 0.0f, straight = 1.0f;
+            const float turning = settle(key, true, &lock);
+            EXPECT_GT(std::fabs(lock), 0.3f);
+            EXPECT_GT(turning, 0.27f);
+            EXPECT_LT(turning, 0.34f);
+            const float returning = settle(key, false, &straight);
+            EXPECT_EQ(straight, 0.0f);
+            EXPECT_GT(returning, 0.12f);
+            EXPECT_LT(returning, 0.19f);
+        }
     }
 }
 

@@ -481,10 +481,13 @@ TEST_F(PCarTest, NitroHeatsThePlayersEngineUntilItTakesItsHealthOnce) {
     EXPECT_EQ(car->damageCalls, 1) << "a dead car is not damaged again";
     EXPECT_EQ(car->GetCar()->GetEngineHeat(), 120.0f);
 
-    // Off the nitro it cools by 10 a second.
+    // Off the nitro it cools by 10 a second, of the world's time: a frame of 0.4 s moves the
+    // world 0.05 s.
     car->SetNitro(0.0f);
     Frame(0.05f);
     EXPECT_NEAR(car->GetCar()->GetEngineHeat(), 119.5f, 1e-4f);
+    Frame(0.4f);
+    EXPECT_NEAR(car->GetCar()->GetEngineHeat(), 119.0f, 1e-4f);
 }
 
 TEST_F(PCarTest, EnginePitchSettlesAtItsTarget) {

@@ -118,13 +118,13 @@ TEST_F(PPlayerCarTest, TheFrameHandsTheControlsOnAndAgesAWreck) {
     EXPECT_NEAR(m_vehicle->GetDrive(), 50.0f, 1e-4f);
     EXPECT_EQ(m_vehicle->GetSteering(), 0.25f);
     EXPECT_EQ(m_car->GetDeadTimer(), 0.0f);
-    // A crashed car ages by the frame time, whatever the step; a dead one drives no more.
+    // A crashed car ages by its steps, whatever the frame time; a dead one drives no more.
     m_car->SetHealth(0.0f);
     m_car->SetDead(true);
     m_car->SetControls(1.0f, 0.0f);
     m_car->Update(CPLevel::PLAYER_STEP);
     m_car->Update(CPLevel::PLAYER_STEP);
-    EXPECT_NEAR(m_car->GetDeadTimer(), 0.4f, 1e-6f);
+    EXPECT_NEAR(m_car->GetDeadTimer(), 2 * CPLevel::PLAYER_STEP, 1e-6f);
     EXPECT_NEAR(m_vehicle->GetDrive(), 50.0f, 1e-4f);
 }
 

@@ -32,7 +32,9 @@ protected:
     CPRef<CPPlayerCar> m_car;
 };
 
-TEST_F(PPlayerCarUpdateTest, DeadTimerAdvancesByTheFrameTimeEachCall) {
+// The dead timer counts the steps it is given, the world's seconds: three fixed steps of a frame
+// add a frame's time once, not three times (a wreck came back after two frames of 200 ms).
+TEST_F(PPlayerCarUpdateTest, DeadTimerAdvancesByTheStepOfEachCall) {
     CPRef<CPPlayerCar> computerCar = MakeCar(false);
     m_car->Damage(100.0f, nullptr);
     computerCar->Damage(100.0f, nullptr);
@@ -41,7 +43,7 @@ TEST_F(PPlayerCarUpdateTest, DeadTimerAdvancesByTheFrameTimeEachCall) {
     for (int i = 0; i < 3; ++i)
         m_car->Update(1.0f / 60.0f);
     computerCar->Update(g_deltaTime);
-    EXPECT_FLOAT_EQ(m_car->GetDeadTimer(), 0.15f);
+    EXPECT_FLOAT_EQ(m_car->GetDeadTimer(), 0.05f);
     EXPECT_FLOAT_EQ(computerCar->GetDeadTimer(), 0.05f);
 }
 
@@ -78,6 +80,20 @@ TEST_F(PPlayerCarUpdateTest, DriftOverHalfASecondScoresInTenths) {
         EXPECT_EQ(Sent("game_interface"), c.sent);
         EXPECT_EQ(m_car->GetDriftTime(), 0.0f);
     }
+
+    // A drift counts the car's steps, the world's time: the three steps of a frame of 200 ms
+    // are 0.05 s of drift (not three times the frame).
+    m_car->GetCar()->SetBrakeLights(true);
+    m_car->GetPhysicData()->GetRigidBody()->SetVelocity(D3DXVECTOR3(0.0f, -10.0f, 0.0f));
+    Frame(0.05f);
+    ASSERT_GT(m_car->GetCar()->GetSlideTimer(), 0.0f);
+    m_car->SetControls(1.0f, 0.3f);
+    m_car->Update(CPLevel::PLAYER_STEP);   // the steering reaches the car
+    m_car->SetDriftTime(0.0f);
+    g_deltaTime = 0.2f;
+    for (int step = 0; step < 3; ++step)
+        m_car->Update(CPLevel::PLAYER_STEP);
+    EXPECT_NEAR(m_car->GetDriftTime(), 3 * CPLevel::PLAYER_STEP, 1e-6f);
 }
 
 // A level whose followed car stands on the first of a chain of nodes with the given headings.

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <iterator>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "Render/PParticleEmission.h"
@@ -97,10 +98,10 @@ TEST(PPlayerCarWeapon, FiringKindByExactName) {
 }
 
 TEST_F(PPlayerCarWeaponTest, FourShotsOfAQuarterThenBlocked) {
-    CPRef<CPPlayerCar> car = Armed("mgun", true);
+    CPRef<CPPlayerCar> car = Armed("mgun", true, 1, 7, 4, 40);
     EXPECT_EQ(car->GetFiringKind(), 0);
     car->SetFireRequest(true);
-    g_deltaTime = 0.2f;   // each call lets the countdown of 0.1 s run out
+    g_deltaTime = 0.05f;   // each call lets the countdown of 0.025 s run out
     const float left[] = {0.75f, 0.5f, 0.25f, 0.0f, 0.0f};
     const bool blocked[] = {false, false, false, true, true};
     for (int i = 0; i < 5; ++i) {
@@ -119,20 +120,37 @@ TEST_F(PPlayerCarWeaponTest, FourShotsOfAQuarterThenBlocked) {
     }
 }
 
+// The countdown sets the rate in the world's time: a longer frame counts the 0.05 s the world
+// moves in it, so a slow machine fires no more shots in a second of the race.
 TEST_F(PPlayerCarWeaponTest, CountdownSetsTheRate) {
-    CPRef<CPPlayerCar> car = Armed("mgun", true, 1, 7, 100, 4);
-    car->SetFireRequest(true);
-    g_deltaTime = 0.1f;
-    for (int i = 0; i < 10; ++i)
-        car->UpdateWeapon({10, 0, 1}, nullptr);
-    // A shot, then 0.25 s between shots: at calls 1, 4 (0.25 - 0.3 < 0), 7 and 10.
-    EXPECT_EQ(CountShots("trasser11"), 4);
+    const struct {
+        double rate;
+        float frameTime;
+        int calls, shots;
+    } cases[] = {
+        // A shot, then 0.25 s between shots: at calls 1, 8 (0.25 - 0.28 < 0), 15 and 22.
+        {4, 0.04f, 22, 4},
+        // A shot, then a third of a second: at calls 1, 8 (1/3 - 0.35 < 0) and 15.
+        {3, 0.05f, 15, 3},
+        {3, 0.2f, 15, 3},
+        {3, 0.4f, 15, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.rate) + " a second in frames of " + std::to_string(c.frameTime));
+        m_launcher.shots.clear();
+        CPRef<CPPlayerCar> car = Armed("mgun", true, 1, 7, 100, c.rate);
+        car->SetFireRequest(true);
+        g_deltaTime = c.frameTime;
+        for (int i = 0; i < c.calls; ++i)
+            car->UpdateWeapon({10, 0, 1}, nullptr);
+        EXPECT_EQ(CountShots("trasser11"), c.shots);
+    }
 }
 
 TEST_F(PPlayerCarWeaponTest, FlaresTakeTurns) {
-    CPRef<CPPlayerCar> car = Armed("lgun", true, 1, 7, 100, 10);
+    CPRef<CPPlayerCar> car = Armed("lgun", true, 1, 7, 100, 40);
     car->SetFireRequest(true);
-    g_deltaTime = 0.2f;
+    g_deltaTime = 0.05f;
     const char* shown[] = {"flare_lgun", "flare_lgun_01", "flare_lgun_02", "flare_lgun_03", "flare_lgun"};
     for (const char* name : shown) {
         car->UpdateWeapon({10, 0, 1}, nullptr);
@@ -278,7 +296,9 @@ TEST_F(PPlayerCarWeaponTest, FlameDamageGoesOutInTicksOfAFifth) {
         float dt;
         bool isTouched;
         int damages;
-    } calls[] = {{0.25f, true, 1}, {0.1f, true, 0}, {0.03f, false, 0}, {0.03f, true, 1}, {0.1f, true, 0}};
+    } calls[] = {{0.05f, true, 0}, {0.05f, true, 0}, {0.05f, true, 0}, {0.05f, false, 0},
+                 {0.05f, true, 0}, {0.05f, true, 0}, {0.05f, true, 0}, {0.05f, true, 1},
+                 {0.05f, true, 0}};
     for (const auto& call : calls) {
         if (call.isTouched) {
             TouchBarrel(car.Get());
@@ -291,9 +311,9 @@ TEST_F(PPlayerCarWeaponTest, FlameDamageGoesOutInTicksOfAFifth) {
     }
 }
 
-// A long frame pays out every tick that fell due, up to MAX_FLAME_TICKS; a huge, infinite or
-// undefined frame time (a script's time scale) holds no frame: the rest is dropped, and the
-// next tick falls due a whole tick later.
+// The ticks fall due in the world's time: a long frame, however long (a script's time scale),
+// counts the 0.05 s the world moves in it, and one that is infinite or undefined counts none, so
+// no frame pays out more than one tick (it paid 4 for 0.9 s, and MAX_FLAME_TICKS for 1e9 s).
 TEST_F(PPlayerCarWeaponTest, AFrameTakesABoundedNumberOfFlameTicks) {
     CPRef<CPPlayerCar> car = Armed("firethrower", true, 1, 7, 100, 10);
     Barrel(true);
@@ -303,20 +323,17 @@ TEST_F(PPlayerCarWeaponTest, AFrameTakesABoundedNumberOfFlameTicks) {
         car->UpdateWeapon({10, 0, 1}, nullptr);
         return Sent("main").size();
     };
-    // The selection's own call left the next tick 0.19 s away. Then 0.9 s are four ticks due.
-    ASSERT_EQ(burn(0.19f), 1u);
-    EXPECT_EQ(burn(0.9f), 4u);
+    // The selection's own call left the next tick 0.19 s away: 0.04 s after three frames.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float infinity = std::numeric_limits<float>::infinity();
     const struct {
         float frameTime;
         std::size_t ticks;
-    } cases[] = {{1.0e9f, CPPlayerCar::MAX_FLAME_TICKS},
-                 {std::numeric_limits<float>::infinity(), CPPlayerCar::MAX_FLAME_TICKS},
-                 {std::numeric_limits<float>::quiet_NaN(), 0}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.frameTime);
-        EXPECT_EQ(burn(c.frameTime), c.ticks);
-        EXPECT_EQ(burn(0.15f), 0u);
-        EXPECT_EQ(burn(0.1f), 1u);
+    } frames[] = {{0.05f, 0}, {0.05f, 0}, {0.05f, 0}, {0.9f, 1},    {1.0e9f, 0}, {infinity, 0},
+                  {nan, 0},   {1.0e9f, 0}, {0.4f, 0},  {1.0e9f, 1}, {infinity, 0}};
+    for (std::size_t i = 0; i < std::size(frames); ++i) {
+        SCOPED_TRACE(std::to_string(i) + ": " + std::to_string(frames[i].frameTime));
+        EXPECT_EQ(burn(frames[i].frameTime), frames[i].ticks);
     }
 }
 

@@ -52,15 +52,19 @@ local steering = 0
 -- upright, 1.1 when it leans 45 degrees, 0.25 on either side and below it on its roof. The
 -- car's own box will not do: the parts without a mesh (the exhaust "tube", the launcher's
 -- flares) keep the loader's odd box, some 2250000 out along their own x and z, which rules its
--- middle, and that middle stays above the car on its left side. A part's box also takes in its
--- shadow on a plane 0.5 high, which leaves the top of a part above that plane as it is: on the
--- sample's ground (no lower than -0.6) the gun stands above it unless the car is on its roof,
--- where the top the box shows still lies below the car. With the gun's top less than LYING over
--- the car (tipped some 70 degrees or more) the car lies; after LYING_SECONDS of that it is put
+-- middle, and that middle stays above the car on its left side. A part's box would also take in
+-- its shadow on the plane z = 0.5, and so stand no lower than that plane on low ground: the
+-- car's description keeps the gun and its flares out of the shadow (jeep.rdf), so their box is
+-- where the gun is, whatever the ground's height. With the gun's top less than LYING over the
+-- car (tipped some 70 degrees or more) the car lies; after LYING_SECONDS of that it is put
 -- back.
 local LYING, LYING_SECONDS = 0.7, 3
 local lying = 0
 local sinceAt = 0
+-- The car's times (the steering's turn, lying, the weapon's rate, the trace) count the time the
+-- world moved, as the race's do: the physics takes at most this much of a frame, so that on a
+-- slow machine the car's script slows down with the car.
+local WORLD_FRAME = 0.05
 
 -- The shot, rate (shots a second) and climb of each weapon the script fires itself; the rocket
 -- launcher lobs its rockets as the car would at 60 units.
@@ -162,7 +166,7 @@ while true do
             firing = false
         end
     end
-    local dt = GetDeltaTime()
+    local dt = math.min(WORLD_FRAME, math.max(0, GetDeltaTime()))
     fireFromScript(dt)
     if car then
         local throttle = keys.accelerate - keys.brake

@@ -61,8 +61,6 @@ constexpr float TWO_PI = 6.2831855f;
 // The backwards test wraps its difference with this slightly shorter period.
 constexpr float BACKWARDS_PERIOD = 6.283f;
 constexpr float LAND_HEIGHT = -0.6f;
-// The cameras and clocks take at most this much of a long frame.
-constexpr float MAX_FRAME_TIME = 0.1f;
 // Handed down the tree's view walk, which does not use it.
 constexpr int CULL_VALUE = 1000000;
 
@@ -893,7 +891,7 @@ void CPLevel::Update() {
     if (m_isNoPlayer) {
         m_cameras.FlyOver(frameTime);
     } else {
-        m_resetClock += std::min(frameTime, MAX_FRAME_TIME);
+        m_resetClock += worldTime;
         if (!m_outcome.IsRaceDecided())
             m_outcome.Decide(*this, m_progress);
         if (!m_outcome.IsGameOver() && !m_outcome.IsRaceDecided())
@@ -915,9 +913,9 @@ void CPLevel::Update() {
             UpdateDynamicObjects(s_dynamicSign);
         }
         if (!m_isDemo)
-            UpdatePlayerCar();
+            UpdatePlayerCar(worldTime);
         UpdateCamera();
-        UpdateComputerCars();
+        UpdateComputerCars(worldTime);
         DrawCars(queue.Get());
         if (m_isTimeMode)
             m_outcome.UpdateRecordRun(*this, queue.Get(), m_raceClock);
@@ -935,8 +933,10 @@ void CPLevel::Update() {
         m_enemyIndex = 0;
 }
 
-void CPLevel::UpdatePlayerCar() {
-    m_playerUpdateAccumulator += g_deltaTime;
+void CPLevel::UpdatePlayerCar(float worldTime) {
+    // The car's timers (bonuses, the stuck rule, the wreck's) count its steps: the steps cover
+    // the time the world moved, so that a slow machine does not hurry them.
+    m_playerUpdateAccumulator += worldTime;
     for (int steps = 0; m_playerUpdateAccumulator >= PLAYER_STEP && steps < MAX_PLAYER_STEPS; ++steps) {
         if (m_playerCar)
             m_playerCar->Update(PLAYER_STEP);
@@ -948,7 +948,7 @@ void CPLevel::UpdatePlayerCar() {
         m_playerUpdateAccumulator = 0.0f;
 }
 
-void CPLevel::UpdateComputerCars() {
+void CPLevel::UpdateComputerCars(float worldTime) {
     static const char* const keys[MAX_COMPUTER_CARS] = {"0", "1", "2", "3", "4"};
     AI_Task* drivers = AI_Task::GetInstance();
     CPGameData* gameData = CPGameData::GetInstance();
@@ -965,7 +965,7 @@ void CPLevel::UpdateComputerCars() {
             const D3DXVECTOR3 heading = ForwardOf(*car);
             if (drivers)
                 drivers->BindDriver(index, car, &heading, speed, car, car->GetDriverMin(), car->GetDriverMax());
-            car->Update(g_deltaTime);
+            car->Update(worldTime);
         }
         if (index < MAX_COMPUTER_CARS && gameData)
             gameData->SetAIPosition(keys[index], car->GetPosition().x, car->GetPosition().y);

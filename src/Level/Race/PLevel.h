@@ -96,7 +96,7 @@ public:
     // Seconds of one fixed step of the player's car.
     static constexpr float PLAYER_STEP = 0.016666668f;
     // The most steps of the player's car a frame takes (two seconds); the time beyond them is
-    // dropped, so a huge or infinite frame time (a script's time scale) cannot hold the frame.
+    // dropped. A backstop: the world moves at most three steps' time a frame.
     static constexpr int MAX_PLAYER_STEPS = 120;
     // A crashed computer car is restarted this long after its crash, the player's car put out of
     // play after CRASH_DEACTIVATE_TIME and restarted after CRASH_RESPAWN_TIME.
@@ -160,8 +160,7 @@ public:
     // world moves in it, CPPhysics::GetWorldFrameTime: d capped as the physics caps it, so that
     // on a slow machine the race and its clocks slow down together):
     //  1. takes the frame's render queue;
-    //  2. without a player: the fly-over camera, then on at 17; else the reset clock += d (at
-    //     most 0.1 a frame);
+    //  2. without a player: the fly-over camera, then on at 17; else the reset clock += w;
     //  3. while the race is not decided: the outcome (finisher places, loss);
     //  4. while neither decided nor over: the checkpoint time-out or the elimination (by w);
     //  5. in demo mode: the automatic camera cuts;
@@ -169,11 +168,11 @@ public:
     //  7. laps and lap timers (by w);  8. real-time seconds += that real time;
     //  9. every third frame a wake or a sleep pass over the movable objects, alternately (the
     //     count runs on across levels);
-    // 10. unless in demo mode: the player's car in fixed steps of PLAYER_STEP (at most
+    // 10. unless in demo mode: the player's car in fixed steps of PLAYER_STEP over w (at most
     //     MAX_PLAYER_STEPS);
     // 11. the camera step for the followed car: camera values, speed, track node, checkpoints,
     //     heading, then the cinema and the chase camera;
-    // 12. the computer cars: bound to their drivers and updated with d (only the first five
+    // 12. the computer cars: bound to their drivers and updated with w (only the first five
     //     while the extra-cars flag is clear), their positions stored, and a car eliminated at
     //     its restart erased (see below);
     // 13. the computer cars drawn;  14. in time mode: the record run and the ghost;
@@ -303,7 +302,7 @@ public:
     void SetLevelTime(float seconds) { m_levelTime = seconds; }
     // Seconds of race since the start: the world's time of every frame.
     float GetRaceClock() const { return m_raceClock; }
-    // Seconds since the start or the last reset of any car to the track (at most 0.1 a frame);
+    // Seconds of the world's time since the start or the last reset of any car to the track;
     // the reset rules read and clear it.
     float GetResetClock() const { return m_resetClock; }
     void SetResetClock(float seconds) { m_resetClock = seconds; }
@@ -453,9 +452,10 @@ private:
     CPRef<CPPlayerCar> MakeCar() const;
 
     // The steps of the frame.
-    void UpdatePlayerCar();
+    // worldTime: the seconds the world moved this frame.
+    void UpdatePlayerCar(float worldTime);
     void UpdateCamera();
-    void UpdateComputerCars();
+    void UpdateComputerCars(float worldTime);
     void DrawCars(CPRenderBlock* queue);
     void SubmitScene();
     void FollowUpPlayerCrash();

@@ -109,17 +109,18 @@ TEST_F(PLevelUpdateTest, ThePlayerCarStepsInSixtiethsAndComputerCarsOncePerFrame
     EXPECT_EQ(m_gameData->GetAIPositions().size(), 3u);
     EXPECT_EQ(m_gameData->GetAIPositions().at("2").x, 80.0f);
 
-    // A huge, infinite or undefined frame time (a script's time scale) holds no frame: at most
-    // MAX_PLAYER_STEPS steps, and the rest is dropped.
+    // A huge, infinite or undefined frame time (a script's time scale) holds no frame: the
+    // world moves at most 0.05 s in it (none for one that is not finite), and the steps cover
+    // that.
     for (const float frameTime :
          {1.0e7f, 1.0e9f, std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()}) {
         SCOPED_TRACE(frameTime);
         const int before = m_player->updateCalls;
-        const int want = std::isnan(frameTime) ? 0 : CPLevel::MAX_PLAYER_STEPS;
+        const int want = std::isfinite(frameTime) ? 3 : 0;
         Frame(frameTime);
         EXPECT_EQ(m_player->updateCalls - before, want);
         Frame(0.05f);
-        EXPECT_EQ(m_player->updateCalls - before, want + 2);
+        EXPECT_EQ(m_player->updateCalls - before, want + 3);
     }
 }
 
@@ -416,7 +417,7 @@ TEST_F(PLevelUpdateTest, ClocksRunOnTheWorldsTimeAndRealTimeFromTheClock) {
     // The world moved 0.05 s a frame.
     EXPECT_FLOAT_EQ(m_level->GetRaceClock(), 0.5f);
     EXPECT_FLOAT_EQ(m_level->GetLevelTime(), levelTime - 0.5f);
-    EXPECT_NEAR(m_level->GetResetClock(), 10 * 0.1f, 1e-5f) << "at most 0.1 a frame";
+    EXPECT_FLOAT_EQ(m_level->GetResetClock(), 0.5f);
 }
 
 TEST_F(PLevelUpdateTest, LapTimersRunOnlyWhileTheRaceRuns) {
@@ -431,10 +432,12 @@ TEST_F(PLevelUpdateTest, LapTimersRunOnlyWhileTheRaceRuns) {
     EXPECT_FLOAT_EQ(m_gameData->GetLevelTime(), 0.05f);
 }
 
-// The race's clocks (the race clock, the level time, the lap timers and the checkpoint clock)
-// count the time the world moved: the frame time as the physics takes it, at most 0.05 s a
-// frame. A slow machine gives a slower race, not a lost one: at 200 ms frames the cars move a
-// quarter of their pace, and so do the clocks.
+// The race's clocks (the race clock, the level time, the lap timers, the checkpoint clock and
+// the reset clock) count the time the world moved: the frame time as the physics takes it, at
+// most 0.05 s a frame. So do the cars: the player's car takes its fixed steps over that time and
+// each computer car its one update a frame. A slow machine gives a slower race, not a lost one:
+// at 200 ms frames the cars move a quarter of their pace, and so do the clocks and the cars'
+// timers.
 TEST_F(PLevelUpdateTest, TheRacesClocksCountTheTimeTheWorldMoved) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float infinity = std::numeric_limits<float>::infinity();
@@ -457,6 +460,8 @@ TEST_F(PLevelUpdateTest, TheRacesClocksCountTheTimeTheWorldMoved) {
         const float raceClock = m_level->GetRaceClock(), levelTime = m_level->GetLevelTime();
         const float lap = m_gameData->GetRoundTimes().roundTimes[0], dataTime = m_gameData->GetLevelTime();
         const float checkpoint = m_level->GetCheckpointTimeLeft();
+        const float resetClock = m_level->GetResetClock();
+        const int steps = m_player->updateCalls;
         for (int frame = 0; frame < 10; ++frame)
             Frame(c.frame);
         EXPECT_NEAR(m_level->GetRaceClock() - raceClock, 10 * c.world, 1e-3f);
@@ -464,7 +469,43 @@ TEST_F(PLevelUpdateTest, TheRacesClocksCountTheTimeTheWorldMoved) {
         EXPECT_NEAR(m_gameData->GetRoundTimes().roundTimes[0] - lap, 10 * c.world, 1e-3f);
         EXPECT_NEAR(m_gameData->GetLevelTime() - dataTime, 10 * c.world, 1e-3f);
         EXPECT_NEAR(checkpoint - m_level->GetCheckpointTimeLeft(), 10 * c.world, 1e-3f);
+        EXPECT_NEAR(m_level->GetResetClock() - resetClock, 10 * c.world, 1e-3f);
+        // The steps' remainder carries over from frame to frame.
+        EXPECT_NEAR(float(m_player->updateCalls - steps), 10 * c.world / CPLevel::PLAYER_STEP, 1.0f);
+        for (std::size_t i = 0; i < m_level->GetComputerCars().size(); ++i)
+            EXPECT_EQ(Computer(i)->lastStep, c.world) << "computer car " << i;
     }
+}
+
+// The player's car takes its timers in the world's time as the race's clocks do: the speed-up
+// pick-up holds it (its throttle cut) for 2 s of the world at 60 frames a second as at 200 and
+// 400 ms a frame, where the car's fixed steps took the whole frame and let it go after a
+// quarter or an eighth of that.
+TEST_F(PLevelUpdateTest, APickUpHoldsThePlayersCarForTheWorldsSeconds) {
+    // The race has no sound device: the pick-up's sound counts as there.
+    CPPlayerCar::SetSoundPlayer([](const char*, CPPlayerCar::ESoundAction, const D3DXVECTOR3&) { return true; });
+    for (const float frameTime : {1.0f / 60.0f, 0.2f, 0.4f}) {
+        SCOPED_TRACE(frameTime);
+        LoadAndStart();
+        m_level->SetRaceRunning(true);
+        Frame(frameTime);
+        // The speed-up, known by its part "glow3", where the car stands.
+        CPRef<CPGameObject> pickup = new CPGameObject("bonus_fast");
+        pickup->AddChild(CPRef<CPGameObject>(new CPGameObject("glow3")));
+        pickup->GetOwnBox().SetHalfSize(D3DXVECTOR3(1, 1, 1));
+        pickup->SetPosition(m_player->GetPosition());
+        pickup->UpdateTransforms();
+        m_gameData->AddBonus(pickup, 1);
+        Frame(frameTime);
+        ASSERT_TRUE(m_player->IsHeld());
+        float held = 0.0f;
+        for (; m_player->IsHeld() && held < 10.0f; held += CPPhysics::GetWorldFrameTime())
+            Frame(frameTime);
+        EXPECT_NEAR(held, 2.0f, 0.06f);
+        EXPECT_FALSE(m_player->IsThrottleCut());
+        m_gameData->ClearBonusList();
+    }
+    CPPlayerCar::SetSoundPlayer(nullptr);
 }
 
 // The MSVC sequence QrRand follows, for the draws the test expects.
