@@ -338,7 +338,7 @@ TEST_F(PPlayerCarWeaponTest, AFrameTakesABoundedNumberOfFlameTicks) {
 }
 
 // After a frame at a time scale that is no time, measured by the timer, two seconds of frames
-// see the machine gun fire at its rate of four, the flames tick every fifth of a second and the
+// (each within the world's frame, which the guns count) see the machine gun fire at its rate of four, the flames tick every fifth of a second and the
 // heavy gun's barrel turn in every frame. A huge finite scale too: the barrel's angle must stay
 // small enough for a frame's turn to change it.
 TEST_F(PPlayerCarWeaponTest, AFrameAtABadTimeScaleLeavesTheGunsFiring) {
@@ -365,9 +365,9 @@ TEST_F(PPlayerCarWeaponTest, AFrameAtABadTimeScaleLeavesTheGunsFiring) {
         m_launcher.shots.clear();
         Sent("main");
         int turns = 0;
-        for (int i = 0; i < 20; ++i) {
+        for (int i = 0; i < 40; ++i) {
             const D3DXQUATERNION before = barrel->GetOrientation();
-            frame(0.1, 1.0f);
+            frame(0.05, 1.0f);
             const D3DXQUATERNION& after = barrel->GetOrientation();
             const bool isTurned = after.y != before.y || after.w != before.w;
             turns += std::isfinite(after.y) && std::isfinite(after.w) && isTurned ? 1 : 0;
@@ -375,10 +375,10 @@ TEST_F(PPlayerCarWeaponTest, AFrameAtABadTimeScaleLeavesTheGunsFiring) {
         int gunShots = 0;
         for (const SShot& shot : m_launcher.shots)
             gunShots += shot.owner == gun->FindObject("mgun").Get() ? 1 : 0;
-        // A shot in every third frame of 0.1 s: the countdown of 0.25 runs out in the third.
+        // A shot about every 0.25 s: the countdown runs out in the fifth or sixth frame of 0.05 s.
         EXPECT_GE(gunShots, 6);
         EXPECT_GE(Sent("main").size(), 9u) << "flame ticks";
-        EXPECT_EQ(turns, 20);
+        EXPECT_EQ(turns, 40);
     }
 }
 
