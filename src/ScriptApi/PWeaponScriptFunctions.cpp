@@ -19,6 +19,7 @@
 #include "ScriptApi/PGameScriptConventions.h"
 #include "Sound/NAudio.h"
 #include "Sound/NSound.h"
+#include "Vehicles/PPhysics.h"
 #include "Vehicles/PPlayerCar.h"
 #include "Weapons/PLightningShot.h"
 #include "Weapons/PWeaponsSystem.h"
@@ -284,8 +285,8 @@ int ScriptStartLighting(lua_State* state) {
     return 1;
 }
 
-// UpdateTrasser(shot): one growth step; the state, and what it struck when it did. -1 alone
-// without a lightning.
+// UpdateTrasser(shot): one growth step of the world's time of the frame; the state, and what it
+// struck when it did. -1 alone without a lightning.
 int ScriptUpdateTrasser(lua_State* state) {
     CPLightningShot* shot = ScriptArgObject<CPLightningShot>(state, 1);
     if (!shot) {
@@ -293,7 +294,7 @@ int ScriptUpdateTrasser(lua_State* state) {
         return 1;
     }
     CPRef<CPGameObject> hit;
-    const int result = shot->Strike(hit);
+    const int result = shot->Strike(CPPhysics::GetWorldFrameTime(), hit);
     if (result == 1)
         if (CPRender* render = CPRender::GetInstance())
             if (CPRef<CPRenderBlock> block = render->GetRenderBlock())

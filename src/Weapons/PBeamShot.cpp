@@ -1,6 +1,5 @@
 #include "Weapons/PBeamShot.h"
 
-#include "Core/Base/PGlobalTimer.h"
 #include "Core/GameObject/PRayQuery.h"
 #include "Platform/Math/D3DXMath.h"
 #include "Render/PMaterial.h"
@@ -63,22 +62,22 @@ void CPBeamShot::Launch(const D3DXVECTOR3& position, const D3DXVECTOR3& directio
     SetHeadU(1.0f);
 }
 
-bool CPBeamShot::Update() {
+bool CPBeamShot::Update(float seconds) {
     if (m_isFading)
-        return Fade();
+        return Fade(seconds);
     CPRayQuery query;
     query.origin = GetLaunchPosition();
     query.direction = GetDirection();
-    query.distance = g_deltaTime * m_speed;
+    const float step = seconds * m_speed;
+    query.distance = step;
     if (CastRay(m_isPlayerShot, query))
         Hit(query);
     else
-        Fly();
+        Fly(step);
     return true;
 }
 
-void CPBeamShot::Fly() {
-    const float step = g_deltaTime * m_speed;
+void CPBeamShot::Fly(float step) {
     m_headDistance += step;
     m_tailDistance += m_kind.tailShare * step;
     LaunchPosition() += GetDirection() * step;
@@ -116,8 +115,8 @@ void CPBeamShot::Hit(const CPRayQuery& query) {
     FireWeapon(m_impactWeapon, GetLaunchPosition(), HitNormal(query), -1.0f);
 }
 
-bool CPBeamShot::Fade() {
-    const float step = m_kind.tailShare * m_speed * g_deltaTime;
+bool CPBeamShot::Fade(float seconds) {
+    const float step = m_kind.tailShare * m_speed * seconds;
     m_tailDistance += step;
     const float remaining =
         m_referenceLength > 0.0f ? (m_headDistance - m_tailDistance) / m_referenceLength : 0.0f;

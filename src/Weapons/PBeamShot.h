@@ -30,8 +30,9 @@ public:
     // the strip spans its texture once. The target is not used.
     void Launch(const D3DXVECTOR3& position, const D3DXVECTOR3& direction, float value, CPRef<CPGameObject> owner,
                 void* target) override;
-    // One step of flight or of fading; false once the tail has reached the head.
-    bool Update() override;
+    // One step of flight or of fading over the seconds given; false once the tail has reached
+    // the head.
+    bool Update(float seconds) override;
 
     bool IsPlayerShot() const { return m_isPlayerShot; }
     bool IsFading() const { return m_isFading; }
@@ -60,9 +61,10 @@ protected:
     float& HeadDistance() { return m_headDistance; }
 
 private:
-    void Fly();
+    // The head moves on by the step (its travel in this update), the tail by its share.
+    void Fly(float step);
     void Hit(const CPRayQuery& query);
-    bool Fade();
+    bool Fade(float seconds);
 
     SBeamKind m_kind;
     bool m_isPlayerShot = true;

@@ -21,7 +21,7 @@ public:
     int GetSize() const override { return sizeof(*this); }
 
     CPRef<CPShot> Clone() override;
-    bool Update() override { return false; }
+    bool Update(float) override { return false; }
     // False for a largest size not above 0 (the drops would not advance) or more streams than
     // MAX_PARTS.
     bool Init(const CPShotParameters& parameters) override;

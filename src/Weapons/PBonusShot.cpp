@@ -62,12 +62,12 @@ void CPBonusShot::Launch(const D3DXVECTOR3& position, const D3DXVECTOR3& directi
     FireWeapon(m_appearWeapon, position, UP, -1.0f);
 }
 
-bool CPBonusShot::Update() {
+bool CPBonusShot::Update(float seconds) {
     if (m_isWaiting)
-        return UpdateWaiting();
+        return UpdateWaiting(seconds);
     switch (m_kind) {
     case KIND_TIME:
-        return UpdateTime();
+        return UpdateTime(seconds);
     case KIND_MONEY:
         if (CPGameData* data = CPGameData::GetInstance())
             data->SetMoney(data->GetMoney() + MONEY);
@@ -87,8 +87,8 @@ bool CPBonusShot::Update() {
     }
 }
 
-bool CPBonusShot::UpdateWaiting() {
-    m_age += g_deltaTime;
+bool CPBonusShot::UpdateWaiting(float seconds) {
+    m_age += seconds;
     const D3DXVECTOR3& position = GetPosition();
     if (m_age >= m_lifetime) {
         FireWeapon(m_expireWeapon, position, UP, -1.0f);
@@ -109,11 +109,12 @@ bool CPBonusShot::UpdateWaiting() {
     return true;
 }
 
-bool CPBonusShot::UpdateTime() {
-    // The effect runs in real time: the frame's time is scaled by the factor this sets. The
-    // factor becomes the next frame's time scale, so a frame time that is not a finite number
-    // from 0 up (one a caller set) passes no time here: the factor stays within 0.5 to 1.
-    const float frame = std::isfinite(g_deltaTime) && g_deltaTime > 0.0f ? g_deltaTime : 0.0f;
+bool CPBonusShot::UpdateTime(float seconds) {
+    // The effect runs in unscaled time: the seconds given (the world's, shrunk by the time
+    // scale this sets) are divided by the factor. The factor becomes the next frame's time
+    // scale, so a time that is not a finite number from 0 up passes no time here: the factor
+    // stays within 0.5 to 1.
+    const float frame = std::isfinite(seconds) && seconds > 0.0f ? seconds : 0.0f;
     const float d = frame / m_timeFactor;
     m_age += d;
     switch (m_phase) {

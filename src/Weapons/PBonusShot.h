@@ -6,10 +6,10 @@
 
 // A pick-up lying on the track: it waits for its lifetime and, when the player's car comes
 // within 2 units in the ground plane, applies its kind: "time" slows the race down for about
-// 20 seconds of real time (the time scale and the sound pitch sink to 0.5 within 2 seconds,
-// hold, and are back at 1 by the 20th), "money" adds 100, "armor" 50 health (up to the
-// maximum), "super" a smart bomb (up to 3). Three weapons show its appearance, its expiry and
-// its collection.
+// 20 seconds of the world's time unscaled, which is real time at full speed (the time scale and
+// the sound pitch sink to 0.5 within 2 seconds, hold, and are back at 1 by the 20th), "money"
+// adds 100, "armor" 50 health (up to the maximum), "super" a smart bomb (up to 3). Three
+// weapons show its appearance, its expiry and its collection.
 //
 // Parameters: 0 the model's description name (".rdf" appended); 1 the appear weapon; 2 the
 // expire weapon; 3 the pick-up weapon; 4 the lifetime (seconds); 5 the kind, "time", "money",
@@ -23,7 +23,7 @@ public:
     int GetSize() const override { return sizeof(*this); }
 
     CPRef<CPShot> Clone() override;
-    bool Update() override;
+    bool Update(float seconds) override;
     // False for a kind other than the four.
     bool Init(const CPShotParameters& parameters) override;
     void Launch(const D3DXVECTOR3& position, const D3DXVECTOR3& direction, float value, CPRef<CPGameObject> owner,
@@ -35,9 +35,9 @@ public:
     int GetKind() const { return m_kind; }
 
 private:
-    bool UpdateWaiting();
+    bool UpdateWaiting(float seconds);
     // One frame of the "time" effect; false once it is over.
-    bool UpdateTime();
+    bool UpdateTime(float seconds);
 
     std::string m_appearWeapon;
     std::string m_expireWeapon;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "Core/Base/PGlobalTimer.h"
 #include "Core/Base/PTokenizer.h"
 #include "Core/GameObject/PRepresentation.h"
 #include "Level/Data/PRaceState.h"
@@ -76,8 +75,8 @@ void CPEmpShot::Launch(const D3DXVECTOR3& position, const D3DXVECTOR3& direction
     StartAnimation(request, true);
 }
 
-bool CPEmpShot::Update() {
+bool CPEmpShot::Update(float seconds) {
     QueueLight(m_light);
-    m_age += g_deltaTime;
+    m_age += seconds;
     return m_age <= m_lifetime;
 }

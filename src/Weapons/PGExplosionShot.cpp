@@ -1,6 +1,5 @@
 #include "Weapons/PGExplosionShot.h"
 
-#include "Core/Base/PGlobalTimer.h"
 #include "Core/Base/PTokenizer.h"
 #include "Platform/Math/D3DXMath.h"
 #include "Render/PParticleEmission.h"
@@ -28,8 +27,8 @@ CPRef<CPShot> CPGExplosionShot::Clone() {
     return copy;
 }
 
-bool CPGExplosionShot::Update() {
-    m_particleTimer += g_deltaTime;
+bool CPGExplosionShot::Update(float seconds) {
+    m_particleTimer += seconds;
     if (m_particleTimer > PARTICLE_INTERVAL) {
         m_particleTimer = 0.0f;
         CPParticleEmission request;
@@ -43,8 +42,8 @@ bool CPGExplosionShot::Update() {
         }
     }
     for (SPiece& piece : m_pieces) {
-        piece.position += piece.velocity * g_deltaTime;
-        piece.angles += piece.spin * g_deltaTime;
+        piece.position += piece.velocity * seconds;
+        piece.angles += piece.spin * seconds;
     }
-    return CPSExplosionShot::Update();
+    return CPSExplosionShot::Update(seconds);
 }

@@ -1,7 +1,6 @@
 #include "Weapons/PGib1Shot.h"
 
 #include "Core/Base/PAxisBox.h"
-#include "Core/Base/PGlobalTimer.h"
 #include "Platform/System/Rand.h"
 
 namespace {
@@ -50,11 +49,11 @@ void CPGib1Shot::Launch(const D3DXVECTOR3& position, const D3DXVECTOR3& directio
     Throw(start, position, direction, CAR_MATERIAL);
 }
 
-bool CPGib1Shot::Update() {
+bool CPGib1Shot::Update(float seconds) {
     if (HasEnded())
         return false;
-    m_elapsed += g_deltaTime;
-    m_trailTimer += g_deltaTime;
+    m_elapsed += seconds;
+    m_trailTimer += seconds;
     if (m_trailTimer >= m_trailInterval) {
         m_trailTimer = 0.0f;
         const D3DXVECTOR3& position = GetPosition();

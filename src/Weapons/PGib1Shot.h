@@ -22,7 +22,7 @@ public:
     int GetSize() const override { return sizeof(*this); }
 
     CPRef<CPShot> Clone() override;
-    bool Update() override;
+    bool Update(float seconds) override;
     // False for a modulus below 1.
     bool Init(const CPShotParameters& parameters) override;
     void Launch(const D3DXVECTOR3& position, const D3DXVECTOR3& direction, float value, CPRef<CPGameObject> owner,

@@ -1,6 +1,5 @@
 #include "Weapons/PGibShot.h"
 
-#include "Core/Base/PGlobalTimer.h"
 #include "Core/Base/PTokenizer.h"
 #include "Render/PRenderObjectLibrary.h"
 
@@ -36,9 +35,9 @@ void CPGibShot::Launch(const D3DXVECTOR3& position, const D3DXVECTOR3& direction
     Throw(position, position, direction, DEBRIS_MATERIAL);
 }
 
-bool CPGibShot::Update() {
+bool CPGibShot::Update(float seconds) {
     if (HasEnded())
         return false;
-    m_elapsed += g_deltaTime;
+    m_elapsed += seconds;
     return true;
 }

@@ -18,7 +18,7 @@ public:
     int GetSize() const override { return sizeof(*this); }
 
     CPRef<CPShot> Clone() override;
-    bool Update() override;
+    bool Update(float seconds) override;
     bool Init(const CPShotParameters& parameters) override;
     void Launch(const D3DXVECTOR3& position, const D3DXVECTOR3& direction, float value, CPRef<CPGameObject> owner,
                 void* target) override;

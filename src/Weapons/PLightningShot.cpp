@@ -1,16 +1,15 @@
 #include "Weapons/PLightningShot.h"
 
-#include "Core/Base/PGlobalTimer.h"
 #include "Core/GameObject/PRayQuery.h"
 #include "Level/Data/PRaceState.h"
 
-bool CPLightningShot::Update() {
+bool CPLightningShot::Update(float seconds) {
     CPRef<CPGameObject> hit;
-    return Strike(hit) >= 1;
+    return Strike(seconds, hit) >= 1;
 }
 
-int CPLightningShot::Strike(CPRef<CPGameObject>& hit) {
-    const float step = g_deltaTime * GetSpeed();
+int CPLightningShot::Strike(float seconds, CPRef<CPGameObject>& hit) {
+    const float step = seconds * GetSpeed();
     float& headDistance = HeadDistance();
     headDistance += step;
     if (headDistance > GREATEST_LENGTH)

@@ -21,12 +21,13 @@ public:
     // Null: a lightning cannot be copied.
     CPRef<CPShot> Clone() override { return nullptr; }
     // Strike with a reference of its own; true while it gives 1.
-    bool Update() override;
+    bool Update(float seconds) override;
 
-    // One growth step of the frame's time at the head's speed. -1: the head distance has
-    // passed the greatest length (nothing else happens). 0: a car is in the way; the impact
-    // weapon goes off at the head, along the hit face's normal, and hit holds the car's script
-    // owner; the head stays where it is. 1: grown by the step times the direction's length (the
-    // head distance counts the step alone) and the strip rebuilt. hit changes only on 0.
-    int Strike(CPRef<CPGameObject>& hit);
+    // One growth step of the seconds given (the world's time of the frame, which the scripts'
+    // step hands it) at the head's speed. -1: the head distance has passed the greatest length
+    // (nothing else happens). 0: a car is in the way; the impact weapon goes off at the head,
+    // along the hit face's normal, and hit holds the car's script owner; the head stays where it
+    // is. 1: grown by the step times the direction's length (the head distance counts the step
+    // alone) and the strip rebuilt. hit changes only on 0.
+    int Strike(float seconds, CPRef<CPGameObject>& hit);
 };

@@ -1,6 +1,5 @@
 #include "Weapons/PMineShot.h"
 
-#include "Core/Base/PGlobalTimer.h"
 #include "Core/GameObject/PPhysicData.h"
 #include "Level/Data/PGameData.h"
 #include "Level/Data/PRaceState.h"
@@ -63,8 +62,8 @@ void CPMineShot::Remove() {
     }
 }
 
-bool CPMineShot::Update() {
-    m_age += g_deltaTime;
+bool CPMineShot::Update(float seconds) {
+    m_age += seconds;
     if (m_age >= m_lifetime) {
         if (m_hasTimer)
             FireWeapon(m_explosionWeapon, GetPosition(), D3DXVECTOR3(0.0f, 0.0f, 1.0f), -1.0f);

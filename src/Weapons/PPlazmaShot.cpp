@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "Core/Base/PGlobalTimer.h"
 #include "Platform/Math/D3DXMath.h"
 #include "Render/PMaterial.h"
 #include "Render/PSprite.h"
@@ -95,7 +94,7 @@ void CPPlazmaShot::Launch(const D3DXVECTOR3& position, const D3DXVECTOR3& direct
     }
 }
 
-bool CPPlazmaShot::Update() {
+bool CPPlazmaShot::Update(float seconds) {
     if (!m_attached)
         return false;
     const int frameCount = static_cast<int>(m_frames.size());
@@ -121,6 +120,6 @@ bool CPPlazmaShot::Update() {
         FireWeapon(m_endWeapon, D3DXVECTOR3(world._41, world._42, world._43), direction, -1.0f);
         return false;
     }
-    m_elapsed = std::min(m_elapsed + g_deltaTime, m_lifetime);
+    m_elapsed = std::min(m_elapsed + seconds, m_lifetime);
     return true;
 }

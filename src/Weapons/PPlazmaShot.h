@@ -27,7 +27,7 @@ public:
     int GetSize() const override { return sizeof(*this); }
 
     CPRef<CPShot> Clone() override;
-    bool Update() override;
+    bool Update(float seconds) override;
     // False for an atlas without cells, a lifetime or frame time not above 0, or more sprites
     // or atlas cells than MAX_PARTS.
     bool Init(const CPShotParameters& parameters) override;

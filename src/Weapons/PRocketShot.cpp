@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "Core/Base/PGlobalTimer.h"
 #include "Core/GameObject/PRayQuery.h"
 #include "Platform/Math/D3DXMath.h"
 
@@ -39,9 +38,9 @@ D3DXVECTOR3 CPRocketShot::PathAt(float t) const {
                        m_verticalSpeed * t - HALF_GRAVITY * t * t);
 }
 
-bool CPRocketShot::Update() {
+bool CPRocketShot::Update(float seconds) {
     const float t0 = m_flightTime;
-    const float t1 = t0 + 2.0f * g_deltaTime;
+    const float t1 = t0 + 2.0f * seconds;
     m_flightTime = t1;
     const D3DXVECTOR3 from = PathAt(t0);
     const D3DXVECTOR3 unclamped = PathAt(t1);

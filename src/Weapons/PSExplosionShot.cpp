@@ -5,7 +5,6 @@
 
 #include "Core/Base/PAxisBox.h"
 #include "Core/Base/PGeometryHelpers.h"
-#include "Core/Base/PGlobalTimer.h"
 #include "Core/Base/PTokenizer.h"
 #include "Core/GameObject/PPhysicData.h"
 #include "Level/Data/PRaceState.h"
@@ -260,7 +259,7 @@ void CPSExplosionShot::Blast(const D3DXVECTOR3& centre) {
     }
 }
 
-bool CPSExplosionShot::Update() {
+bool CPSExplosionShot::Update(float seconds) {
     if (m_currentFrame >= static_cast<int>(m_frames.size()))
         return false;
     if (m_elapsed <= GLOW_TIME) {
@@ -288,7 +287,7 @@ bool CPSExplosionShot::Update() {
     for (const CPRef<CPSprite>& sprite : m_fireballs)
         ShowFrame(*sprite, frame);
     UpdateTransforms();
-    m_elapsed += g_deltaTime;
+    m_elapsed += seconds;
     // Compared before truncating: past int's range (a huge speed or frame time) the truncation
     // would give frame 0 again and the explosion would never end.
     const float next = m_elapsed * m_animationSpeed;

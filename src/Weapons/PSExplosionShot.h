@@ -32,7 +32,7 @@ public:
     int GetSize() const override { return sizeof(*this); }
 
     CPRef<CPShot> Clone() override;
-    bool Update() override;
+    bool Update(float seconds) override;
     // False for an animation speed not above 0 or not finite with a non-empty atlas (the
     // explosion would never end) or more sprites, cells or burst particles than MAX_PARTS.
     bool Init(const CPShotParameters& parameters) override;

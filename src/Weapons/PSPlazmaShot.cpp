@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "Core/Base/PGlobalTimer.h"
 #include "Core/GameObject/PRayQuery.h"
 #include "Platform/Math/D3DXMath.h"
 #include "Render/PLight.h"
@@ -69,8 +68,8 @@ void CPSPlazmaShot::Launch(const D3DXVECTOR3& position, const D3DXVECTOR3& direc
     m_distanceFlown = 0.0f;
 }
 
-bool CPSPlazmaShot::Update() {
-    const float step = g_deltaTime * m_speed;
+bool CPSPlazmaShot::Update(float seconds) {
+    const float step = seconds * m_speed;
     CPRayQuery query;
     query.origin = GetLaunchPosition();
     query.direction = GetDirection();

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "Core/Base/PGeometryHelpers.h"
-#include "Core/Base/PGlobalTimer.h"
 #include "Core/GameObject/PRayQuery.h"
 #include "Level/Data/PGameObjectSet.h"
 #include "Level/Data/PRaceState.h"
@@ -86,12 +85,12 @@ void CPSRocketShot::SearchTarget() {
     m_target = nearest;
 }
 
-void CPSRocketShot::TurnToTarget() {
+void CPSRocketShot::TurnToTarget(float seconds) {
     D3DXVECTOR3& heading = Direction();
     const D3DXVECTOR3 offset = m_target->GetPosition() - GetLaunchPosition();
     D3DXVECTOR3 toTarget;
     D3DXVec3Normalize(&toTarget, &offset);
-    const float angle = std::min(ClampedAcos(D3DXVec3Dot(&toTarget, &heading)), TURN_RATE * g_deltaTime);
+    const float angle = std::min(ClampedAcos(D3DXVec3Dot(&toTarget, &heading)), TURN_RATE * seconds);
     D3DXVECTOR3 axis;
     D3DXVec3Cross(&axis, &toTarget, &heading);
     D3DXMATRIX turn;
@@ -100,20 +99,20 @@ void CPSRocketShot::TurnToTarget() {
     D3DXVec3TransformCoord(&heading, &before, &turn);
 }
 
-bool CPSRocketShot::Update() {
+bool CPSRocketShot::Update(float seconds) {
     if (m_isPlayerShot)
         SearchTarget();
     if (m_target)
-        TurnToTarget();
+        TurnToTarget(seconds);
     const D3DXVECTOR3 heading = GetDirection();
     TurnAlong(heading);
-    m_flightTime += 2.0f * g_deltaTime;
+    m_flightTime += 2.0f * seconds;
 
     D3DXVECTOR3& position = LaunchPosition();
     CPRayQuery query;
     query.origin = position;
     query.direction = heading;
-    query.distance = g_deltaTime * m_speed + m_reach;
+    query.distance = seconds * m_speed + m_reach;
     const float length = query.distance;
     if (!CastRay(m_isPlayerShot, query)) {
         const D3DXVECTOR3 previous = position;

@@ -4,7 +4,7 @@
 #include "Weapons/PRocketBase.h"
 
 // The homing rocket: flies straight ahead at its speed and turns toward a target, at most 3.5
-// radians per second of frame time. An enemy rocket takes the player's car as its target at
+// radians per second. An enemy rocket takes the player's car as its target at
 // launch; a player's rocket searches the level's third object list, every frame, for the
 // nearest object in the 90-degree wedge ahead of it (and pushes every object with a rigid
 // body that the search passes up a little). It ends where it hits or after 100 units, firing
@@ -21,7 +21,7 @@ public:
     int GetSize() const override { return sizeof(*this); }
 
     CPRef<CPShot> Clone() override;
-    bool Update() override;
+    bool Update(float seconds) override;
     // The direction is kept as the heading; the target argument is not used.
     void Launch(const D3DXVECTOR3& position, const D3DXVECTOR3& direction, float value, CPRef<CPGameObject> owner,
                 void* target) override;
@@ -31,7 +31,7 @@ public:
 
 private:
     void SearchTarget();
-    void TurnToTarget();
+    void TurnToTarget(float seconds);
 
     float m_distanceFlown = 0.0f;
     float m_flightTime = 0.0f;

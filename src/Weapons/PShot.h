@@ -30,6 +30,10 @@ using CPAtlasFrame = std::array<float, 4>;
 // have finished, the same clones again, so each Launch must reset everything the shot's Update
 // changes in flight. A shot's Update returns false when it has finished.
 //
+// A shot counts the seconds its Update is given, never the frame's own time: the weapons system
+// hands every shot the world's time (CPPhysics::GetWorldFrameTime), as the level hands the cars
+// theirs, so that on a slow machine a shot lasts as long a stretch of the race as on a fast one.
+//
 // Parameters are positional; each class says what its positions mean and how many a line must
 // give (its PARAMETER_COUNT). The last parameter is the launch sound, "<wav>,<mode>": "none" is
 // silent, mode "2d" plays flat, any other mode (or none) plays at the launch position. The
@@ -64,8 +68,9 @@ public:
     // A new shot of the same class made from this template: the shared sound, a copy of the
     // scene node and the class's parameters. Null for a class that cannot be copied.
     virtual CPRef<CPShot> Clone() = 0;
-    // One frame of flight; false once the shot has finished.
-    virtual bool Update() = 0;
+    // One frame of flight that counts the seconds given (a finite time from 0 up: the world's
+    // time of the frame); false once the shot has finished.
+    virtual bool Update(float seconds) = 0;
     const std::string& GetWeaponName() const { return m_weaponName; }
     // Sets the template up from its weapon-table parameters. False, with a diagnostic line,
     // for parameters the class cannot run with (the line is then rejected). The base reads the

@@ -16,7 +16,7 @@ public:
     int GetSize() const override { return sizeof(*this); }
 
     CPRef<CPShot> Clone() override;
-    bool Update() override { return true; }
+    bool Update(float) override { return true; }
     bool Init(const CPShotParameters& parameters) override;
 
     bool IsPlayerShot() const { return m_isPlayerShot; }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "Core/Base/PGlobalTimer.h"
 #include "Core/Base/PSettings.h"
 #include "Render/PMaterial.h"
 #include "Render/PRenderObject.h"
@@ -68,12 +67,11 @@ void CPSuperShot::Launch(const D3DXVECTOR3& position, const D3DXVECTOR3& directi
         scripts->SendCommandByCategory("main", "say_super", "");
 }
 
-bool CPSuperShot::Update() {
-    const float d = g_deltaTime;
-    m_time += d;
+bool CPSuperShot::Update(float seconds) {
+    m_time += seconds;
     // The phases are taken in turn: one long frame may pass through several.
     if (m_phase == 0) {
-        m_level += d * RISE_RATE;
+        m_level += seconds * RISE_RATE;
         if (m_level >= 255.0f || m_time >= WHITE_BY) {
             m_level = 255.0f;
             m_phase = 1;
@@ -82,7 +80,7 @@ bool CPSuperShot::Update() {
     if (m_phase == 1 && m_time >= FALL_FROM)
         m_phase = 2;
     if (m_phase == 2) {
-        m_level -= d * FALL_RATE;
+        m_level -= seconds * FALL_RATE;
         if (m_level <= 0.0f || m_time >= BLACK_BY) {
             m_level = 0.0f;
             m_phase = 3;

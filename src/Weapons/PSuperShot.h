@@ -20,7 +20,7 @@ public:
     int GetSize() const override { return sizeof(*this); }
 
     CPRef<CPShot> Clone() override;
-    bool Update() override;
+    bool Update(float seconds) override;
     // Builds the quad at the screen's size of the moment.
     bool Init(const CPShotParameters& parameters) override;
     void Launch(const D3DXVECTOR3& position, const D3DXVECTOR3& direction, float value, CPRef<CPGameObject> owner,

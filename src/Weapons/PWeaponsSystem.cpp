@@ -10,6 +10,7 @@
 #include "Render/PRender.h"
 #include "Render/PRenderBlock.h"
 #include "Render/PSprite.h"
+#include "Vehicles/PPhysics.h"
 #include "Weapons/PBloodShot.h"
 #include "Weapons/PBonusShot.h"
 #include "Weapons/PEmpShot.h"
@@ -222,11 +223,14 @@ void CPWeaponsSystem::Update() {
         flight.firing = NO_FIRING;
     m_isWalking = true;
     RefillBudget();
+    // Every shot counts the world's time, as the cars do: on a slow machine a frame moves them
+    // no further than it moves the race.
+    const float seconds = CPPhysics::GetWorldFrameTime();
     std::size_t kept = 0;
     for (std::size_t i = 0; i < m_activeShots.size(); ++i) {
         const CPRef<CPShot> shot = m_activeShots[i];
         m_currentFiring = m_flights[i].firing;
-        const bool isAlive = shot->Update();
+        const bool isAlive = shot->Update(seconds);
         m_currentFiring = NO_FIRING;
         if (i >= m_activeShots.size()) {
             kept = m_activeShots.size();   // the flying shots were released meanwhile

@@ -96,10 +96,11 @@ public:
     // False when the table cannot be loaded (no pool is made) or the task runs already
     // (nothing is read again). A table that gives no weapon gets a diagnostic line.
     bool Start() override;
-    // Steps every flying shot in launching order: a shot that is still alive is queued for
-    // drawing with its visible children; a finished one goes to the end of its weapon's pool.
-    // Shots fired during the walk join the end of the list and are stepped and drawn in the
-    // same frame.
+    // Steps every flying shot in launching order, each by the world's time of the frame
+    // (CPPhysics::GetWorldFrameTime, also in menus, where no race runs): a shot that is still
+    // alive is queued for drawing with its visible children; a finished one goes to the end of
+    // its weapon's pool. Shots fired during the walk join the end of the list and are stepped
+    // and drawn in the same frame.
     void Update() override;
 
     // Adds a template for every line of a weapon table held in memory.

@@ -250,13 +250,21 @@ TEST_F(PCarScriptFunctions, WeaponCyclingAndRequests) {
 
 namespace {
 
-// A lightning lives until its level goes; growing one answers its state, -1 without one.
+// A lightning lives until its level goes; growing one answers its state, -1 without one. Each
+// step grows it by the world's time of the frame: at 10 units a second to its 20 units, 2 s of
+// the world, which frames of 0.4 s give 0.05 s at a time (40 steps, then -1).
 TEST_F(PCarScriptFunctions, Lightning) {
     EXPECT_EQ(RunLine("R(UpdateTrasser(nil))"), "-1");
     Init();
     EXPECT_EQ(RunLine("bolt = StartLighting('lightning', 0, 0, 5, 1, 0, 0)\n"
                       "R(type(bolt), type(UpdateTrasser(bolt)))"),
               "userdata number");
+    g_deltaTime = 0.4f;
+    EXPECT_EQ(RunLine("bolt = StartLighting('lightning', 0, 30, 5, 1, 0, 0)\n"
+                      "steps = 0\n"
+                      "while steps < 1000 and UpdateTrasser(bolt) == 1 do steps = steps + 1 end\n"
+                      "R(steps, UpdateTrasser(bolt))"),
+              "40 -1");
     RunLine("DeleteLevel()");
     EXPECT_EQ(Level(), nullptr);
 }
@@ -373,7 +381,7 @@ public:
     CProbeShot(const std::string& weaponName, std::vector<SLaunch>* launches)
         : CPShot(weaponName), m_launches(launches) {}
     CPRef<CPShot> Clone() override { return new CProbeShot(GetWeaponName(), m_launches); }
-    bool Update() override { return true; }
+    bool Update(float) override { return true; }
     void Launch(const D3DXVECTOR3& position, const D3DXVECTOR3& direction, float value, CPRef<CPGameObject> owner,
                 void* target) override {
         CPShot::Launch(position, direction, value, owner, target);

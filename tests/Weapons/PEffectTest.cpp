@@ -293,8 +293,7 @@ TEST_F(EffectTest, TheTimePickUpSlowsTheRaceForTwentyRealSeconds) {
     float real = 0.0f;
     bool isRunning = true;
     for (int frame = 1; isRunning && frame < 5000; ++frame) {
-        g_deltaTime = 0.01f * g_timeScale;
-        isRunning = bonus->Update();
+        isRunning = bonus->Update(0.01f * g_timeScale);
         real += 0.01f;
         factors.emplace_back(real, bonus->GetTimeFactor());
     }
@@ -313,9 +312,9 @@ TEST_F(EffectTest, TheTimePickUpSlowsTheRaceForTwentyRealSeconds) {
     EXPECT_FLOAT_EQ(g_timeScale, 1.0f);
 }
 
-// The factor is the next frame's time scale: a frame time that is no time (set by a caller)
-// while it slows down passes none, so the factor stays within 0.5 to 1 and the period still
-// ends at twenty real seconds.
+// The factor is the next frame's time scale: a time that is no time (handed by a caller) while
+// it slows down passes none, so the factor stays within 0.5 to 1 and the period still ends at
+// twenty real seconds.
 TEST_F(EffectTest, ABadFrameTimeNeverTakesTheTimePickUpOutOfItsRange) {
     race.playerCar = new CPPlayerCar();
     const CPRef<CPBonusShot> time = Template<CPBonusShot>({"b", "a", "e", "p", "10", "time", "none"});
@@ -338,8 +337,7 @@ TEST_F(EffectTest, ABadFrameTimeNeverTakesTheTimePickUpOutOfItsRange) {
         int firstOut = 0;
         for (int frame = 1; isRunning && frame < 5000; ++frame) {
             // One second in, while the factor sinks, one frame of that time.
-            g_deltaTime = frame == 100 ? bad.frameTime : 0.01f * g_timeScale;
-            isRunning = bonus->Update();
+            isRunning = bonus->Update(frame == 100 ? bad.frameTime : 0.01f * g_timeScale);
             real += frame == 100 ? 0.0f : 0.01f;
             const bool isInRange = bonus->GetTimeFactor() >= 0.5f && bonus->GetTimeFactor() <= 1.0f &&
                                    g_timeScale >= 0.5f && g_timeScale <= 1.0f;
@@ -370,7 +368,8 @@ TEST_F(EffectTest, AMineGoesOffOnlyByItsTimer) {
 }
 
 // After a frame at a time scale that is no time, measured by the timer, shots in flight end
-// within their lifetimes: debris, a timed mine and a pick-up nobody takes, each of 1 s.
+// within their lifetimes: debris, a timed mine and a pick-up nobody takes, each of 1 s. Each
+// frame gives them the world's time of it, as the weapons system does.
 TEST_F(EffectTest, AFrameAtABadTimeScaleLeavesShotsEnding) {
     const CPRef<CPGibShot> gib = Template<CPGibShot>({"piece", "0.1", "smoke,fire", "1"});
     const CPRef<CPMineShot> timed = Template<CPMineShot>({"boom", "1", "timer", "none"});
@@ -383,11 +382,13 @@ TEST_F(EffectTest, AFrameAtABadTimeScaleLeavesShotsEnding) {
         frameclock::CFrameClock clock;
         auto frame = [&](double seconds, float scale) {
             clock.Frame(seconds, scale);
-            std::erase_if(flying, [](const auto& entry) { return !entry.second->Update(); });
+            const float world = CPPhysics::GetWorldFrameTime();
+            std::erase_if(flying, [world](const auto& entry) { return !entry.second->Update(world); });
         };
         frame(0.25, 1.0f);
         frame(1.0, bad.scale);
-        for (int i = 0; i < 16; ++i)
+        // 1.1 s of the world's time after the bad frame.
+        for (int i = 0; i < 22; ++i)
             frame(0.05, 1.0f);
         std::string left;
         for (const auto& [name, shot] : flying)

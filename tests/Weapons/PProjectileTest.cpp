@@ -268,13 +268,12 @@ TEST_F(ProjectileTest, LightningGrowsToTwentyAndStrikesCars) {
     EXPECT_FALSE(bolt->Clone());
     bolt->Launch(V(0, 0, 0), V(2, 0, 0), 10.0f, nullptr, nullptr);
     EXPECT_FLOAT_EQ(bolt->GetDamage(), 10.0f);
-    g_deltaTime = 1.0f;
     CPRef<CPGameObject> hit;
-    EXPECT_EQ(bolt->Strike(hit), 1);
-    EXPECT_EQ(bolt->Strike(hit), 1);   // exactly 20 still grows
+    EXPECT_EQ(bolt->Strike(1.0f, hit), 1);
+    EXPECT_EQ(bolt->Strike(1.0f, hit), 1);   // exactly 20 still grows
     EXPECT_EQ(bolt->GetLaunchPosition(), V(40, 0, 0));
     EXPECT_EQ(race.carRays, 2);
-    EXPECT_EQ(bolt->Strike(hit), -1);
+    EXPECT_EQ(bolt->Strike(1.0f, hit), -1);
     EXPECT_EQ(race.carRays, 2);
     EXPECT_FALSE(hit);
     EXPECT_EQ(bolt->GetTailPosition(), V(0, 0, 0));
@@ -284,7 +283,7 @@ TEST_F(ProjectileTest, LightningGrowsToTwentyAndStrikesCars) {
     strike->Launch(V(0, 0, 0), V(1, 0, 0), 10.0f, nullptr, nullptr);
     STarget car = MakeTarget(V(5, 0, 0));
     race.hits.push_back({5.0f, car.object, V(-1, 0, 0)});
-    EXPECT_EQ(strike->Strike(hit), 0);
+    EXPECT_EQ(strike->Strike(1.0f, hit), 0);
     EXPECT_EQ(hit, car.object);
     EXPECT_EQ(strike->GetLaunchPosition(), V(0, 0, 0));
     ASSERT_EQ(launcher.fired.size(), 1u);

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "Core/Base/PLog.h"
+#include "Vehicles/PPhysics.h"
 
 #include "Weapons/PMineShot.h"
 #include "Weapons/PSExplosionShot.h"
@@ -18,8 +20,9 @@ using namespace weapontest;
 
 namespace {
 
-// A mine that lives 0.5 s and, with the timer, fires "boom" as it ends.
-constexpr const char* TIMER_MINE = "mine1 mine boom;0.5;timer;none\n";
+// A mine that lives 0.08 s (two frames of 0.05 s, the longest the world counts) and, with the
+// timer, fires "boom" as it ends.
+constexpr const char* TIMER_MINE = "mine1 mine boom;0.08;timer;none\n";
 constexpr const char* SPARKS = "boom sparks spark;0;0.1;1;10;0;1;none\n";
 
 class WeaponsSystemTest : public WeaponsFixture {
@@ -120,12 +123,12 @@ TEST_F(WeaponsSystemTest, FireClonesALoneTemplateAndReusesSpentShotsLastSpentFir
     EXPECT_NE(first, templateShot);
     EXPECT_EQ(PoolSize("mine1"), 1u);
 
-    Frame(0.3f);
+    Frame(0.05f);
     Fire("mine1");   // the first still flies: a second clone
     const CPRef<CPShot> second = system->GetActiveShots()[1];
     EXPECT_NE(second, first);
-    Frame(0.3f);     // the first ends
-    Frame(0.3f);     // the second ends after it
+    Frame(0.05f);    // the first ends
+    Frame(0.05f);    // the second ends after it
     EXPECT_TRUE(system->GetActiveShots().empty());
     ASSERT_EQ(PoolSize("mine1"), 3u);
     EXPECT_EQ(system->FindPool("mine1")->front(), templateShot);
@@ -170,12 +173,35 @@ TEST_F(WeaponsSystemTest, ARepeatedNameHandsOutItsLaterTemplatesBeforeCloning) {
 TEST_F(WeaponsSystemTest, AShotFiredDuringTheWalkRunsInTheSameFrame) {
     Read(std::string(TIMER_MINE) + SPARKS);
     Fire("mine1");
-    Frame(0.6f);
+    Frame(0.05f);
+    ASSERT_EQ(system->GetActiveShots().size(), 1u);
+    Frame(0.05f);
     // The mine fired "boom" as it ended; the sparks were launched, stepped (they end at once)
     // and returned to their pool within the same walk.
     EXPECT_TRUE(system->GetActiveShots().empty());
     EXPECT_EQ(PoolSize("mine1"), 2u);
     EXPECT_EQ(PoolSize("boom"), 2u);
+}
+
+// The walk gives every shot the world's time of the frame: at most 0.05 s, and none for a frame
+// time that is not a finite number from 0 up. Here no physics exists, as in the menus. A mine of
+// 0.09 s lies through a frame of 0.3 s and through frames of no time, and ends in the frame that
+// brings its world's time past 0.09 s.
+TEST_F(WeaponsSystemTest, TheWalkStepsTheShotsByTheWorldsTimeOfTheFrame) {
+    ASSERT_EQ(CPPhysics::GetInstance(), nullptr);
+    Read("mine1 mine boom;0.09;timer;none\n");
+    Fire("mine1");
+    const float infinity = std::numeric_limits<float>::infinity();
+    const struct {
+        float frame;
+        bool isLying;
+    } frames[] = {{0.3f, true}, {std::numeric_limits<float>::quiet_NaN(), true}, {-1.0f, true},
+                  {-infinity, true}, {infinity, true}, {0.0f, true}, {0.05f, false}};
+    for (const auto& f : frames) {
+        SCOPED_TRACE(f.frame);
+        Frame(f.frame);
+        EXPECT_EQ(system->GetActiveShots().size(), f.isLying ? 1u : 0u);
+    }
 }
 
 // An explosion with an empty atlas (it ends at once) throwing the debris weapons listed.
@@ -244,13 +270,13 @@ TEST_F(WeaponsSystemTest, CyclicTablesFireBoundedAndShotsMayComeBackInALaterFram
          {SelfLine("e")}, 2},
         {"two mines of lifetime 0", "e mine f;0;timer;none\nf mine e;0;timer;none\n", "F.F.", 0.1f, {1, 0, 1, 0},
          {SelfLine("f")}, 2},
-        // Three seconds of lifetimes of one second: the shot keeps coming back, one at a time.
-        {"pick-up that comes back", "e bonus box;;e;;1;money;none\n", "F............", 0.25f,
+        // Twelve frames of 1/32 s, lifetimes of four: the shot keeps coming back, one at a time.
+        {"pick-up that comes back", "e bonus box;;e;;0.125;money;none\n", "F............", 0.03125f,
          {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}, {}, 2},
-        {"mine with a timer ending as itself", "e mine e;1;timer;none\n", "F............", 0.25f,
+        {"mine with a timer ending as itself", "e mine e;0.125;timer;none\n", "F............", 0.03125f,
          {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}, {}, 2},
-        {"mine ending in an explosion that throws the mine", "e mine f;1;timer;none\n" + Explosion("f", "e"),
-         "F............", 0.25f, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}, {}, 3},
+        {"mine ending in an explosion that throws the mine", "e mine f;0.125;timer;none\n" + Explosion("f", "e"),
+         "F............", 0.03125f, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}, {}, 3},
         // 1,957 shots a launch without the budget (13,699 with 7 launches, one of each). Its
         // first shots go down the chain e, f ... k, whose debris all repeat the chain. Five
         // weapons are cut in the first launch, each named.
@@ -259,7 +285,7 @@ TEST_F(WeaponsSystemTest, CyclicTablesFireBoundedAndShotsMayComeBackInALaterFram
           BudgetLine("g"), BudgetLine("i"), BudgetLine("k"), BudgetLine("h"), BudgetLine("j")}, 2 * B},
         // The mines double with every expiry until a walk's budget holds them: each takes three
         // shots, its explosion and two mines. The walk that cuts a mine cuts an explosion too.
-        {"mines coming back doubled", "e mine f;0.5;timer;none\n" + Explosion("f", "e,e"), "F..........", 0.25f,
+        {"mines coming back doubled", "e mine f;0.0625;timer;none\n" + Explosion("f", "e,e"), "F..........", 0.03125f,
          {1, 1, 2, 4, 8, 16, 32, 64, 128, 2 * (B / 3), 2 * (B / 3)}, {BudgetLine("e"), BudgetLine("f")}, 342},
     };
     for (const auto& c : cases) {

@@ -241,12 +241,11 @@ protected:
         return typed;
     }
 
-    // Updates the shot in frames of the length until it ends or the count is used; the number
+    // Updates the shot by the seconds of a frame until it ends or the count is used; the number
     // of updates that returned true.
     static int Run(CPShot& shot, float frame, int count) {
-        g_deltaTime = frame;
         for (int i = 0; i < count; ++i)
-            if (!shot.Update())
+            if (!shot.Update(frame))
                 return i;
         return count;
     }
