@@ -13,8 +13,9 @@ struct CPRayQuery;
 // Parameters: 0 the model's description name; 1 the side ("enemy" or anything else); 2 the
 // speed (units per second); 3 the damage; 4 the explosion weapon fired where the rocket ends;
 // 5 the trail particle type; 6 its size; 7 its lifetime (seconds); 8 the trail interval
-// (seconds of flight time between two trail particles, above 0); 9 the reach added to every
-// frame's ray; last the launch sound.
+// (seconds of flight time between two trail particles, above 0); 9 the reach (the ballistic
+// rocket's ray looks that far beyond each step; the homing rocket flies that far more every
+// 1/60 s); last the launch sound.
 class CPRocketBase : public CPShot {
 public:
     static constexpr std::size_t PARAMETER_COUNT = 10;

@@ -39,6 +39,7 @@
 #include "ScriptApi/PGameScriptFunctions.h"
 #include "Vehicles/PCar.h"
 #include "Vehicles/PPlayerCar.h"
+#include "Weapons/PShot.h"
 #include "Weapons/PWeaponsSystem.h"
 
 namespace {
@@ -692,6 +693,86 @@ TEST_F(SampleRace, TheCarsTimersCountTheWorldsTimeOnASlowMachine) {
         // A few percent, and the world's 50 ms a frame that a long frame counts in.
         for (std::size_t f = 1; f < measured.size(); ++f)
             EXPECT_NEAR(measured[f][t], measured[0][t], 0.03f * measured[0][t] + 0.05f)
+                << frameTimes[f] * 1000.0f << " ms frames";
+    }
+}
+
+// What a weapon puts into the world counts the world's time as the cars do: driven at 60 frames a
+// second and at 200 and 400 ms a frame, each of the sample's shots lasts as many seconds of the
+// world's time, within a few percent. All six are fired at once on level1, inside the oval and
+// away from the cars and from each other, and each is timed until it has left the flying shots:
+// the rocket launcher's rocket lobbed at 45 degrees until it comes down, the homing rocket to its
+// range (nothing to home on), the machine gun's tracer flown to its range and faded, the plasma
+// charge on the player's car, a mine on its timer on the grass beside the lower straight, and a
+// money pick-up left lying.
+TEST_F(SampleRace, ShotsMinesAndPickUpsCountTheWorldsTimeOnASlowMachine) {
+    const struct {
+        const char* weapon;
+        D3DXVECTOR3 position, direction;
+        bool isOnThePlayersCar;
+        float seconds;   // at 60 frames a second
+    } shots[] = {
+        {"rocket1", D3DXVECTOR3(-40.0f, 30.0f, 1.0f), D3DXVECTOR3(1.0f, 0.0f, 0.785f), false, 1.23f},
+        {"srocket1", D3DXVECTOR3(-50.0f, -20.0f, 2.0f), D3DXVECTOR3(1.0f, 0.0f, 0.0f), false, 1.02f},
+        {"trasser11", D3DXVECTOR3(-75.0f, 45.0f, 2.0f), D3DXVECTOR3(1.0f, 0.0f, 0.0f), false, 5.43f},
+        {"plazma", D3DXVECTOR3(0.0f, 0.0f, 0.0f), D3DXVECTOR3(0.0f, -1.0f, 0.0f), true, 1.23f},
+        {"mina1", D3DXVECTOR3(60.0f, -70.0f, 0.5f), D3DXVECTOR3(0.0f, 0.0f, 0.0f), false, 12.02f},
+        {"bonus_money", D3DXVECTOR3(0.0f, 0.0f, 0.5f), D3DXVECTOR3(0.0f, 0.0f, 1.0f), false, 25.02f},
+    };
+    constexpr std::size_t SHOTS = std::size(shots);
+    const float frameTimes[] = {FRAME, 0.2f, 0.4f};
+    std::vector<std::array<float, SHOTS>> measured;
+    for (const float frameTime : frameTimes) {
+        SCOPED_TRACE(std::to_string(frameTime * 1000.0f) + " ms frames");
+        if (!measured.empty())
+            RenewScripts();
+        StartRace("level1");
+        CPRef<CPWeaponsSystem> weapons = new CPWeaponsSystem();
+        ASSERT_TRUE(m_tasks->AddTask(weapons));
+        // Under way, the player's car waiting on the grid.
+        SecondsUntil(frameTime, 1.0f, [] { return false; });
+
+        std::array<CPRef<CPShot>, SHOTS> flying;
+        for (std::size_t s = 0; s < SHOTS; ++s) {
+            const CPRef<CPGameObject> owner = shots[s].isOnThePlayersCar ? m_level->GetPlayerCar() : nullptr;
+            weapons->Fire(shots[s].weapon, shots[s].position, shots[s].direction, -1.0f, owner, nullptr);
+            ASSERT_FALSE(weapons->GetActiveShots().empty()) << shots[s].weapon;
+            // A shot joins the flying ones after whatever its launch fired.
+            flying[s] = weapons->GetActiveShots().back();
+        }
+        std::array<float, SHOTS> row;
+        row.fill(-1.0f);
+        const auto isFlying = [&](const CPRef<CPShot>& shot) {
+            const auto& active = weapons->GetActiveShots();
+            return std::find(active.begin(), active.end(), shot) != active.end();
+        };
+        const float start = m_clock;
+        SecondsUntil(frameTime, 30.0f, [&] {
+            bool isDone = true;
+            for (std::size_t s = 0; s < SHOTS; ++s) {
+                if (row[s] < 0.0f && !isFlying(flying[s]))
+                    row[s] = m_clock - start;
+                isDone = isDone && row[s] >= 0.0f;
+            }
+            return isDone;
+        });
+        weapons->ReleaseShots();
+        weapons->Stop();
+        weapons = nullptr;
+        EndRace();
+        measured.push_back(row);
+    }
+
+    for (std::size_t s = 0; s < SHOTS; ++s) {
+        SCOPED_TRACE(shots[s].weapon);
+        std::printf("%s:", shots[s].weapon);
+        for (std::size_t f = 0; f < measured.size(); ++f)
+            std::printf(" %.2f s at %.0f ms frames", measured[f][s], frameTimes[f] * 1000.0f);
+        std::printf("\n");
+        EXPECT_NEAR(measured[0][s], shots[s].seconds, 0.05f);
+        // A few percent, and the world's 50 ms a frame that a long frame counts in.
+        for (std::size_t f = 1; f < measured.size(); ++f)
+            EXPECT_NEAR(measured[f][s], measured[0][s], 0.03f * measured[0][s] + 0.05f)
                 << frameTimes[f] * 1000.0f << " ms frames";
     }
 }
