@@ -153,6 +153,7 @@ void CPPlayerCar::SetEngineVolume(float volume) {
 void CPPlayerCar::Update(float dt) {
     // dt, not the frame time: the player's car takes several steps a frame, and the level's
     // restart of a wreck counts the world's seconds.
+    m_clock += dt;
     if (m_health <= 0.0f)
         m_deadTimer += dt;
     CPCar* car = GetCar();

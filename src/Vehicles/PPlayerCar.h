@@ -1,5 +1,6 @@
 #pragma once
 #include <functional>
+#include <limits>
 #include <string>
 
 #include "Core/GameObject/PGameObject.h"
@@ -157,7 +158,8 @@ public:
 
     // --- Bonuses (the game data's bonus list)
     // Tests the bonus list against the car's box while the race runs; the first row of the pick-
-    // up rules that applies acts.
+    // up rules that applies acts. The sphere's and the halo's limits count the world's seconds
+    // of the car's updates, not the frames'.
     void CheckBonuses();
     void SetTimeBonus(float seconds) { m_timeBonusTimer = seconds; }
     float GetTimeBonus() const { return m_timeBonusTimer; }
@@ -311,10 +313,13 @@ private:
     int m_abilityCount = 0;
     float m_defeatTimer = 0.0f;
     bool m_isDamageMessageSent = false;
+    // The world's seconds of the car's updates (the dt each was given): the clock of the
+    // sphere's and the halo's limits. A car's first touch of either always counts.
+    double m_clock = 0.0;
     int m_sphereHitCount = 0;
-    double m_lastSphereTime = 0.0;
+    double m_lastSphereTime = -std::numeric_limits<double>::infinity();
     D3DXVECTOR3 m_spherePushDirection;
-    double m_lastHaloTime = 0.0;
+    double m_lastHaloTime = -std::numeric_limits<double>::infinity();
     float m_gloomScreenTimer = 0.0f;
     bool m_isGloomScreen = false;
     bool m_hasPendingImpulse = false;

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "Core/Base/PGeometryHelpers.h"
-#include "Core/Base/PGlobalTimer.h"
 #include "Core/Base/PSettings.h"
 #include "Core/GameObject/PPhysicData.h"
 #include "Level/Data/PGameData.h"
@@ -157,7 +156,7 @@ bool CPPlayerCar::TakeBonus(CPGameObject& bonus) {
     const float mass = physics ? physics->GetMass() : 0.0f;
     const D3DXVECTOR3 position = GetPosition();
     if (sphere && isNight) {
-        if (g_totalTime - m_lastSphereTime >= 1.0)
+        if (m_clock - m_lastSphereTime >= 1.0)
             m_sphereHitCount = 0;
         if (m_sphereHitCount < 10) {
             const float speed = car ? car->GetSpeed() : 0.0f;
@@ -169,7 +168,7 @@ bool CPPlayerCar::TakeBonus(CPGameObject& bonus) {
                                                         2.0f * mass));
             m_timeBonusTimer = 4.0f;
             ++m_sphereHitCount;
-            m_lastSphereTime = g_totalTime;
+            m_lastSphereTime = m_clock;
         }
         return false;
     }
@@ -208,7 +207,7 @@ bool CPPlayerCar::TakeBonus(CPGameObject& bonus) {
         m_holdTimer = 0.0f;
         return false;
     }
-    if (isDay && name == "halo" && g_totalTime - m_lastHaloTime >= 0.2) {
+    if (isDay && name == "halo" && m_clock - m_lastHaloTime >= 0.2) {
         D3DXVECTOR3 d = at - position;
         D3DXVec3Normalize(&d, &d);
         const D3DXVECTOR3 back(0.0f, -1.0f, 0.0f);
@@ -230,7 +229,7 @@ bool CPPlayerCar::TakeBonus(CPGameObject& bonus) {
         }
         ApplyImpulse(position, impulse);
         SetTimeBonus(4.0f);
-        m_lastHaloTime = g_totalTime;
+        m_lastHaloTime = m_clock;
     }
     return false;
 }

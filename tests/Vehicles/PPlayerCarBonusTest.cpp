@@ -49,6 +49,14 @@ protected:
     }
 
     std::vector<CPhysRecordingSimulator::SImpulse> Impulses() const { return m_recording->GetImpulses(); }
+
+    // One frame of the given length as the level runs it for a computer car: the car's update is
+    // given the world's time of the frame.
+    static void ComputerCarFrame(CPPlayerCar& car, float frameTime) {
+        g_deltaTime = frameTime;
+        g_totalTime += frameTime;
+        car.Update(CPPhysics::GetWorldFrameTime());
+    }
 };
 
 TEST_F(PPlayerCarBonusTest, PickUpRows) {
@@ -176,23 +184,36 @@ TEST_F(PPlayerCarBonusTest, TwoCarsOnePickUp) {
     EXPECT_EQ(second->GetAbilityCount(), 1);
 }
 
+// The sphere's and the halo's limits count the world's seconds of the car's updates. The level
+// gives a computer car the world's time of each frame, which a long frame (a slow machine) cuts
+// to 0.05 s, so a frame of 0.4 s counts 0.05 s towards them, as it does for the race.
 TEST_F(PPlayerCarBonusTest, SpherePushesTenTimesARun) {
-    CPRef<CPPlayerCar> car = Racer(NIGHT);
-    car->SetPosition({0.5f, 0.25f, 0.125f});
-    car->UpdateTransforms();
-    Bonus("b", "sphera");
-    g_totalTime = 100.0;
-    for (int i = 0; i < 12; ++i) {
-        car->CheckBonuses();
-        g_totalTime += 0.05;
+    for (const float frameTime : {0.05f, 0.4f}) {
+        SCOPED_TRACE(frameTime);
+        m_recording->ClearImpulses();
+        m_gameData->ClearBonusList();
+        CPRef<CPPlayerCar> car = Racer(NIGHT);
+        Bonus("b", "sphera");
+        const auto frames = [&](const D3DXVECTOR3& at, int count) {
+            car->SetPosition(at);
+            car->UpdateTransforms();
+            for (int i = 0; i < count; ++i)
+                ComputerCarFrame(*car, frameTime);
+        };
+        const D3DXVECTOR3 touching(0.5f, 0.25f, 0.125f), away(50.0f, 0.0f, 0.125f);
+        frames(touching, 12);
+        ASSERT_EQ(Impulses().size(), 10u);
+        // At rest the push is only upwards, twice the mass.
+        EXPECT_EQ(Impulses()[0].impulse, D3DXVECTOR3(0, 0, 40.0f));
+        EXPECT_EQ(m_gameData->GetBonusList().size(), 1u) << "a sphere stays";
+        // Back within a second of the world after the last push: the run goes on.
+        frames(away, 15);
+        frames(touching, 1);
+        EXPECT_EQ(Impulses().size(), 10u) << "0.9 s of the world after the last push";
+        frames(away, 20);
+        frames(touching, 1);
+        EXPECT_EQ(Impulses().size(), 11u) << "a new run after a second";
     }
-    EXPECT_EQ(Impulses().size(), 10u);
-    // At rest the push is only upwards, twice the mass.
-    EXPECT_EQ(Impulses()[0].impulse, D3DXVECTOR3(0, 0, 40.0f));
-    EXPECT_EQ(m_gameData->GetBonusList().size(), 1u) << "a sphere stays";
-    g_totalTime += 1.0;
-    car->CheckBonuses();
-    EXPECT_EQ(Impulses().size(), 11u) << "a new run after a second";
 }
 
 TEST_F(PPlayerCarBonusTest, HaloPushesAwayAtMostFourHundredAndFiveTimesASecond) {
@@ -200,14 +221,13 @@ TEST_F(PPlayerCarBonusTest, HaloPushesAwayAtMostFourHundredAndFiveTimesASecond) 
     car->SetPosition({0, 0, 0.1f});
     car->UpdateTransforms();
     CPRef<CPGameObject> halo = Bonus("halo", "", D3DXVECTOR3(0.2f, 0, 0.1f));
-    g_totalTime = 50.0;
-    car->CheckBonuses();
+    ComputerCarFrame(*car, 0.05f);
     ASSERT_EQ(Impulses().size(), 1u);
     EXPECT_NEAR(Impulses()[0].impulse.x, -20.0f, 1e-3f) << "(car - centre) x 100";
     EXPECT_EQ(CountParticles("wall"), 1);
     EXPECT_EQ(car->GetTimeBonus(), 4.0f);
-    g_totalTime += 0.1;
-    car->CheckBonuses();
+    ComputerCarFrame(*car, 0.05f);
+    ComputerCarFrame(*car, 0.05f);
     EXPECT_EQ(Impulses().size(), 1u) << "within 0.2 s of the last push";
 
     // Far from the centre (a wide halo) the push is cut to 400.
@@ -217,10 +237,20 @@ TEST_F(PPlayerCarBonusTest, HaloPushesAwayAtMostFourHundredAndFiveTimesASecond) 
     wide->SetPosition({10, 0, 0.1f});
     wide->UpdateTransforms();
     m_gameData->AddBonus(wide, 0);
-    g_totalTime += 0.2;
-    car->CheckBonuses();
+    for (int i = 0; i < 3; ++i)
+        ComputerCarFrame(*car, 0.05f);
     ASSERT_EQ(Impulses().size(), 2u);
     EXPECT_NEAR(D3DXVec3Length(&Impulses()[1].impulse), 400.0f, 1e-2f);
+
+    // Held against the halo for 1 s of the world, in frames of 0.05 s and of 0.4 s: five pushes.
+    for (const float frameTime : {0.05f, 0.4f}) {
+        SCOPED_TRACE(frameTime);
+        m_recording->ClearImpulses();
+        CPRef<CPPlayerCar> held = Racer(DAY);
+        for (int i = 0; i < 20; ++i)
+            ComputerCarFrame(*held, frameTime);
+        EXPECT_EQ(Impulses().size(), 5u);
+    }
 }
 
 TEST_F(PPlayerCarBonusTest, HoldOfASpeedUpEndsPastFourSeconds) {
