@@ -14,8 +14,6 @@ namespace {
 
 constexpr float WEDGE_HALF_ANGLE = 0.7853982f;
 constexpr float TURN_RATE = 3.5f;
-// The reach is a frame's at 60 frames a second: a step of other length moves it in proportion.
-constexpr float REACH_FRAME = 1.0f / 60.0f;
 constexpr float SEARCH_BOUND = 100000.0f;
 const D3DXVECTOR3 SEARCH_PUSH(0.0f, 0.0f, 2.0f);
 
@@ -114,8 +112,7 @@ bool CPSRocketShot::Update(float seconds) {
     CPRayQuery query;
     query.origin = position;
     query.direction = heading;
-    // Its speed and its reach every 1/60 s: as fast on a slow machine as at 60 frames a second.
-    query.distance = seconds * (m_speed + m_reach / REACH_FRAME);
+    query.distance = seconds * m_speed + m_reach;
     const float length = query.distance;
     if (!CastRay(m_isPlayerShot, query)) {
         const D3DXVECTOR3 previous = position;

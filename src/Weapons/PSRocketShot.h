@@ -3,14 +3,12 @@
 
 #include "Weapons/PRocketBase.h"
 
-// The homing rocket: flies straight ahead and turns toward a target, at most 3.5 radians a
-// second. It moves its speed and its reach every 1/60 s (as at 60 frames a second, where each
-// frame's ray of speed x frame time is lengthened by the reach and the rocket moves to its
-// end), and each step's ray is as long as the step. An enemy rocket takes the player's car as
-// its target at launch; a player's rocket searches the level's third object list, every frame,
-// for the nearest object in the 90-degree wedge ahead of it (and pushes every object with a
-// rigid body that the search passes up a little). It ends where it hits or after 100 units,
-// firing its explosion weapon there.
+// The homing rocket: flies straight ahead at its speed and turns toward a target, at most 3.5
+// radians per second. An enemy rocket takes the player's car as its target at
+// launch; a player's rocket searches the level's third object list, every frame, for the
+// nearest object in the 90-degree wedge ahead of it (and pushes every object with a rigid
+// body that the search passes up a little). It ends where it hits or after 100 units, firing
+// its explosion weapon there.
 //
 // The shot's launch position is the rocket's current position and its direction the current
 // heading (not normalised: the rocket moves by the heading's length times its step).

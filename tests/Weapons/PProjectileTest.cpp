@@ -144,30 +144,6 @@ TEST_F(ProjectileTest, AHomingRocketTurnsAtMostThreePointFiveRadiansASecond) {
     }
 }
 
-// A homing rocket of speed 40 and reach 1 (the sample's) flies 40 + 60 units a second however
-// its time comes: 0.05 s of it in steps of 1/60, 0.05 or 0.01 s takes it 5 units, and each
-// step's ray reaches as far as the step.
-TEST_F(ProjectileTest, AHomingRocketFliesItsSpeedAndReachEverySixtiethOfASecond) {
-    const CPRef<CPSRocketShot> rocket =
-        Template<CPSRocketShot>({"m", "player", "40", "5", "boom", "smoke", "1", "2", "0.1", "1", "none"});
-    const struct {
-        float step;
-        int count;
-    } cases[] = {{1.0f / 60.0f, 3}, {0.05f, 1}, {0.01f, 5}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.step);
-        CPRef<CPSRocketShot> shot = Launched(rocket, V(0, 0, 0), V(1, 0, 0));
-        // A hit 0.1 beyond each step's end would be met by a ray longer than the step.
-        for (int i = 0; i < c.count; ++i) {
-            race.hits.assign(1, {c.step * 100.0f + 0.1f, nullptr, V(0, 0, 1)});
-            ASSERT_EQ(Run(*shot, c.step, 1), 1);
-        }
-        race.hits.clear();
-        EXPECT_NEAR(shot->GetDistanceFlown(), 5.0f, 1e-4f);
-        EXPECT_NEAR(Distance(shot->GetLaunchPosition(), V(5, 0, 0)), 0.0f, 1e-4f);
-    }
-}
-
 // A huge or infinite frame time (a script's time scale) holds no frame: a rocket's trail falls
 // at most MAX_PARTS particles behind its flight time, then skips to it.
 TEST_F(ProjectileTest, AHugeFrameLeavesABoundedTrail) {
