@@ -67,7 +67,7 @@ bool CPBonusShot::Update(float seconds) {
         return UpdateWaiting(seconds);
     switch (m_kind) {
     case KIND_TIME:
-        return UpdateTime(seconds);
+        return UpdateTime();
     case KIND_MONEY:
         if (CPGameData* data = CPGameData::GetInstance())
             data->SetMoney(data->GetMoney() + MONEY);
@@ -109,12 +109,12 @@ bool CPBonusShot::UpdateWaiting(float seconds) {
     return true;
 }
 
-bool CPBonusShot::UpdateTime(float seconds) {
-    // The effect runs in unscaled time: the seconds given (the world's, shrunk by the time
-    // scale this sets) are divided by the factor. The factor becomes the next frame's time
-    // scale, so a time that is not a finite number from 0 up passes no time here: the factor
-    // stays within 0.5 to 1.
-    const float frame = std::isfinite(seconds) && seconds > 0.0f ? seconds : 0.0f;
+bool CPBonusShot::UpdateTime() {
+    // The effect runs in real time, not the world's: the frame's time is scaled by the factor
+    // this sets. The factor becomes the next frame's time scale, so a frame time that is not a
+    // finite number from 0 up (one a caller set) passes no time here: the factor stays within
+    // 0.5 to 1.
+    const float frame = std::isfinite(g_deltaTime) && g_deltaTime > 0.0f ? g_deltaTime : 0.0f;
     const float d = frame / m_timeFactor;
     m_age += d;
     switch (m_phase) {

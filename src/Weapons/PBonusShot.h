@@ -6,10 +6,11 @@
 
 // A pick-up lying on the track: it waits for its lifetime and, when the player's car comes
 // within 2 units in the ground plane, applies its kind: "time" slows the race down for about
-// 20 seconds of the world's time unscaled, which is real time at full speed (the time scale and
-// the sound pitch sink to 0.5 within 2 seconds, hold, and are back at 1 by the 20th), "money"
-// adds 100, "armor" 50 health (up to the maximum), "super" a smart bomb (up to 3). Three
-// weapons show its appearance, its expiry and its collection.
+// 20 seconds of real time (the time scale and the sound pitch sink to 0.5 within 2 seconds,
+// hold, and are back at 1 by the 20th), "money" adds 100, "armor" 50 health (up to the
+// maximum), "super" a smart bomb (up to 3). Three weapons show its appearance, its expiry and
+// its collection. Lying on the track it counts the world's time it is given; its "time" effect
+// counts the frame's real time, on a slow machine too.
 //
 // Parameters: 0 the model's description name (".rdf" appended); 1 the appear weapon; 2 the
 // expire weapon; 3 the pick-up weapon; 4 the lifetime (seconds); 5 the kind, "time", "money",
@@ -37,7 +38,7 @@ public:
 private:
     bool UpdateWaiting(float seconds);
     // One frame of the "time" effect; false once it is over.
-    bool UpdateTime(float seconds);
+    bool UpdateTime();
 
     std::string m_appearWeapon;
     std::string m_expireWeapon;

@@ -283,38 +283,45 @@ TEST_F(EffectTest, ArmorAndSmartBombsStopAtTheirMaximum) {
     EXPECT_EQ(data.GetSmartBombCount(), 3);
 }
 
+// The period is real time, on a slow machine too: the frame's time is scaled by the factor the
+// bonus set, while the world's time a shot is handed stops at 0.05 s a frame.
 TEST_F(EffectTest, TheTimePickUpSlowsTheRaceForTwentyRealSeconds) {
     race.playerCar = new CPPlayerCar();
     const CPRef<CPBonusShot> time = Template<CPBonusShot>({"b", "a", "e", "p", "10", "time", "none"});
-    CPRef<CPBonusShot> bonus = Launched(time, V(0, 0, 0), V(0, 0, 1));
-    EXPECT_EQ(Run(*bonus, 0.01f, 1), 1);   // collected
-    // Real time: every frame is 0.01 real seconds, scaled by the factor the bonus set.
-    std::vector<std::pair<float, float>> factors;   // (real seconds, factor)
-    float real = 0.0f;
-    bool isRunning = true;
-    for (int frame = 1; isRunning && frame < 5000; ++frame) {
-        isRunning = bonus->Update(0.01f * g_timeScale);
-        real += 0.01f;
-        factors.emplace_back(real, bonus->GetTimeFactor());
+    for (const float realFrame : {0.01f, 0.4f}) {
+        SCOPED_TRACE(realFrame);
+        g_timeScale = 1.0f;
+        CPRef<CPBonusShot> bonus = Launched(time, V(0, 0, 0), V(0, 0, 1));
+        EXPECT_EQ(Run(*bonus, 0.01f, 1), 1);   // collected
+        std::vector<std::pair<float, float>> factors;   // (real seconds, factor)
+        float real = 0.0f;
+        bool isRunning = true;
+        for (int frame = 1; isRunning && frame < 5000; ++frame) {
+            g_deltaTime = realFrame * g_timeScale;
+            isRunning = bonus->Update(CPPhysics::GetWorldFrameTime());
+            real += realFrame;
+            factors.emplace_back(real, bonus->GetTimeFactor());
+        }
+        EXPECT_FALSE(isRunning);
+        auto at = [&](float seconds) {
+            for (const auto& [t, f] : factors)
+                if (t >= seconds - 0.5f * realFrame)
+                    return f;
+            return factors.back().second;
+        };
+        const float near = realFrame < 0.1f ? 0.01f : 0.1f;
+        EXPECT_NEAR(at(1.0f), 0.75f, near);
+        EXPECT_NEAR(at(2.0f), 0.5f, realFrame < 0.1f ? 1e-4f : near);
+        EXPECT_FLOAT_EQ(at(10.0f), 0.5f);
+        EXPECT_NEAR(at(19.0f), 0.75f, near);
+        EXPECT_NEAR(real, 20.0f, 2.0f * realFrame);
+        EXPECT_FLOAT_EQ(g_timeScale, 1.0f);
     }
-    EXPECT_FALSE(isRunning);
-    auto at = [&](float seconds) {
-        for (const auto& [t, f] : factors)
-            if (t >= seconds - 0.005f)
-                return f;
-        return factors.back().second;
-    };
-    EXPECT_NEAR(at(1.0f), 0.75f, 0.01f);
-    EXPECT_NEAR(at(2.0f), 0.5f, 1e-4f);
-    EXPECT_FLOAT_EQ(at(10.0f), 0.5f);
-    EXPECT_NEAR(at(19.0f), 0.75f, 0.01f);
-    EXPECT_NEAR(real, 20.0f, 0.02f);
-    EXPECT_FLOAT_EQ(g_timeScale, 1.0f);
 }
 
-// The factor is the next frame's time scale: a time that is no time (handed by a caller) while
-// it slows down passes none, so the factor stays within 0.5 to 1 and the period still ends at
-// twenty real seconds.
+// The factor is the next frame's time scale: a frame time that is no time (set by a caller)
+// while it slows down passes none, so the factor stays within 0.5 to 1 and the period still
+// ends at twenty real seconds.
 TEST_F(EffectTest, ABadFrameTimeNeverTakesTheTimePickUpOutOfItsRange) {
     race.playerCar = new CPPlayerCar();
     const CPRef<CPBonusShot> time = Template<CPBonusShot>({"b", "a", "e", "p", "10", "time", "none"});
@@ -337,7 +344,8 @@ TEST_F(EffectTest, ABadFrameTimeNeverTakesTheTimePickUpOutOfItsRange) {
         int firstOut = 0;
         for (int frame = 1; isRunning && frame < 5000; ++frame) {
             // One second in, while the factor sinks, one frame of that time.
-            isRunning = bonus->Update(frame == 100 ? bad.frameTime : 0.01f * g_timeScale);
+            g_deltaTime = frame == 100 ? bad.frameTime : 0.01f * g_timeScale;
+            isRunning = bonus->Update(g_deltaTime);
             real += frame == 100 ? 0.0f : 0.01f;
             const bool isInRange = bonus->GetTimeFactor() >= 0.5f && bonus->GetTimeFactor() <= 1.0f &&
                                    g_timeScale >= 0.5f && g_timeScale <= 1.0f;
