@@ -270,7 +270,10 @@ int ScriptStartGlobalTimer(lua_State*) {
 // silent pause from a typo. A numeric text reads as its number, as everywhere in the scripts.
 int ScriptSetTemp(lua_State* state) {
     if (!lua_isnumber(state, 1)) {
-        LogWarning("Script", "SetTemp: a %s is no time scale; %g kept", luaL_typename(state, 1),
+        const std::string given = lua_type(state, 1) == LUA_TSTRING ? QuoteForLog(lua_tostring(state, 1))
+                                  : lua_isnone(state, 1)            ? std::string()
+                                                                    : std::string(luaL_typename(state, 1));
+        LogWarning("Script", "SetTemp(%s): not a number, no time scale; %g kept", given.c_str(),
                    static_cast<double>(g_timeScale));
         return 0;
     }
