@@ -70,7 +70,16 @@ bool CPSkyscape::Load(const std::string& name) {
 }
 
 bool CPSkyscape::ReadSky(CPSkyFile& file) {
-    m_speed = file.ReadFloat();
+    // Not a number stops the cloud timer for good, an infinity makes it not a number on the first
+    // frame of no time, and a negative speed runs it backwards: the clouds would never change.
+    const float speed = file.ReadFloat();
+    if (std::isfinite(speed) && speed >= 0.0f) {
+        m_speed = speed;
+    } else {
+        m_speed = DEFAULT_SPEED;
+        LogWarning("Sky", "%s: sky speed %g is not a finite number from 0 up: %g used",
+                   QuoteForLog(file.GetName()).c_str(), static_cast<double>(speed), static_cast<double>(m_speed));
+    }
     const int startKeyframe = file.ReadInt();
     const float radius = file.ReadFloat();
     const float verticalScale = file.ReadFloat();

@@ -37,6 +37,8 @@ public:
     // What the fade, every keyframe value and the keyframe timer advance by in each update: the
     // sky shows its start keyframe for the whole level.
     static constexpr float ANIMATION_STEP = 0.0f;
+    // The factor on the frame time for the cloud-type timer, until a file gives its own.
+    static constexpr float DEFAULT_SPEED = 4.0f;
 
     // Also makes the volume cloud, which loads its texture and effect.
     CPSkyscape();
@@ -49,6 +51,8 @@ public:
     // keyframes, the sky quads, the cloud sets and the cloud types; then the start keyframe and
     // the first cloud type. The second effect is loaded whatever happened. True when the sky can
     // draw. Refused (logged, nothing drawn): fewer than 2 gradient stops, no keyframe, no type.
+    // A speed that is not a finite number from 0 up is refused (logged) and DEFAULT_SPEED used:
+    // the cloud-type timer would otherwise never reach the type's end.
     bool Load(const std::string& name) override;
     // staticSky = first, staticDone = second (not 0).
     void SetStartFlags(int first, int second) override;
@@ -127,7 +131,7 @@ private:
     SkyKeyframe m_overcast;
     int m_keyframeIndex = 0;
     float m_keyframeTimer = 0.0f;
-    float m_speed = 4.0f;
+    float m_speed = DEFAULT_SPEED;
     std::vector<std::unique_ptr<CPSkyQuad>> m_skyQuads;
     std::map<std::string, std::unique_ptr<CPCloudSet>> m_cloudSets;
     CPCloudTypeList m_cloudTypes;

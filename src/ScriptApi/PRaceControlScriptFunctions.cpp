@@ -115,10 +115,19 @@ int GetDataValue(lua_State* state) {
     return 1;
 }
 
+// SetRoundTime(seconds): the computer cars' round times start from it, so a time that is not a
+// finite number is refused with one line and the stored one kept.
 int ScriptSetRoundTime(lua_State* state) {
     const float seconds = ScriptArgFloat(state, 1);
-    if (CPGameData* data = CPGameData::GetInstance())
-        data->SetRoundTime(seconds);
+    CPGameData* data = CPGameData::GetInstance();
+    if (!data)
+        return 0;
+    if (!std::isfinite(seconds)) {
+        LogWarning("Script", "SetRoundTime(%g): a round time is a finite number; %g kept",
+                   static_cast<double>(lua_tonumber(state, 1)), static_cast<double>(data->GetRoundTime()));
+        return 0;
+    }
+    data->SetRoundTime(seconds);
     return 0;
 }
 
@@ -158,13 +167,23 @@ int ScriptSetReversed(lua_State* state) {
     return 0;
 }
 
-// SetLevelTime(seconds): scaled by the difficulty's level-time factor.
+// SetLevelTime(seconds): scaled by the difficulty's level-time factor. The level counts the time
+// down and the race display shows it: a time that is not finite once scaled (NaN, an infinity,
+// or a product beyond the float range) is refused with one line and the level's time kept.
 int ScriptSetLevelTime(lua_State* state) {
     const float seconds = ScriptArgFloat(state, 1);
     CPLevel* level = CPLevel::GetInstance();
     CPGameData* data = CPGameData::GetInstance();
-    if (level && data)
-        level->SetLevelTime(seconds * data->GetCoefficients().c4);
+    if (!level || !data)
+        return 0;
+    const float scaled = seconds * data->GetCoefficients().c4;
+    if (!std::isfinite(scaled)) {
+        LogWarning("Script", "SetLevelTime(%g): a level time is a finite number (x %g); %g kept",
+                   static_cast<double>(lua_tonumber(state, 1)), static_cast<double>(data->GetCoefficients().c4),
+                   static_cast<double>(level->GetLevelTime()));
+        return 0;
+    }
+    level->SetLevelTime(scaled);
     return 0;
 }
 
@@ -246,8 +265,18 @@ int ScriptStartGlobalTimer(lua_State*) {
 
 // SetTemp(factor): 0 pauses the game. A factor that is not a finite number from 0 up (as the
 // float the scale is: 1e39 is not) is refused with one line and the scale kept, rather than left
-// for the timer to make a frame of nothing or of an hour of.
+// for the timer to make a frame of nothing or of an hour of. So is a value that is no number at
+// all (nil, a table, a text that does not read as a number), which would otherwise read as 0: a
+// silent pause from a typo. A numeric text reads as its number, as everywhere in the scripts.
 int ScriptSetTemp(lua_State* state) {
+    if (!lua_isnumber(state, 1)) {
+        const std::string given = lua_type(state, 1) == LUA_TSTRING ? QuoteForLog(lua_tostring(state, 1))
+                                  : lua_isnone(state, 1)            ? std::string()
+                                                                    : std::string(luaL_typename(state, 1));
+        LogWarning("Script", "SetTemp(%s): not a number, no time scale; %g kept", given.c_str(),
+                   static_cast<double>(g_timeScale));
+        return 0;
+    }
     const float factor = ScriptArgFloat(state, 1);
     if (!std::isfinite(factor) || factor < 0.0f) {
         LogWarning("Script", "SetTemp(%g): a time scale is a finite number from 0 up; %g kept",

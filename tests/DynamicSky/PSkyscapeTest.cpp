@@ -9,6 +9,7 @@
 #include <limits>
 #include <set>
 
+#include "Core/Base/PLog.h"
 #include "DynamicSky/PCloud.h"
 #include "DynamicSky/PCloudSet.h"
 #include "DynamicSky/PSkyQuad.h"
@@ -370,6 +371,42 @@ TEST_F(PSkyscapeTest, CloudDurationsAndTypeChanges) {
     still.durationSpread = 0.0f;
     Put("Data/Clouds/types.txt", TypesText({still, still}));
     EXPECT_FLOAT_EQ(Load()->GetCloudDuration(), 60.0f);
+}
+
+// A speed that is not a finite number from 0 up would keep the cloud-type timer from ever
+// reaching the type's end (not a number stays not a number, an infinity times a frame of no
+// time is not a number, a negative speed runs it backwards). It is refused with one line naming
+// the file, and the sky runs at the default speed: the clouds change as ever.
+TEST_F(PSkyscapeTest, ASpeedThatIsNotAFiniteNumberFromZeroUpIsRefusedAtRead) {
+    std::vector<std::string> speedLines;
+    // Put back however the test leaves, before the lines it writes into are gone.
+    struct SinkRestore {
+        CPLog::Sink previous;
+        ~SinkRestore() { GetLog()->SetSink(previous); }
+    } restore{GetLog()->SetSink([&](int, const std::string& line) {
+        if (line.find("speed") != std::string::npos)
+            speedLines.push_back(line);
+    })};
+    const std::string text = SkySource().Text();
+    ASSERT_EQ(text.rfind("speed 2\n", 0), 0u);
+    for (const char* speed : {"nan", "-nan", "inf", "-inf", "1e39", "-1", "-0.001"}) {
+        SCOPED_TRACE(speed);
+        Put("Data/Clouds/skyscape1.txt", std::string("speed ") + speed + "\n" + text.substr(8));
+        speedLines.clear();
+        auto sky = Load();
+        ASSERT_TRUE(sky->IsUsable());
+        EXPECT_EQ(sky->GetSpeed(), CPSkyscape::DEFAULT_SPEED);
+        EXPECT_EQ(speedLines.size(), 1u);
+        if (!speedLines.empty()) {
+            EXPECT_NE(speedLines[0].find("skyscape1.txt"), std::string::npos) << speedLines[0];
+        }
+        // A frame of no time (a cleared timer) first, then a quarter of the duration and a bit
+        // at the default speed of 4 ends the type.
+        const int first = sky->GetCloudTypeIndex();
+        sky->Render(0.0f);
+        sky->Render(sky->GetCloudDuration() / CPSkyscape::DEFAULT_SPEED + 0.01f);
+        EXPECT_NE(sky->GetCloudTypeIndex(), first);
+    }
 }
 
 TEST_F(PSkyscapeTest, RandomTypeChangesAcceptOnlyWhatTheirProbabilityAllows) {

@@ -54,7 +54,8 @@ TEST_F(PRaceControlScriptFunctions, CareerValuesAndTheClock) {
 }
 
 // A time scale that is not a finite number from 0 up is refused with one line and the scale
-// kept, so the timer never multiplies by it; 0 (the pause) and any finite scale are taken.
+// kept, so the timer never multiplies by it; 0 (the pause) and any finite scale are taken. So is
+// a value that is no number at all, which would read as 0: a pause.
 TEST_F(PRaceControlScriptFunctions, SetTempTakesOnlyAFiniteScaleFromZeroUp) {
     std::vector<std::string> lines;
     const CPLog::Sink previous = GetLog()->SetSink([&](int, const std::string& line) { lines.push_back(line); });
@@ -65,6 +66,7 @@ TEST_F(PRaceControlScriptFunctions, SetTempTakesOnlyAFiniteScaleFromZeroUp) {
         {"0/0", 0.5f},  {"-1", 0.5f}, {"-1e9", 0.5f}, {"-1/0", 0.5f}, {"1/0", 0.5f},
         {"1e39", 0.5f},   // finite in the script, infinite as the float the scale is
         {"0", 0.0f},    {"2", 2.0f},  {"1e30", 1.0e30f},
+        {"nil", 0.5f},  {"", 0.5f},   {"'fast'", 0.5f}, {"{}", 0.5f}, {"true", 0.5f},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.factor);
@@ -127,6 +129,44 @@ TEST_F(PRaceControlScriptFunctions, RulesOfTheRunningLevel) {
     EXPECT_TRUE(Level()->IsNoPlayer());
     EXPECT_TRUE(Level()->IsSingleRace());
     EXPECT_EQ(Level()->GetPlayerCar(), nullptr);
+}
+
+// A level time or round time that is not finite is refused with one line and the value that was
+// there kept: the level counts its time down for the display, and the computer cars start their
+// round times from the round time. (Finite times are taken: see the rows above.)
+TEST_F(PRaceControlScriptFunctions, LevelAndRoundTimesRefuseWhatIsNotFinite) {
+    RunLine("InitLevel('level3', true)");
+    ASSERT_NE(Level(), nullptr);
+    const std::string coefficients = "1\n1\n1\n2\n";
+    m_gameData->ReadCoefficients(coefficients.data(), coefficients.size());
+    std::vector<std::string> lines;
+    const CPLog::Sink previous = GetLog()->SetSink([&](int, const std::string& line) { lines.push_back(line); });
+    const struct {
+        const char* seconds;
+        float roundTime;   // with 10 set before; the level time stays at 20 (10 scaled by 2)
+    } cases[] = {
+        {"0/0", 10.0f}, {"1/0", 10.0f}, {"-1/0", 10.0f}, {"'inf'", 10.0f},
+        {"1e39", 10.0f},     // finite in the script, infinite as a float
+        {"2e38", 2.0e38f},   // a float, but not once doubled by the level-time factor
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.seconds);
+        RunLine("SetLevelTime(10) SetRoundTime(10)");
+        lines.clear();
+        RunLine(std::string("SetLevelTime(") + c.seconds + ")");
+        RunLine(std::string("SetRoundTime(") + c.seconds + ")");
+        EXPECT_EQ(Level()->GetLevelTime(), 20.0f);
+        EXPECT_EQ(m_gameData->GetRoundTime(), c.roundTime);
+        const bool isRoundRefused = c.roundTime == 10.0f;
+        EXPECT_EQ(lines.size(), isRoundRefused ? 2u : 1u);
+        if (lines.size() != (isRoundRefused ? 2u : 1u))
+            continue;
+        EXPECT_NE(lines[0].find("SetLevelTime"), std::string::npos) << lines[0];
+        if (isRoundRefused) {
+            EXPECT_NE(lines[1].find("SetRoundTime"), std::string::npos) << lines[1];
+        }
+    }
+    GetLog()->SetSink(previous);
 }
 
 // The shown checkpoint is the first numbered object once the level started; the "main" scripts

@@ -164,3 +164,16 @@ bool CFxParserLexer::Tokenize(std::string_view text, std::vector<SFxToken>* toke
     tokens->push_back(end);
     return true;
 }
+
+bool CFxParserLexer::EndsTypeName(const std::vector<SFxToken>& tokens, size_t at) {
+    auto isPunct = [](const SFxToken& token, char c) { return token.kind == EFxToken::Punct && token.text[0] == c; };
+    if (at >= tokens.size()) return false;
+    if (tokens[at].kind == EFxToken::Identifier) return true;
+    if (!isPunct(tokens[at], '>')) return false;
+    while (at > 0) {
+        const SFxToken& token = tokens[--at];
+        if (isPunct(token, '<')) return at > 0 && tokens[at - 1].kind == EFxToken::Identifier;
+        if (token.kind != EFxToken::Identifier && token.kind != EFxToken::Number && !isPunct(token, ',')) return false;
+    }
+    return false;
+}

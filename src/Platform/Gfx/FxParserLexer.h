@@ -25,4 +25,11 @@ public:
     // ("(line): error: ...") for an unterminated comment or string, or a character that no
     // HLSL token starts with.
     static bool Tokenize(std::string_view text, std::vector<SFxToken>* tokens, std::string* error);
+
+    // True when tokens[at] can end the type written in front of a function's name (the one rule
+    // by which the shader compiler's source rewrites tell a definition from a call): a type name
+    // or modifier ("float3", "static"), or the '>' that closes a template type's arguments
+    // ("vector<float, 3>", "matrix<float, 3, 3>"). Those arguments are only type names and
+    // numbers, which keeps an annotation's closing '>' and a comparison out.
+    static bool EndsTypeName(const std::vector<SFxToken>& tokens, size_t at);
 };

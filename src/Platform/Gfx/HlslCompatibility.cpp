@@ -65,7 +65,7 @@ std::map<std::string, std::vector<SParamShape>, std::less<>> FindFunctions(const
     for (size_t i = 0; i + 2 < tokens.size(); ++i) {
         if (IsPunct(tokens[i], '{')) ++depth;
         if (IsPunct(tokens[i], '}')) --depth;
-        if (depth != 0 || tokens[i].kind != EFxToken::Identifier || tokens[i + 1].kind != EFxToken::Identifier ||
+        if (depth != 0 || !CFxParserLexer::EndsTypeName(tokens, i) || tokens[i + 1].kind != EFxToken::Identifier ||
             !IsPunct(tokens[i + 2], '(')) {
             continue;
         }
@@ -412,8 +412,8 @@ std::string CHlslCompatibility::Rewrite(const std::string& source) {
         }
         const auto function = functions.find(token.text);
         if (function == functions.end() || !IsPunct(tokens[i + 1], '(')) continue;
-        // "float g(" at the top level declares; everything else calls.
-        if (depth == 0 && i > 0 && tokens[i - 1].kind == EFxToken::Identifier) continue;
+        // "float g(" (or "vector<float, 3> g(") at the top level declares; everything else calls.
+        if (depth == 0 && i > 0 && CFxParserLexer::EndsTypeName(tokens, i - 1)) continue;
         const size_t close = CloseOf(tokens, i + 1);
         if (close >= tokens.size()) continue;
         const auto arguments = SplitList(tokens, i + 1, close);

@@ -171,7 +171,7 @@ void DropUnreachedFunctions(const std::vector<SFxToken>& tokens, const std::stri
                         if (parens == 0 || p == segment) break;
                     }
                     if (parens == 0 && p >= segment + 2 && tokens[p - 1].kind == EFxToken::Identifier &&
-                        tokens[p - 2].kind == EFxToken::Identifier) {
+                        CFxParserLexer::EndsTypeName(tokens, p - 2)) {
                         functions.push_back({std::string(tokens[p - 1].text), segment, i, i});
                         open = static_cast<int>(functions.size()) - 1;
                     }
@@ -228,23 +228,6 @@ void DropUnreachedFunctions(const std::vector<SFxToken>& tokens, const std::stri
     }
 }
 
-// True when tokens[at] can end the return type of a function whose name follows it: a type name
-// or modifier ("float3", "static"), or the '>' that closes a template type's arguments
-// ("vector<float, 3>", "matrix<float, 3, 3>"). Those arguments are only type names and numbers,
-// which keeps an annotation's closing '>' out.
-bool EndsReturnType(const std::vector<SFxToken>& tokens, size_t at) {
-    if (tokens[at].kind == EFxToken::Identifier) return true;
-    if (!IsPunctToken(tokens[at], '>')) return false;
-    while (at > 0) {
-        const SFxToken& token = tokens[--at];
-        if (IsPunctToken(token, '<')) return at > 0 && tokens[at - 1].kind == EFxToken::Identifier;
-        if (token.kind != EFxToken::Identifier && token.kind != EFxToken::Number && !IsPunctToken(token, ',')) {
-            return false;
-        }
-    }
-    return false;
-}
-
 // Blanks `uniform` in the parameter lists of every function but the entry point. There it asks
 // nothing of the caller: Direct3D 9 converts the argument as for any other parameter (a float4
 // given to a float3 keeps its first components). glslang passes such an argument on
@@ -256,7 +239,7 @@ void PlainHelperParameters(const std::vector<SFxToken>& tokens, const std::strin
     for (size_t i = 0; i + 2 < tokens.size(); ++i) {
         if (IsPunctToken(tokens[i], '{')) ++depth;
         if (IsPunctToken(tokens[i], '}')) --depth;
-        if (depth != 0 || !EndsReturnType(tokens, i) || tokens[i + 1].kind != EFxToken::Identifier ||
+        if (depth != 0 || !CFxParserLexer::EndsTypeName(tokens, i) || tokens[i + 1].kind != EFxToken::Identifier ||
             !IsPunctToken(tokens[i + 2], '(') || tokens[i + 1].text == entry) {
             continue;
         }
@@ -312,7 +295,7 @@ bool PrepareSource(const SHlslRequest& request, EHlslStage stage, std::string* o
             continue;
         }
         if (token.text == request.entry && i > 0 && IsPunctToken(tokens[i + 1], '(') &&
-            tokens[i - 1].kind == EFxToken::Identifier && entryName == 0) {
+            CFxParserLexer::EndsTypeName(tokens, i - 1) && entryName == 0) {
             // Only a definition counts: find the body after the parameter list.
             size_t j = i + 1;
             int parens = 0;

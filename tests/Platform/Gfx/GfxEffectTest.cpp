@@ -1077,6 +1077,52 @@ TEST_F(GfxEffectPixels, UniformParametersOfHelpersTakeTheLeadingComponents) {
     effect->Release();
 }
 
+TEST_F(GfxEffectPixels, TemplateReturnTypesCountAsTypeNames) {
+    // An entry point, a helper the technique does not reach (one glslang refuses) and a helper
+    // whose scalar parameter is given a vector: each written with a template return type draws
+    // what its twin with the plain type name draws.
+    const struct {
+        const char* technique;
+        D3DCOLOR want;
+    } cases[] = {
+        {"TemplateEntry", 0xff4080bf},
+        {"TemplateVertexEntry", 0xffbf8040},
+        {"UnreachedHelper", 0xffbf8040},
+        {"ScalarArgument", 0xff404040},
+    };
+    const std::string text = ReadFxFixture("hlsl_template_returns.fx");
+    const D3DXMACRO plain[] = {{"PLAIN", "1"}, {nullptr, nullptr}};
+    for (const D3DXMACRO* macros : {static_cast<const D3DXMACRO*>(nullptr), plain}) {
+        SCOPED_TRACE(macros ? "plain type names" : "template types");
+        CGfxEffect* effect = nullptr;
+        std::string errors;
+        ASSERT_EQ(D3DXCreateEffect(s_device, text.data(), static_cast<UINT>(text.size()), macros, nullptr, 0, nullptr,
+                                   &effect, &errors),
+                  S_OK)
+            << errors;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.technique);
+            D3DXHANDLE technique = effect->GetTechniqueByName(c.technique);
+            ASSERT_NE(technique, nullptr);
+            if (effect->ValidateTechnique(technique) != S_OK) {
+                ADD_FAILURE() << "technique not valid";
+                continue;
+            }
+            ASSERT_EQ(effect->SetTechnique(technique), S_OK);
+            s_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xff000000, 1.0f, 0);
+            s_device->BeginScene();
+            UINT passes = 0;
+            ASSERT_EQ(effect->Begin(&passes, 0), S_OK);
+            EXPECT_EQ(effect->BeginPass(0), S_OK);
+            DrawQuad(-1, 1, 1, -1);
+            effect->EndPass();
+            effect->End();
+            ExpectColor(ReadBack(), 32, 32, c.want);
+        }
+        effect->Release();
+    }
+}
+
 TEST_F(GfxEffectPixels, SixteenSamplersInOnePass) {
     std::string errors;
     CGfxEffect* effect = Create(s_device, ReadFxFixture("sixteen_samplers.fx"), nullptr, &errors);
