@@ -87,8 +87,8 @@ const char* const CAR_DESCRIPTION =
 
 const char* const CAR_RDF =
     "geometry=car.p3d\ndescription=car.xml\n"
-    "[body]\neffectfile=simple.fx\ntexturefile1=title.tga\n"
-    "[w]\neffectfile=simple.fx\ntexturefile1=title.tga\n";
+    "[body]\neffectfile=simple.fx\ntexturefile1=career.tga\n"
+    "[w]\neffectfile=simple.fx\ntexturefile1=career.tga\n";
 
 // A crate with a lid, a glow, a lamp, a far level of detail, a smoke system and a lid that
 // opens; a barrel that moves under physics; a rock that does not; a flag that waves.
@@ -119,19 +119,19 @@ void WriteModels(const CTempDir& data) {
     data.Write("Data/Meshes/crate.rdf",
              "geometry=crate.bin\nsprite=glow,0,0,2,1,lid\nlight=lamp,crate,x,0,0,3,1,1,0.8,0.1,20\n"
              "lod=rock.rdf,80\nlod=null,300\npsystem=smoke,crate,0,0,1,0.1,puff\n"
-             "[crate]\neffectfile=simple.fx\ntexturefile1=title.tga\nanimation=open,open.prt\n"
-             "[lid]\neffectfile=simple.fx\ntexturefile1=title.tga\nvertexeffect=movingtex 0.5,0\n"
-             "[glow]\neffectfile=simple.fx\ntexturefile1=title.tga\ntype=1\n");
-    data.Write("Data/Meshes/barrel.rdf", "geometry=barrel.p3d\n[barrel]\neffectfile=simple.fx\ntexturefile1=title.tga\n");
-    data.Write("Data/Meshes/rock.rdf", "geometry=rock.p3d\n[rock]\neffectfile=simple.fx\ntexturefile1=title.tga\n");
+             "[crate]\neffectfile=simple.fx\ntexturefile1=career.tga\nanimation=open,open.prt\n"
+             "[lid]\neffectfile=simple.fx\ntexturefile1=career.tga\nvertexeffect=movingtex 0.5,0\n"
+             "[glow]\neffectfile=simple.fx\ntexturefile1=career.tga\ntype=1\n");
+    data.Write("Data/Meshes/barrel.rdf", "geometry=barrel.p3d\n[barrel]\neffectfile=simple.fx\ntexturefile1=career.tga\n");
+    data.Write("Data/Meshes/rock.rdf", "geometry=rock.p3d\n[rock]\neffectfile=simple.fx\ntexturefile1=career.tga\n");
     data.Write("Data/Meshes/flag.rdf", "geometry=anim;idle,flag.anm;wave,flag.anm\nsprite=tip,0,0,3,0.5,flag\n"
-                                     "[flag]\neffectfile=simple.fx\ntexturefile1=title.tga\n");
+                                     "[flag]\neffectfile=simple.fx\ntexturefile1=career.tga\n");
     data.Write("Data/Meshes/land.rdf", "geometry=land.bin\n");
     data.Write("Data/Meshes/fuzz.rdf", "geometry=crate.bin\n");
     for (int number = 0; number <= 19; ++number) {
         data.Write("Data/Meshes/road_phys" + std::to_string(number) + ".rdf", "geometry=road.bin\n");
         data.Write("Data/Meshes/level" + std::to_string(number) + ".rdf",
-                 "geometry=ground.bin\n[ground]\neffectfile=simple.fx\ntexturefile1=title.tga\n");
+                 "geometry=ground.bin\n[ground]\neffectfile=simple.fx\ntexturefile1=career.tga\n");
     }
     data.Write("Data/Meshes/track.rdf", "geometry=ground.bin\n");
     data.Write("Data/Descriptions/car.xml", CAR_DESCRIPTION);
@@ -142,7 +142,7 @@ void WriteModels(const CTempDir& data) {
         for (int i = 1; i <= CPLevel::MAX_COMPUTER_CARS; ++i)
             data.Write("Data/Meshes/" + name + "_enemy" + std::to_string(i) + ".rdf", CAR_RDF);
     }
-    data.Write("Data/particles.dat", "puff title.tga simple.fx 1 1 0 0 0\n");
+    data.Write("Data/particles.dat", "puff career.tga simple.fx 1 1 0 0 0\n");
     data.Write("Data/particlesystems.dat", "puff 0.1 1 0.5 0.2 1 2 20 0 0 1 0 0 0.5 0.1 0.1 0\n");
 }
 

@@ -1,5 +1,5 @@
 // An interface screen past its reader, as the game shows it: the input's screen file takes the
-// place of the sample's title screen (Data\Interface\title1024.int), the sample's scripts run
+// place of the sample's menu (Data\Interface\menu1024.int), the sample's scripts run
 // (the main script creates and activates the screen and asks for its drawing every frame; the
 // screen's own script takes its clicks), keyboard and mouse reach it through the input task, and
 // the renderer draws it on a recording device, fonts and texture included.
@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (screen.size() > MAX_SCREEN_BYTES)
         return 0;
     worldfuzz::CWorld& world = World();
-    world.Data().Write("Data/Interface/title1024.int", screen);
+    world.Data().Write("Data/Interface/menu1024.int", screen);
     const int frames = static_cast<int>(std::min<std::size_t>(events.size() / FRAME_BYTES, MAX_FRAMES)) + 1;
 
     world.BeginInput();

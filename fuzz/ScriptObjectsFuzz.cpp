@@ -1,6 +1,6 @@
 // The registered script functions called as a script calls them, with objects: the input is a
 // program that a generator turns into a Lua script, which runs as a task beside the sample's own
-// scripts (the main script shows the title screen). Every function of the installed tables is
+// scripts (the main script shows the career's menu). Every function of the installed tables is
 // reachable (they are listed from a state they were registered into, so new functions join by
 // themselves), with numbers, texts, tables, nil and objects as arguments. Objects come as a
 // script gets them, as addresses in text turned into values by StringToPointer: real objects of
@@ -37,10 +37,10 @@ constexpr int SCRIPT_PRIORITY = 30;
 
 const char* const NUMBERS[] = {"0", "1", "-1", "0.5", "20", "450", "1e9", "-1e9", "2147483648", "-2147483649",
                                "(1/0)", "(-1/0)", "(0/0)", "1e300", "65536", "3"};
-const char* const TEXTS[] = {"\"\"", "\"title\"", "\"main\"", "\"quit\"", "\"panel\"", "\"cursor\"", "\"wrong.rdf\"",
+const char* const TEXTS[] = {"\"\"", "\"menu\"", "\"main\"", "\"quit\"", "\"panel\"", "\"cursor\"", "\"wrong.rdf\"",
                              "\"missing\"", "\"a,b,c\"", "\"idle\"", "\"key_action\"", "\"interface\"",
                              "\"action_listener\"", "\"%s%d%n\"", "string.rep(\"x\", 300)", "\"..\\\\..\\\\x\"",
-                             "\"Data\\\\Scripts\\\\list.dat\"", "\"1e400\"", "\"-1\"", "\"title.tga\"", "\"0,1\"",
+                             "\"Data\\\\Scripts\\\\list.dat\"", "\"1e400\"", "\"-1\"", "\"career.tga\"", "\"0,1\"",
                              "\"backdrop\"", "\"title_text\"", "\"simple.fx\""};
 
 // The names every installed table registers, in name order.
@@ -85,7 +85,7 @@ struct SObjects {
 
     SObjects() {
         CPRef<CPInterface> screen = new CPInterface();
-        screen->Load("title", 0);
+        screen->Load("menu", 0);
         Hold(screen.Get());
         for (const CPRef<CPWindow>& control : screen->GetControls()) {
             Hold(control.Get());
@@ -107,8 +107,8 @@ struct SObjects {
                 Hold(render->GetShadowMaterial());
         }
         if (CPScriptManager* scripts = CPScriptManager::GetInstance())
-            if (CPRef<CPLuaScript> title = scripts->GetScript("title"))
-                Hold(title.Get());
+            if (CPRef<CPLuaScript> menu = scripts->GetScript("menu"))
+                Hold(menu.Get());
         CPRef<CPGameObject> parent = new CPGameObject("parent");
         parent->AddChild(CPRef<CPGameObject>(new CPGameObject("child")));
         Hold(parent.Get());

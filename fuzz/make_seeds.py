@@ -4,12 +4,17 @@
 The seeds are small, well-formed (and a few deliberately damaged) files of the kinds the tests
 build by hand, so that a search starts from every branch the readers have. Run it again after
 changing it; the files are kept in the repository so that CI replays them.
+
+Usage: make_seeds.py [folder]   writes into <folder>/<target>/ instead (the tests run it so, to
+see that it runs to its end on the current sources). It prints "seeds written" when done.
 """
 import os
 import struct
+import sys
 import zlib
 
-ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "corpus")
+CORPUS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "corpus")
+ROOT = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else CORPUS
 
 
 def write(target, name, data):
@@ -341,24 +346,25 @@ write("LevelRunFuzz", "time-single-quad-static.bin", level_run(0x2E, 2, 16, 0x1B
 write("LevelRunFuzz", "demo-no-player-no-land.bin", level_run(0x51, 19, 12, 0xE4, 0, 0, 3, 10, RING))
 write("LevelRunFuzz", "own-model.bin", level_run(0x80, 3, 8, 0, 60, 0, 1, 15, RING,
                                                 "geometry=barrel.p3d\nsprite=s,0,0,1,1,barrel\n"
-                                                "[barrel]\neffectfile=simple.fx,shared\ntexturefile1=title.tga,nomip\n"))
+                                                "[barrel]\neffectfile=simple.fx,shared\ntexturefile1=career.tga,nomip\n"))
 with open(os.path.join(SOURCE, "tools", "level", "examples", "triangle.txt"), "rb") as f:
     write("LevelRunFuzz", "triangle.bin", level_run(0, 4, 6, 0, 127, 0, 0, 0, f.read().decode()))
 write("LevelRunFuzz", "empty.bin", level_run(0, 0, 2, 0x03, 0, 0, 0, 0, ""))
 
 # A screen run: the screen file, then after a zero byte 4 bytes a frame (mouse x and y steps,
-# buttons, a key code that flips). The sample's title screen, clicked on its "quit" button, and
-# one of every control kind under Enter, Escape and the wheel.
-with open(os.path.join(SOURCE, "sample", "Data", "Interface", "title1024.int"), "rb") as f:
-    TITLE = f.read()
+# buttons, a key code that flips). The sample's menu, clicked on its "quit" button (the cursor
+# comes from the corner to 488, 488), and one of every control kind under Enter, Escape and the
+# wheel.
+with open(os.path.join(SOURCE, "sample", "Data", "Interface", "menu1024.int"), "rb") as f:
+    MENU = f.read()
 def frames(*steps):
     return b"".join(bytes([x & 0xFF, y & 0xFF, buttons, key]) for x, y, buttons, key in steps)
-write("ScreenRunFuzz", "title.bin", TITLE)
-write("ScreenRunFuzz", "title-quit.bin", TITLE + b"\0" + frames((60, 60, 0, 0), (1, 1, 0, 0), (0, 0, 1, 0),
-                                                                 (0, 0, 0, 0), (0, 0, 0, 0)))
-write("ScreenRunFuzz", "title-keys.bin", TITLE + b"\0" + frames((5, -3, 0, 0x1C), (0, 0, 0, 0x1C), (0, 0, 0x08, 0x1C),
-                                                                 (-9, 4, 0x12, 0), (0, 0, 2, 0x01)))
-with open(os.path.join(ROOT, "InterfaceScreenFuzz", "mixed.int"), "rb") as f:
+write("ScreenRunFuzz", "menu.bin", MENU)
+write("ScreenRunFuzz", "menu-quit.bin", MENU + b"\0" + frames((60, 60, 0, 0), (1, 1, 0, 0), (0, 0, 1, 0),
+                                                               (0, 0, 0, 0), (0, 0, 0, 0)))
+write("ScreenRunFuzz", "menu-keys.bin", MENU + b"\0" + frames((5, -3, 0, 0x1C), (0, 0, 0, 0x1C), (0, 0, 0x08, 0x1C),
+                                                               (-9, 4, 0x12, 0), (0, 0, 2, 0x01)))
+with open(os.path.join(CORPUS, "InterfaceScreenFuzz", "mixed.int"), "rb") as f:
     write("ScreenRunFuzz", "mixed.bin", f.read() + b"\0" + frames((12, 10, 1, 0), (0, 0, 0, 0x0F), (3, 3, 0x10, 0x30),
                                                                  (0, 0, 4, 0x0E)))
 write("ScreenRunFuzz", "empty.bin", b"")
@@ -369,7 +375,7 @@ def script_functions():
     import re
     names = set()
     import glob
-    paths = [os.path.join(SOURCE, "src", "Script", "PEngineScriptFunctions.cpp")]
+    paths = sorted(glob.glob(os.path.join(SOURCE, "src", "Script", "Functions", "*.cpp")))
     paths += sorted(glob.glob(os.path.join(SOURCE, "src", "ScriptApi", "*.cpp")))
     for path in paths:
         with open(path) as f:
@@ -420,7 +426,7 @@ def material(header, effect, *textures):
 TEXEL = tga(2, 2, 2, 32, 8, b"\x10\x20\x30\xff" * 4)
 write("MaterialFuzz", "simple.bin", material("20|0|fuzz.fx|t0.tga", SIMPLE, TEXEL))
 write("MaterialFuzz", "shared-lost-static-lit.bin", material("35|7|fuzz.fx,shared|t0.tga,nomip|t1.tga", SIMPLE, TEXEL, TEXEL))
-write("MaterialFuzz", "sample-effect.bin", material("200|2|interface.fx|title.tga|missing.tga", b""))
+write("MaterialFuzz", "sample-effect.bin", material("200|2|interface.fx|career.tga|missing.tga", b""))
 write("MaterialFuzz", "cube.bin", material("10|4|fuzz.fx|t2.tga,cube", SIMPLE.replace(b"sampler2D", b"samplerCUBE"),
                                           b"", b"", TEXEL))
 write("MaterialFuzz", "broken-effect.bin", material("0|1|fuzz.fx|t0.tga", b"technique { pass { PixelShader = compile ps_2_0 P(); } }",
@@ -498,3 +504,4 @@ write("WeaponTableFuzz", "huge-counts.txt",
       "many sparks spark;2147483647;0.1;8;30;1;0.5;none\n"
       "swarm plazma 2;3;99999999;1;p.dds;f.fx;0.7;4;2;0.05;e;none\n"
       "tiny blood drop;x;3;0;1e-30;10\n")
+print("seeds written")

@@ -49,6 +49,9 @@ constexpr SButton REBIND = {"rebind", 612, 380}, OPTIONS_BACK = {"back", 512, 54
 // the middle, the clock in the upper right, both over the sky.
 constexpr xvfbtest::SGeometry COUNTDOWN = {452, 144, 120, 80};
 constexpr xvfbtest::SGeometry CLOCK = {796, 8, 220, 90};
+// A column just inside the left edge of the display's backdrops in the lower and the upper left,
+// at every size.
+constexpr int PANEL_EDGE = 9;
 
 constexpr auto SHORT = std::chrono::seconds(60);
 constexpr auto RACE = std::chrono::seconds(240);
@@ -198,6 +201,19 @@ protected:
                 return false;
         }
         return true;
+    }
+
+    // A pixel of the window, from its corner.
+    std::uint32_t Pixel(int x, int y) const { return m_screen.Pixel(m_window.left + x, m_window.top + y); }
+
+    // Whether the pixel shows the race display's backdrop (sample/make_race_textures.py, two
+    // thirds opaque) over what the other pixel shows.
+    static bool IsBackdropOver(std::uint32_t pixel, std::uint32_t under) {
+        const auto mix = [](int backdrop, int under) { return (backdrop * 170 + under * 85) / 255; };
+        const std::uint32_t want = std::uint32_t(mix(10, int((under >> 16) & 0xFF))) << 16 |
+                                   std::uint32_t(mix(14, int((under >> 8) & 0xFF))) << 8 |
+                                   std::uint32_t(mix(24, int(under & 0xFF)));
+        return IsNear(pixel, want, 10);
     }
 
     SInk Ink(const xvfbtest::SGeometry& box) const {
@@ -813,9 +829,10 @@ TEST_F(CareerXvfb, NoticesKeepOffTheMenuPanelWhereTheBandAboveItIsShort) {
 // At every window size the launcher offers, down to the 640 x 480 a damaged config.cfg gives,
 // the menu lists the keys (below its panel where the window has room, else beside it), and the
 // race's panel leaves the player's car clear (below 1024 pixels wide it splits into the lower
-// corners): no text of the panel over the car, no backdrop beside it, where the road shows as
-// the race starts. At 1024 x 768 the display keeps its file's layout. Each start leaves with a
-// career not saved, so the menu asks first.
+// corners and the upper left): no text of the panel over the car, no backdrop beside it, where
+// the road shows as the race starts, and what stays in the lower left stands low, clear of the
+// road of a curve ahead. At 1024 x 768 the display keeps its file's layout. Each start leaves
+// with a career not saved, so the menu asks first.
 TEST_F(CareerXvfb, TheMenuListsTheKeysAndTheRacePanelLeavesTheCarClearAtEverySize) {
     // Where the chase camera shows the player's car as the race starts, in shares of the window
     // (4:3 at every size here): its body and wheels.
@@ -825,10 +842,11 @@ TEST_F(CareerXvfb, TheMenuListsTheKeysAndTheRacePanelLeavesTheCarClearAtEverySiz
         const char* name;
         int width, height;
         const char* layout;   // the display's, as its script traces it
+        int leftBlock;        // the height of the block in the lower left
     } rows[] = {
-        {"640x480", 640, 480, "game_interface: layout panel 8,268 252x200, column at 470,360\n"},
-        {"800x600", 800, 600, "game_interface: layout panel 8,388 252x200, column at 630,480\n"},
-        {"1024x768", 1024, 768, "game_interface: layout panel 8,556 352x200\n"},
+        {"640x480", 640, 480, "game_interface: layout panel 8,358 152x110, column at 470,360, bars at 8,64\n", 110},
+        {"800x600", 800, 600, "game_interface: layout panel 8,478 152x110, column at 630,480, bars at 8,64\n", 110},
+        {"1024x768", 1024, 768, "game_interface: layout panel 8,556 352x200\n", 200},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -864,6 +882,24 @@ TEST_F(CareerXvfb, TheMenuListsTheKeysAndTheRacePanelLeavesTheCarClearAtEverySiz
                 ink += IsNear(m_screen.Pixel(m_window.left + x, m_window.top + y), 0xFFFFFF, 4);
         EXPECT_EQ(backdrop, 0) << "pixels of backdrop beside the car";
         EXPECT_EQ(ink, 0) << "pixels of ink on the car";
+        // The block in the lower left stands no higher than the row allows: its rows counted up
+        // the backdrop's left edge (the backdrop there over what shows just left of it), and the
+        // road's pixels under any backdrop of the display, for the record.
+        int leftBlock = 0, roadUnder = 0;
+        for (int y = height / 2; y < height; ++y)
+            leftBlock += IsBackdropOver(Pixel(PANEL_EDGE, y), Pixel(PANEL_EDGE - 2, y));
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const std::uint32_t pixel = Pixel(x, y);
+                const int r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
+                // The grey asphalt a third through the dark blue backdrop.
+                roadUnder += r >= 25 && r <= 60 && g - r >= -3 && g - r <= 5 && b - r >= 5 && b - r <= 13;
+            }
+        }
+        std::printf("%s: the lower left block %d pixels tall, %d pixels of road under the display's backdrops\n",
+                    row.name, leftBlock, roadUnder);
+        EXPECT_LE(leftBlock, row.leftBlock);
+        EXPECT_GE(leftBlock, row.leftBlock - 8);
 
         ASSERT_TRUE(Hold("Escape", "main: end race level1 left\n", "main: got standart_action escape,0\n")) << m_trace;
         ASSERT_TRUE(PanelShows(MENU));

@@ -16,6 +16,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -81,15 +82,31 @@ public:
 
     // How many times the text stands in it.
     int Count(const std::string& text) const {
-        std::ifstream file(m_path);
-        const std::string lines((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        const std::string lines = Text();
         int count = 0;
         for (std::size_t at = lines.find(text); at != std::string::npos; at = lines.find(text, at + 1))
             ++count;
         return count;
     }
+    // The numbers that follow the text where it stands after the offset, in their order; the
+    // offset moves on to the trace's end.
+    std::vector<float> NumbersSince(const std::string& text, std::size_t* offset) const {
+        std::ifstream file(m_path, std::ios::binary);
+        file.seekg(static_cast<std::streamoff>(*offset));
+        const std::string lines((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        *offset += lines.size();
+        std::vector<float> numbers;
+        for (std::size_t at = lines.find(text); at != std::string::npos; at = lines.find(text, at + 1))
+            numbers.push_back(std::strtof(lines.c_str() + at + text.size(), nullptr));
+        return numbers;
+    }
 
 private:
+    std::string Text() const {
+        std::ifstream file(m_path);
+        return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    }
+
     std::string m_path = ::testing::TempDir() + "quellrun-lying-trace-" + std::to_string(getpid()) + ".txt";
 };
 
@@ -307,8 +324,8 @@ protected:
         }
         return display;
     }
-    void DisplayFrame(CPLuaScript& display) {
-        Frame();
+    void DisplayFrame(CPLuaScript& display, float frameTime = FRAME) {
+        Frame(frameTime);
         display.Update();
     }
 
@@ -606,6 +623,115 @@ TEST_F(SampleRace, ThePanelNamesItsRowsAndTheNitroBarShowsOnOrItsKey) {
         EXPECT_EQ(litCells(), 0);
     }
     display->Stop();
+}
+
+// The engine's nitro heat burns the player's car out when the nitro is held for about 12 s of the
+// world; the panel's heat row shows the display's own count of it (no function reads the heat),
+// and from 70 % of the burn on, seconds before it, a warning stands in the middle and the row
+// blinks, until the heat falls back. The count keeps with the engine's heat (which the display
+// traces once a second) on a fast machine, whose frames the physics does not step every time, at
+// 60 frames a second and on slow machines, through the burn and the wreck's return.
+TEST_F(SampleRace, TheHeatRowCountsTheNitrosHeatAndWarnsSecondsBeforeTheBurn) {
+    CScriptTrace trace;
+    constexpr float BURN = 119.0f, WARN = 0.7f * BURN;
+    for (const float frameTime : {0.005f, FRAME, 0.1f, 0.2f}) {
+        SCOPED_TRACE(std::to_string(frameTime * 1000.0f) + " ms frames");
+        if (frameTime != 0.005f) {
+            EndRace();
+            RenewScripts();
+        }
+        StartRace("level1");
+        m_gameData->SetLevelStarted(true);
+        CPRef<CPInterface> screen = new CPInterface;
+        const CPRef<CPLuaScript> display = ShowDisplay(screen);
+        ASSERT_TRUE(display);
+        CPPlayerCar& player = *m_level->GetPlayerCar();
+        const CPCar& engine = *player.GetCar();
+        // Held still on the grass beside the road, where the nitro cannot take it anywhere.
+        const D3DXVECTOR3 spot = player.GetPosition() + D3DXVECTOR3(0.0f, -20.0f, 0.2f);
+        const D3DXQUATERNION upright = player.GetOrientation();
+        const auto hold = [&] {
+            player.SetPosition(spot);
+            player.SetRotation(upright);
+            player.GetPhysicData()->GetRigidBody()->SetVelocity(D3DXVECTOR3(0.0f, 0.0f, 0.0f));
+        };
+        const auto warning = [&] {
+            const SPTextEntry* text = screen->FindText("heat_warning");
+            return text ? text->text : std::string("(none)");
+        };
+        const auto litCells = [&] {
+            int lit = 0;
+            for (int i = 1; i <= 12; ++i)
+                lit += screen->FindControl("overheat" + std::to_string(i))->IsVisible() ? 1 : 0;
+            return lit;
+        };
+        // Each heat the display traced against the engine's heat in that frame.
+        std::size_t offset = 0;
+        trace.NumbersSince("", &offset);
+        std::size_t traced = 0;
+        float worst = 0.0f;
+        std::set<int> litWhileWarned;
+        const auto frame = [&] {
+            hold();
+            DisplayFrame(*display, frameTime);
+            for (const float heat : trace.NumbersSince("game_interface: heat ", &offset)) {
+                worst = std::max(worst, std::fabs(heat - engine.GetEngineHeat()));
+                ++traced;
+            }
+            if (!warning().empty())
+                litWhileWarned.insert(litCells());
+        };
+        const auto secondsUntil = [&](float limit, const std::function<bool()>& isDone) {
+            const float start = m_clock;
+            do
+                frame();
+            while (m_clock - start < limit && !isDone());
+            return m_clock - start;
+        };
+        CNewPlayer keys;
+
+        // Held from cold: the warning, then the burn.
+        keys.Press("nitro", true);
+        EXPECT_EQ(warning(), "");
+        float heatAtHalf = 0.0f;
+        int litAtHalf = -1;
+        const float warned = secondsUntil(30.0f, [&] {
+            if (litAtHalf < 0 && engine.GetEngineHeat() >= 0.5f * BURN)
+                heatAtHalf = engine.GetEngineHeat(), litAtHalf = litCells();
+            return !warning().empty();
+        });
+        ASSERT_EQ(warning(), "Engine hot: let go of nitro!");
+        const float heatAtWarning = engine.GetEngineHeat();
+        EXPECT_EQ(litAtHalf, int(std::floor(heatAtHalf / BURN * 12.0f + 0.5f))) << "heat " << heatAtHalf;
+        EXPECT_GE(heatAtWarning, WARN - 0.1f);
+        EXPECT_LT(heatAtWarning, WARN + 10.0f * CPPhysics::MAX_FRAME_TIME + 0.1f);
+        const float burnt = secondsUntil(30.0f, [&] { return player.GetHealth() <= 0.0f; });
+        EXPECT_GE(burnt, 3.0f) << "seconds from the warning to the burn";
+        EXPECT_EQ(warning(), "") << "the wreck's engine is cold";
+        EXPECT_TRUE(litWhileWarned.count(0) && litWhileWarned.size() > 1) << "the row blinks";
+
+        // Let go in the wreck; back on the road, held again until the warning, let go: the warning
+        // goes as the heat falls below its mark.
+        keys.Press("nitro", false);
+        secondsUntil(10.0f, [&] { return player.GetHealth() > 0.0f; });
+        keys.Press("nitro", true);
+        secondsUntil(30.0f, [&] { return !warning().empty(); });
+        keys.Press("nitro", false);
+        secondsUntil(5.0f, [&] { return warning().empty(); });
+        EXPECT_EQ(warning(), "");
+        EXPECT_LT(engine.GetEngineHeat(), WARN + 0.1f);
+        EXPECT_GT(engine.GetEngineHeat(), WARN - 10.0f * CPPhysics::MAX_FRAME_TIME - 0.1f);
+        secondsUntil(30.0f, [&] { return engine.GetEngineHeat() <= 0.0f; });
+        secondsUntil(2.0f, [] { return false; });
+        EXPECT_EQ(litCells(), 0);
+
+        std::printf("%.0f ms frames: warned after %.2f s at heat %.2f, burnt %.2f s later, the display's count "
+                    "off the engine's heat by %.3f at most over %zu traced seconds\n",
+                    frameTime * 1000.0f, warned, heatAtWarning, burnt, worst, traced);
+        EXPECT_GT(traced, 20u);
+        EXPECT_LT(worst, 0.1f);
+        display->Stop();
+    }
 }
 
 // On a slow machine the world moves at most 50 ms a frame, and the cars' own timers count the

@@ -2,12 +2,14 @@
 -- with "race_start" (the kind of race and its laps), which clears what the last race left (its
 -- place, medal and messages); main also keeps the clock and the countdown on the screen itself.
 -- The level and the cars send the race's messages, gamemenu forwards the set-up notices. It
--- keeps the lap, the standing, heat, life, weapons (with their names), mines and nitro up to
--- date with the display functions, shows the race's messages in the middle for a few seconds
--- and draws the screen every frame while it is active. The start shot's end (the first
+-- keeps the lap, the standing, life, weapons (with their names), mines and nitro up to date with
+-- the display functions, and the engine's heat from nitro by its own count (see HEAT_RISE),
+-- warning before the engine burns out; it shows the race's messages in the middle for a few
+-- seconds and draws the screen every frame while it is active. The start shot's end (the first
 -- "set_active" "true" of a race) goes to main as "race_shown", the outcome's messages as
--- "race_<command>". Commands, the positions of the cars once a second, and the place and
--- message a race is first shown with go to the trace file named by QUELLRUN_TRACE.
+-- "race_<command>". Commands, the positions of the cars and the engine's heat once a second,
+-- the heat warning's coming and going, and the place and message a race is first shown with go
+-- to the trace file named by QUELLRUN_TRACE.
 
 local NAME = "game_interface"
 local TRACE = os.getenv("QUELLRUN_TRACE")
@@ -39,16 +41,38 @@ end
 local MESSAGE_SECONDS = 3
 local BIG_GLYPH = 40
 local NITRO_CELLS = 10
+-- The engine's heat from nitro, which no function reads: the car counts it once a frame, while
+-- it has nitro (IsNitro) up by HEAT_RISE a second of the world's time, at most HEAT_TOP, and
+-- without it down as fast, to 0; at HEAT_BURN the engine burns out, the car is wrecked and its
+-- heat is 0 again (so it is after every crash). The world moves a frame's time, at most
+-- WORLD_FRAME; the car counts it only in a frame in which the physics took a step of
+-- PHYSICS_STEP (it takes twice the world's time in such steps, so a frame shorter than half a
+-- step may pass none), and only while the level is started. The heat row shows the count on
+-- its HEAT_CELLS cells, full at the burn; from HEAT_WARN on, some seconds before the burn, the
+-- lit cells blink and the warning stands in the middle of the screen, until the heat falls
+-- below it again.
+local WORLD_FRAME, PHYSICS_STEP = 0.05, 1 / 60
+local HEAT_RISE, HEAT_TOP, HEAT_BURN = 10, 120, 119
+local HEAT_WARN = 0.7 * HEAT_BURN
+local HEAT_CELLS = 12
+local BLINK_ON, BLINK_OFF = 0.3, 0.2
+local GLYPH = 8.4           -- about the advance of the outlined font's glyphs
 -- The panel stands in the lower left at its size, where the file anchors it. The chase camera
 -- shows the player's car from CAR_LEFT of the window's width on: in a window so narrow that the
--- panel would reach it (below 1024 pixels wide), the panel's right column (health to kills)
--- moves into the lower right, onto "panel2" (anchored there by the file), its rows keeping their
--- distances from their backdrop's corner; the bars close up to their labels by BAR_SHIFT, and the
--- panel narrows to NARROW_WIDTH. The column stands COLUMN_LEFT right of the panel's corner in
--- the file.
+-- panel would reach it (below 1024 pixels wide), the panel splits in three, each group keeping
+-- its rows' distances from its backdrop's corner. The right column (health to kills) moves into
+-- the lower right, onto "panel2"; the bars (ammunition, heat and nitro, with their labels) move
+-- into the upper left under the lap and the place, onto "panel3", closing up to their labels by
+-- BAR_SHIFT; both backdrops are anchored there by the file. The weapons stay in the lower left
+-- on the panel, cut to WEAPONS_WIDTH x WEAPONS_HEIGHT at its lower edge, so that the road of a
+-- curve ahead and the car's side as it turns show beside and above them. In the file the column
+-- stands COLUMN_LEFT right of the panel's corner and the bars' first row BARS_TOP below it, the
+-- weapons' first row as far below the corner as the bars' in "panel3".
 local CAR_LEFT = 0.42
-local PANEL_WIDTH, PANEL_HEIGHT, NARROW_WIDTH = 352, 200, 252
+local PANEL_WIDTH, PANEL_HEIGHT = 352, 200
+local WEAPONS_WIDTH, WEAPONS_HEIGHT = 152, 110
 local COLUMN_LEFT = 146
+local BARS_TOP, ROW_TOP = 108, 8
 local BAR_SHIFT = -12
 -- Each group's windows and texts; a text moved is drawn again from the text it was last given,
 -- and a label the file gave by its string's key has none: it is given its string again.
@@ -62,6 +86,9 @@ local BARS = {windows = {"ammo_back", "heat_back", "nitro_back"}, texts = {"nitr
 for i = 1, 17 do table.insert(BARS.windows, "bullet" .. i) end
 for i = 1, 12 do table.insert(BARS.windows, "overheat" .. i) end
 for i = 1, NITRO_CELLS do table.insert(BARS.windows, "nitro" .. i) end
+local BAR_LABELS = {windows = {}, texts = {}, labels = {ammo_label = "hud_ammo", heat_label = "hud_heat", nitro_label = "hud_nitro"}}
+local WEAPONS = {windows = {"slot1", "slot2", "slot3"}, texts = {"weapon1", "weapon2", "weapon3"},
+                 labels = {weapons_label = "hud_weapons"}}
 
 local screen
 local active = true
@@ -71,6 +98,12 @@ local messageTime = 0
 local since = 0
 local messageBase
 local nitroLit = -1
+local heat = 0
+local stepTime = 0         -- the world's time the physics has not taken in steps yet
+local wasDead = true
+local isHot = false        -- the heat warning stands
+local blink = 0
+local warningBase
 local lines = {}           -- this frame's messages, shown together
 local texts = {}           -- what the display shows, for the trace when a race is first shown
 
@@ -96,6 +129,19 @@ local function showMessage(text)
         local widest = 0
         for line in string.gmatch(text .. "^", "([^%^]*)%^") do widest = math.max(widest, string.len(line)) end
         call("SetTextPosition", 4, screen, "message", messageBase[1] - widest * BIG_GLYPH / 2, messageBase[2])
+    end
+end
+
+-- The heat warning's text, centred on the place the screen's file gives it.
+local function showWarning(text)
+    if not screen then return end
+    if not warningBase then
+        local x, y = call("GetTextPosition", 2, screen, "heat_warning")
+        if x and x ~= -1 then warningBase = {x, y} end
+    end
+    setText("heat_warning", text)
+    if warningBase then
+        call("SetTextPosition", 4, screen, "heat_warning", warningBase[1] - string.len(text) * GLYPH / 2, warningBase[2])
     end
 end
 
@@ -125,16 +171,22 @@ local function layOut()
     local width = call("GetCurrentResolution", 0) or 0
     local x, y = call("GetWindowPosition", 2, screen, "panel")
     local x2, y2 = call("GetWindowPosition", 2, screen, "panel2")
-    if not x or x == -1 or not x2 or x2 == -1 then return end
+    local x3, y3 = call("GetWindowPosition", 2, screen, "panel3")
+    if not x or x == -1 or not x2 or x2 == -1 or not x3 or x3 == -1 then return end
     local layout = string.format("panel %g,%g %dx%d", x + 0.5, y + 0.5, PANEL_WIDTH, PANEL_HEIGHT)
     if x + 0.5 + PANEL_WIDTH > CAR_LEFT * width then
+        local drop = PANEL_HEIGHT - WEAPONS_HEIGHT
         moveGroup(COLUMN, x2 - x - COLUMN_LEFT, y2 - y)
-        moveGroup(BARS, BAR_SHIFT, 0)
-        call("SetWindowSize", 4, screen, "panel", NARROW_WIDTH, PANEL_HEIGHT)
+        moveGroup(BAR_LABELS, x3 - x, y3 - y - BARS_TOP + ROW_TOP)
+        moveGroup(BARS, x3 - x + BAR_SHIFT, y3 - y - BARS_TOP + ROW_TOP)
+        moveGroup(WEAPONS, 0, drop)
+        call("SetWindowPosition", 4, screen, "panel", x, y + drop)
+        call("SetWindowSize", 4, screen, "panel", WEAPONS_WIDTH, WEAPONS_HEIGHT)
         call("SetWindowVisible", 3, screen, "panel2", true)
+        call("SetWindowVisible", 3, screen, "panel3", true)
         call("UpdateInterfaceBuffers", 1, screen)
-        layout = string.format("panel %g,%g %dx%d, column at %g,%g", x + 0.5, y + 0.5, NARROW_WIDTH, PANEL_HEIGHT,
-                               x2 + 0.5, y2 + 0.5)
+        layout = string.format("panel %g,%g %dx%d, column at %g,%g, bars at %g,%g", x + 0.5, y + drop + 0.5,
+                               WEAPONS_WIDTH, WEAPONS_HEIGHT, x2 + 0.5, y2 + 0.5, x3 + 0.5, y3 + 0.5)
     end
     trace("layout " .. layout)
 end
@@ -151,8 +203,10 @@ end
 local function startRace(rounds)
     active, hasShown, isFinal = true, false, false
     messageTime, since, nitroLit = 0, 1, -1
+    heat, stepTime, isHot, blink = 0, 0, false, 0
     lines = {}
     showMessage("")
+    showWarning("")
     setText("lap", string.format(str("lap_text"), 1, rounds))
     setText("place", "")
     setText("nitro_state", "")
@@ -178,6 +232,46 @@ local function updateNitro()
         for i = 1, NITRO_CELLS do call("SetWindowVisible", 3, screen, "nitro" .. i, i <= lit) end
         setText("nitro_state", lit > 0 and str("nitro_on") or "(" .. nitroKey() .. ")")
     end
+end
+
+-- The engine's heat counted for this frame as the car counts it (see HEAT_RISE).
+local function countHeat(frameTime)
+    local dt = math.min(WORLD_FRAME, math.max(0, frameTime))
+    stepTime = stepTime + 2 * dt
+    local isStepped = stepTime >= PHYSICS_STEP
+    while stepTime >= PHYSICS_STEP do stepTime = stepTime - PHYSICS_STEP end
+    local isDead = call("IsDead", 0)
+    if isDead and not wasDead then
+        heat = 0
+    elseif isStepped and call("IsLevelStarted", 0) then
+        if call("IsNitro", 0) then
+            heat = math.min(heat + HEAT_RISE * dt, HEAT_TOP)
+        else
+            heat = math.max(heat - HEAT_RISE * dt, 0)
+        end
+    end
+    wasDead = isDead
+    if (heat >= HEAT_WARN) ~= isHot then
+        isHot = not isHot
+        blink = 0
+        trace(string.format("heat_warning %s at %.2f", isHot and "shown" or "cleared", heat))
+        showWarning(isHot and str("heat_warning") or "")
+    end
+end
+
+-- The heat row: the cells of the count, rounded as the display functions round, blinking while
+-- the warning stands. Drawn after UpdateTime, which gives these cells to the engine's own
+-- temperature (which stays 0 in this game); the quads are built again when a cell shows.
+local function showHeat(frameTime)
+    local cells = heat / HEAT_BURN * HEAT_CELLS
+    local lit = math.min(HEAT_CELLS, math.floor(cells + 0.5))
+    if isHot then
+        blink = math.mod(blink + math.max(0, frameTime), BLINK_ON + BLINK_OFF)
+        if blink >= BLINK_ON then lit = 0 end
+    end
+    if lit == 0 then return end
+    for i = 1, HEAT_CELLS do call("SetWindowVisible", 3, screen, "overheat" .. i, i <= lit) end
+    call("UpdateInterfaceBuffers", 1, screen)
 end
 
 while true do
@@ -228,6 +322,7 @@ while true do
         lines = {}
     end
     local dt = GetDeltaTime()
+    countHeat(dt)
     if messageTime > 0 then
         messageTime = messageTime - dt
         if messageTime <= 0 then showMessage("") end
@@ -244,6 +339,7 @@ while true do
         since = 0
         local x, y = call("GetPlayerPosition", 0)
         if x then trace("player " .. string.format("%.1f,%.1f", x, y)) end
+        trace(string.format("heat %.2f", heat))
         for i = 1, table.getn(enemies) do
             trace("enemy" .. (i - 1) .. " " .. enemies[i])
         end
@@ -271,8 +367,9 @@ while true do
     end
     if screen and active then
         updateNitro()
-        -- Heat and kills, then the windows' quads rebuilt (the nitro cells' included).
+        -- Kills, then the windows' quads rebuilt (the nitro cells' included); the heat row.
         call("UpdateTime", 1, screen)
+        showHeat(dt)
         UpdateInterface(screen)
     end
     Update()
