@@ -125,7 +125,7 @@ local KEYS_HEIGHT, KEYS_GAP, KEYS_GLYPH, KEYS_LINE, KEYS_BOTTOM = 84, 6, 7, 13, 
 local KEYS_SCREEN_WIDTH = 1024
 -- The status lines of the saves screen and of the question on leaving, and the characters a
 -- line holds in their font.
-local SAVES_LINES, EXIT_LINES, STATUS_CHARACTERS = 4, 4, 40
+local SAVES_LINES, EXIT_LINES, STATUS_CHARACTERS = 4, 4, 48
 
 local screens = {}
 for _, name in ipairs({"menu", "saves", "options", "results", "exit"}) do
