@@ -34,6 +34,7 @@ constexpr SPanel MENU = MENU_PANEL;
 constexpr SPanel SAVES = {0x7040A0, 320, 400};
 constexpr SPanel OPTIONS = {0x309070, 400, 440};
 constexpr SPanel RESULTS = {0xA03050, 400, 440};
+constexpr std::uint32_t BUTTON_PRESSED = 0x207020;
 constexpr std::uint32_t NOTICE_BACKING = 0x902018;
 // Where the screens' buttons are, in the 1024 x 768 window (sample/Data/Interface).
 struct SButton {
@@ -185,7 +186,7 @@ protected:
     // the game quit.
     bool LeaveUnsaved(int width = 1024, int height = 768) {
         Mark();
-        const bool isLeft = EscapeAndLeaveUnsaved(m_xdotool, *m_game, m_screen, width, height);
+        const bool isLeft = EscapeAndLeaveUnsaved(m_xdotool, *m_game, width, height);
         m_trace = m_game->Trace();
         return isLeft;
     }

@@ -346,8 +346,6 @@ struct SPanel {
     int width, height;
 };
 constexpr SPanel MENU_PANEL = {0x2060A0, 320, 440};
-// A career screen's button held down (sample/make_textures.py).
-constexpr std::uint32_t BUTTON_PRESSED = 0x207020;
 // The question the sample asks when Escape on the menu would leave a career not saved
 // (sample/Data/Interface/exit1024.int): its panel and its "leave" button in the 1024 x 768
 // layout. The career's screens are centred: in another window they move by half the difference.
@@ -356,19 +354,19 @@ constexpr int EXIT_LEAVE_X = 512, EXIT_LEAVE_Y = 420;
 constexpr std::uint32_t LAUNCHER_PAGE_COLOUR = 0x183050;
 
 // Escape on the sample's menu with a career not saved: held until the game asks, then the
-// question's "leave" clicked (the mouse button held until the button shows pressed); whether
-// the game then quit. The window's size places the button.
-inline bool EscapeAndLeaveUnsaved(const std::string& xdotool, const CGame& game, CFrameBuffer& screen, int width = 1024,
-                                  int height = 768) {
+// question's "leave" clicked; whether the game then quit. The window's size places the button.
+// The click is not held until the button shows pressed: the picture may be dimmed (a fade left
+// by the race), and a press let go at once is still seen by the game's next read.
+inline bool EscapeAndLeaveUnsaved(const std::string& xdotool, const CGame& game, int width = 1024, int height = 768) {
     if (!HoldKey(xdotool, game, "Escape", "main: screen exit\n"))
         return false;
-    const std::size_t mark = game.Trace().size();
+    std::size_t mark = game.Trace().size();
     if (!MoveGameCursor(xdotool, game, EXIT_LEAVE_X + (width - 1024) / 2, EXIT_LEAVE_Y + (height - 768) / 2) ||
         !WaitFor(REPORT_LIMIT, [&] { return game.Trace().find("exit: got mouse_button_over leave\n", mark) != std::string::npos; }))
         return false;
-    return HoldInputUntil(
-        xdotool, game, "mousedown 1", "mouseup 1",
-        [&](const std::string&) { return screen.Read() && screen.FindColour(BUTTON_PRESSED).width > 0; }, "main: quit\n");
+    mark = game.Trace().size();
+    xvfbtest::Output(xdotool + "click 1");
+    return WaitFor(REPORT_LIMIT, [&] { return game.Trace().find("main: quit\n", mark) != std::string::npos; });
 }
 
 // The launcher started in windowed mode once its page shows: the seconds from the click until

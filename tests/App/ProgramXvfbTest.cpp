@@ -316,7 +316,7 @@ TEST(ProgramXvfb, ThePlayerStartsTheSampleRacesOnLevel1AndLeaves) {
     // Escape again on the menu asks first (the career is not saved); left without saving, the
     // game ends and exits with 0.
     const auto escaped = Clock::now();
-    EXPECT_TRUE(EscapeAndLeaveUnsaved(xdotool, game, screen)) << game.Trace();
+    EXPECT_TRUE(EscapeAndLeaveUnsaved(xdotool, game)) << game.Trace();
     const int exitCode = game.Wait(REPORT_LIMIT);
     const double escapeToEnd = Seconds(Clock::now() - escaped);
     EXPECT_EQ(exitCode, 0) << report();
