@@ -2,13 +2,13 @@
 """Writes the sample's textures into the folder given as the only argument (Data/Textures of
 the game's data folder):
 
-career.tga: the career's screens (menu, saves, options, results), 256x16 uncompressed 32-bit
-true colour with a top-left origin: sixteen 16x16 blocks side by side. 0 the menu's panel, 1 the
-saves panel, 2 to 4 the buttons' normal, hovered and pressed looks, 5 the mouse cursor (a white
-arrow with a dark edge on a transparent block), 6 the options panel, 7 the results panel, 8 the
-backing of the menu's notices (bad data found at the start), 9 the backing of the keys list
-under the menu; 10 to 15 are empty. Each panel has a colour of its own, so a screenshot tells
-the screens apart.
+career.tga: the career's screens (menu, saves, options, results, the question on leaving),
+256x16 uncompressed 32-bit true colour with a top-left origin: sixteen 16x16 blocks side by
+side. 0 the menu's panel, 1 the saves panel, 2 to 4 the buttons' normal, hovered and pressed
+looks, 5 the mouse cursor (a white arrow with a dark edge on a transparent block), 6 the options
+panel, 7 the results panel, 8 the backing of the menu's notices (bad data found at the start), 9
+the backing of the keys list under the menu, 10 the question's panel; 11 to 15 are empty. Each
+panel has a colour of its own, so a screenshot tells the screens apart.
 
 load.tga: the loading screen's progress bar, 32x16, an orange band with a darker edge.
 
@@ -40,6 +40,7 @@ OPTIONS_PANEL = (0x30, 0x90, 0x70)
 RESULTS_PANEL = (0xA0, 0x30, 0x50)
 NOTICE_PANEL = (0x90, 0x20, 0x18, 0xE8)
 KEYS_PANEL = (0x10, 0x18, 0x28, 0xD0)
+EXIT_PANEL = (0x80, 0x70, 0x20)
 
 # The cursor's arrow, 16x16: '#' white, '+' dark edge, '.' transparent.
 ARROW = [
@@ -94,7 +95,7 @@ def screen_texture(blocks):
 
 def career_texture():
     return screen_texture([MENU_PANEL, SAVES_PANEL, BUTTON_NORMAL, BUTTON_HOVERED, BUTTON_PRESSED, None,
-                           OPTIONS_PANEL, RESULTS_PANEL, NOTICE_PANEL, KEYS_PANEL])
+                           OPTIONS_PANEL, RESULTS_PANEL, NOTICE_PANEL, KEYS_PANEL, EXIT_PANEL])
 
 
 def bar_texture():

@@ -52,6 +52,7 @@ bool CNAudio::Init(void* window) {
     m_loader = std::make_unique<CPSoundCache>(m_device.get());
     if (FAILED(hr)) {
         LOG_SOUND_ERROR(0, hr);
+        ReadTable(false);
         return false;
     }
 
@@ -65,12 +66,14 @@ bool CNAudio::Init(void* window) {
     hr = m_device->SetPrimaryFormat(format);
     if (FAILED(hr)) {
         LOG_SOUND_ERROR(0, hr);
+        ReadTable(false);
         return false;
     }
 
     hr = m_device->CreateListener(m_listener);
     if (FAILED(hr)) {
         LOG_SOUND_ERROR(0, hr);
+        ReadTable(false);
         return false;
     }
     m_listener->GetAllParameters(&m_listenerParameters);
@@ -80,6 +83,10 @@ bool CNAudio::Init(void* window) {
 }
 
 void CNAudio::ReadSoundTable() {
+    ReadTable(true);
+}
+
+void CNAudio::ReadTable(bool isLoadingSounds) {
     CPInputFile file("Data\\Sounds\\Sounds.dat", false);
     if (FAILED(file.Load())) {
         LogWarning("Sound", "Data\\Sounds\\Sounds.dat cannot be read: no named sounds");
@@ -95,7 +102,7 @@ void CNAudio::ReadSoundTable() {
                 break;
         bool is3D = StringToLower(fields[2]) == "3d";
         // A sound that does not load still takes its name: GetSound then hands out null.
-        m_sounds[fields[0]] = LoadSound(fields[1], is3D ? 1 : 0, true);
+        m_sounds[fields[0]] = isLoadingSounds ? LoadSound(fields[1], is3D ? 1 : 0, true) : nullptr;
     }
 }
 

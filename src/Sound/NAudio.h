@@ -22,8 +22,10 @@ class CSoundListener;
 // given again replaces the earlier sound.
 //
 // Without a sound device (a machine without sound, CI) Init logs the failure and stops early,
-// with the loader made (g_soundCache is set) but no listener and an empty table; every later
-// call then does nothing and hands out null sounds, and the game runs on silently.
+// with the loader made (g_soundCache is set) but no listener and no sound loaded; every later
+// call then does nothing and hands out null sounds, and the game runs on silently. The table's
+// names are still read (each without a sound), so that only a name the table lacks is told as
+// missing, as with a device.
 //
 // A plain singleton: the constructor stores it in g_audio, the destructor clears it.
 class CNAudio {
@@ -79,6 +81,9 @@ public:
     void ReadSoundTable();
 
 private:
+    // Reads Sounds.dat into the table; without loading, every name takes a null sound.
+    void ReadTable(bool isLoadingSounds);
+
     void* m_window = nullptr;
     std::unique_ptr<CSoundDevice> m_device;
     std::unique_ptr<CPSoundCache> m_loader;

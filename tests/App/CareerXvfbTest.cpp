@@ -45,6 +45,7 @@ constexpr SButton RESULTS_SAVE = {"save", 412, 480}, RESULTS_NEXT = {"next", 612
 constexpr SButton MENU_CONTINUE = {"continue", 512, 290}, MENU_NEW = {"new", 512, 338}, MENU_LOAD = {"load", 512, 386}, MENU_OPTIONS = {"options", 512, 434}, MENU_EXIT = {"quit", 512, 482};
 constexpr SButton SLOT1 = {"slot1", 512, 269}, SLOT2 = {"slot2", 512, 329}, SAVES_BACK = {"back", 512, 540};
 constexpr SButton REBIND = {"rebind", 612, 380}, OPTIONS_BACK = {"back", 512, 540};
+constexpr SButton EXIT_SAVE = {"save", 512, 370}, EXIT_LEAVE = {"leave", EXIT_LEAVE_X, EXIT_LEAVE_Y};
 // The display's texts (sample/Data/Interface/game_interface1024.int): the countdown's place in
 // the middle, the clock in the upper right, both over the sky.
 constexpr xvfbtest::SGeometry COUNTDOWN = {452, 144, 120, 80};
@@ -182,6 +183,15 @@ protected:
             std::string("got button ") + button.name + "\n");
         m_trace = m_game->Trace();
         return isClicked;
+    }
+
+    // Escape on the menu with a career not saved, and the question answered "leave"; whether
+    // the game quit.
+    bool LeaveUnsaved(int width = 1024, int height = 768) {
+        Mark();
+        const bool isLeft = EscapeAndLeaveUnsaved(m_xdotool, *m_game, width, height);
+        m_trace = m_game->Trace();
+        return isLeft;
     }
 
     bool PanelShows(const SPanel& panel) {
@@ -638,7 +648,8 @@ TEST_F(CareerXvfb, BadKeyBindingsAreToldAndTheSampleKeysDriveTheRace) {
     // the menu and the game.
     ASSERT_TRUE(Hold("Escape", "main: end race level1 left\n", "main: got standart_action escape,0\n")) << m_trace;
     ASSERT_TRUE(PanelShows(MENU));
-    EXPECT_TRUE(Hold("Escape", "main: quit\n")) << m_trace;
+    // The career started is not saved: the game asks, and is left without saving.
+    EXPECT_TRUE(LeaveUnsaved()) << m_trace;
     EXPECT_EQ(m_game->Wait(SHORT), 0) << m_game->Report();
     EXPECT_EQ(ReadFile(m_run + "/Actions.cfg"), ReadFile(SAMPLE + "/Actions.cfg"));
 
@@ -697,7 +708,8 @@ TEST_F(CareerXvfb, ADamagedLevelAndAnUnwritableSaveFolderAreTold) {
     // Let go, as the game has seen, before Escape is pressed again.
     ASSERT_TRUE(Awaits("main: got standart_action escape,0\n")) << m_trace;
     ASSERT_TRUE(PanelShows(MENU));
-    ASSERT_TRUE(Hold("Escape", "main: quit\n")) << m_trace;
+    // The career started (its race never ran) is not saved: the game asks first.
+    ASSERT_TRUE(LeaveUnsaved()) << m_trace;
     EXPECT_EQ(m_game->Wait(SHORT), 0) << m_game->Report();
 
     std::filesystem::remove(m_run + "/Data/game2.dat");
@@ -715,14 +727,24 @@ TEST_F(CareerXvfb, ADamagedLevelAndAnUnwritableSaveFolderAreTold) {
     // Let go, as the game has seen, before Escape is pressed again.
     ASSERT_TRUE(Awaits("main: got standart_action escape,0\n")) << m_trace;
     ASSERT_TRUE(PanelShows(MENU));
-    ASSERT_TRUE(Hold("Escape", "main: quit\n")) << m_trace;
+    // Escape asks first; "Save and leave" cannot write either: the question says why and stays,
+    // and "Leave without saving" ends the game.
+    ASSERT_TRUE(Hold("Escape", "main: screen exit\n")) << m_trace;
+    ASSERT_TRUE(PanelShows(EXIT_PANEL));
+    ASSERT_TRUE(Click(EXIT_SAVE)) << m_trace;
+    EXPECT_TRUE(Awaits("main: save failed PLAYER slot 1 folder\nmain: ask before leaving: not saved, unsaved\n")) << m_trace;
+    ASSERT_TRUE(PanelShows(EXIT_PANEL));
+    EXPECT_FALSE(TraceHolds("main: quit\n")) << m_trace;
+    ASSERT_TRUE(Click(EXIT_LEAVE)) << m_trace;
+    EXPECT_TRUE(Awaits("main: leave without saving\nmain: quit\n")) << m_trace;
     EXPECT_EQ(m_game->Wait(SHORT), 0) << m_game->Report();
+    EXPECT_EQ(ReadFile(m_run + "/Data/Saves"), "a file where the save folder goes");
 }
 
 // A damaged save beside a career: the saves screen lists it as damaged and, clicked, says it
 // cannot be loaded and stays. The career loaded next goes on with "Continue" clicked, which lies
 // over the saves screen's first slot: the hidden screen, whose last hovered button that slot
-// was, still takes the click, and the race must not be covered by the menu it would bring back.
+// was, takes no part in the click, and the race is not covered by the menu it would bring back.
 TEST_F(CareerXvfb, ADamagedSaveIsNotLoadedAndContinueByMouseLeavesTheMenuForTheRace) {
     const std::string anna = SaveFile("ANNA", 1, 5), cut = SaveFile("CUT", 1, 6).substr(0, 40);
     m_temp.Write("run/Data/Saves/save0.sav", anna);
@@ -741,7 +763,8 @@ TEST_F(CareerXvfb, ADamagedSaveIsNotLoadedAndContinueByMouseLeavesTheMenuForTheR
     ASSERT_TRUE(Click(MENU_CONTINUE)) << m_trace;
     ASSERT_TRUE(Awaits("main: continue career ANNA at race 1\n")) << m_trace;
     ASSERT_TRUE(Awaits("main: count go\n")) << m_trace;
-    EXPECT_TRUE(TraceHolds("main: dropped saves_slot1: saves is not on show\n")) << m_trace;
+    EXPECT_FALSE(TraceHolds("saves: got button")) << m_trace;
+    EXPECT_FALSE(TraceHolds("main: dropped ")) << m_trace;
     EXPECT_FALSE(TraceHolds("main: screen menu\n")) << m_trace;
     ASSERT_TRUE(m_screen.Read());
     EXPECT_EQ(m_screen.FindColour(MENU.colour).width, 0);
@@ -903,7 +926,7 @@ TEST_F(CareerXvfb, TheMenuListsTheKeysAndTheRacePanelLeavesTheCarClearAtEverySiz
 
         ASSERT_TRUE(Hold("Escape", "main: end race level1 left\n", "main: got standart_action escape,0\n")) << m_trace;
         ASSERT_TRUE(PanelShows(MENU));
-        ASSERT_TRUE(Hold("Escape", "main: quit\n")) << m_trace;
+        ASSERT_TRUE(LeaveUnsaved(row.width, row.height)) << m_trace;
         EXPECT_EQ(m_game->Wait(SHORT), 0) << m_game->Report();
     }
 }

@@ -72,6 +72,14 @@ std::string ScreenText(const std::string& screen, const std::string& name) {
     return "(none)";
 }
 
+// Whether the scripts' screen of that name (its file's name) is on show.
+bool IsScreenShown(const std::string& screen) {
+    for (CPInterface* shown : g_interfaces)
+        if (shown->GetName() == screen && shown->IsScreenActive())
+            return true;
+    return false;
+}
+
 // Moves 1/60 s at every read of its counter, which the frame timer reads once a frame: every frame
 // is 1/60 s of the game's time, however long the machine takes over it.
 class CFrameStepClock : public CPClockSource {
@@ -216,11 +224,17 @@ public:
             break;
         case LEAVE:
             // Escape leaves the race for the menu, and once the game has seen it let go, Escape
-            // again the menu and the game.
-            if (!m_hasLeftRace)
+            // again the menu and the game; a career not saved is asked about first, and left
+            // without saving (as the question's button sends it).
+            if (!m_hasLeftRace) {
                 m_hasLeftRace = Hold(SDL_SCANCODE_ESCAPE, "main: end race level1 left\n", "main: got standart_action escape,0\n");
-            else
+            } else {
+                if (!m_isLeaveSent && IsScreenShown("exit")) {
+                    CPScriptManager::GetInstance()->SendCommandByName("main", "exit_leave", "");
+                    m_isLeaveSent = true;
+                }
                 Hold(SDL_SCANCODE_ESCAPE, "main: quit\n", "");
+            }
             break;
         }
     }
@@ -332,6 +346,7 @@ private:
     std::string m_menu;
     int m_fireStep = 0;   // 0 fire not yet pressed, 1 held, 2 machine gun shot, 3 next weapon, 4 let go
     bool m_hasLeftRace = false;
+    bool m_isLeaveSent = false;   // the question on leaving answered "leave"
     int m_computerCount = 0;
     std::size_t m_mostShots = 0;
     std::vector<D3DXVECTOR3> m_player;

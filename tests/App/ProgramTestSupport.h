@@ -346,7 +346,28 @@ struct SPanel {
     int width, height;
 };
 constexpr SPanel MENU_PANEL = {0x2060A0, 320, 440};
+// The question the sample asks when Escape on the menu would leave a career not saved
+// (sample/Data/Interface/exit1024.int): its panel and its "leave" button in the 1024 x 768
+// layout. The career's screens are centred: in another window they move by half the difference.
+constexpr SPanel EXIT_PANEL = {0x807020, 320, 340};
+constexpr int EXIT_LEAVE_X = 512, EXIT_LEAVE_Y = 420;
 constexpr std::uint32_t LAUNCHER_PAGE_COLOUR = 0x183050;
+
+// Escape on the sample's menu with a career not saved: held until the game asks, then the
+// question's "leave" clicked; whether the game then quit. The window's size places the button.
+// The click is not held until the button shows pressed: the picture may be dimmed (a fade left
+// by the race), and a press let go at once is still seen by the game's next read.
+inline bool EscapeAndLeaveUnsaved(const std::string& xdotool, const CGame& game, int width = 1024, int height = 768) {
+    if (!HoldKey(xdotool, game, "Escape", "main: screen exit\n"))
+        return false;
+    std::size_t mark = game.Trace().size();
+    if (!MoveGameCursor(xdotool, game, EXIT_LEAVE_X + (width - 1024) / 2, EXIT_LEAVE_Y + (height - 768) / 2) ||
+        !WaitFor(REPORT_LIMIT, [&] { return game.Trace().find("exit: got mouse_button_over leave\n", mark) != std::string::npos; }))
+        return false;
+    mark = game.Trace().size();
+    xvfbtest::Output(xdotool + "click 1");
+    return WaitFor(REPORT_LIMIT, [&] { return game.Trace().find("main: quit\n", mark) != std::string::npos; });
+}
 
 // The launcher started in windowed mode once its page shows: the seconds from the click until
 // the panel showed in the main window of that width (whose id and geometry are given back, and

@@ -313,9 +313,10 @@ TEST(ProgramXvfb, ThePlayerStartsTheSampleRacesOnLevel1AndLeaves) {
     // pressed again.
     EXPECT_TRUE(HoldKey(xdotool, game, "Escape", "main: end race level1 left\n", "main: got standart_action escape,0\n"))
         << game.Trace();
-    // Escape again leaves the menu and ends the game, which exits with 0.
+    // Escape again on the menu asks first (the career is not saved); left without saving, the
+    // game ends and exits with 0.
     const auto escaped = Clock::now();
-    EXPECT_TRUE(HoldKey(xdotool, game, "Escape", "main: quit\n")) << game.Trace();
+    EXPECT_TRUE(EscapeAndLeaveUnsaved(xdotool, game)) << game.Trace();
     const int exitCode = game.Wait(REPORT_LIMIT);
     const double escapeToEnd = Seconds(Clock::now() - escaped);
     EXPECT_EQ(exitCode, 0) << report();
@@ -339,7 +340,7 @@ TEST(ProgramXvfb, ThePlayerStartsTheSampleRacesOnLevel1AndLeaves) {
         kill(pid, SIGKILL);
 
     std::printf("launcher click to the first frame of the menu: %.2f s\n", clickToFrame);
-    std::printf("Escape to the end of the process: %.2f s\n", escapeToEnd);
+    std::printf("Escape and the question's leave to the end of the process: %.2f s\n", escapeToEnd);
     ::testing::Test::RecordProperty("click_to_first_frame_ms", static_cast<int>(clickToFrame * 1000));
     ::testing::Test::RecordProperty("escape_to_end_ms", static_cast<int>(escapeToEnd * 1000));
 }

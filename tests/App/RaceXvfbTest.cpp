@@ -273,7 +273,8 @@ TEST_F(RaceXvfb, ANewPlayerFinishesRaceOneInsideTheClock) {
 
     ASSERT_TRUE(HoldKey(m_xdotool, *m_game, "Escape", "main: screen menu\n")) << m_game->Report();
     ASSERT_TRUE(Awaits("main: got standart_action escape,0\n", results)) << m_trace;
-    ASSERT_TRUE(HoldKey(m_xdotool, *m_game, "Escape", "main: quit\n")) << m_game->Report();
+    // The career raced is not saved: the game asks, and is left without saving.
+    ASSERT_TRUE(EscapeAndLeaveUnsaved(m_xdotool, *m_game)) << m_game->Report();
     EXPECT_EQ(m_game->Wait(SHORT), 0) << m_game->Report();
 
     std::printf("race 1: %s, %d steering changes, %s\n", line.c_str(), changes, player.Summary().c_str());

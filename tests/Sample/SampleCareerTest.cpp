@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Interface/PEditBox.h"
@@ -21,6 +22,7 @@
 #include "Level/Race/PSaveGames.h"
 #include "Sample/SampleTestSupport.h"
 #include "Script/Functions/PEngineScriptFunctions.h"
+#include "Script/Host/PLuaScript.h"
 #include "Script/Host/PScriptFunctions.h"
 #include "ScriptApi/PGameScriptFunctions.h"
 #include "Support/FileFaults.h"
@@ -142,6 +144,46 @@ protected:
 
     std::string Trace() const { return m_temp.Read("trace.txt"); }
     bool TraceHas(const std::string& text) const { return Trace().find(text) != std::string::npos; }
+    // The trace written since the mark (the trace's length when an action began).
+    std::size_t Mark() const { return Trace().size(); }
+    std::string TraceSince(std::size_t mark) const {
+        const std::string trace = Trace();
+        return mark < trace.size() ? trace.substr(mark) : "";
+    }
+
+    // From the menu, a new career's first race started and left with Escape: the menu with a
+    // career not saved.
+    void NewCareerLeftUnsaved() {
+        Send("menu_new");
+        ASSERT_TRUE(TraceHas("main: start race level1\n")) << Trace();
+        Send("standart_action", "escape,1");
+        Send("standart_action", "escape,0");
+        ASSERT_TRUE(IsShown("menu")) << Trace();
+    }
+    // Slot n's career loaded from the menu.
+    void Load(int n) {
+        Send("menu_load");
+        Send("saves_slot" + std::to_string(n));
+        ASSERT_TRUE(IsShown("menu")) << Trace();
+    }
+    // The career's race driven to the results: the level says "finish!" or "lost!" and the
+    // script's clock runs on to the results.
+    void DriveToTheResults(const std::string& outcome) {
+        Send("race_show_message", outcome);
+        for (int i = 0; i < 400 && !IsShown("results"); ++i)
+            Frame(0.05f);
+        ASSERT_TRUE(IsShown("results")) << Trace();
+    }
+    // The texts status, status2, ... of a screen joined by blanks, the empty ones left out.
+    static std::string Status(const std::string& screen) {
+        std::string joined;
+        for (const char* name : {"status", "status2", "status3", "status4"}) {
+            const std::string text = Text(screen, name);
+            if (!text.empty() && text != "(none)")
+                joined += (joined.empty() ? "" : " ") + text;
+        }
+        return joined;
+    }
 
     static CPInterface* Screen(const std::string& name) {
         for (CPInterface* screen : g_interfaces)
@@ -320,6 +362,276 @@ TEST_F(SampleCareer, EnterOnACompleteCareerSaysSoAndANameStartsANewOne) {
     PressEnter();
     EXPECT_TRUE(TraceHas("main: new career DORA car jeep\n")) << Trace();
     EXPECT_TRUE(TraceHas("main: start race level1\n")) << Trace();
+}
+
+// With the saves screen last left while its slot 3 was hovered, a career not saved on the menu,
+// one click on "Load career" opens the saves screen and nothing more: the screen out of sight
+// takes no part in the click, so nothing is loaded and the career on stays. The mouse goes
+// through the screens as the input task hands it on, and the clicks through their scripts.
+TEST_F(SampleCareer, AClickReachesOnlyTheScreenOnShow) {
+    PutSlots({Save("ANNA", "jeep", At(9, 5, 0), 2, 0), Save("BERT", "jeep", At(9, 6, 0), 1, 0),
+              Save("CARA", "jeep", At(9, 7, 0), 2, 0)});
+    ASSERT_NO_FATAL_FAILURE(StartMain());
+    ASSERT_NO_FATAL_FAILURE(NewCareerLeftUnsaved());
+    // A point inside the control's quad.
+    const auto inside = [](const std::string& screen, const std::string& name) {
+        const CPWindow* control = Screen(screen)->FindControl(name);
+        EXPECT_NE(control, nullptr) << name;
+        return control ? std::pair<float, float>{control->GetX() + control->GetVertices()[0].position.x + 10.0f,
+                                                 control->GetY() + control->GetVertices()[0].position.y + 10.0f}
+                       : std::pair<float, float>{-1.0f, -1.0f};
+    };
+    // A click as the input task hands it to the screens, then frames for the screens' scripts to
+    // pass it on and for main to take it.
+    const auto click = [&](std::pair<float, float> at) {
+        BroadcastMouseMove(at.first, at.second);
+        BroadcastMouseDown(0, at.first, at.second);
+        BroadcastMouseUp(0, at.first, at.second);
+        for (int i = 0; i < 3; ++i) {
+            for (const char* name : {"menu", "saves"})
+                if (CPRef<CPLuaScript> script = m_scripts->GetScript(name); script && script->IsRunning())
+                    script->Update();
+            Frame();
+        }
+    };
+    Send("menu_load");
+    ASSERT_TRUE(IsShown("saves")) << Trace();
+    BroadcastMouseMove(inside("saves", "slot3").first, inside("saves", "slot3").second);
+    ASSERT_EQ(Screen("saves")->GetHovered(), Screen("saves")->FindControl("slot3"));
+    Send("saves_back");
+    ASSERT_TRUE(IsShown("menu")) << Trace();
+
+    const std::size_t mark = Mark();
+    click(inside("menu", "load"));
+    std::string since = TraceSince(mark);
+    EXPECT_NE(since.find("menu: got button load\n"), std::string::npos) << since;
+    EXPECT_EQ(since.find("saves: got button"), std::string::npos) << since;
+    EXPECT_EQ(since.find("main: loaded slot"), std::string::npos) << since;
+    EXPECT_TRUE(IsShown("saves")) << since;
+    EXPECT_EQ(m_gameData->GetProfileName(), "PLAYER");
+    // The player's next click, on slot 3, loads it.
+    click(inside("saves", "slot3"));
+    since = TraceSince(mark);
+    EXPECT_NE(since.find("main: loaded slot 3 profile CARA"), std::string::npos) << since;
+    EXPECT_TRUE(IsShown("menu")) << since;
+}
+
+// Escape on the menu asks first while the career is not saved: a new one until it is saved, a
+// loaded one once it has passed a race since its save. With nothing unsaved (no career, a career
+// as loaded, one whose race was lost, one saved since) it ends the game at once. Each row is a
+// player's way through a career, Escape tried on the menu at each step ("?" and the question's
+// words where it asks; "stay" answers it).
+TEST_F(SampleCareer, EscapeOnTheMenuAsksFirstWhileTheCareerIsNotSaved) {
+    const std::string newUnsaved = "?PLAYER's career is not saved yet.";
+    const std::string annaChanged = "?ANNA's career has passed a race since its save in slot 1.";
+    const struct {
+        const char* name;
+        std::vector<std::string> steps;   // the player's, and "quit" or a question after Escape
+    } cases[] = {
+        {"a new career",
+         {"quit", "new", "leave race", newUnsaved, "continue", "lost!", "menu", newUnsaved, "continue", "finish!",
+          "save", "menu", "quit"}},
+        {"a loaded career",
+         {"load", "quit", "continue", "lost!", "menu", "quit", "continue", "finish!", "menu", annaChanged, "continue",
+          "lost!", "save", "menu", "quit"}},
+    };
+    ASSERT_NO_FATAL_FAILURE(StartMain());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PutSlots({Save("ANNA", "jeep", At(9, 5, 0), 1, 0)});
+        for (std::size_t i = 0; i < c.steps.size(); ++i) {
+            const std::string& step = c.steps[i];
+            SCOPED_TRACE(std::to_string(i) + ": " + step);
+            if (step == "new" || step == "continue") {
+                const std::size_t mark = Mark();
+                Send(step == "new" ? "menu_new" : "menu_continue");
+                ASSERT_NE(TraceSince(mark).find("main: start race "), std::string::npos) << Trace();
+            } else if (step == "load") {
+                ASSERT_NO_FATAL_FAILURE(Load(1));
+            } else if (step == "leave race") {
+                Send("standart_action", "escape,1");
+                Send("standart_action", "escape,0");
+                ASSERT_TRUE(IsShown("menu")) << Trace();
+            } else if (step == "lost!" || step == "finish!") {
+                ASSERT_NO_FATAL_FAILURE(DriveToTheResults(step));
+            } else if (step == "save") {
+                Send("results_save");
+                EXPECT_EQ(Text("results", "status").substr(0, 15), "Career saved in") << Trace();
+            } else if (step == "menu") {
+                Send("results_menu");
+                ASSERT_TRUE(IsShown("menu")) << Trace();
+            } else {
+                const std::size_t mark = Mark();
+                Send("standart_action", "escape,1");
+                Send("standart_action", "escape,0");
+                const std::string since = TraceSince(mark);
+                if (step == "quit") {
+                    EXPECT_NE(since.find("main: quit\n"), std::string::npos) << since;
+                    EXPECT_FALSE(IsShown("exit"));
+                    continue;
+                }
+                // Without the question the row goes no further (the next one starts anew).
+                if (!IsShown("exit")) {
+                    ADD_FAILURE() << "no question: " << since;
+                    break;
+                }
+                EXPECT_EQ(since.find("main: quit\n"), std::string::npos) << since;
+                EXPECT_EQ(Status("exit"), step.substr(1));
+                Send("exit_stay");
+                ASSERT_TRUE(IsShown("menu")) << Trace();
+            }
+        }
+    }
+}
+
+// The question's answers. Stay (or Escape on the question) goes back to the menu with the career
+// kept; leave ends the game without saving; save and leave ends it once the career is written,
+// into the first free slot, or the slot the player chooses when none is free (Back returns to
+// the question). A save not written is told on the question, which stays.
+TEST_F(SampleCareer, TheQuestionOnLeavingSavesLeavesOrStays) {
+    const std::string anna = Save("ANNA", "jeep", At(9, 5, 0), 2, 0), bert = Save("BERT", "jeep", At(9, 6, 0), 1, 0);
+    const std::string unsaved = "PLAYER's career is not saved yet.";
+    const struct {
+        const char* name;
+        std::vector<std::string> slots;
+        bool isFileAtTheFolder;
+        std::vector<std::string> answers;   // the screens' commands, "escape" the key
+        bool isQuit;
+        int written;              // the slot that holds the career at the end, 0 none
+        const char* shown;        // the screen on show when the game goes on
+        std::string status;       // the question's text when it shows at the end
+    } cases[] = {
+        {"stay", {}, false, {"exit_stay"}, false, 0, "menu", ""},
+        {"Escape on the question", {}, false, {"escape"}, false, 0, "menu", ""},
+        {"leave", {anna}, false, {"exit_leave"}, true, 0, "", ""},
+        {"save and leave", {anna, NO_FILE, bert}, false, {"exit_save"}, true, 2, "", ""},
+        {"save and leave, the save folder not writable", {}, true, {"exit_save"}, false, 0, "exit",
+         "Not saved: the save folder Data\\Saves cannot be written. " + unsaved},
+        {"save and leave, no slot free, back", {anna, CUT, bert}, false, {"exit_save", "saves_back"}, false, 0, "exit",
+         unsaved},
+        {"save and leave, no slot free, Escape", {anna, CUT, bert}, false, {"exit_save", "escape"}, false, 0, "exit",
+         unsaved},
+        {"save and leave into the slot chosen", {anna, CUT, bert}, false, {"exit_save", "saves_slot2"}, true, 2, "", ""},
+        {"save and leave into a folder chosen", {anna, bert, FOLDER}, false, {"exit_save", "saves_slot3"}, false, 0,
+         "exit", "Not saved: Data\\Saves\\save2.sav is not a file (a folder?). " + unsaved},
+    };
+    ASSERT_NO_FATAL_FAILURE(StartMain());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PutSlots(c.slots);
+        if (c.isFileAtTheFolder)
+            m_temp.Write("run/Data/Saves", "not a folder");
+        std::vector<std::string> before;
+        for (int n = 1; n <= 3; ++n)
+            before.push_back(SlotFile(n));
+        ASSERT_NO_FATAL_FAILURE(NewCareerLeftUnsaved());
+        Send("standart_action", "escape,1");
+        Send("standart_action", "escape,0");
+        if (!IsShown("exit")) {
+            ADD_FAILURE() << "no question: " << Trace();
+            continue;
+        }
+        const std::size_t mark = Mark();
+        for (const std::string& answer : c.answers) {
+            if (answer == "escape") {
+                Send("standart_action", "escape,1");
+                Send("standart_action", "escape,0");
+            } else {
+                Send(answer);
+            }
+        }
+        const std::string since = TraceSince(mark);
+        EXPECT_EQ(since.find("main: quit\n") != std::string::npos, c.isQuit) << since;
+        if (!c.isQuit) {
+            EXPECT_TRUE(IsShown(c.shown)) << since;
+            if (std::string(c.shown) == "exit") {
+                EXPECT_EQ(Status("exit"), c.status);
+            }
+        }
+        for (int n = 1; n <= 3; ++n) {
+            SCOPED_TRACE(n);
+            if (n == c.written) {
+                EXPECT_EQ(SavedName(n), "PLAYER");
+            } else if (!c.isFileAtTheFolder && (n > int(c.slots.size()) || c.slots[n - 1] != FOLDER)) {
+                EXPECT_EQ(SlotFile(n), before[n - 1]);
+            }
+        }
+        if (!c.isQuit && std::string(c.shown) == "menu") {
+            // The career is kept: still not saved, and asked about again.
+            EXPECT_EQ(Text("menu", "profile"), "Career of PLAYER: race 1 of 2, not saved yet");
+            Send("standart_action", "escape,1");
+            Send("standart_action", "escape,0");
+            EXPECT_TRUE(IsShown("exit")) << Trace();
+        }
+        // Back to the menu for the next row (a game that ended goes on in this test).
+        if (IsShown("saves"))
+            Send("saves_back");
+        if (IsShown("exit"))
+            Send("exit_stay");
+        std::filesystem::remove_all(m_run + "/Data/Saves");
+    }
+}
+
+// The texts say what is so: a lost race says what finishing it opens (the last race has no next
+// race to open: it completes the career); the menu goes on with a career started or loaded; the
+// saves screen, asking which slot to replace, says what the slots hold.
+TEST_F(SampleCareer, TheResultsTheMenuAndTheSavesScreenSayWhatIsSo) {
+    const std::string anna = Save("ANNA", "jeep", At(9, 5, 0), 2, 0), bert = Save("BERT", "jeep", At(9, 6, 0), 1, 0);
+    ASSERT_NO_FATAL_FAILURE(StartMain());
+    const struct {
+        const char* name;
+        bool isLoaded;   // ANNA at her last race, else a new career at its first
+        const char* race;
+        const char* results;
+        const char* menu;
+    } careers[] = {
+        {"the first race lost", false, "lost!", "Finish inside the time to open the next race.",
+         "Enter goes on with the started career;"},
+        {"the last race lost", true, "lost!", "Finish inside the time to complete the career.",
+         "Enter goes on with the loaded career;"},
+    };
+    for (const auto& c : careers) {
+        SCOPED_TRACE(c.name);
+        PutSlots({anna});
+        if (c.isLoaded) {
+            ASSERT_NO_FATAL_FAILURE(Load(1));
+            Send("menu_continue");
+        } else {
+            Send("menu_new");
+        }
+        ASSERT_TRUE(TraceHas(c.isLoaded ? "main: start race level2 time run\n" : "main: start race level1\n")) << Trace();
+        ASSERT_NO_FATAL_FAILURE(DriveToTheResults(c.race));
+        EXPECT_EQ(Text("results", "status2"), c.results);
+        Send("results_menu");
+        ASSERT_TRUE(IsShown("menu")) << Trace();
+        EXPECT_EQ(Text("menu", "hint"), c.menu);
+    }
+
+    const struct {
+        const char* name;
+        std::vector<std::string> slots;
+        const char* hint;
+    } slotRows[] = {
+        {"two careers and a damaged save", {anna, CUT, bert},
+         "No slot is free: they hold 2 careers and a damaged save. Click the one to replace with this career, or Back."},
+        {"a career, a damaged save and a folder", {CUT, anna, FOLDER},
+         "No slot is free: they hold a career, a damaged save and a folder or other non-file. Click the one to "
+         "replace with this career, or Back."},
+        {"two damaged saves and a folder", {CUT, FOLDER, CUT},
+         "No slot is free: they hold 2 damaged saves and a folder or other non-file. Click the one to replace with "
+         "this career, or Back."},
+    };
+    for (const auto& c : slotRows) {
+        SCOPED_TRACE(c.name);
+        PutSlots(c.slots);
+        ASSERT_NO_FATAL_FAILURE(RaceToTheResults());
+        Send("results_save");
+        ASSERT_TRUE(IsShown("saves")) << Trace();
+        EXPECT_EQ(Status("saves"), c.hint);
+        Send("saves_back");
+        Send("results_menu");
+        ASSERT_TRUE(IsShown("menu")) << Trace();
+    }
 }
 
 }  // namespace

@@ -651,7 +651,7 @@ TEST_F(SampleLevel, EveryScriptCompilesAndEveryScreenLoadsWithItsScriptTextureAn
     fonts.LoadFonts();
     const std::map<std::string, std::string> screens = {
         {"gamemenu", "gamemenu"}, {"game_interface", "game_interface"}, {"stripes", "stripes"},
-        {"menu", "menu"}, {"saves", "saves"}, {"options", "options"}, {"results", "results"}};
+        {"menu", "menu"}, {"saves", "saves"}, {"options", "options"}, {"results", "results"}, {"exit", "exit"}};
     for (const auto& [screen, script] : screens) {
         SCOPED_TRACE(screen);
         CPRef<CPInterface> loaded = new CPInterface();
@@ -683,7 +683,7 @@ TEST_F(SampleLevel, TheCareerScreensFitEveryScreenSize) {
     fonts.LoadFonts();
     const int savedWidth = g_screenWidth, savedHeight = g_screenHeight;
     for (auto [width, height] : {std::pair{640, 480}, {800, 600}, {1024, 768}, {1280, 1024}, {1920, 1080}}) {
-      for (const char* screen : {"menu", "saves", "options", "results"}) {
+      for (const char* screen : {"menu", "saves", "options", "results", "exit"}) {
         SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height) + " " + screen);
         g_screenWidth = width;
         g_screenHeight = height;

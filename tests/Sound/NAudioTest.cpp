@@ -261,3 +261,29 @@ TEST(NAudioNoDevice, EverySoundAndMusicCallDoesNothing) {
     CollectGarbage();
     SetPathRoot("");
 }
+
+// Without a device no sound loads, but the table is read for its names: a name it gives is not
+// told as missing (its file is on disk or not), one it lacks is, once.
+TEST(NAudioNoDevice, OnlyANameTheTableLacksIsToldAsMissing) {
+    if (!IsNoDeviceRun())
+        GTEST_SKIP() << "runs with QUELLRUN_TEST_AUDIO=none";
+    CTempDir dir;
+    SetPathRoot(dir.Path());
+    dir.Write("Data/Sounds/Sounds.dat", "click;click.wav\nvoice_go;voice_go.wav\nslam;slam.wav;3d\n");
+    dir.Write("Data/Sounds/click.wav", Wav(1, 22050, 16, Sine16(2205, 1, 22050)));
+    std::vector<std::string> log;
+    const CPLog::Sink previous = GetLog()->SetSink([&](int, const std::string& line) { log.push_back(line); });
+    {
+        CNAudio audio;
+        EXPECT_FALSE(audio.Init(nullptr));
+        log.clear();
+        for (const char* name : {"click", "voice_go", "slam", "nosuch", "click", "nosuch"}) {
+            SCOPED_TRACE(name);
+            EXPECT_FALSE(audio.GetSound(name));
+        }
+    }
+    GetLog()->SetSink(previous);
+    EXPECT_EQ(log, (std::vector<std::string>{"[Sound] sound \"nosuch\": not in Data\\Sounds\\Sounds.dat"}));
+    CollectGarbage();
+    SetPathRoot("");
+}

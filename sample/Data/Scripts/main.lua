@@ -30,7 +30,10 @@
 -- (Data\keys.cfg, a copy of the sample's Actions.cfg in the pack), a level that does not
 -- load leaves the race unstarted, and a config.cfg that gave no setting or a weapon table that
 -- gives no weapon (the game sends word of each at the start) is said. Each notice is said once.
--- Escape leaves a race or a screen for the menu, and the menu for the desktop.
+-- Escape leaves a race or a screen for the menu, and the menu for the desktop; with a career
+-- not saved (a new one, or one that passed a race since its save) it asks first: save and
+-- leave (the game ends once the career is written; a save not written is told, and the question
+-- stays), leave without saving, or stay (Escape on the question stays too).
 --
 -- Every command it takes, and what it checks, goes to a trace file when QUELLRUN_TRACE names one
 -- (for the tests). Game functions are called through `call`, which traces a function that the
@@ -120,9 +123,12 @@ local NOTICE_GAP, NOTICE_INSET, NOTICE_GLYPH = 6, 10, 8
 -- KEYS_SCREEN_WIDTH wide.
 local KEYS_HEIGHT, KEYS_GAP, KEYS_GLYPH, KEYS_LINE, KEYS_BOTTOM = 84, 6, 7, 13, 8
 local KEYS_SCREEN_WIDTH = 1024
+-- The status lines of the saves screen and of the question on leaving, and the characters a
+-- line holds in their font.
+local SAVES_LINES, EXIT_LINES, STATUS_CHARACTERS = 4, 4, 48
 
 local screens = {}
-for _, name in ipairs({"menu", "saves", "options", "results"}) do
+for _, name in ipairs({"menu", "saves", "options", "results", "exit"}) do
     screens[name] = call("CreateInterface", 2, name, 0)
 end
 -- Where the menu's file puts the panel, the keys' backing and the notices (in the band above
@@ -148,9 +154,10 @@ local shown              -- the name of the screen on show, nil during a race
 local flying = false     -- the menu's fly-over level is loaded
 local flyOverBroken = false
 local racing = false
--- The career: whether one is on (new or loaded), its save slot (1 to 3) once it has one, and
--- whether every race is driven.
-local career = {isOn = false, slot = nil, isComplete = false}
+-- The career: whether one is on, whether it was loaded (else started here), its save slot (1 to
+-- 3) once it has one, whether every race is driven, and whether its save holds it as it stands
+-- (a new career has none; a race passed since the save is not in it).
+local career = {isOn = false, isLoaded = false, slot = nil, isComplete = false, isSaved = true}
 local race, raceIndex
 local limit              -- the race's seconds, nil for a time run
 -- The race: its clock (seconds of the world since the start), the phase ("shot", "countdown",
@@ -164,6 +171,7 @@ local checkpointSeen = false
 local shownClock
 local countdownBase
 local savesMode = "load"   -- "load" or "choose" (the slot to save a career without one into)
+local savesFrom = "results" -- the screen that chose: "results", or "exit" (save and leave)
 local notices = {}
 local pickups = {}
 local menuFrames = {}     -- the frame times while the menu is on show over the fly-over
@@ -473,6 +481,10 @@ local function hideShown()
     if shown and screens[shown] then
         -- The screen's script keeps running; it must stop taking keys (the menu's name box).
         call("SendCommandByName", 3, shown, "hide", "")
+        -- A screen taken away keeps its hovered button, and the game hands that button every
+        -- later click, wherever it lands: the hover goes with the screen, so that a click
+        -- reaches only the screen the player sees.
+        call("DeselectCurrentButton", 1, screens[shown])
         call("DeactivateInterface", 1, screens[shown])
     end
     shown = nil
@@ -539,7 +551,8 @@ local function showMenu()
     end
     local isContinue = canContinue()
     setText("menu", "continue_label", isContinue and str("continue_text") or "")
-    setText("menu", "hint", str(isContinue and "menu_hint_continue" or "menu_hint"))
+    local continueHint = career.isLoaded and "menu_hint_continue" or "menu_hint_continue_started"
+    setText("menu", "hint", str(isContinue and continueHint or "menu_hint"))
     setText("menu", "hint2", str(isContinue and "menu_hint2_continue" or "menu_hint2"))
     showKeys()
     if screen then
@@ -695,7 +708,7 @@ local function newCareer(name)
     call("SetNumRacesPassed", 1, 1)
     call("SetCurrentMission", 1, 1)
     call("SetPlayerName", 1, CAR)
-    career = {isOn = true, slot = nil, isComplete = false}
+    career = {isOn = true, isLoaded = false, slot = nil, isComplete = false, isSaved = false}
     if screens.menu then call("SetEditBoxText", 3, screens.menu, "name", "") end
     trace("new career " .. (call("GetProfileName", 0) or "?") .. " car " .. (call("GetPlayerName", 0) or "?"))
     startRace(1)
@@ -761,6 +774,8 @@ local function endRace()
     if isPassed and passed <= raceIndex then
         call("SetNumRacesPassed", 1, raceIndex + 1)
     end
+    -- A race passed (its medal and record too) is in no save until the career is saved again.
+    if isPassed then career.isSaved = false end
     career.isComplete = (call("GetNumRacesPassed", 0) or 1) > table.getn(RACES)
     startFlyOver()
     local screen = screens.results
@@ -773,7 +788,9 @@ local function endRace()
     setText("results", "time_label", str(isLapDone and "time_label" or "time_label_unfinished"))
     setText("results", "time", lap)
     setText("results", "status", status)
-    local progress = career.isComplete and str("career_done") or (isPassed and str("career_next") or str("career_retry"))
+    -- A race lost is to be driven again; the last one has no next race to open.
+    local retry = raceIndex < table.getn(RACES) and "career_retry" or "career_retry_last"
+    local progress = career.isComplete and str("career_done") or (isPassed and str("career_next") or str(retry))
     setText("results", "status2", progress)
     setText("results", "next_label", hasNext and str(isPassed and "next_text" or "retry_text") or "")
     if screen then
@@ -808,39 +825,110 @@ local function writeSave(n)
     local isSaved = result ~= false and after ~= nil and after ~= before and save and save.name == name
     if isSaved then
         career.slot = n
-        setText("results", "status", fmt("saved", n))
+        career.isSaved = true
         trace("saved " .. name .. " in slot " .. n .. string.format(" in %.2f ms", took))
-    else
-        setText("results", "status", fmt(SAVE_FAILED[why] or "save_write_failed", n - 1))
-        trace("save failed " .. name .. " slot " .. n .. " " .. (why or "unwritten"))
+        return true, fmt("saved", n)
     end
-    return isSaved
+    trace("save failed " .. name .. " slot " .. n .. " " .. (why or "unwritten"))
+    return false, fmt(SAVE_FAILED[why] or "save_write_failed", n - 1)
 end
 
-local function openSaves(mode)
-    savesMode = mode
+local function quit()
+    if shown == "menu" then reportMenuFrames() end
+    if racing then leaveRace() end
+    stopFlyOver()
+    trace("quit")
+    KillAllTasks()
+end
+
+-- The lines of a text on a screen that has `count` text lines named status, status2, ...
+local function setLines(screen, text, count)
+    local lines = {}
+    wrap(text, STATUS_CHARACTERS, lines)
+    for i = 1, count do
+        setText(screen, i == 1 and "status" or "status" .. i, lines[i] or "")
+    end
+end
+
+-- The question asked when Escape would leave a career not saved (a new one, or one that passed
+-- a race since its save): save and leave, leave, or stay. Why a save just tried was not written
+-- comes first.
+local function askLeave(why)
+    local name = call("GetProfileName", 0) or ""
+    local what = career.slot and fmt("exit_changed", name, career.slot) or fmt("exit_unsaved", name)
+    setLines("exit", (why and why .. " " or "") .. what, EXIT_LINES)
+    trace("ask before leaving: " .. (why and "not saved, " or "") .. (career.slot and "changed" or "unsaved"))
+    show("exit")
+end
+
+-- What comes of a save made from the results (they say whether it was written) or from the
+-- question on leaving (written: the game ends; else the question again, saying why).
+local function tellSave(from, isSaved, text)
+    if from == "exit" then
+        if isSaved then quit() else askLeave(text) end
+        return
+    end
+    setText("results", "status", text)
+    if shown ~= "results" then show("results") end
+end
+
+-- The saves screen, to load (from the menu) or to choose the slot a career without one replaces
+-- (from the results or the question on leaving, where Back returns). Choosing, it says what the
+-- slots hold.
+local function openSaves(mode, from)
+    savesMode, savesFrom = mode, from or savesFrom
     setText("saves", "heading", str(mode == "choose" and "saves_choose_title" or "saves_title"))
-    setText("saves", "status", str(mode == "choose" and "saves_choose_hint" or "saves_hint"))
-    setText("saves", "status2", mode == "choose" and str("saves_choose_hint2") or "")
-    listSaves()
+    local slots = listSaves()
+    if mode == "choose" then
+        local held = {saved = 0, damaged = 0, blocked = 0}
+        for n = 1, SLOTS do
+            if held[slots[n].state] then held[slots[n].state] = held[slots[n].state] + 1 end
+        end
+        local text
+        if held.saved == SLOTS then
+            text = str("saves_choose_hint")
+        else
+            local parts = {}
+            for _, kind in ipairs({"saved", "damaged", "blocked"}) do
+                local count = held[kind]
+                if count == 1 then
+                    table.insert(parts, str("slots_" .. kind .. "1"))
+                elseif count > 1 then
+                    table.insert(parts, fmt("slots_" .. kind, count))
+                end
+            end
+            local listed = parts[1] or ""
+            for i = 2, table.getn(parts) do
+                listed = listed .. (i == table.getn(parts) and " " .. str("and_text") .. " " or ", ") .. parts[i]
+            end
+            text = fmt("saves_choose_hint_held", listed)
+        end
+        setLines("saves", text, SAVES_LINES)
+    else
+        setLines("saves", str("saves_hint"), SAVES_LINES)
+    end
     show("saves")
 end
 
-local function saveCareer()
-    if career.slot then
-        writeSave(career.slot)
-        return
-    end
-    local slots = listSaves()
-    for n = 1, SLOTS do
-        if slots[n].isFree then
-            writeSave(n)
-            return
+-- Saves the career (from the results, or the question on leaving): into its own slot, else the
+-- first free one; with none free the player chooses the one to replace.
+local function saveCareer(from)
+    local n = career.slot
+    if not n then
+        local slots = listSaves()
+        for i = 1, SLOTS do
+            if slots[i].isFree then
+                n = i
+                break
+            end
         end
     end
-    -- Every slot holds another career: the player chooses the one to replace.
-    trace("every slot holds a career: choose")
-    openSaves("choose")
+    if not n then
+        trace("every slot holds a career: choose")
+        openSaves("choose", from)
+        return
+    end
+    tellSave(from, writeSave(n))
 end
 
 -- The player chose slot n for a career without a slot: what it holds (a career or a damaged
@@ -848,8 +936,12 @@ end
 -- fails leaves the old file whole.
 local function replaceSlot(n)
     trace("replacing slot " .. n)
-    writeSave(n)
-    show("results")
+    tellSave(savesFrom, writeSave(n))
+end
+
+-- Back (or Escape) from choosing a slot: to the screen that asked.
+local function backFromChoosing()
+    if savesFrom == "exit" then askLeave() else show("results") end
 end
 
 local function loadSlot(n)
@@ -865,22 +957,17 @@ local function loadSlot(n)
         -- Nothing was loaded: the career on (if any) stays, and the saves screen says why.
         setText("saves", "status", fmt("load_failed", n))
         setText("saves", "status2", slots[n].state == "blocked" and fmt("load_failed2_blocked", n - 1) or str("load_failed2"))
+        setText("saves", "status3", "")
+        setText("saves", "status4", "")
         trace("load failed slot " .. n .. " " .. slots[n].state)
         return
     end
-    career = {isOn = true, slot = n, isComplete = (call("GetNumRacesPassed", 0) or 1) > table.getn(RACES)}
+    career = {isOn = true, isLoaded = true, slot = n, isSaved = true,
+              isComplete = (call("GetNumRacesPassed", 0) or 1) > table.getn(RACES)}
     if screens.menu then call("SetEditBoxText", 3, screens.menu, "name", "") end
     trace("loaded slot " .. n .. " profile " .. (call("GetProfileName", 0) or "?") .. " race " ..
           (call("GetNumRacesPassed", 0) or "?") .. string.format(" in %.2f ms", took))
     showMenu()
-end
-
-local function quit()
-    if shown == "menu" then reportMenuFrames() end
-    if racing then leaveRace() end
-    stopFlyOver()
-    trace("quit")
-    KillAllTasks()
 end
 
 -- The race's steps in this frame: the countdown, the clock, the end.
@@ -933,9 +1020,8 @@ while true do
         local command = GetCurrentCommand(globalObject)
         local p, text = params()
         trace("got " .. command .. " " .. text)
-        -- A screen taken away keeps its last hovered button, and a click there still reaches
-        -- that button (the saves screen's slot under the menu's "Continue"): only the screen on
-        -- show speaks for the player.
+        -- Only the screen on show speaks for the player (a screen taken away loses its hover,
+        -- see hideShown; a click it took before that is dropped here).
         local from = string.match(command, "^(%a+)_")
         if screens[from] and from ~= shown then
             trace("dropped " .. command .. ": " .. from .. " is not on show")
@@ -956,10 +1042,16 @@ while true do
                     leaveRace()
                     startFlyOver()
                     showMenu()
+                elseif shown == "menu" and career.isOn and not career.isSaved then
+                    askLeave()
                 elseif shown == "menu" then
                     quit()
+                elseif shown == "exit" then
+                    -- Escape on the question stays.
+                    trace("stay")
+                    showMenu()
                 elseif shown == "saves" and savesMode == "choose" then
-                    show("results")
+                    backFromChoosing()
                 else
                     showMenu()
                 end
@@ -978,11 +1070,19 @@ while true do
             local n = tonumber(string.sub(command, -1))
             if savesMode == "choose" then replaceSlot(n) else loadSlot(n) end
         elseif command == "saves_back" then
-            if savesMode == "choose" then show("results") else showMenu() end
+            if savesMode == "choose" then backFromChoosing() else showMenu() end
+        elseif command == "exit_save" then
+            saveCareer("exit")
+        elseif command == "exit_leave" then
+            trace("leave without saving")
+            quit()
+        elseif command == "exit_stay" then
+            trace("stay")
+            showMenu()
         elseif command == "options_back" or command == "results_menu" then
             showMenu()
         elseif command == "results_save" then
-            saveCareer()
+            saveCareer("results")
         elseif command == "results_next" and not career.isComplete then
             local next = call("GetNumRacesPassed", 0) or 1
             startRace(next > raceIndex and nextRace() or raceIndex)
