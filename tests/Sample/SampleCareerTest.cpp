@@ -434,6 +434,10 @@ TEST_F(SampleCareer, EscapeOnTheMenuAsksFirstWhileTheCareerIsNotSaved) {
         {"a loaded career",
          {"load", "quit", "continue", "lost!", "menu", "quit", "continue", "finish!", "menu", annaChanged, "continue",
           "lost!", "save", "menu", "quit"}},
+        // The menu's Exit button leaves the game as Escape does, and asks as Escape does.
+        {"the Exit button",
+         {"button:quit", "new", "leave race", "button:" + newUnsaved, "continue", "finish!", "save", "menu",
+          "button:quit"}},
     };
     ASSERT_NO_FATAL_FAILURE(StartMain());
     for (const auto& c : cases) {
@@ -461,11 +465,18 @@ TEST_F(SampleCareer, EscapeOnTheMenuAsksFirstWhileTheCareerIsNotSaved) {
                 Send("results_menu");
                 ASSERT_TRUE(IsShown("menu")) << Trace();
             } else {
+                // Escape, or the menu's Exit button ("button:" before the outcome).
+                const bool isButton = step.rfind("button:", 0) == 0;
+                const std::string outcome = isButton ? step.substr(7) : step;
                 const std::size_t mark = Mark();
-                Send("standart_action", "escape,1");
-                Send("standart_action", "escape,0");
+                if (isButton) {
+                    Send("menu_quit");
+                } else {
+                    Send("standart_action", "escape,1");
+                    Send("standart_action", "escape,0");
+                }
                 const std::string since = TraceSince(mark);
-                if (step == "quit") {
+                if (outcome == "quit") {
                     EXPECT_NE(since.find("main: quit\n"), std::string::npos) << since;
                     EXPECT_FALSE(IsShown("exit"));
                     continue;
@@ -476,7 +487,7 @@ TEST_F(SampleCareer, EscapeOnTheMenuAsksFirstWhileTheCareerIsNotSaved) {
                     break;
                 }
                 EXPECT_EQ(since.find("main: quit\n"), std::string::npos) << since;
-                EXPECT_EQ(Status("exit"), step.substr(1));
+                EXPECT_EQ(Status("exit"), outcome.substr(1));
                 Send("exit_stay");
                 ASSERT_TRUE(IsShown("menu")) << Trace();
             }

@@ -30,10 +30,10 @@
 -- (Data\keys.cfg, a copy of the sample's Actions.cfg in the pack), a level that does not
 -- load leaves the race unstarted, and a config.cfg that gave no setting or a weapon table that
 -- gives no weapon (the game sends word of each at the start) is said. Each notice is said once.
--- Escape leaves a race or a screen for the menu, and the menu for the desktop; with a career
--- not saved (a new one, or one that passed a race since its save) it asks first: save and
--- leave (the game ends once the career is written; a save not written is told, and the question
--- stays), leave without saving, or stay (Escape on the question stays too).
+-- Escape leaves a race or a screen for the menu, and the menu (as its Exit button) for the
+-- desktop; with a career not saved (a new one, or one that passed a race since its save) it asks
+-- first: save and leave (the game ends once the career is written; a save not written is told,
+-- and the question stays), leave without saving, or stay (Escape on the question stays too).
 --
 -- Every command it takes, and what it checks, goes to a trace file when QUELLRUN_TRACE names one
 -- (for the tests). Game functions are called through `call`, which traces a function that the
@@ -1065,7 +1065,8 @@ while true do
         elseif command == "menu_options" then
             show("options")
         elseif command == "menu_quit" then
-            quit()
+            -- The Exit button leaves as Escape on the menu does, asking first for a career not saved.
+            if career.isOn and not career.isSaved then askLeave() else quit() end
         elseif command == "saves_slot1" or command == "saves_slot2" or command == "saves_slot3" then
             local n = tonumber(string.sub(command, -1))
             if savesMode == "choose" then replaceSlot(n) else loadSlot(n) end
