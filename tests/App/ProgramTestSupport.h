@@ -355,8 +355,8 @@ constexpr std::uint32_t LAUNCHER_PAGE_COLOUR = 0x183050;
 
 // Escape on the sample's menu with a career not saved: held until the game asks, then the
 // question's "leave" clicked; whether the game then quit. The window's size places the button.
-// The click is not held until the button shows pressed: the picture may be dimmed (a fade left
-// by the race), and a press let go at once is still seen by the game's next read.
+// The click is not held until the button shows pressed: a press let go at once is still seen by
+// the game's next read.
 inline bool EscapeAndLeaveUnsaved(const std::string& xdotool, const CGame& game, int width = 1024, int height = 768) {
     if (!HoldKey(xdotool, game, "Escape", "main: screen exit\n"))
         return false;

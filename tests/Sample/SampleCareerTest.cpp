@@ -416,6 +416,34 @@ TEST_F(SampleCareer, AClickReachesOnlyTheScreenOnShow) {
     EXPECT_TRUE(IsShown("menu")) << since;
 }
 
+// A car put back on the road fades the picture to black and back as it is drawn; a race left
+// within that half second, with Escape or to the results, leaves the next screen clear, not dimmed
+// for good.
+TEST_F(SampleCareer, ARaceLeftWhileTheScreenFadesLeavesTheMenuClear) {
+    ASSERT_NO_FATAL_FAILURE(StartMain());
+    const struct {
+        const char* start;
+        const char* end;   // Escape, or the race's outcome
+        const char* screen;
+    } cases[] = {{"menu_new", "escape", "menu"}, {"menu_continue", "finish!", "results"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.end);
+        const std::size_t mark = Mark();
+        Send(c.start);
+        ASSERT_NE(TraceSince(mark).find("main: start race "), std::string::npos) << Trace();
+        // Where the fade of a car put back stands a few frames in.
+        m_render->SetFade(0.3f);
+        if (std::string(c.end) == "escape") {
+            Send("standart_action", "escape,1");
+            Send("standart_action", "escape,0");
+        } else {
+            ASSERT_NO_FATAL_FAILURE(DriveToTheResults(c.end));
+        }
+        ASSERT_TRUE(IsShown(c.screen)) << Trace();
+        EXPECT_EQ(m_render->GetFade(), 256.0f);
+    }
+}
+
 // Escape on the menu asks first while the career is not saved: a new one until it is saved, a
 // loaded one once it has passed a race since its save. With nothing unsaved (no career, a career
 // as loaded, one whose race was lost, one saved since) it ends the game at once. Each row is a

@@ -504,6 +504,9 @@ end
 local function deleteLevel()
     call("StopLevel", 0)
     call("DeleteLevel", 0)
+    -- A car put back on the road fades the picture to black and back as it is drawn: a level
+    -- taken away within that half second would leave the next screen dimmed.
+    call("SetFade", 1, 1)
 end
 
 local function startFlyOver()
