@@ -32,7 +32,7 @@ const char* NonFileKind(mode_t mode) {
         return "a socket";
     if (S_ISCHR(mode) || S_ISBLK(mode))
         return "a device";
-    return "no regular file";
+    return "of another kind";
 }
 
 int Refuse(const char* tag, const std::string& hostPath, const char* kind) {
