@@ -90,8 +90,10 @@ CPApplication::~CPApplication() {
 void CPApplication::Run(void* instance, int showCommand) {
     m_loadingSteps.clear();
     m_keepsActionsFile = false;
-    MountPacks();
+    // The log before the packs, which are read first: the platform layer's line on a pack that
+    // is no file (a fifo) reaches the log only once the log is there to take it.
     GetLog();
+    MountPacks();
 
     new CPSettings;
     new CPTaskKernel;

@@ -44,7 +44,8 @@ struct SPApplicationSeams {
 // progress, runs the main loop and takes everything down again in the reverse order.
 //
 // Start-up, in this order (each step relies on the ones before it):
-//  1. the pack archives are mounted, the diagnostic log made;
+//  1. the diagnostic log made, the pack archives mounted (the log first, so that it takes the
+//     lines of the mounting);
 //  2. the singletons: CPSettings, CPTaskKernel, CPScriptManager, CPMaterialLibrary,
 //     CPRenderObjectLibrary, CNAudio, CPAnimationCache, CPGameData;
 //  3. the engine's and the game's script function tables, then the script list;

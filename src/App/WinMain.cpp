@@ -2,12 +2,11 @@
 
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
-#include <system_error>
 #include <thread>
 
 #include "App/MainWindow.h"
 #include "App/PApplication.h"
+#include "Platform/System/DataFile.h"
 #include "Platform/System/PathResolver.h"
 #include "Platform/System/ShellOpener.h"
 #include "Platform/Window/MessageQueue.h"
@@ -17,11 +16,7 @@ namespace {
 
 // A file (not a folder) that opens for reading.
 bool CanRead(const char* path) {
-    const std::string hostPath = ResolveReadPath(path);
-    std::error_code error;
-    if (std::filesystem::is_directory(hostPath, error))
-        return false;
-    std::FILE* file = std::fopen(hostPath.c_str(), "rb");
+    std::FILE* file = OpenDataFile("App", ResolveReadPath(path), "rb");
     if (!file)
         return false;
     std::fclose(file);

@@ -7,6 +7,7 @@
 #include "Core/Base/PSettings.h"
 #include "Core/Base/PTokenizer.h"
 #include "Platform/Gfx/GfxTextureLoader.h"
+#include "Platform/System/DataFile.h"
 #include "Platform/System/PathResolver.h"
 #include "Render/PDxError.h"
 #include "Render/PRender.h"
@@ -18,7 +19,7 @@ constexpr const char* FOLDER = "Data\\Textures\\";
 
 // The loose-file test: only the disk counts here, never the pack archives.
 bool IsLooseFile(const std::string& path) {
-    std::FILE* file = std::fopen(ResolveReadPath(path).c_str(), "rb");
+    std::FILE* file = OpenDataFile("Render", ResolveReadPath(path), "rb");
     if (!file)
         return false;
     std::fclose(file);

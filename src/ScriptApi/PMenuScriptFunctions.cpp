@@ -9,6 +9,7 @@
 #include "Interface/PInterface.h"
 #include "Level/Race/PLevel.h"
 #include "Platform/Gfx/GfxImageCodec.h"
+#include "Platform/System/DataFile.h"
 #include "Platform/System/PathResolver.h"
 #include "Platform/System/ShellOpener.h"
 #include "Render/PPerspectiveCamera.h"
@@ -89,7 +90,7 @@ int ScriptPlayVideo1(lua_State* state) {
 
 // True when the file can be opened for reading from the disk (the packs are not searched).
 bool IsFileOnDisk(const std::string& path) {
-    std::FILE* file = std::fopen(ResolveReadPath(path).c_str(), "rb");
+    std::FILE* file = OpenDataFile("Script", ResolveReadPath(path), "rb");
     if (!file)
         return false;
     std::fclose(file);

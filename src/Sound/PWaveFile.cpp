@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 
 #include "Core/Base/PLog.h"
+#include "Platform/System/DataFile.h"
 #include "Platform/System/PathResolver.h"
 
 namespace {
@@ -29,11 +29,9 @@ WORD ReadU16(const BYTE* p) {
 }
 
 bool ReadWholeFile(const std::string& hostPath, std::vector<BYTE>& out) {
-    // A folder opens too (an empty file name names Data\Sounds itself): only regular files count.
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(hostPath, error))
-        return false;
-    std::FILE* file = std::fopen(hostPath.c_str(), "rb");
+    // Only a regular file is read; a folder, which an empty file name names (Data\Sounds
+    // itself), is refused too.
+    std::FILE* file = OpenDataFile("Sound", hostPath, "rb");
     if (!file)
         return false;
     bool isOk = std::fseek(file, 0, SEEK_END) == 0;

@@ -7,6 +7,7 @@
 // move up and left puts it. The race's clock is shortened for the tests (QUELLRUN_RACE_LIMIT).
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
@@ -802,6 +803,31 @@ TEST_F(CareerXvfb, AWeaponTableAndAConfigOfJunkAreTold) {
     EXPECT_EQ(m_game->Wait(SHORT), 0) << m_game->Report();
     const std::string config = ReadFile(m_run + "/config.cfg");
     EXPECT_NE(config.find("screenWidth = 640\r\n"), std::string::npos) << config;
+}
+
+// Fifos where the game reads config.cfg, Actions.cfg, the menu's texture and a pack: each is
+// taken as missing at once and told in one line, the menu comes up on the default settings (a
+// window of 640 x 480) and the sample's own keys, and says so; a termination signal ends the
+// game, whose settings and bindings take the place of the two fifos.
+TEST_F(CareerXvfb, FifosAtTheFilesTheGameReadsAreTakenAsMissingAndASignalEndsIt) {
+    const std::vector<std::string> fifos = {"config.cfg", "Actions.cfg", "Data/Textures/career.tga", "Data/game2.dat"};
+    for (const std::string& fifo : fifos) {
+        std::filesystem::remove(m_run + "/" + fifo);
+        ASSERT_EQ(mkfifo((m_run + "/" + fifo).c_str(), 0600), 0) << fifo;
+    }
+    ASSERT_GE(Start("fifos", 640), 0.0) << "no menu\n" << m_game->Report();
+    EXPECT_TRUE(Awaits("main: notice Actions.cfg is missing: the sample's own keys are used")) << m_trace;
+    const std::string log = m_game->Log();
+    for (const char* line : {"[Settings] \"config.cfg\"", "[File] \"Actions.cfg\"", "[Script] \"Actions.cfg\"",
+                             "[Render] \"Data/Textures/career.tga\"", "[Pack] \"Data/game2.dat\""})
+        EXPECT_NE(log.find(std::string(line) + " is a fifo, not a file: taken as missing\n"), std::string::npos) << line << "\n" << log;
+
+    ASSERT_TRUE(m_game->Signal(SIGTERM));
+    EXPECT_EQ(m_game->Wait(SHORT), 0) << m_game->Report();
+    EXPECT_NE(ReadFile(m_run + "/config.cfg").find("screenWidth = 640\r\n"), std::string::npos);
+    EXPECT_EQ(ReadFile(m_run + "/Actions.cfg"), ReadFile(SAMPLE + "/Actions.cfg"));
+    for (const std::string& fifo : {fifos[2], fifos[3]})
+        EXPECT_EQ(std::filesystem::symlink_status(m_run + "/" + fifo).type(), std::filesystem::file_type::fifo) << fifo;
 }
 
 // Where the band above the menu's panel has no room for the notices they keep off the panel

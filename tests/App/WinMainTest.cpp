@@ -23,6 +23,7 @@
 #include "Render/PRenderObjectLibrary.h"
 #include "Script/Host/PScriptManager.h"
 #include "Sound/NAudio.h"
+#include "Support/FileFaults.h"
 #include "Support/TempDir.h"
 
 namespace {
@@ -82,11 +83,12 @@ TEST_F(WinMainTest, ExitFromTheLauncherSavesNothingAndStillLaunches) {
 }
 
 // "play.url" when it can be read, a wait of 100 ms either way, "fscommand\tovrix.exe" started in
-// its folder when it can be read, then the exit address, always; names in any letter case.
+// its folder when it can be read, then the exit address, always; names in any letter case. A
+// fifo is no file, and is passed over without waiting on it.
 TEST_F(WinMainTest, ExitLaunches) {
     const struct {
         const char* name;
-        std::vector<const char*> files;   // made under the folder; a trailing '/' makes a folder
+        std::vector<const char*> files;   // made under the folder; a trailing '/' makes a folder, '|' a fifo
         std::vector<std::string> want;
     } cases[] = {
         {"nothing but the address", {}, {"open http://x.invalid in \"\""}},
@@ -96,6 +98,7 @@ TEST_F(WinMainTest, ExitLaunches) {
          {"play.url", "fscommand/tovrix.exe"},
          {"open play.url in \"\"", "open tovrix.exe in \".\\fscommand\"", "open http://x.invalid in \"\""}},
         {"folders are not files", {"play.url/", "fscommand/tovrix.exe/"}, {"open http://x.invalid in \"\""}},
+        {"a fifo is no file", {"play.url|"}, {"open http://x.invalid in \"\""}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -104,13 +107,16 @@ TEST_F(WinMainTest, ExitLaunches) {
         for (const std::string file : c.files) {
             if (file.back() == '/')
                 folder.MakeFolder(file);
+            else if (file.back() == '|')
+                ASSERT_TRUE(filefaults::MakeNonFile(filefaults::NonFile::FIFO, folder.Host(file.substr(0, file.size() - 1))));
             else
                 folder.Write(file, "x");
         }
         g_exitUrl = "http://x.invalid";
         CRecordingShellOpener opener;
         const auto start = Clock::now();
-        PerformExitLaunches();
+        EXPECT_TRUE(filefaults::EndsWithin(filefaults::FIFO_LIMIT, folder.Host("play.url"), [] { PerformExitLaunches(); }))
+            << "the launches waited on the fifo";
         EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(100));
         EXPECT_EQ(Describe(opener.Calls()), c.want);
     }

@@ -22,6 +22,7 @@
 #include "Platform/Input/InputSystem.h"
 #include "Platform/System/PathResolver.h"
 #include "Script/Host/PScriptManager.h"
+#include "Support/FileFaults.h"
 #include "Support/TempDir.h"
 
 namespace {
@@ -448,32 +449,43 @@ TEST_F(NInputTest, StartFailsOnAnyDeviceFailureButNotWithoutAController) {
 }
 
 // Bindings that cannot be used leave the task running without any, with one line that says
-// why: the keys that need no binding still answer, and a file loaded later binds again.
+// why: the keys that need no binding still answer, and a file loaded later binds again. A fifo
+// in the file's place is taken as missing at once, and told as what it is.
 TEST_F(NInputTest, StartsWithoutBindingsWhenActionsFileCannotBeUsed) {
+    const char* const FIFO = "(fifo)";
+    const std::string missing = "[Input] Actions.cfg is missing or cannot be read: the game starts without key bindings";
+    const std::string bindsNone = "[Input] Actions.cfg binds no key: the game starts without key bindings";
+    const std::string host = m_temp.Host("Actions.cfg");
     const struct {
         const char* name;
         const char* text;   // null: no file
-        const char* line;
+        std::vector<std::string> lines;   // the last lines told
     } cases[] = {
-        {"missing", nullptr, "[Input] Actions.cfg is missing or cannot be read: the game starts without key bindings"},
-        {"empty", "", "[Input] Actions.cfg binds no key: the game starts without key bindings"},
-        {"garbled", "\x89PNG\x1a\x01\x02;;;\nfire,Fire,LCtrl,false\n", "[Input] Actions.cfg binds no key: the game starts without key bindings"},
-        {"unknown keys", "fire;Fire;Ctrl-L;false\nlook;Look;undefined key;false\n",
-         "[Input] Actions.cfg binds no key: the game starts without key bindings"},
+        {"missing", nullptr, {missing}},
+        {"empty", "", {bindsNone}},
+        {"garbled", "\x89PNG\x1a\x01\x02;;;\nfire,Fire,LCtrl,false\n", {bindsNone}},
+        {"unknown keys", "fire;Fire;Ctrl-L;false\nlook;Look;undefined key;false\n", {bindsNone}},
+        {"a fifo", FIFO, {"[File] \"" + host + "\" is a fifo, not a file: taken as missing", missing}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::filesystem::remove(m_temp.Host("Actions.cfg"));
-        if (c.text)
+        std::filesystem::remove(host);
+        if (c.text == FIFO)
+            ASSERT_TRUE(filefaults::MakeNonFile(filefaults::NonFile::FIFO, host));
+        else if (c.text)
             WriteFile("Actions.cfg", c.text);
         m_log.clear();
         m_input = new CNInput(12, FakeFactory());
-        ASSERT_TRUE(m_input->Start());
+        bool isStarted = false;
+        EXPECT_TRUE(filefaults::EndsWithin(filefaults::FIFO_LIMIT, host, [&] { isStarted = m_input->Start(); }))
+            << "the start waited on the fifo";
+        ASSERT_TRUE(isStarted);
         EXPECT_TRUE(m_input->IsActionsFileUnusable());
         EXPECT_TRUE(m_input->GetBindings().GetActionList().empty());
         EXPECT_TRUE(m_input->GetBindings().GetActionMap().empty());
-        ASSERT_FALSE(m_log.empty());   // after a line for each line that binds nothing
-        EXPECT_EQ(m_log.back(), c.line);
+        // After a line for each line that binds nothing.
+        ASSERT_GE(m_log.size(), c.lines.size());
+        EXPECT_EQ(std::vector<std::string>(m_log.end() - static_cast<std::ptrdiff_t>(c.lines.size()), m_log.end()), c.lines);
         Frame({});
         EXPECT_EQ(Frame({LCTRL, ENTER}), (Calls{STANDARD + "enter,1", "PressFocused"}));
         WriteFile("Other.cfg", "fire;Fire;LCtrl;false\n");
@@ -482,6 +494,7 @@ TEST_F(NInputTest, StartsWithoutBindingsWhenActionsFileCannotBeUsed) {
         m_input = nullptr;
         CollectGarbage();
     }
+    std::filesystem::remove(host);
     WriteFile("Actions.cfg", ACTIONS);
     StartFake();
     EXPECT_FALSE(m_input->IsActionsFileUnusable());

@@ -7,10 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "Core/Base/PLog.h"
 #include "Core/Base/PPackArchive.h"
 #include "Core/Base/PPackWriter.h"
 #include "Core/Base/PSettings.h"
 #include "RenderTestSupport.h"
+#include "Support/FileFaults.h"
 
 namespace {
 
@@ -68,6 +70,30 @@ TEST_F(PTextureTest, PackedTexturesAreFoundOnlyUnderTheirPngName) {
 
     Load("onlytga.tga", &isLoaded);
     EXPECT_FALSE(isLoaded);
+}
+
+// A fifo under the texture's own name is no loose file: the loader does not wait on it, says so
+// in one line and goes on as for a texture that is not on disk, to the packs' "png" name.
+TEST_F(PTextureTest, AFifoAtATexturesNameIsTakenAsMissingAtOnce) {
+    CPPackWriter writer;
+    ASSERT_TRUE(writer.AddFile("Data\\Textures\\career.png", MakeTga(2, 2, 0, 0, 255)));
+    mkdir((m_harness.Data().Path() + "/data").c_str(), 0755);
+    ASSERT_TRUE(writer.Save(m_harness.Data().Path() + "/data/game1.dat"));
+    ASSERT_EQ(MountPacks(), S_OK);
+    const std::string fifo = m_harness.Data().Path() + "/Data/Textures/career.tga";
+    ASSERT_TRUE(filefaults::MakeNonFile(filefaults::NonFile::FIFO, fifo));
+
+    std::vector<std::string> lines;
+    const CPLog::Sink previous = GetLog()->SetSink([&](int, const std::string& line) { lines.push_back(line); });
+    bool isLoaded = false;
+    CPTexture* texture = nullptr;
+    EXPECT_TRUE(filefaults::EndsWithin(filefaults::FIFO_LIMIT, fifo, [&] { texture = Load("career.tga", &isLoaded); }))
+        << "the loader waited on the fifo";
+    GetLog()->SetSink(previous);
+    EXPECT_TRUE(isLoaded);
+    ASSERT_NE(texture, nullptr);
+    EXPECT_NE(texture->GetTexture(), nullptr);
+    EXPECT_EQ(lines, std::vector<std::string>{"[Render] \"" + fifo + "\" is a fifo, not a file: taken as missing"});
 }
 
 TEST_F(PTextureTest, FlagsChooseMipLevelsAndCubeMaps) {

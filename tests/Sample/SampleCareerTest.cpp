@@ -338,6 +338,17 @@ TEST_F(SampleCareer, ADamagedSaveIsNotLoadedAndTheCareerOnStays) {
     EXPECT_EQ(SlotFile(2), Cut());
 }
 
+// Actions.cfg a fifo: the career script's own look at why the game started without bindings
+// takes it as missing at once, as the game does, and the menu comes up.
+TEST_F(SampleCareer, AFifoAtTheKeyBindingsIsTakenAsMissingAtOnce) {
+    const std::string actions = m_run + "/Actions.cfg";
+    std::filesystem::remove(actions);
+    ASSERT_TRUE(MakeNonFile(NonFile::FIFO, actions));
+    EXPECT_TRUE(EndsWithin(FIFO_LIMIT, actions, [&] { StartMain(); })) << "the script waited on the fifo";
+    EXPECT_TRUE(TraceHas("main: bindings missing, 0 from Data\\keys.cfg\n")) << Trace();
+    EXPECT_TRUE(IsShown("menu"));
+}
+
 // A complete career, loaded: Enter with the name box empty starts nothing and says the career
 // is complete and that a name starts a new one; with a name typed, Enter starts that career.
 TEST_F(SampleCareer, EnterOnACompleteCareerSaysSoAndANameStartsANewOne) {

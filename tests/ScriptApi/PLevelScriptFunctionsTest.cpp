@@ -9,6 +9,7 @@
 #include "Platform/System/Rand.h"
 #include "Platform/System/RecordingShellOpener.h"
 #include "Render/PPerspectiveCamera.h"
+#include "Support/FileFaults.h"
 #include "Vehicles/PCar.h"
 
 namespace {
@@ -114,6 +115,16 @@ TEST_F(PLevelScriptFunctions, FilesAndTextures) {
     ASSERT_EQ(opener.Calls().size(), 1u);
     EXPECT_EQ(opener.Calls()[0].file, "Data/Textures/block.tga");
     EXPECT_EQ(opener.Calls()[0].verb, "open");
+
+    // A fifo is no file, and is not waited on.
+    const std::string fifo = m_temp.Host("Data/Textures/fifo.tga");
+    ASSERT_TRUE(filefaults::MakeNonFile(filefaults::NonFile::FIFO, fifo));
+    std::string said;
+    EXPECT_TRUE(filefaults::EndsWithin(filefaults::FIFO_LIMIT, fifo, [&] {
+        said = RunLine("GoURL('Data/Textures/fifo.tga') R(IsFileExists('Data/Textures/fifo.tga'))");
+    })) << "the functions waited on the fifo";
+    EXPECT_EQ(said, "false");
+    EXPECT_EQ(opener.Calls().size(), 1u);
 }
 
 TEST_F(PLevelScriptFunctions, StopScriptFlagsTheTask) {

@@ -5,6 +5,7 @@
 #include "../Platform/Audio/AudioTestSupport.h"
 #include "Core/Base/PLog.h"
 #include "Platform/System/PathResolver.h"
+#include "Support/FileFaults.h"
 
 using namespace audiotest;
 
@@ -159,4 +160,16 @@ TEST_F(PWaveFileTest, FindsFilesOnDiskWithoutRegardToCase) {
     EXPECT_EQ(wave.Open("Data\\Sounds\\missing.wav", nullptr, WAVEFILE_READ), E_FAIL);
     EXPECT_EQ(wave.Open("Data\\Sounds\\", nullptr, WAVEFILE_READ), E_FAIL);   // a folder
     EXPECT_EQ(wave.Open(nullptr, nullptr, WAVEFILE_READ), E_INVALIDARG);
+
+    // A fifo is no file: taken as missing at once, and told as what it is.
+    const std::string fifo = m_dir.Path() + "/data/SOUNDS/fifo.wav";
+    ASSERT_TRUE(filefaults::MakeNonFile(filefaults::NonFile::FIFO, fifo));
+    m_log.clear();
+    HRESULT result = S_OK;
+    EXPECT_TRUE(filefaults::EndsWithin(filefaults::FIFO_LIMIT, fifo,
+                                       [&] { result = wave.Open("Data\\Sounds\\fifo.wav", nullptr, WAVEFILE_READ); }))
+        << "the opening waited on the fifo";
+    EXPECT_EQ(result, E_FAIL);
+    EXPECT_EQ(m_log, (std::vector<std::string>{"[Sound] \"" + fifo + "\" is a fifo, not a file: taken as missing",
+                                               "[Sound] \"Data\\Sounds\\fifo.wav\": cannot be read"}));
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -6,9 +7,13 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <future>
 #include <string>
+#include <thread>
 
 // Faults of the file system that a test sets up on purpose: things other than a file where a
 // file is expected, and writes that fail part way.
@@ -61,6 +66,40 @@ inline bool MakeNonFile(NonFile kind, const std::string& hostPath) {
 inline std::filesystem::file_type TypeAt(const std::string& hostPath) {
     std::error_code error;
     return std::filesystem::symlink_status(hostPath, error).type();
+}
+
+// How long work that ought to refuse a fifo at once may take before it counts as waiting on it:
+// far more than a loaded machine needs for it, and a hang ends after that.
+constexpr auto FIFO_LIMIT = std::chrono::seconds(10);
+
+// Runs the work on this thread (the state it uses may belong to it: a GL context) and gives it
+// the limit to end in; whether it did. Work still waiting on the fifo at fifoPath then (opening
+// a fifo waits for its other end) is set free by a watchdog thread that opens that end, so that
+// a hang fails the test instead of stopping it: a reader is opened and kept until the work ends
+// (a writer set free writes into it), and writers are opened and closed (a reader set free
+// reads the end of the file).
+inline bool EndsWithin(std::chrono::milliseconds limit, const std::string& fifoPath,
+                       const std::function<void()>& work) {
+    std::promise<void> ended;
+    std::future<void> done = ended.get_future();
+    bool isLate = false;
+    std::thread watchdog([&] {
+        if (done.wait_for(limit) == std::future_status::ready)
+            return;
+        isLate = true;
+        const int reader = open(fifoPath.c_str(), O_RDONLY | O_NONBLOCK);
+        while (done.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
+            const int writer = open(fifoPath.c_str(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0)
+                close(writer);
+        }
+        if (reader >= 0)
+            close(reader);
+    });
+    work();
+    ended.set_value();
+    watchdog.join();
+    return !isLate;
 }
 
 // While it lives, no file of this process grows past the given size: a write beyond it fails

@@ -1,13 +1,12 @@
 #include "Core/Base/PInputFile.h"
 
 #include <cstring>
-#include <filesystem>
 #include <limits>
-#include <system_error>
 
 #include "Core/Base/PLog.h"
 #include "Core/Base/PPackArchive.h"
 #include "Core/Base/PScrambler.h"
+#include "Platform/System/DataFile.h"
 #include "Platform/System/PathResolver.h"
 
 namespace {
@@ -37,11 +36,9 @@ void CPInputFile::Resize(std::size_t size) {
 
 HRESULT CPInputFile::Load() {
     Resize(0);
-    std::string hostPath = ResolveReadPath(m_path);
-    std::error_code error;
-    // Only a file is read: a folder is none (as on the original platform), and opening a fifo
-    // would wait for a writer that may never come. Anything else goes on to the packs.
-    std::FILE* file = std::filesystem::is_regular_file(hostPath, error) ? std::fopen(hostPath.c_str(), "rb") : nullptr;
+    // Only a file is read: a folder is none (as on the original platform), and a fifo or a
+    // device is taken as missing. Anything else goes on to the packs.
+    std::FILE* file = OpenDataFile("File", ResolveReadPath(m_path), "rb");
     if (file) {
         HRESULT result = LoadLoose(file);
         std::fclose(file);
@@ -74,7 +71,7 @@ HRESULT CPInputFile::LoadPacked() {
         const SPPackEntry* entry = pack.Find(m_path);
         if (!entry)
             continue;
-        std::FILE* file = std::fopen(ResolveReadPath(pack.GetPath()).c_str(), "rb");
+        std::FILE* file = OpenDataFile("Pack", ResolveReadPath(pack.GetPath()), "rb");
         if (!file)
             continue;   // the pack went away after mounting: the next one may hold the file
         if (std::fseek(file, static_cast<long>(entry->offset), SEEK_SET) != 0) {

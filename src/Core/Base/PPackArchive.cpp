@@ -9,6 +9,7 @@
 #include "Core/Base/PFileFinder.h"
 #include "Core/Base/PLog.h"
 #include "Core/Base/PScrambler.h"
+#include "Platform/System/DataFile.h"
 #include "Platform/System/PathResolver.h"
 
 std::vector<CPPack> g_packs;
@@ -127,7 +128,7 @@ CPPack::CPPack(int number, const std::string& path) : m_number(number), m_path(p
 
 HRESULT CPPack::Open() {
     m_directory.clear();
-    std::FILE* file = std::fopen(ResolveReadPath(m_path).c_str(), "rb");
+    std::FILE* file = OpenDataFile("Pack", ResolveReadPath(m_path), "rb");
     if (!file) {
         LogWarning("Pack", "%s: cannot open", m_path.c_str());
         return E_FAIL;
@@ -180,7 +181,7 @@ const SPPackEntry* CPPack::Find(const std::string& key) const {
 
 bool CPPack::ReadEntry(const SPPackEntry& entry, std::vector<BYTE>& bytes) const {
     bytes.assign(static_cast<std::size_t>(entry.size), 0);
-    std::FILE* file = std::fopen(ResolveReadPath(m_path).c_str(), "rb");
+    std::FILE* file = OpenDataFile("Pack", ResolveReadPath(m_path), "rb");
     if (!file)
         return false;
     bool ok = std::fseek(file, static_cast<long>(entry.offset), SEEK_SET) == 0 &&

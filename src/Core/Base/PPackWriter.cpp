@@ -10,6 +10,7 @@
 #include "Core/Base/PPackArchive.h"
 #include "Core/Base/PScrambler.h"
 #include "Platform/System/AtomicFile.h"
+#include "Platform/System/DataFile.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ void AppendInt(std::vector<BYTE>& out, std::int32_t value) {
 }
 
 bool ReadHostFile(const std::filesystem::path& path, std::vector<BYTE>& bytes) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::FILE* file = OpenDataFile("Pack", path.string(), "rb");
     if (!file)
         return false;
     bytes.clear();

@@ -10,6 +10,7 @@
 #include "Core/Base/PLog.h"
 #include "Core/Base/POutputFile.h"
 #include "Core/Base/PStringHelpers.h"
+#include "Platform/System/DataFile.h"
 #include "Platform/System/PathResolver.h"
 
 int g_screenWidth = 640;
@@ -123,7 +124,7 @@ bool CPSettings::LoadConfig(const std::string& path) {
     m_isConfigUnreadable = false;
     m_configPath = path;
     // From disk only: the settings file is never taken from a pack.
-    std::FILE* file = std::fopen(ResolveReadPath(path).c_str(), "rb");
+    std::FILE* file = OpenDataFile("Settings", ResolveReadPath(path), "rb");
     if (!file) {
         // No file is a first run's; one that is there but cannot be opened is the player's.
         if (errno != ENOENT && errno != ENOTDIR) {

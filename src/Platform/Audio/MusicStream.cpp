@@ -1,19 +1,19 @@
 #include "Platform/Audio/MusicStream.h"
 
 #include <AL/alext.h>
+#include <fcntl.h>
 #include <sndfile.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
 #include <deque>
-#include <filesystem>
 #include <mutex>
-#include <system_error>
 #include <thread>
 #include <vector>
 
 #include "Platform/Audio/AlDevice.h"
+#include "Platform/System/DataFile.h"
 
 namespace {
 constexpr int QUEUE_BUFFERS = 4;
@@ -36,6 +36,7 @@ struct CMusicStream::Impl {
     std::deque<sf_count_t> queuedFrames;   // frames of each queued buffer, oldest first
 
     SNDFILE* file = nullptr;
+    int fd = -1;   // the file, which the decoder reads but does not close
     SF_INFO info = {};
     int outChannels = 0;
     ALenum format = 0;
@@ -54,8 +55,16 @@ struct CMusicStream::Impl {
             alDeleteSources(1, &source);
         alDeleteBuffers(QUEUE_BUFFERS, buffers);
         alGetError();
+        CloseFile();
+    }
+
+    void CloseFile() {
         if (file)
             sf_close(file);
+        file = nullptr;
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
     }
 
     // Stops the source and takes every buffer back.
@@ -227,24 +236,20 @@ HRESULT CMusicStream::RenderFile(const std::string& path) {
     d.Flush();
     d.isRunning = false;
     d.isEventPending = false;
-    if (d.file) {
-        sf_close(d.file);
-        d.file = nullptr;
-    }
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error) || access(path.c_str(), R_OK) != 0)
+    d.CloseFile();
+    d.fd = OpenDataFileDescriptor("Sound", path, O_RDONLY);
+    if (d.fd < 0)
         return VFW_E_NOT_FOUND;
     SF_INFO info = {};
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-    if (!file)
-        return VFW_E_UNSUPPORTED_STREAM;
-    if (info.channels < 1 || info.samplerate < 1 || info.frames < 0) {
-        sf_close(file);
+    d.file = sf_open_fd(d.fd, SFM_READ, &info, SF_FALSE);
+    if (d.file && (info.channels < 1 || info.samplerate < 1 || info.frames < 0))
+        d.CloseFile();
+    if (!d.file) {
+        d.CloseFile();
         return VFW_E_UNSUPPORTED_STREAM;
     }
     // Float files are scaled to the full 16-bit range instead of clipping.
-    sf_command(file, SFC_SET_SCALE_FLOAT_INT_READ, nullptr, SF_TRUE);
-    d.file = file;
+    sf_command(d.file, SFC_SET_SCALE_FLOAT_INT_READ, nullptr, SF_TRUE);
     d.info = info;
     d.outChannels = info.channels == 1 ? 1 : 2;
     d.format = d.outChannels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16;

@@ -7,6 +7,7 @@
 
 #include "Core/Base/PInputFile.h"
 #include "Core/Base/PLog.h"
+#include "Script/Host/PScriptFiles.h"
 #include "Script/Host/PScriptFunctions.h"
 
 namespace {
@@ -32,6 +33,8 @@ int SetUpState(lua_State* state) {
         lua_pushcfunction(state, open);
         lua_call(state, 0, 0);
     }
+    // A script's own files are outside data like the game's: a fifo must not hold the frame.
+    InstallScriptFileOpens(state);
 
     lua_pushstring(state, "Update");
     lua_pushcclosure(state, CPLuaScript::ScriptYield, 0);

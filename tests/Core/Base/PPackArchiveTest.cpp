@@ -11,6 +11,7 @@
 #include "Core/Base/PPackWriter.h"
 #include "Core/Base/PScrambler.h"
 #include "Platform/System/PathResolver.h"
+#include "Support/FileFaults.h"
 #include "Support/PackBytes.h"
 #include "Support/TempDir.h"
 
@@ -195,17 +196,37 @@ TEST_F(PPackArchiveTest, MalformedPacksAreRejectedWholeAndTheOthersStayUsable) {
     EXPECT_EQ(Load("data\\shared.txt"), "from game2");
 }
 
+// A pack name that opens no file (a link to nothing), or opens a fifo, which is taken as no
+// file at once and told as what it is, keeps an empty record; the other packs serve.
 TEST_F(PPackArchiveTest, APackThatCannotBeOpenedKeepsAnEmptyRecord) {
     MakePack("game1.dat", {{"a.txt", "from game1"}});
-    fs::create_symlink(m_temp.Host("data/gone.bin"), m_temp.Host("data/game2.dat"));   // dangling
+    const std::string pack = m_temp.Host("data/game2.dat");
+    const struct {
+        const char* name;
+        bool isFifo;
+    } cases[] = {{"a link to nothing", false}, {"a fifo", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(pack);
+        if (c.isFifo)
+            ASSERT_TRUE(filefaults::MakeNonFile(filefaults::NonFile::FIFO, pack));
+        else
+            fs::create_symlink(m_temp.Host("data/gone.bin"), pack);
+        m_log.clear();
 
-    EXPECT_EQ(MountPacks(), E_FAIL);
-    ASSERT_EQ(g_packs.size(), 2u);
-    EXPECT_EQ(g_packs[0].GetNumber(), 2);
-    EXPECT_TRUE(g_packs[0].GetDirectory().empty());
-    EXPECT_EQ(Load("data\\a.txt"), "from game1");
-    ASSERT_EQ(m_log.size(), 1u);
-    EXPECT_NE(m_log[0].find("game2.dat"), std::string::npos) << m_log[0];
+        HRESULT result = S_OK;
+        EXPECT_TRUE(filefaults::EndsWithin(filefaults::FIFO_LIMIT, pack, [&] { result = MountPacks(); }))
+            << "the mounting waited on the fifo";
+        EXPECT_EQ(result, E_FAIL);
+        ASSERT_EQ(g_packs.size(), 2u);
+        EXPECT_EQ(g_packs[0].GetNumber(), 2);
+        EXPECT_TRUE(g_packs[0].GetDirectory().empty());
+        EXPECT_EQ(Load("data\\a.txt"), "from game1");
+        std::vector<std::string> want = {"[Pack] Data\\game2.dat: cannot open"};
+        if (c.isFifo)
+            want.insert(want.begin(), "[Pack] \"" + pack + "\" is a fifo, not a file: taken as missing");
+        EXPECT_EQ(m_log, want);
+    }
 }
 
 TEST_F(PPackArchiveTest, HandMadeDirectories) {

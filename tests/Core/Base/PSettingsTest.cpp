@@ -9,6 +9,7 @@
 
 #include "Core/Base/PDator.h"
 #include "Core/Base/PLog.h"
+#include "Support/FileFaults.h"
 #include "Support/TempDir.h"
 
 namespace {
@@ -136,6 +137,27 @@ TEST_F(PSettingsTest, MissingFileKeepsValues) {
     EXPECT_FALSE(m_settings->LoadConfig(m_folder + "/absent.cfg"));
     EXPECT_EQ(g_distance, 123);
     EXPECT_TRUE(m_log.empty());
+}
+
+// A config.cfg that is a fifo is no settings file: the load does not wait for a program to
+// write into it, says so in one line and leaves every setting as no file does (no word to the
+// player). The save at the exit does not wait either: its new file takes the fifo's place.
+TEST_F(PSettingsTest, AFifoAtTheFileIsTakenAsMissingAtOnce) {
+    const std::string path = m_temp.Host("config.cfg");
+    ASSERT_TRUE(filefaults::MakeNonFile(filefaults::NonFile::FIFO, path));
+    g_distance = 123;
+    bool isRead = true;
+    EXPECT_TRUE(filefaults::EndsWithin(filefaults::FIFO_LIMIT, path, [&] { isRead = m_settings->LoadConfig(path); }))
+        << "the load waited on the fifo";
+    EXPECT_FALSE(isRead);
+    EXPECT_EQ(g_distance, 123);
+    EXPECT_FALSE(m_settings->IsConfigUnreadable());
+    EXPECT_EQ(m_log, std::vector<std::string>{"[Settings] \"" + path + "\" is a fifo, not a file: taken as missing"});
+
+    bool isSaved = false;
+    EXPECT_TRUE(filefaults::EndsWithin(filefaults::FIFO_LIMIT, path, [&] { isSaved = m_settings->SaveConfig(path); }));
+    EXPECT_TRUE(isSaved);
+    EXPECT_NE(m_temp.Read("config.cfg").find("distance = 123\r\n"), std::string::npos);
 }
 
 // A file the player has but that gives the game nothing is told apart from no file at all (a

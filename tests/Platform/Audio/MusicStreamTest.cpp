@@ -6,6 +6,8 @@
 
 #include "AudioTestSupport.h"
 #include "Platform/Audio/SoundDevice.h"
+#include "Platform/System/PlatformLog.h"
+#include "Support/FileFaults.h"
 
 namespace {
 audiotest::OpenAlConfig g_config;
@@ -88,6 +90,18 @@ TEST_F(MusicStreamTest, OpensWhatTheDecoderReads) {
             EXPECT_EQ(m_stream->Run(), E_FAIL);
         }
     }
+
+    // A fifo is no file: taken as missing at once, and told.
+    const std::string fifo = m_dir.Path() + "/fifo.ogg";
+    ASSERT_TRUE(filefaults::MakeNonFile(filefaults::NonFile::FIFO, fifo));
+    std::vector<std::string> lines;
+    const PlatformLogSink previous = SetPlatformLogSink([&](const std::string& line) { lines.push_back(line); });
+    HRESULT result = S_OK;
+    EXPECT_TRUE(filefaults::EndsWithin(filefaults::FIFO_LIMIT, fifo, [&] { result = m_stream->RenderFile(fifo); }))
+        << "the opening waited on the fifo";
+    SetPlatformLogSink(previous);
+    EXPECT_EQ(result, VFW_E_NOT_FOUND);
+    EXPECT_EQ(lines, std::vector<std::string>{"[Sound] \"" + fifo + "\" is a fifo, not a file: taken as missing"});
 }
 
 TEST_F(MusicStreamTest, StreamsToTheEndThroughAGapInUpdates) {

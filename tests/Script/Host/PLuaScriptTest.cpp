@@ -1,12 +1,16 @@
 #include "Script/Host/PLuaScript.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #include <lua.hpp>
 
+#include "Core/Base/PLog.h"
 #include "Script/ScriptTestSupport.h"
+#include "Support/FileFaults.h"
 
 namespace {
 
@@ -171,6 +175,81 @@ TEST_F(PLuaScript, OpensTheScriptLibrariesOnly) {
     for (const auto& entry : want)
         expected.push_back(entry.first + "=" + entry.second);
     EXPECT_EQ(Records(), expected);
+}
+
+// The functions by which a script opens a file by its name take a fifo as a missing file, at
+// once, and tell it in one line; a file they open as Lua's own do (what they give, append,
+// iterate, close, and the chunk name and line numbers of a loaded file).
+TEST_F(PLuaScript, AScriptsOwnFileOpensTakeAFifoAsMissingAtOnce) {
+    const std::string missing = ": No such file or directory";
+    const struct {
+        const char* name;
+        const char* text;   // the file's
+        const char* body;   // of run(P), for P the file, then the fifo
+        std::string fromFile;
+        std::string fromFifo;   // a part of what the fifo gives, after $ for the fifo's path
+    } cases[] = {
+        {"io.open to read", "one\ntwo\n",
+         "local f, m = io.open(P, 'rb') if not f then return 'nil|' .. m end local t = f:read('*a') f:close() return t",
+         "one\ntwo\n", "nil|$" + missing},
+        {"io.open to append", "one\n",
+         "local f, m = io.open(P, 'a') if not f then return 'nil|' .. m end local at = f:seek('cur') f:write('two\\n') "
+         "f:close() local r = io.open(P, 'rb') local t = r:read('*a') r:close() return at .. '|' .. t",
+         "4|one\ntwo\n", "nil|$" + missing},
+        {"io.open to write", "old\n",
+         "local f, m = io.open(P, 'w') if not f then return 'nil|' .. m end f:write('new') f:close() "
+         "local r = io.open(P) local t = r:read('*a') r:close() return t",
+         "new", "nil|$" + missing},
+        {"io.lines", "one\ntwo\n",
+         "local it, n, last = io.lines(P), 0 for l in it do n = n + 1 last = l end "
+         "local ok, e = pcall(it) return n .. ' ' .. last .. '|' .. tostring(e)",
+         "2 two|file is already closed", "bad argument #1 to 'lines' ($" + missing + ")"},
+        {"io.input", "one\n",
+         "local old = io.input() io.input(P) local t = io.read('*a') io.input():close() io.input(old) return t",
+         "one\n", "bad argument #1 to 'input' ($" + missing + ")"},
+        {"io.output", "old\n",
+         "local old = io.output() io.output(P) io.write('new') io.output():close() io.output(old) "
+         "local r = io.open(P) local t = r:read('*a') r:close() return t",
+         "new", "bad argument #1 to 'output' ($" + missing + ")"},
+        {"loadfile", "#!/bin/lua\nlocal a = ...\nreturn 'loaded ' .. a\n",
+         "local f, m = loadfile(P) if not f then return 'nil|' .. m end return f('x')",
+         "loaded x", "nil|cannot open $" + missing},
+        {"dofile", "#!/bin/lua\n\nerror('here')\n", "return dofile(P)", "error|$:3: here",
+         "error|cannot open $" + missing},
+    };
+    std::vector<std::string> lines;
+    // The script's own lines: the kernel adds its report of the objects still held at its end.
+    const CPLog::Sink previous = GetLog()->SetSink([&](int, const std::string& line) {
+        if (line.rfind("[Script] ", 0) == 0)
+            lines.push_back(line);
+    });
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(m_temp.Host("row"));
+        const std::string file = m_temp.Write("row/file.txt", c.text);
+        const std::string fifo = m_temp.Host("row/fifo");
+        ASSERT_TRUE(filefaults::MakeNonFile(filefaults::NonFile::FIFO, fifo));
+        const std::string name = "files" + std::to_string(i);
+        WriteScript(name, "local FILE, FIFO = [[" + file + "]], [[" + fifo + "]]\n"
+                          "local function run(P) " + c.body + " end\n"
+                          "for _, P in ipairs({FILE, FIFO}) do\n"
+                          "  local ok, r = pcall(run, P)\n"
+                          "  Record((ok and '' or 'error|') .. tostring(r))\n"
+                          "end\n");
+        CPRef<CPLuaScript> script = LoadScript(name);
+        ASSERT_TRUE(m_kernel->AddTask(script));
+        Records().clear();
+        lines.clear();
+        EXPECT_TRUE(filefaults::EndsWithin(filefaults::FIFO_LIMIT, fifo, [&] { RunFrames(1); }))
+            << "the script waited on the fifo";
+        ASSERT_EQ(Records().size(), 2u);
+        EXPECT_EQ(Records()[0], Substitute(c.fromFile, file));
+        EXPECT_NE(Records()[1].find(Substitute(c.fromFifo, fifo)), std::string::npos) << Records()[1];
+        EXPECT_EQ(lines, std::vector<std::string>{"[Script] \"" + fifo + "\" is a fifo, not a file: taken as missing"});
+        EXPECT_EQ(filefaults::TypeAt(fifo), std::filesystem::file_type::fifo);
+    }
+    GetLog()->SetSink(previous);
 }
 
 // Lua 5.1 would run bytecode it does not verify; scripts are compiled from their text only.
