@@ -49,6 +49,25 @@ using namespace sampletest;
 
 constexpr float ROAD = 9.0f;          // half width of the asphalt (sample/make_track.py)
 constexpr float FRAME = 1.0f / 60.0f;
+// The frame times of a slow machine's rows: 60 frames a second, then 5 and 2.5.
+constexpr float SLOW_FRAME_TIMES[] = {FRAME, 0.2f, 0.4f};
+
+// One timer's seconds of the world, measured at each of SLOW_FRAME_TIMES (column `column` of
+// each row), printed; at 60 frames a second within `near` of `want`, and at the longer frames
+// within a few percent of that, and the world's 50 ms a frame that a long frame counts in.
+template <std::size_t N>
+void ExpectTheWorldsSeconds(const char* name, const std::vector<std::array<float, N>>& measured, std::size_t column,
+                            float want, float near) {
+    SCOPED_TRACE(name);
+    std::printf("%s:", name);
+    for (std::size_t f = 0; f < measured.size(); ++f)
+        std::printf(" %.2f s at %.0f ms frames", measured[f][column], SLOW_FRAME_TIMES[f] * 1000.0f);
+    std::printf("\n");
+    EXPECT_NEAR(measured[0][column], want, near);
+    for (std::size_t f = 1; f < measured.size(); ++f)
+        EXPECT_NEAR(measured[f][column], measured[0][column], 0.03f * measured[0][column] + 0.05f)
+            << SLOW_FRAME_TIMES[f] * 1000.0f << " ms frames";
+}
 
 // One car's race as the test sees it: its laps over the start line, and how often it was off
 // the asphalt.
@@ -750,9 +769,8 @@ TEST_F(SampleRace, TheCarsTimersCountTheWorldsTimeOnASlowMachine) {
                   {"lying player's car put back", 3.0f}, {"nitro to the engine's end", 11.9f},
                   {"player's wreck back", 4.0f},      {"computer car's wreck back", 5.0f}};
     constexpr std::size_t TIMERS = std::size(timers);
-    const float frameTimes[] = {FRAME, 0.2f, 0.4f};
     std::vector<std::array<float, TIMERS>> measured;
-    for (const float frameTime : frameTimes) {
+    for (const float frameTime : SLOW_FRAME_TIMES) {
         SCOPED_TRACE(std::to_string(frameTime * 1000.0f) + " ms frames");
         if (!measured.empty())
             RenewScripts();
@@ -809,18 +827,8 @@ TEST_F(SampleRace, TheCarsTimersCountTheWorldsTimeOnASlowMachine) {
         measured.push_back(row);
     }
 
-    for (std::size_t t = 0; t < TIMERS; ++t) {
-        SCOPED_TRACE(timers[t].name);
-        std::printf("%s:", timers[t].name);
-        for (std::size_t f = 0; f < measured.size(); ++f)
-            std::printf(" %.2f s at %.0f ms frames", measured[f][t], frameTimes[f] * 1000.0f);
-        std::printf("\n");
-        EXPECT_NEAR(measured[0][t], timers[t].seconds, 0.1f);
-        // A few percent, and the world's 50 ms a frame that a long frame counts in.
-        for (std::size_t f = 1; f < measured.size(); ++f)
-            EXPECT_NEAR(measured[f][t], measured[0][t], 0.03f * measured[0][t] + 0.05f)
-                << frameTimes[f] * 1000.0f << " ms frames";
-    }
+    for (std::size_t t = 0; t < TIMERS; ++t)
+        ExpectTheWorldsSeconds(timers[t].name, measured, t, timers[t].seconds, 0.1f);
 }
 
 // What a weapon puts into the world counts the world's time as the cars do: driven at 60 frames a
@@ -846,9 +854,8 @@ TEST_F(SampleRace, ShotsMinesAndPickUpsCountTheWorldsTimeOnASlowMachine) {
         {"bonus_money", D3DXVECTOR3(0.0f, 0.0f, 0.5f), D3DXVECTOR3(0.0f, 0.0f, 1.0f), false, 25.02f},
     };
     constexpr std::size_t SHOTS = std::size(shots);
-    const float frameTimes[] = {FRAME, 0.2f, 0.4f};
     std::vector<std::array<float, SHOTS>> measured;
-    for (const float frameTime : frameTimes) {
+    for (const float frameTime : SLOW_FRAME_TIMES) {
         SCOPED_TRACE(std::to_string(frameTime * 1000.0f) + " ms frames");
         if (!measured.empty())
             RenewScripts();
@@ -889,18 +896,8 @@ TEST_F(SampleRace, ShotsMinesAndPickUpsCountTheWorldsTimeOnASlowMachine) {
         measured.push_back(row);
     }
 
-    for (std::size_t s = 0; s < SHOTS; ++s) {
-        SCOPED_TRACE(shots[s].weapon);
-        std::printf("%s:", shots[s].weapon);
-        for (std::size_t f = 0; f < measured.size(); ++f)
-            std::printf(" %.2f s at %.0f ms frames", measured[f][s], frameTimes[f] * 1000.0f);
-        std::printf("\n");
-        EXPECT_NEAR(measured[0][s], shots[s].seconds, 0.05f);
-        // A few percent, and the world's 50 ms a frame that a long frame counts in.
-        for (std::size_t f = 1; f < measured.size(); ++f)
-            EXPECT_NEAR(measured[f][s], measured[0][s], 0.03f * measured[0][s] + 0.05f)
-                << frameTimes[f] * 1000.0f << " ms frames";
-    }
+    for (std::size_t s = 0; s < SHOTS; ++s)
+        ExpectTheWorldsSeconds(shots[s].weapon, measured, s, shots[s].seconds, 0.05f);
 }
 
 // A steering key turns the wheels as a driver turns a wheel: from straight ahead to the full lock

@@ -769,6 +769,19 @@ protected:
         return pixels;
     }
 
+    // The effect's current technique, pass 0, drawn over the whole cleared target; the pixels.
+    static std::vector<D3DCOLOR> DrawnWith(CGfxEffect* effect) {
+        s_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xff000000, 1.0f, 0);
+        s_device->BeginScene();
+        UINT passes = 0;
+        EXPECT_EQ(effect->Begin(&passes, 0), S_OK);
+        EXPECT_EQ(effect->BeginPass(0), S_OK);
+        DrawQuad(-1, 1, 1, -1);
+        effect->EndPass();
+        effect->End();
+        return ReadBack();
+    }
+
     static void ExpectColor(const std::vector<D3DCOLOR>& pixels, UINT x, UINT y, D3DCOLOR want) {
         const D3DCOLOR got = pixels[y * SIZE + x];
         for (int shift = 0; shift < 24; shift += 8) {
@@ -1021,15 +1034,7 @@ TEST_F(GfxEffectPixels, ShaderCodeOfTheTimeMeansWhatItMeantThere) {
         ASSERT_NE(effect, nullptr) << errors;
         effect->SetMatrix("g_m", &counting);
         effect->SetTexture("g_ramp", ramp);
-        s_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xff000000, 1.0f, 0);
-        s_device->BeginScene();
-        UINT passes = 0;
-        ASSERT_EQ(effect->Begin(&passes, 0), S_OK);
-        effect->BeginPass(0);
-        DrawQuad(-1, 1, 1, -1);
-        effect->EndPass();
-        effect->End();
-        ExpectColor(ReadBack(), c.x, c.y, c.want);
+        ExpectColor(DrawnWith(effect), c.x, c.y, c.want);
         effect->Release();
     }
     ramp->Release();
@@ -1064,15 +1069,7 @@ TEST_F(GfxEffectPixels, UniformParametersOfHelpersTakeTheLeadingComponents) {
         ASSERT_NE(technique, nullptr);
         EXPECT_EQ(effect->ValidateTechnique(technique), S_OK);
         ASSERT_EQ(effect->SetTechnique(technique), S_OK);
-        s_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xff000000, 1.0f, 0);
-        s_device->BeginScene();
-        UINT passes = 0;
-        ASSERT_EQ(effect->Begin(&passes, 0), S_OK);
-        EXPECT_EQ(effect->BeginPass(0), S_OK);
-        DrawQuad(-1, 1, 1, -1);
-        effect->EndPass();
-        effect->End();
-        ExpectColor(ReadBack(), 32, 32, c.want);
+        ExpectColor(DrawnWith(effect), 32, 32, c.want);
     }
     effect->Release();
 }
@@ -1109,15 +1106,7 @@ TEST_F(GfxEffectPixels, TemplateReturnTypesCountAsTypeNames) {
                 continue;
             }
             ASSERT_EQ(effect->SetTechnique(technique), S_OK);
-            s_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xff000000, 1.0f, 0);
-            s_device->BeginScene();
-            UINT passes = 0;
-            ASSERT_EQ(effect->Begin(&passes, 0), S_OK);
-            EXPECT_EQ(effect->BeginPass(0), S_OK);
-            DrawQuad(-1, 1, 1, -1);
-            effect->EndPass();
-            effect->End();
-            ExpectColor(ReadBack(), 32, 32, c.want);
+            ExpectColor(DrawnWith(effect), 32, 32, c.want);
         }
         effect->Release();
     }
