@@ -30,9 +30,10 @@ using CPAtlasFrame = std::array<float, 4>;
 // have finished, the same clones again, so each Launch must reset everything the shot's Update
 // changes in flight. A shot's Update returns false when it has finished.
 //
-// A shot counts the seconds its Update is given, never the frame's own time: the weapons system
-// hands every shot the world's time (CPPhysics::GetWorldFrameTime), as the level hands the cars
-// theirs, so that on a slow machine a shot lasts as long a stretch of the race as on a fast one.
+// A shot flies, lies and lives by the seconds its Update is given, not by the frame's own time:
+// the weapons system hands every shot the world's time (CPPhysics::GetWorldFrameTime), as the
+// level hands the cars theirs, so that on a slow machine a shot lasts as long a stretch of the
+// race as on a fast one. Only the time pick-up's slow motion, which is real time, reads the frame.
 //
 // Parameters are positional; each class says what its positions mean and how many a line must
 // give (its PARAMETER_COUNT). The last parameter is the launch sound, "<wav>,<mode>": "none" is
