@@ -1,7 +1,6 @@
 #include "App/WinMain.h"
 
 #include <chrono>
-#include <cstdio>
 #include <thread>
 
 #include "App/MainWindow.h"
@@ -16,11 +15,7 @@ namespace {
 
 // A file (not a folder) that opens for reading.
 bool CanRead(const char* path) {
-    std::FILE* file = OpenDataFile("App", ResolveReadPath(path), "rb");
-    if (!file)
-        return false;
-    std::fclose(file);
-    return true;
+    return CanOpenDataFile("App", ResolveReadPath(path));
 }
 
 }

@@ -1,6 +1,5 @@
 #include "Render/PTexture.h"
 
-#include <cstdio>
 
 #include "Core/Base/PInputFile.h"
 #include "Core/Base/PLog.h"
@@ -19,11 +18,7 @@ constexpr const char* FOLDER = "Data\\Textures\\";
 
 // The loose-file test: only the disk counts here, never the pack archives.
 bool IsLooseFile(const std::string& path) {
-    std::FILE* file = OpenDataFile("Render", ResolveReadPath(path), "rb");
-    if (!file)
-        return false;
-    std::fclose(file);
-    return true;
+    return CanOpenDataFile("Render", ResolveReadPath(path));
 }
 
 }  // namespace

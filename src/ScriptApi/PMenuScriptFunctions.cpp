@@ -1,7 +1,6 @@
 #include "ScriptApi/PGameScriptFunctionGroups.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 
 #include "Core/Base/PInputFile.h"
@@ -90,11 +89,7 @@ int ScriptPlayVideo1(lua_State* state) {
 
 // True when the file can be opened for reading from the disk (the packs are not searched).
 bool IsFileOnDisk(const std::string& path) {
-    std::FILE* file = OpenDataFile("Script", ResolveReadPath(path), "rb");
-    if (!file)
-        return false;
-    std::fclose(file);
-    return true;
+    return CanOpenDataFile("Script", ResolveReadPath(path));
 }
 
 // IsFileExists(path): on the disk only.

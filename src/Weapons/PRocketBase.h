@@ -15,7 +15,7 @@ struct CPRayQuery;
 // 5 the trail particle type; 6 its size; 7 its lifetime (seconds); 8 the trail interval
 // (seconds of flight time between two trail particles, above 0); 9 the reach (the ballistic
 // rocket's ray looks that far beyond each step; the homing rocket flies that far more every
-// 1/60 s); last the launch sound.
+// step, so its pace follows the frame rate); last the launch sound.
 class CPRocketBase : public CPShot {
 public:
     static constexpr std::size_t PARAMETER_COUNT = 10;

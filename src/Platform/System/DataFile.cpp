@@ -121,3 +121,11 @@ std::FILE* OpenDataFile(const char* tag, const std::string& hostPath, const char
         std::fseek(file, 0, SEEK_END);
     return file;
 }
+
+bool CanOpenDataFile(const char* tag, const std::string& hostPath) {
+    const int fd = OpenDataFileDescriptor(tag, hostPath, O_RDONLY);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}

@@ -25,3 +25,6 @@ int OpenDataFileDescriptor(const char* tag, const std::string& hostPath, int fla
 // The same as a stdio stream, for fopen's modes ("r", "rb", "w", "a", "r+", "w+b", "wx", ...);
 // nullptr with errno set (EINVAL for a mode fopen would not take either).
 std::FILE* OpenDataFile(const char* tag, const std::string& hostPath, const char* mode);
+
+// Whether the path opens for reading by the rule above (the file is closed again at once).
+bool CanOpenDataFile(const char* tag, const std::string& hostPath);
