@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "Core/Base/PLog.h"
 #include "Interface/PInterface.h"
 #include "Script/Host/PScriptArguments.h"
 
@@ -20,6 +21,16 @@ std::string ScriptArgString(lua_State* state, int index) {
     std::size_t length = 0;
     const char* text = ScriptArgText(state, index, &length);
     return text ? std::string(text, length) : std::string();
+}
+
+bool ScriptArgIsNumberOrTell(lua_State* state, int index, const char* function, const char* quantity, double kept) {
+    if (lua_isnumber(state, index))
+        return true;
+    const std::string given = lua_type(state, index) == LUA_TSTRING ? QuoteForLog(lua_tostring(state, index))
+                              : lua_isnone(state, index)            ? std::string()
+                                                                    : std::string(luaL_typename(state, index));
+    LogWarning("Script", "%s(%s): not a number, no %s; %g kept", function, given.c_str(), quantity, kept);
+    return false;
 }
 
 SPRaceTime SplitRaceTime(float seconds) {

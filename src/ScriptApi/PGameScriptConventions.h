@@ -20,6 +20,13 @@ int ScriptDoNothing(lua_State* state);
 // number). Creates a string: read every required argument before it.
 std::string ScriptArgString(lua_State* state, int index);
 
+// Whether a number argument of a setter is a number as the scripts read numbers: a number, or a
+// text that reads as one (" 2 ", "0x10"). A value that is none (nothing given, nil, a table, a
+// flag, a text such as "fast") would read as 0, a silent change from a typo: the setter refuses
+// it instead. False then, after one line under "Script" naming the function, what it was given
+// and the value it keeps: SetTemp("fast"): not a number, no time scale; 1 kept.
+bool ScriptArgIsNumberOrTell(lua_State* state, int index, const char* function, const char* quantity, double kept);
+
 // A race time as the scripts see it: whole seconds s and hundredths h of the time, and, from 60
 // seconds on, minutes split off the seconds (no hours: 3725.25 s is 62, 5, 25). Single
 // precision throughout; times beyond the 32-bit range give meaningless but defined values.

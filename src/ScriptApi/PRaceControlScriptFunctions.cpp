@@ -116,11 +116,12 @@ int GetDataValue(lua_State* state) {
 }
 
 // SetRoundTime(seconds): the computer cars' round times start from it, so a time that is not a
-// finite number is refused with one line and the stored one kept.
+// finite number is refused with one line and the stored one kept; so is a value that is no number
+// at all (nil, a text that reads as none), which would otherwise read as 0.
 int ScriptSetRoundTime(lua_State* state) {
     const float seconds = ScriptArgFloat(state, 1);
     CPGameData* data = CPGameData::GetInstance();
-    if (!data)
+    if (!data || !ScriptArgIsNumberOrTell(state, 1, "SetRoundTime", "round time", data->GetRoundTime()))
         return 0;
     if (!std::isfinite(seconds)) {
         LogWarning("Script", "SetRoundTime(%g): a round time is a finite number; %g kept",
@@ -169,12 +170,13 @@ int ScriptSetReversed(lua_State* state) {
 
 // SetLevelTime(seconds): scaled by the difficulty's level-time factor. The level counts the time
 // down and the race display shows it: a time that is not finite once scaled (NaN, an infinity,
-// or a product beyond the float range) is refused with one line and the level's time kept.
+// or a product beyond the float range) is refused with one line and the level's time kept, and
+// so is a value that is no number at all, which would otherwise read as 0: no time left.
 int ScriptSetLevelTime(lua_State* state) {
     const float seconds = ScriptArgFloat(state, 1);
     CPLevel* level = CPLevel::GetInstance();
     CPGameData* data = CPGameData::GetInstance();
-    if (!level || !data)
+    if (!level || !data || !ScriptArgIsNumberOrTell(state, 1, "SetLevelTime", "level time", level->GetLevelTime()))
         return 0;
     const float scaled = seconds * data->GetCoefficients().c4;
     if (!std::isfinite(scaled)) {
@@ -269,14 +271,8 @@ int ScriptStartGlobalTimer(lua_State*) {
 // all (nil, a table, a text that does not read as a number), which would otherwise read as 0: a
 // silent pause from a typo. A numeric text reads as its number, as everywhere in the scripts.
 int ScriptSetTemp(lua_State* state) {
-    if (!lua_isnumber(state, 1)) {
-        const std::string given = lua_type(state, 1) == LUA_TSTRING ? QuoteForLog(lua_tostring(state, 1))
-                                  : lua_isnone(state, 1)            ? std::string()
-                                                                    : std::string(luaL_typename(state, 1));
-        LogWarning("Script", "SetTemp(%s): not a number, no time scale; %g kept", given.c_str(),
-                   static_cast<double>(g_timeScale));
+    if (!ScriptArgIsNumberOrTell(state, 1, "SetTemp", "time scale", g_timeScale))
         return 0;
-    }
     const float factor = ScriptArgFloat(state, 1);
     if (!std::isfinite(factor) || factor < 0.0f) {
         LogWarning("Script", "SetTemp(%g): a time scale is a finite number from 0 up; %g kept",

@@ -67,6 +67,7 @@ TEST_F(PRaceControlScriptFunctions, SetTempTakesOnlyAFiniteScaleFromZeroUp) {
         {"1e39", 0.5f},   // finite in the script, infinite as the float the scale is
         {"0", 0.0f},    {"2", 2.0f},  {"1e30", 1.0e30f},
         {"nil", 0.5f},  {"", 0.5f},   {"'fast'", 0.5f}, {"{}", 0.5f}, {"true", 0.5f},
+        {"' 2 '", 2.0f}, {"'0x10'", 16.0f},   // texts that read as numbers
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.factor);
@@ -131,9 +132,10 @@ TEST_F(PRaceControlScriptFunctions, RulesOfTheRunningLevel) {
     EXPECT_EQ(Level()->GetPlayerCar(), nullptr);
 }
 
-// A level time or round time that is not finite is refused with one line and the value that was
-// there kept: the level counts its time down for the display, and the computer cars start their
-// round times from the round time. (Finite times are taken: see the rows above.)
+// A level time or round time that is not finite, or no number at all (which would read as 0), is
+// refused with one line and the value that was there kept: the level counts its time down for the
+// display, and the computer cars start their round times from the round time. A text that reads
+// as a number is that number. (Finite times are taken: see the rows above.)
 TEST_F(PRaceControlScriptFunctions, LevelAndRoundTimesRefuseWhatIsNotFinite) {
     RunLine("InitLevel('level3', true)");
     ASSERT_NE(Level(), nullptr);
@@ -143,11 +145,24 @@ TEST_F(PRaceControlScriptFunctions, LevelAndRoundTimesRefuseWhatIsNotFinite) {
     const CPLog::Sink previous = GetLog()->SetSink([&](int, const std::string& line) { lines.push_back(line); });
     const struct {
         const char* seconds;
-        float roundTime;   // with 10 set before; the level time stays at 20 (10 scaled by 2)
+        float levelTime;     // with 10 set before: 20, scaled by 2, when refused
+        float roundTime;     // with 10 set before
+        const char* given;   // for no number: what its lines say it was given
     } cases[] = {
-        {"0/0", 10.0f}, {"1/0", 10.0f}, {"-1/0", 10.0f}, {"'inf'", 10.0f},
-        {"1e39", 10.0f},     // finite in the script, infinite as a float
-        {"2e38", 2.0e38f},   // a float, but not once doubled by the level-time factor
+        {"0/0", 20.0f, 10.0f, nullptr},
+        {"1/0", 20.0f, 10.0f, nullptr},
+        {"-1/0", 20.0f, 10.0f, nullptr},
+        {"'inf'", 20.0f, 10.0f, nullptr},
+        {"1e39", 20.0f, 10.0f, nullptr},      // finite in the script, infinite as a float
+        {"2e38", 20.0f, 2.0e38f, nullptr},    // a float, but not once doubled by the level-time factor
+        {"", 20.0f, 10.0f, ""},
+        {"nil", 20.0f, 10.0f, "nil"},
+        {"'soon'", 20.0f, 10.0f, "\"soon\""},
+        {"'  '", 20.0f, 10.0f, "\"  \""},
+        {"{}", 20.0f, 10.0f, "table"},
+        {"true", 20.0f, 10.0f, "boolean"},
+        {"' 2 '", 4.0f, 2.0f, nullptr},
+        {"'0x10'", 32.0f, 16.0f, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.seconds);
@@ -155,16 +170,16 @@ TEST_F(PRaceControlScriptFunctions, LevelAndRoundTimesRefuseWhatIsNotFinite) {
         lines.clear();
         RunLine(std::string("SetLevelTime(") + c.seconds + ")");
         RunLine(std::string("SetRoundTime(") + c.seconds + ")");
-        EXPECT_EQ(Level()->GetLevelTime(), 20.0f);
+        EXPECT_EQ(Level()->GetLevelTime(), c.levelTime);
         EXPECT_EQ(m_gameData->GetRoundTime(), c.roundTime);
-        const bool isRoundRefused = c.roundTime == 10.0f;
-        EXPECT_EQ(lines.size(), isRoundRefused ? 2u : 1u);
-        if (lines.size() != (isRoundRefused ? 2u : 1u))
-            continue;
-        EXPECT_NE(lines[0].find("SetLevelTime"), std::string::npos) << lines[0];
-        if (isRoundRefused) {
-            EXPECT_NE(lines[1].find("SetRoundTime"), std::string::npos) << lines[1];
-        }
+        std::vector<std::string> want;
+        if (c.levelTime == 20.0f)
+            want.push_back(c.given ? std::string("SetLevelTime(") + c.given + "): not a number" : "SetLevelTime(");
+        if (c.roundTime == 10.0f)
+            want.push_back(c.given ? std::string("SetRoundTime(") + c.given + "): not a number" : "SetRoundTime(");
+        EXPECT_EQ(lines.size(), want.size());
+        for (std::size_t i = 0; i < want.size() && i < lines.size(); ++i)
+            EXPECT_NE(lines[i].find(want[i]), std::string::npos) << lines[i];
     }
     GetLog()->SetSink(previous);
 }

@@ -1,24 +1,56 @@
 #include "Core/Base/PLog.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "Platform/System/DataFile.h"
 #include "Platform/System/PlatformLog.h"
 
+namespace {
+
+constexpr const char* TAG = "Log";
+
+void WriteLine(std::FILE* file, int level, const std::string& line) {
+    std::fprintf(file, "%d: %s%s", level, line.c_str(), (!line.empty() && line.back() == '\n') ? "" : "\n");
+    std::fflush(file);
+}
+
+// The file QUELLRUN_LOG names, opened to append as a data file is opened: a fifo there would hold
+// the start-up until some other program read it, and a device or a socket is no log file either.
+// A target that does not open leaves the log discarding, as with no target, and says so in one
+// line on standard error: the log itself is not there to say it.
+std::FILE* OpenTarget(const char* target) {
+    bool isTold = false;
+    const PlatformLogSink previous = SetPlatformLogSink([&isTold](const std::string& line) {
+        WriteLine(stderr, 0, line);
+        isTold = true;
+    });
+    std::FILE* file = OpenDataFile(TAG, target, "a");
+    const int error = errno;
+    SetPlatformLogSink(previous);
+    if (!file && !isTold) {
+        const std::string line = std::string("[") + TAG + "] " + QuoteForLog(target) + ": cannot open (" +
+                                 std::strerror(error) + "), no log";
+        WriteLine(stderr, 0, line);
+    }
+    return file;
+}
+
+}
+
 CPLog::CPLog() {
-    // The platform layers stand below the engine and keep no log: their lines come here.
-    SetPlatformLogSink([this](const std::string& line) { Printf(0, "%s", line.c_str()); });
     const char* target = std::getenv("QUELLRUN_LOG");
-    if (!target || !*target)
-        return;
-    if (std::strcmp(target, "stderr") == 0) {
+    if (target && std::strcmp(target, "stderr") == 0) {
         m_file = stderr;
-    } else {
-        m_file = std::fopen(target, "a");
+    } else if (target && *target) {
+        m_file = OpenTarget(target);
         m_ownsFile = m_file != nullptr;
     }
+    // The platform layers stand below the engine and keep no log: their lines come here.
+    SetPlatformLogSink([this](const std::string& line) { Printf(0, "%s", line.c_str()); });
 }
 
 CPLog::~CPLog() {
@@ -58,9 +90,7 @@ void CPLog::VPrintf(int level, const char* format, va_list args) {
 }
 
 void CPLog::WriteDefault(int level, const std::string& line) {
-    std::fprintf(m_file, "%d: %s%s", level, line.c_str(),
-                 (!line.empty() && line.back() == '\n') ? "" : "\n");
-    std::fflush(m_file);
+    WriteLine(m_file, level, line);
 }
 
 CPLog::Sink CPLog::SetSink(Sink sink) {

@@ -9,7 +9,10 @@
 // The process-wide diagnostic log. Every diagnostic path of the engine makes its call with
 // its own format, but by default the lines are discarded: the game never depends on them and
 // the player never sees one. For debugging, QUELLRUN_LOG=stderr sends them to standard error
-// and QUELLRUN_LOG=<path> appends them to a file; tests can install a sink to see them.
+// and QUELLRUN_LOG=<path> appends them to a file; tests can install a sink to see them. The path
+// is opened as a data file is (Platform/System/DataFile.h): a fifo, a device or a socket there is
+// refused at once. A path that does not open leaves the lines discarded, and one line on standard
+// error says why; the start-up goes on.
 class CPLog {
 public:
     using Sink = std::function<void(int level, const std::string& line)>;

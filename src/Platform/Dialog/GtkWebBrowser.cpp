@@ -7,6 +7,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include "Platform/System/DataFile.h"
 #include "Platform/System/PathResolver.h"
 
 namespace {
@@ -95,7 +96,9 @@ std::string CGtkWebBrowser::ToUri(const std::string& address) {
         return address;
     std::error_code error;
     const std::filesystem::path file = ResolveReadPath(address);
-    if (address.empty() || !std::filesystem::is_regular_file(file, error))
+    // A local page is a data file and follows their rule: a fifo or a device there is told in one
+    // line and taken as missing, as it is wherever the game reads one.
+    if (address.empty() || !CanOpenDataFile("Dialog", file.string()))
         return {};
     const std::filesystem::path absolute = std::filesystem::absolute(file, error);
     if (error)

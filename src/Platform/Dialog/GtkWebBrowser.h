@@ -20,7 +20,8 @@ public:
     void Navigate(const std::string& address) override;
     void Close() override;
 
-    // The URI of an address as Navigate takes it; empty for a local file that does not exist.
+    // The URI of an address as Navigate takes it; empty for a local file that does not exist or
+    // does not open by the data-file rule (a fifo or a device there is told under "Dialog").
     static std::string ToUri(const std::string& address);
 
 private:

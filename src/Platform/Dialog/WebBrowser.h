@@ -18,7 +18,7 @@ public:
     virtual void SetBounds(int left, int top, int width, int height) = 0;
     // Starts loading an address: a URI with a scheme ("file:", "http:") as it is, anything else
     // a data path of a local file (backslashes, any letter case). A file that does not exist
-    // loads nothing.
+    // loads nothing, nor does a fifo or a device there, refused as the data files are.
     virtual void Navigate(const std::string& address) = 0;
     // Stops loading and destroys the view, without saving anything; also fine after the dialog
     // holding it has gone. Nothing else may be called afterwards.
