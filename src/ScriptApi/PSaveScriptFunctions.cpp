@@ -9,8 +9,8 @@
 #include "ScriptApi/PGameScriptConventions.h"
 
 // The save games of Level/Race/PSaveGames.h. A save or load that fails leaves a diagnostic line;
-// SaveGame and LoadGame tell the script, and GetSaves tells which slots hold damaged saves, by
-// results that a script ignoring them never sees. The file names a script passes are taken only
+// SaveGame and LoadGame tell the script, and GetSaves tells which slots hold damaged saves and
+// what stands in a blocked one, by results that a script ignoring them never sees. The file names a script passes are taken only
 // as one of the three slot names ("save0.sav" to "save2.sav", any letter case); any other name
 // is refused, so a script cannot reach other files.
 
@@ -63,24 +63,48 @@ int ScriptLoadGame(lua_State* state) {
     return 1;
 }
 
+// The word a script is told for what a blocked slot holds.
+const char* KindWord(NonFileKind kind) {
+    switch (kind) {
+    case NonFileKind::NONE: return "";
+    case NonFileKind::FOLDER: return "folder";
+    case NonFileKind::FIFO: return "fifo";
+    case NonFileKind::SOCKET: return "socket";
+    case NonFileKind::DEVICE: return "device";
+    case NonFileKind::OTHER: break;
+    }
+    return "other";
+}
+
 // GetSaves(): 3, a table of the profile names of slots 0, 1 and 2 (table index = slot + 1), the
-// empty text for a free, damaged or blocked slot, and a table of the slots' states in the same
+// empty text for a free, damaged or blocked slot, a table of the slots' states in the same
 // order: "free", "saved", "damaged" or "blocked" (something other than a file, which is neither
-// read nor written).
+// read nor written), and a table of what each blocked slot holds, so that a menu can name it:
+// "folder", "fifo", "socket", "device" or "other" (the empty text for a slot not blocked).
 int ScriptGetSaves(lua_State* state) {
     static const char* const STATE_NAMES[] = {"free", "saved", "damaged", "blocked"};
     std::vector<std::string> names;
     std::vector<std::string> states;
+    std::vector<std::string> kinds;
     for (int slot = 0; slot < CPSaveGames::SLOT_COUNT; ++slot) {
         CPSaveFile save;
         const CPSaveGames::SlotState slotState = CPSaveGames::ReadSlot(slot, save);
         names.push_back(slotState == CPSaveGames::SlotState::SAVED ? save.profileName : std::string());
         states.push_back(STATE_NAMES[static_cast<int>(slotState)]);
+        NonFileKind kind = NonFileKind::NONE;
+        if (slotState == CPSaveGames::SlotState::BLOCKED) {
+            // Looked at again: a slot that changed in between is still told as blocked.
+            kind = CPSaveGames::BlockedKind(slot);
+            if (kind == NonFileKind::NONE)
+                kind = NonFileKind::OTHER;
+        }
+        kinds.push_back(KindWord(kind));
     }
     lua_pushnumber(state, CPSaveGames::SLOT_COUNT);
     ScriptPushTextTable(state, names);
     ScriptPushTextTable(state, states);
-    return 3;
+    ScriptPushTextTable(state, kinds);
+    return 4;
 }
 
 // DeleteSave(file name): the slot file emptied.

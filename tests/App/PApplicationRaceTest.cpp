@@ -544,7 +544,7 @@ TEST_F(PApplicationRaceTest, TheTimeRunDrivenToTheFinishCompletesTheCareer) {
     EXPECT_EQ(line.rfind("main: results place finish medal ", 0), 0u) << line;
     EXPECT_NE(line.find(" finished career complete"), std::string::npos) << line;
     EXPECT_EQ(m_player->ResultsText(), "Career complete: every race driven.");
-    EXPECT_EQ(m_player->MenuText(), "Career of ANNA: every race driven, slot 1");
+    EXPECT_EQ(m_player->MenuText(), "Career of ANNA: every race driven, slot 1^(not saved since race 2)");
     EXPECT_EQ(m_warnings, "");
     std::printf("time run in process: %s, %.1f s\n", line.c_str(), m_seconds);
 }

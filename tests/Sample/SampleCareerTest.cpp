@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "Interface/PButton.h"
 #include "Interface/PEditBox.h"
 #include "Interface/PInterface.h"
 #include "Level/Race/PSaveFile.h"
@@ -35,11 +36,12 @@ using namespace filefaults;
 using namespace sampletest;
 using namespace savefixtures;
 
-// A slot's file as a row gives it: none, a damaged save (cut short), a folder in its place, or
-// the bytes themselves.
+// A slot's file as a row gives it: none, a damaged save (cut short), a folder or a fifo in its
+// place, or the bytes themselves.
 const std::string NO_FILE = "(no file)";
 const std::string CUT = "(cut short)";
 const std::string FOLDER = "(folder)";
+const std::string FIFO = "(fifo)";
 // The career's second race is its last: a save that passed it is a complete career.
 constexpr int COMPLETE = 3;
 
@@ -91,6 +93,8 @@ protected:
                 continue;
             if (slots[n] == FOLDER)
                 m_temp.MakeFolder("run/Data/Saves/" + CPSaveGames::SlotFileName(int(n)));
+            else if (slots[n] == FIFO)
+                EXPECT_TRUE(MakeNonFile(NonFile::FIFO, m_run + "/Data/Saves/" + CPSaveGames::SlotFileName(int(n))));
             else
                 m_temp.Write("run/Data/Saves/" + CPSaveGames::SlotFileName(int(n)), slots[n] == CUT ? Cut() : slots[n]);
         }
@@ -185,6 +189,49 @@ protected:
         return joined;
     }
 
+    // A point inside a control's quad.
+    static std::pair<float, float> Inside(const std::string& screen, const std::string& name) {
+        const CPWindow* control = Screen(screen) ? Screen(screen)->FindControl(name) : nullptr;
+        EXPECT_NE(control, nullptr) << screen << " " << name;
+        return control ? std::pair<float, float>{control->GetX() + control->GetVertices()[0].position.x + 10.0f,
+                                                 control->GetY() + control->GetVertices()[0].position.y + 10.0f}
+                       : std::pair<float, float>{-1.0f, -1.0f};
+    }
+    // A click as the input task hands it to the screens, then frames for the screens' scripts to
+    // pass it on and for main to take it.
+    void Click(std::pair<float, float> at) {
+        BroadcastMouseMove(at.first, at.second);
+        BroadcastMouseDown(0, at.first, at.second);
+        BroadcastMouseUp(0, at.first, at.second);
+        for (int i = 0; i < 3; ++i) {
+            for (const char* name : {"menu", "saves", "results", "exit"})
+                if (CPRef<CPLuaScript> script = m_scripts->GetScript(name); script && script->IsRunning())
+                    script->Update();
+            Frame();
+        }
+    }
+    // The buttons of a screen drawn in another look than their normal one (hovered, pressed),
+    // by name, in file order: what its quads hold, not what the buttons' states say.
+    static std::string LitButtons(const std::string& screenName) {
+        const CPInterface* screen = Screen(screenName);
+        if (!screen)
+            return "(no screen)";
+        const std::vector<CPVertex>& drawn = screen->GetQuads()->GetVertices();
+        std::string lit;
+        std::size_t k = 0;
+        for (const CPRef<CPWindow>& control : screen->GetControls()) {
+            if (!control->IsVisible())
+                continue;
+            if (control->GetClassName() == "CPButton" && k * 4 < drawn.size()) {
+                const CPWindow* normal = static_cast<const CPButton*>(control.Get())->GetLook(CPButton::STATE_NORMAL);
+                if (normal && drawn[k * 4].u != normal->GetVertices()[0].u)
+                    lit += (lit.empty() ? "" : " ") + control->GetName();
+            }
+            ++k;
+        }
+        return lit;
+    }
+
     static CPInterface* Screen(const std::string& name) {
         for (CPInterface* screen : g_interfaces)
             if (screen->GetName() == name)
@@ -215,7 +262,7 @@ protected:
 TEST_F(SampleCareer, ACareerIsSavedOnlyWhereThePlayerMeansAndTheResultsSayWhetherItWas) {
     const std::string anna = Save("ANNA", "jeep", At(9, 5, 0), 2, 0), bert = Save("BERT", "jeep", At(9, 6, 0), 1, 0);
     const std::string damaged = "(damaged save) (cannot be loaded)";
-    const std::string folder = "(not a save file) (save2.sav is a folder or other non-file)";
+    const std::string folder = "(not a save file) (save2.sav is a folder, not a file)";
     const struct {
         const char* name;
         std::vector<std::string> slots;
@@ -231,7 +278,7 @@ TEST_F(SampleCareer, ACareerIsSavedOnlyWhereThePlayerMeansAndTheResultsSayWhethe
         {"a folder in slot 1", {FOLDER, NO_FILE, NO_FILE}, 0, "", 2, ""},
         {"a folder in slot 1, slot 2 taken", {FOLDER, anna, NO_FILE}, 0, "", 3, ""},
         {"the folder chosen", {anna, bert, FOLDER}, 3, folder, 0,
-         "Not saved: Data\\Saves\\save2.sav is not a file (a folder?)."},
+         "Not saved: slot 3 (Data\\Saves\\save2.sav) is a folder, not a file."},
     };
     ASSERT_NO_FATAL_FAILURE(StartMain());
     for (const auto& c : cases) {
@@ -275,7 +322,7 @@ TEST_F(SampleCareer, AFailedSaveSaysWhyAndTheNextSaveTriesAgain) {
         const char* status;
     } cases[] = {
         {"a file at the save folder", true, "Not saved: the save folder Data\\Saves cannot be written."},
-        {"a write cut short", false, "Not saved: the save file could not be written in full."},
+        {"a write cut short", false, "Not saved: the file of slot 1 could not be written in full."},
     };
     ASSERT_NO_FATAL_FAILURE(StartMain());
     for (const auto& c : cases) {
@@ -329,7 +376,7 @@ TEST_F(SampleCareer, ADamagedSaveIsNotLoadedAndTheCareerOnStays) {
     Send("saves_slot3");
     EXPECT_TRUE(IsShown("saves")) << Trace();
     EXPECT_EQ(Text("saves", "status"), "Slot 3 cannot be loaded:");
-    EXPECT_EQ(Text("saves", "status2"), "save2.sav is not a file (a folder?).");
+    EXPECT_EQ(Text("saves", "status2"), "save2.sav is a folder, not a file.");
     EXPECT_TRUE(TraceHas("main: load failed slot 3 blocked\n")) << Trace();
     Send("saves_back");
     ASSERT_TRUE(IsShown("menu"));
@@ -384,27 +431,8 @@ TEST_F(SampleCareer, AClickReachesOnlyTheScreenOnShow) {
               Save("CARA", "jeep", At(9, 7, 0), 2, 0)});
     ASSERT_NO_FATAL_FAILURE(StartMain());
     ASSERT_NO_FATAL_FAILURE(NewCareerLeftUnsaved());
-    // A point inside the control's quad.
-    const auto inside = [](const std::string& screen, const std::string& name) {
-        const CPWindow* control = Screen(screen)->FindControl(name);
-        EXPECT_NE(control, nullptr) << name;
-        return control ? std::pair<float, float>{control->GetX() + control->GetVertices()[0].position.x + 10.0f,
-                                                 control->GetY() + control->GetVertices()[0].position.y + 10.0f}
-                       : std::pair<float, float>{-1.0f, -1.0f};
-    };
-    // A click as the input task hands it to the screens, then frames for the screens' scripts to
-    // pass it on and for main to take it.
-    const auto click = [&](std::pair<float, float> at) {
-        BroadcastMouseMove(at.first, at.second);
-        BroadcastMouseDown(0, at.first, at.second);
-        BroadcastMouseUp(0, at.first, at.second);
-        for (int i = 0; i < 3; ++i) {
-            for (const char* name : {"menu", "saves"})
-                if (CPRef<CPLuaScript> script = m_scripts->GetScript(name); script && script->IsRunning())
-                    script->Update();
-            Frame();
-        }
-    };
+    const auto inside = Inside;
+    const auto click = [&](std::pair<float, float> at) { Click(at); };
     Send("menu_load");
     ASSERT_TRUE(IsShown("saves")) << Trace();
     BroadcastMouseMove(inside("saves", "slot3").first, inside("saves", "slot3").second);
@@ -563,7 +591,7 @@ TEST_F(SampleCareer, TheQuestionOnLeavingSavesLeavesOrStays) {
          unsaved},
         {"save and leave into the slot chosen", {anna, CUT, bert}, false, {"exit_save", "saves_slot2"}, true, 2, "", ""},
         {"save and leave into a folder chosen", {anna, bert, FOLDER}, false, {"exit_save", "saves_slot3"}, false, 0,
-         "exit", "Not saved: Data\\Saves\\save2.sav is not a file (a folder?). " + unsaved},
+         "exit", "Not saved: slot 3 (Data\\Saves\\save2.sav) is a folder, not a file. " + unsaved},
     };
     ASSERT_NO_FATAL_FAILURE(StartMain());
     for (const auto& c : cases) {
@@ -662,14 +690,22 @@ TEST_F(SampleCareer, TheResultsTheMenuAndTheSavesScreenSayWhatIsSo) {
         std::vector<std::string> slots;
         const char* hint;
     } slotRows[] = {
+        {"three careers", {anna, bert, anna},
+         "Every slot holds a career: click slot 1, 2 or 3 to replace it with this one, or Back."},
         {"two careers and a damaged save", {anna, CUT, bert},
-         "No slot is free: they hold 2 careers and a damaged save. Click the one to replace with this career, or Back."},
+         "No slot is free: they hold 2 careers and a damaged save. Click slot 1, 2 or 3 to replace it with this "
+         "career, or Back."},
         {"a career, a damaged save and a folder", {CUT, anna, FOLDER},
-         "No slot is free: they hold a career, a damaged save and a folder or other non-file. Click the one to "
-         "replace with this career, or Back."},
-        {"two damaged saves and a folder", {CUT, FOLDER, CUT},
-         "No slot is free: they hold 2 damaged saves and a folder or other non-file. Click the one to replace with "
+         "No slot is free: they hold a career, a damaged save and a folder. Click slot 1 or 2 to replace it with "
          "this career, or Back."},
+        {"two damaged saves and a folder", {CUT, FOLDER, CUT},
+         "No slot is free: they hold 2 damaged saves and a folder. Click slot 1 or 3 to replace it with this "
+         "career, or Back."},
+        {"a career and two fifos", {FIFO, FIFO, bert},
+         "No slot is free: they hold a career and 2 fifos. Click slot 3 to replace it with this career, or Back."},
+        {"nothing to replace", {FOLDER, FIFO, FOLDER},
+         "No slot is free: they hold 2 folders and a fifo, and none of them can be replaced. Back returns without "
+         "saving."},
     };
     for (const auto& c : slotRows) {
         SCOPED_TRACE(c.name);
@@ -680,6 +716,198 @@ TEST_F(SampleCareer, TheResultsTheMenuAndTheSavesScreenSayWhatIsSo) {
         EXPECT_EQ(Status("saves"), c.hint);
         Send("saves_back");
         Send("results_menu");
+        ASSERT_TRUE(IsShown("menu")) << Trace();
+    }
+}
+
+// Something other than a file in slot 3 is told for what it is, as the game names it, and by the
+// slot the player sees (numbered from 1; its file from 0): on the saves screen, when it is
+// clicked to load, and when the chooser's click would save the career into it.
+TEST_F(SampleCareer, ASlotThatIsNotAFileIsToldForWhatItIs) {
+    const std::string anna = Save("ANNA", "jeep", At(9, 5, 0), 2, 0), bert = Save("BERT", "jeep", At(9, 6, 0), 1, 0);
+    const struct {
+        NonFile kind;
+        const char* words;
+    } cases[] = {{NonFile::FIFO, "a fifo"}, {NonFile::FOLDER, "a folder"}, {NonFile::SOCKET, "a socket"}};
+    ASSERT_NO_FATAL_FAILURE(StartMain());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(NonFileName(c.kind));
+        PutSlots({anna, bert});
+        const std::string slot3 = m_run + "/Data/Saves/" + CPSaveGames::SlotFileName(2);
+        ASSERT_TRUE(MakeNonFile(c.kind, slot3));
+        const std::string words = c.words;
+        // A fifo read or written would hold the script for ever: a hang fails the row instead.
+        EXPECT_TRUE(EndsWithin(FIFO_LIMIT, slot3, [&] {
+            Send("menu_load");
+            ASSERT_TRUE(IsShown("saves")) << Trace();
+            EXPECT_EQ(Text("saves", "slot3_label"), "(not a save file)");
+            EXPECT_EQ(Text("saves", "slot3_info"), "save2.sav is " + words + ", not a file");
+            Send("saves_slot3");
+            EXPECT_TRUE(IsShown("saves")) << Trace();
+            EXPECT_EQ(Status("saves"), "Slot 3 cannot be loaded: save2.sav is " + words + ", not a file.");
+            Send("saves_back");
+
+            ASSERT_NO_FATAL_FAILURE(RaceToTheResults());
+            Send("results_save");
+            ASSERT_TRUE(IsShown("saves")) << Trace();
+            EXPECT_EQ(Status("saves"), "No slot is free: they hold 2 careers and " + words +
+                                           ". Click slot 1 or 2 to replace it with this career, or Back.");
+            Send("saves_slot3");
+            ASSERT_TRUE(IsShown("results")) << Trace();
+            EXPECT_EQ(Text("results", "status"),
+                      "Not saved: slot 3 (Data\\Saves\\save2.sav) is " + words + ", not a file.");
+            Send("results_menu");
+        })) << "the script waited on the fifo";
+        EXPECT_EQ(TypeAt(slot3), c.kind == NonFile::FIFO     ? std::filesystem::file_type::fifo
+                                 : c.kind == NonFile::FOLDER ? std::filesystem::file_type::directory
+                                                             : std::filesystem::file_type::socket);
+        ASSERT_TRUE(IsShown("menu")) << Trace();
+    }
+}
+
+// The menu's career line says what the career passed since its save is not in it (a race passed
+// since, the last one too), on a line of its own below (the panel's line has no room beside);
+// once saved again, or with nothing passed (a race lost), the line is the slot alone. Each row is
+// a player's way, the line read on the menu at its end.
+TEST_F(SampleCareer, TheMenuSaysWhatTheCareerPassedSinceItsSave) {
+    const struct {
+        const char* name;
+        std::vector<std::string> steps;
+        const char* profile;
+    } cases[] = {
+        {"loaded, a race passed", {"load", "continue", "finish!", "menu"},
+         "Career of ANNA: race 2 of 2, slot 1^(not saved since race 1)"},
+        {"loaded, a race passed, saved", {"load", "continue", "finish!", "save", "menu"},
+         "Career of ANNA: race 2 of 2, slot 1"},
+        {"loaded, a race lost", {"load", "continue", "lost!", "menu"}, "Career of ANNA: race 1 of 2, slot 1"},
+        {"new, saved, the last race passed", {"new", "finish!", "save", "next", "finish!", "menu"},
+         "Career of PLAYER: every race driven, slot 2^(not saved since race 2)"},
+        {"new, saved, the last race passed, saved", {"new", "finish!", "save", "next", "finish!", "save", "menu"},
+         "Career of PLAYER: every race driven, slot 2"},
+    };
+    ASSERT_NO_FATAL_FAILURE(StartMain());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PutSlots({Save("ANNA", "jeep", At(9, 5, 0), 1, 0)});
+        for (const std::string& step : c.steps) {
+            SCOPED_TRACE(step);
+            const std::size_t mark = Mark();
+            if (step == "load") {
+                ASSERT_NO_FATAL_FAILURE(Load(1));
+            } else if (step == "new" || step == "continue" || step == "next") {
+                Send(step == "new" ? "menu_new" : step == "continue" ? "menu_continue" : "results_next");
+                ASSERT_NE(TraceSince(mark).find("main: start race "), std::string::npos) << Trace();
+            } else if (step == "finish!" || step == "lost!") {
+                ASSERT_NO_FATAL_FAILURE(DriveToTheResults(step));
+            } else if (step == "save") {
+                Send("results_save");
+                ASSERT_NE(TraceSince(mark).find("main: saved "), std::string::npos) << Trace();
+            } else {
+                Send("results_menu");
+                ASSERT_TRUE(IsShown("menu")) << Trace();
+            }
+        }
+        EXPECT_EQ(Text("menu", "profile"), c.profile);
+    }
+}
+
+// A time run has no places: its results say that it was finished or lost, what it gave (a
+// medal), and its time as the run's time (its one lap). A race after it shows its place again,
+// under "Place:", and its best lap.
+TEST_F(SampleCareer, ATimeRunsResultsSayWhatItGave) {
+    const struct {
+        const char* name;
+        int racesPassed;   // of the save loaded: 2 goes on at the time run
+        bool isLapDone;    // the level's lap count at the outcome: the lap finished
+        std::vector<std::pair<std::string, std::string>> outcome;   // what the level sends
+        std::vector<std::string> results;   // place label, place, medal, time label
+    } cases[] = {
+        {"a time run finished", 2, true, {{"race_medals", "silver"}, {"race_show_message", "finish!"}},
+         {"Time run:", "Finished", "Silver medal", "Run time:"}},
+        {"a time run lost", 2, false, {{"race_checkpoint", "timeout!"}, {"race_show_message", "lost!"}},
+         {"Time run:", "Lost", "No medal", "Lap (unfinished):"}},
+        {"a race placed", 1, true, {{"race_place", "2nd"}, {"race_show_message", "finish!"}, {"race_medals", "silver"}},
+         {"Place:", "2nd", "Silver medal", "Best lap:"}},
+    };
+    ASSERT_NO_FATAL_FAILURE(StartMain());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PutSlots({Save("ANNA", "jeep", At(9, 5, 0), c.racesPassed, 0)});
+        ASSERT_NO_FATAL_FAILURE(Load(1));
+        const std::size_t mark = Mark();
+        Send("menu_continue");
+        ASSERT_NE(TraceSince(mark).find(c.racesPassed == 2 ? "main: start race level2 time run\n"
+                                                          : "main: start race level1\n"),
+                  std::string::npos)
+            << Trace();
+        m_gameData->GetRoundTimes().roundCounter = c.isLapDone ? 2 : 1;
+        for (const auto& [command, params] : c.outcome)
+            m_scripts->SendCommandByName("main", command, params);
+        for (int i = 0; i < 400 && !IsShown("results"); ++i)
+            Frame(0.05f);
+        ASSERT_TRUE(IsShown("results")) << Trace();
+        EXPECT_EQ((std::vector<std::string>{Text("results", "place_label"), Text("results", "place"),
+                                            Text("results", "medal"), Text("results", "time_label")}),
+                  c.results);
+        Send("results_menu");
+        ASSERT_TRUE(IsShown("menu")) << Trace();
+    }
+}
+
+// A screen that comes back shows lit only the button under the cursor: not the one clicked to
+// leave it. The mouse goes through the screens as the input task hands it on, the clicks through
+// their scripts; the screen that comes back is told where the cursor is, as its activation tells
+// it. Each row clicks its way to the screen and names the button it left by.
+TEST_F(SampleCareer, OnlyTheButtonUnderTheCursorIsLitWhenItsScreenComesBack) {
+    const std::string anna = Save("ANNA", "jeep", At(9, 5, 0), 2, 0), bert = Save("BERT", "jeep", At(9, 6, 0), 1, 0);
+    const struct {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> clicks;   // screen, button; "escape": the key
+        const char* back;       // the screen that came back
+        const char* control;    // on it, the button then moved onto: lit alone
+    } cases[] = {
+        {"Save and leave after Back", {{"escape", ""}, {"exit", "save"}, {"saves", "back"}}, "exit", "leave"},
+        {"Stay", {{"escape", ""}, {"exit", "stay"}, {"menu", "panel"}, {"escape", ""}}, "exit", "save"},
+        {"the results' Save after a save", {{"results", "save"}, {"saves", "slot2"}}, "results", "menu"},
+    };
+    ASSERT_NO_FATAL_FAILURE(StartMain());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PutSlots({anna, bert, anna});
+        if (std::string(c.back) == "results")
+            ASSERT_NO_FATAL_FAILURE(RaceToTheResults());
+        else
+            ASSERT_NO_FATAL_FAILURE(NewCareerLeftUnsaved());
+        std::pair<float, float> cursor{0.0f, 0.0f};
+        for (const auto& [screen, button] : c.clicks) {
+            SCOPED_TRACE(screen + " " + button);
+            if (screen == "escape") {
+                Send("standart_action", "escape,1");
+                Send("standart_action", "escape,0");
+            } else if (Screen(screen)->FindControl(button)->GetClassName() == "CPButton") {
+                ASSERT_TRUE(IsShown(screen)) << Trace();
+                cursor = Inside(screen, button);
+                Click(cursor);
+            } else {
+                // Only moved onto: the menu's panel, where the question has no button.
+                cursor = Inside(screen, button);
+                BroadcastMouseMove(cursor.first, cursor.second);
+            }
+            // Without the input task the game's own replay puts the cursor at 0, 0: the
+            // screen on show is told where it is.
+            BroadcastMouseMove(cursor.first, cursor.second);
+        }
+        ASSERT_TRUE(IsShown(c.back)) << Trace();
+        EXPECT_EQ(LitButtons(c.back), "");
+        // What lights a button shows in the quads: the one moved onto is lit.
+        const std::pair<float, float> onto = Inside(c.back, c.control);
+        BroadcastMouseMove(onto.first, onto.second);
+        EXPECT_EQ(LitButtons(c.back), c.control);
+        // Back to the menu for the next row.
+        if (IsShown("exit"))
+            Send("exit_stay");
+        if (IsShown("results"))
+            Send("results_menu");
         ASSERT_TRUE(IsShown("menu")) << Trace();
     }
 }

@@ -135,6 +135,37 @@ TEST_F(PSaveScriptFunctions, AFolderInASlotIsBlocked) {
     EXPECT_TRUE(std::filesystem::is_directory(m_temp.Host("Data/Saves/save0.sav")));
 }
 
+// GetSaves' fourth result names what stands in each blocked slot, so that a menu can say it: a
+// link by what it leads to; the empty text for a slot that is not blocked. A script taking three
+// results sees what it saw before.
+TEST_F(PSaveScriptFunctions, GetSavesNamesWhatStandsInABlockedSlot) {
+    const char* const listing =
+        "local n, names, states, kinds = GetSaves() R(states[1], states[2], states[3], kinds[1], kinds[2], kinds[3])";
+    const struct {
+        const char* name;
+        std::optional<NonFile> made;   // none: a link to /dev/null
+        const char* want;
+    } cases[] = {
+        {"a folder", NonFile::FOLDER, "saved blocked free  folder "},
+        {"a link to a folder", NonFile::LINK_TO_FOLDER, "saved blocked free  folder "},
+        {"a fifo", NonFile::FIFO, "saved blocked free  fifo "},
+        {"a socket", NonFile::SOCKET, "saved blocked free  socket "},
+        {"a device", std::nullopt, "saved blocked free  device "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(m_temp.Host("Data/Saves"));
+        WriteFile("Data/Saves/save0.sav", Save("Old", "bmw", At(8, 0, 0), 1, 2));
+        const std::string slot1 = m_temp.Host("Data/Saves/save1.sav");
+        if (c.made)
+            ASSERT_TRUE(MakeNonFile(*c.made, slot1));
+        else
+            std::filesystem::create_symlink("/dev/null", slot1);
+        EXPECT_EQ(RunLine(listing), c.want);
+        EXPECT_EQ(RunLine("local r = {GetSaves()} R(table.getn(r), r[1], r[2][1], r[3][2])"), "4 3 Old blocked");
+    }
+}
+
 // An argument that is neither nil nor text names no slot: refused with a diagnostic line,
 // nothing written, nothing bound (taken as no name, it would write a slot the script did not
 // name). A number is text to the scripts and names no slot either; nil is no name.

@@ -155,9 +155,10 @@ local flying = false     -- the menu's fly-over level is loaded
 local flyOverBroken = false
 local racing = false
 -- The career: whether one is on, whether it was loaded (else started here), its save slot (1 to
--- 3) once it has one, whether every race is driven, and whether its save holds it as it stands
--- (a new career has none; a race passed since the save is not in it).
-local career = {isOn = false, isLoaded = false, slot = nil, isComplete = false, isSaved = true}
+-- 3) once it has one, whether every race is driven, whether its save holds it as it stands (a
+-- new career has none; a race passed since the save is not in it), and the race its save goes
+-- on at.
+local career = {isOn = false, isLoaded = false, slot = nil, isComplete = false, isSaved = true, savedRace = nil}
 local race, raceIndex
 local limit              -- the race's seconds, nil for a time run
 -- The race: its clock (seconds of the world since the start), the phase ("shot", "countdown",
@@ -427,25 +428,35 @@ local function readSave(bytes)
     return save
 end
 
--- The three slots as the saves screen shows them: each {state, isFree, name}, the state as the
--- game tells it: "free" (the file is missing or empty), "saved", "damaged" (a file there that
--- cannot be read or is cut short) or "blocked" (a folder or something else that is not a file,
--- which the game neither reads nor writes). The game saves a career without a slot only into a
--- free one, so a damaged save, the player's data as well, is replaced only when the player
--- chooses it.
+-- What stands in a blocked slot as the game tells it ("folder", "fifo", "socket", "device" or
+-- "other"): the key of its words, "nonfile_" or "nonfiles_" (for several) followed by it.
+local NON_FILES = {"folder", "fifo", "socket", "device", "other"}
+local function nonFileKind(kind)
+    for _, known in ipairs(NON_FILES) do
+        if kind == known then return kind end
+    end
+    return "other"
+end
+
+-- The three slots as the saves screen shows them: each {state, isFree, name, kind}, the state as
+-- the game tells it: "free" (the file is missing or empty), "saved", "damaged" (a file there
+-- that cannot be read or is cut short) or "blocked" (a folder or something else that is not a
+-- file, which the game neither reads nor writes; kind says what). The game saves a career
+-- without a slot only into a free one, so a damaged save, the player's data as well, is
+-- replaced only when the player chooses it.
 local function listSaves()
-    local count, names, states = call("GetSaves", 0)
-    names, states = names or {}, states or {}
+    local count, names, states, kinds = call("GetSaves", 0)
+    names, states, kinds = names or {}, states or {}, kinds or {}
     local slots, listed = {}, {}
     for n = 1, SLOTS do
         -- A slot the game does not tell of is taken: nothing is written over it unasked.
         local state = states[n] or "damaged"
-        local slot = {state = state, isFree = state == "free", name = names[n] or ""}
+        local slot = {state = state, isFree = state == "free", name = names[n] or "", kind = nonFileKind(kinds[n])}
         local label, info = str("slot_free"), ""
         if state == "damaged" then
             label, info = str("slot_damaged"), str("slot_info_damaged")
         elseif state == "blocked" then
-            label, info = str("slot_blocked"), fmt("slot_info_blocked", n - 1)
+            label, info = str("slot_blocked"), fmt("slot_info_blocked", n - 1, str("nonfile_" .. slot.kind))
         elseif not slot.isFree then
             local save = readSave(slotBytes(n) or "")
             label = slot.name ~= "" and slot.name or (save and save.name) or "?"
@@ -483,8 +494,11 @@ local function hideShown()
         call("SendCommandByName", 3, shown, "hide", "")
         -- A screen taken away keeps its hovered button, and the game hands that button every
         -- later click, wherever it lands: the hover goes with the screen, so that a click
-        -- reaches only the screen the player sees.
+        -- reaches only the screen the player sees. The button's normal look is drawn only once
+        -- the screen's quads are rebuilt: rebuilt here, or the screen would come back with the
+        -- button lit wherever the cursor is.
         call("DeselectCurrentButton", 1, screens[shown])
+        call("UpdateInterfaceBuffers", 1, screens[shown])
         call("DeactivateInterface", 1, screens[shown])
     end
     shown = nil
@@ -547,8 +561,14 @@ local function showMenu()
     if career.isOn then
         local where = career.isComplete and str("profile_complete") or fmt("profile_race", nextRace(), table.getn(RACES))
         local slot = career.slot and fmt("profile_slot", career.slot) or str("profile_unsaved")
-        setText("menu", "profile", str("profile_loaded") .. " " .. (call("GetProfileName", 0) or "") .. ": " ..
-                where .. ", " .. slot)
+        local line = str("profile_loaded") .. " " .. (call("GetProfileName", 0) or "") .. ": " .. where .. ", " .. slot
+        -- What the career passed since its save is not in it: said after the slot, on a line of
+        -- its own when the panel's line has no room for it.
+        if career.slot and not career.isSaved and career.savedRace then
+            local since = fmt("profile_since", career.savedRace)
+            line = line .. (string.len(line) + 1 + string.len(since) > STATUS_CHARACTERS and "^" or " ") .. since
+        end
+        setText("menu", "profile", line)
     else
         setText("menu", "profile", str("profile_none"))
     end
@@ -784,11 +804,17 @@ local function endRace()
     local screen = screens.results
     local hasNext = not career.isComplete
     setText("results", "level", str(race.title))
-    -- A time run has no places: its finish is the place.
+    -- A time run has no places: it is finished or lost, and its lap is the run.
     local placeText = place or (outcome.ended == "finish!" and "finish!" or "lost!")
-    setText("results", "place", str(placeText))
+    setText("results", "place_label", str(race.isTimeRun and "place_label_run" or "place_label"))
+    if race.isTimeRun then
+        setText("results", "place", str(isPassed and "run_finished" or "run_lost"))
+    else
+        setText("results", "place", str(placeText))
+    end
     setText("results", "medal", medal and str(medal) or str("no_medal"))
-    setText("results", "time_label", str(isLapDone and "time_label" or "time_label_unfinished"))
+    local timeLabel = race.isTimeRun and "time_label_run" or "time_label"
+    setText("results", "time_label", str(isLapDone and timeLabel or "time_label_unfinished"))
     setText("results", "time", lap)
     setText("results", "status", status)
     -- A race lost is to be driven again; the last one has no next race to open.
@@ -806,8 +832,9 @@ local function endRace()
           (isLapDone and " finished" or " unfinished") .. (career.isComplete and " career complete" or ""))
 end
 
--- Why a save was not written, as SaveGame tells it, and what the results say; any other reason
--- (none given: the file did not hold the career) is a write that failed.
+-- Why a save was not written, as SaveGame tells it, and what the results say (given the slot,
+-- its file's number and what stands there); any other reason (none given: the file did not hold
+-- the career) is a write that failed.
 local SAVE_FAILED = {folder = "save_failed", blocked = "save_blocked"}
 
 -- Saves the career into slot n (its own, a free one, or the one the player chose to replace):
@@ -815,7 +842,7 @@ local SAVE_FAILED = {folder = "save_failed", blocked = "save_blocked"}
 -- slot's bytes must have changed and hold the career's name, whatever SaveGame answered. A slot
 -- the game says is not a file is not read here (a fifo would hold the read for ever).
 local function writeSave(n)
-    local _, _, states = call("GetSaves", 0)
+    local _, _, states, kinds = call("GetSaves", 0)
     local isFile = not states or states[n] ~= "blocked"
     local before, after
     if isFile then before = slotBytes(n) end
@@ -829,11 +856,12 @@ local function writeSave(n)
     if isSaved then
         career.slot = n
         career.isSaved = true
+        career.savedRace = nextRace()
         trace("saved " .. name .. " in slot " .. n .. string.format(" in %.2f ms", took))
         return true, fmt("saved", n)
     end
     trace("save failed " .. name .. " slot " .. n .. " " .. (why or "unwritten"))
-    return false, fmt(SAVE_FAILED[why] or "save_write_failed", n - 1)
+    return false, fmt(SAVE_FAILED[why] or "save_write_failed", n, n - 1, str("nonfile_" .. nonFileKind(kinds and kinds[n])))
 end
 
 local function quit()
@@ -883,28 +911,46 @@ local function openSaves(mode, from)
     setText("saves", "heading", str(mode == "choose" and "saves_choose_title" or "saves_title"))
     local slots = listSaves()
     if mode == "choose" then
-        local held = {saved = 0, damaged = 0, blocked = 0}
+        -- What the slots hold (a blocked one by what stands there), and which can be replaced:
+        -- every slot but a blocked one.
+        local held, replaceable = {saved = 0, damaged = 0}, {}
+        for _, kind in ipairs(NON_FILES) do held[kind] = 0 end
         for n = 1, SLOTS do
-            if held[slots[n].state] then held[slots[n].state] = held[slots[n].state] + 1 end
+            local kind = slots[n].state == "blocked" and slots[n].kind or slots[n].state
+            if held[kind] then held[kind] = held[kind] + 1 end
+            if slots[n].state ~= "blocked" then table.insert(replaceable, n) end
         end
-        local text
-        if held.saved == SLOTS then
-            text = str("saves_choose_hint")
-        else
-            local parts = {}
-            for _, kind in ipairs({"saved", "damaged", "blocked"}) do
-                local count = held[kind]
-                if count == 1 then
-                    table.insert(parts, str("slots_" .. kind .. "1"))
-                elseif count > 1 then
-                    table.insert(parts, fmt("slots_" .. kind, count))
-                end
-            end
-            local listed = parts[1] or ""
+        -- "a, b and c"; "1, 2 or 3".
+        local function listing(parts, word)
+            local text = parts[1] or ""
             for i = 2, table.getn(parts) do
-                listed = listed .. (i == table.getn(parts) and " " .. str("and_text") .. " " or ", ") .. parts[i]
+                text = text .. (i == table.getn(parts) and " " .. str(word) .. " " or ", ") .. parts[i]
             end
-            text = fmt("saves_choose_hint_held", listed)
+            return text
+        end
+        local parts = {}
+        for _, kind in ipairs({"saved", "damaged"}) do
+            if held[kind] == 1 then
+                table.insert(parts, str("slots_" .. kind .. "1"))
+            elseif held[kind] > 1 then
+                table.insert(parts, fmt("slots_" .. kind, held[kind]))
+            end
+        end
+        for _, kind in ipairs(NON_FILES) do
+            if held[kind] == 1 then
+                table.insert(parts, str("nonfile_" .. kind))
+            elseif held[kind] > 1 then
+                table.insert(parts, fmt("nonfiles_" .. kind, held[kind]))
+            end
+        end
+        local which = fmt("choose_slots", listing(replaceable, "or_text"))
+        local text
+        if table.getn(replaceable) == 0 then
+            text = fmt("saves_choose_hint_none", listing(parts, "and_text"))
+        elseif held.saved == SLOTS then
+            text = fmt("saves_choose_hint", which)
+        else
+            text = fmt("saves_choose_hint_held", listing(parts, "and_text"), which)
         end
         setLines("saves", text, SAVES_LINES)
     else
@@ -959,13 +1005,14 @@ local function loadSlot(n)
     if result == false then
         -- Nothing was loaded: the career on (if any) stays, and the saves screen says why.
         setText("saves", "status", fmt("load_failed", n))
-        setText("saves", "status2", slots[n].state == "blocked" and fmt("load_failed2_blocked", n - 1) or str("load_failed2"))
+        setText("saves", "status2", slots[n].state == "blocked" and
+                fmt("load_failed2_blocked", n - 1, str("nonfile_" .. slots[n].kind)) or str("load_failed2"))
         setText("saves", "status3", "")
         setText("saves", "status4", "")
         trace("load failed slot " .. n .. " " .. slots[n].state)
         return
     end
-    career = {isOn = true, isLoaded = true, slot = n, isSaved = true,
+    career = {isOn = true, isLoaded = true, slot = n, isSaved = true, savedRace = nextRace(),
               isComplete = (call("GetNumRacesPassed", 0) or 1) > table.getn(RACES)}
     if screens.menu then call("SetEditBoxText", 3, screens.menu, "name", "") end
     trace("loaded slot " .. n .. " profile " .. (call("GetProfileName", 0) or "?") .. " race " ..

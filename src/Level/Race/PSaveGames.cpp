@@ -12,6 +12,7 @@
 #include "Level/Data/PGameData.h"
 #include "Level/Race/PSaveFile.h"
 #include "Platform/System/Clock.h"
+#include "Platform/System/DataFile.h"
 #include "Platform/System/PathResolver.h"
 
 namespace {
@@ -33,13 +34,19 @@ std::string SlotPath(int slot) {
     return SAVE_FOLDER + CPSaveGames::SlotFileName(slot);
 }
 
-// Whether the slot's path holds something other than a file (links followed). A path that
-// cannot be looked at (a loop of links) is not: a write replaces the link itself.
+// What the slot's path holds when it is something other than a file (links followed). A path
+// that cannot be looked at (a loop of links) holds none: a write replaces the link itself.
+NonFileKind SlotKind(int slot) {
+    return NonFileKindAt(ResolveReadPath(SlotPath(slot)));
+}
+
 bool IsBlocked(int slot) {
-    std::error_code error;
-    const std::filesystem::file_type type = std::filesystem::status(ResolveReadPath(SlotPath(slot)), error).type();
-    return type != std::filesystem::file_type::regular && type != std::filesystem::file_type::not_found &&
-           type != std::filesystem::file_type::none;
+    return SlotKind(slot) != NonFileKind::NONE;
+}
+
+// "DATA\Saves\save0.sav is a fifo, not a file: " and what comes of it.
+void LogBlocked(int slot, const char* outcome) {
+    LogWarning("Level", "%s is %s, not a file: %s", SlotPath(slot).c_str(), NonFileKindWords(SlotKind(slot)), outcome);
 }
 
 void Tell(CPSaveGames::SaveFailure* failure, CPSaveGames::SaveFailure why) {
@@ -51,7 +58,7 @@ void Tell(CPSaveGames::SaveFailure* failure, CPSaveGames::SaveFailure why) {
 // would fail the write anyway, and a fifo or a link to a folder is the player's, not a save.
 bool WriteSlot(int slot, CPSaveGames::SaveFailure* failure) {
     if (IsBlocked(slot)) {
-        LogWarning("Level", "%s: not a file (a folder?), nothing written", SlotPath(slot).c_str());
+        LogBlocked(slot, "nothing written");
         Tell(failure, CPSaveGames::SaveFailure::BLOCKED);
         return false;
     }
@@ -94,7 +101,7 @@ CPSaveGames::SlotState CPSaveGames::ReadSlot(int slot, CPSaveFile& out) {
     const std::string path = SlotPath(slot);
     // Tested before reading: a save of that name in a pack does not make the slot writable.
     if (IsBlocked(slot)) {
-        LogWarning("Level", "%s: not a file (a folder?), slot passed by", path.c_str());
+        LogBlocked(slot, "slot passed by");
         return SlotState::BLOCKED;
     }
     CPInputFile file(path);
@@ -204,7 +211,7 @@ bool CPSaveGames::LoadGame(const std::string& fileName) {
     }
     const std::string path = SlotPath(slot);
     if (IsBlocked(slot)) {
-        LogWarning("Level", "%s: not a file (a folder?), nothing loaded", path.c_str());
+        LogBlocked(slot, "nothing loaded");
         return false;
     }
     CPInputFile file(path);
@@ -225,6 +232,10 @@ bool CPSaveGames::LoadGame(const std::string& fileName) {
     return true;
 }
 
+NonFileKind CPSaveGames::BlockedKind(int slot) {
+    return slot >= 0 && slot < SLOT_COUNT ? SlotKind(slot) : NonFileKind::NONE;
+}
+
 std::string CPSaveGames::GetSaveName(int slot) {
     CPSaveFile save;
     return ReadSlot(slot, save) == SlotState::SAVED ? save.profileName : std::string();
@@ -237,7 +248,7 @@ bool CPSaveGames::DeleteSave(const std::string& fileName) {
         return false;
     }
     if (IsBlocked(slot)) {
-        LogWarning("Level", "%s: not a file (a folder?), not emptied", SlotPath(slot).c_str());
+        LogBlocked(slot, "not emptied");
         return false;
     }
     CPOutputFile file(SlotPath(slot));

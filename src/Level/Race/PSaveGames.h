@@ -2,6 +2,7 @@
 #include <functional>
 #include <string>
 
+#include "Platform/System/DataFile.h"
 #include "Platform/System/WinTypes.h"
 
 struct CPSaveFile;
@@ -70,6 +71,9 @@ public:
     // name and path, one without keeps the path it had. False, with nothing changed, for a
     // refused name, a blocked slot, a missing file or a damaged one.
     static bool LoadGame(const std::string& fileName);
+    // What a blocked slot's path holds (a folder, a fifo, ...); NONE for a slot that is not
+    // blocked, and for a number that is no slot.
+    static NonFileKind BlockedKind(int slot);
     // The profile name stored in the slot; empty for a free, damaged or blocked slot.
     static std::string GetSaveName(int slot);
     // Empties a slot file (a free slot). The current slot stays as it is, so the next SaveGame

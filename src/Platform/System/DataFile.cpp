@@ -21,22 +21,25 @@ std::string Shown(const std::string& path) {
     return shown + "\"";
 }
 
-// What the line calls a file type that is refused as missing; nullptr for a regular file and a
-// folder, which are not.
-const char* NonFileKind(mode_t mode) {
-    if (S_ISREG(mode) || S_ISDIR(mode))
-        return nullptr;
+NonFileKind KindOfMode(mode_t mode) {
+    if (S_ISREG(mode))
+        return NonFileKind::NONE;
+    if (S_ISDIR(mode))
+        return NonFileKind::FOLDER;
     if (S_ISFIFO(mode))
-        return "a fifo";
+        return NonFileKind::FIFO;
     if (S_ISSOCK(mode))
-        return "a socket";
+        return NonFileKind::SOCKET;
     if (S_ISCHR(mode) || S_ISBLK(mode))
-        return "a device";
-    return "of another kind";
+        return NonFileKind::DEVICE;
+    return NonFileKind::OTHER;
 }
 
-int Refuse(const char* tag, const std::string& hostPath, const char* kind) {
-    PlatformLogWarning(tag, "%s is %s, not a file: taken as missing", Shown(hostPath).c_str(), kind);
+// Whether the type is refused as missing: everything but a regular file and a folder.
+bool IsRefused(NonFileKind kind) { return kind != NonFileKind::NONE && kind != NonFileKind::FOLDER; }
+
+int Refuse(const char* tag, const std::string& hostPath, NonFileKind kind) {
+    PlatformLogWarning(tag, "%s is %s, not a file: taken as missing", Shown(hostPath).c_str(), NonFileKindWords(kind));
     errno = ENOENT;
     return -1;
 }
@@ -58,10 +61,8 @@ int OpenDataFileDescriptor(const char* tag, const std::string& hostPath, int fla
         // so nothing is opened on its word.
         const int error = errno;
         struct stat info {};
-        if (::stat(hostPath.c_str(), &info) == 0) {
-            if (const char* kind = NonFileKind(info.st_mode))
-                return Refuse(tag, hostPath, kind);
-        }
+        if (::stat(hostPath.c_str(), &info) == 0 && IsRefused(KindOfMode(info.st_mode)))
+            return Refuse(tag, hostPath, KindOfMode(info.st_mode));
         errno = error;
         return -1;
     }
@@ -74,7 +75,7 @@ int OpenDataFileDescriptor(const char* tag, const std::string& hostPath, int fla
             errno = EISDIR;
             return -1;
         }
-        return Refuse(tag, hostPath, NonFileKind(info.st_mode));
+        return Refuse(tag, hostPath, KindOfMode(info.st_mode));
     }
     const int status = ::fcntl(fd, F_GETFL);
     if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) < 0)
@@ -128,4 +129,23 @@ bool CanOpenDataFile(const char* tag, const std::string& hostPath) {
         return false;
     ::close(fd);
     return true;
+}
+
+NonFileKind NonFileKindAt(const std::string& hostPath) {
+    struct stat info {};
+    if (::stat(hostPath.c_str(), &info) != 0)
+        return NonFileKind::NONE;
+    return KindOfMode(info.st_mode);
+}
+
+const char* NonFileKindWords(NonFileKind kind) {
+    switch (kind) {
+    case NonFileKind::NONE: return "a file";
+    case NonFileKind::FOLDER: return "a folder";
+    case NonFileKind::FIFO: return "a fifo";
+    case NonFileKind::SOCKET: return "a socket";
+    case NonFileKind::DEVICE: return "a device";
+    case NonFileKind::OTHER: break;
+    }
+    return "of another kind";
 }

@@ -28,3 +28,15 @@ std::FILE* OpenDataFile(const char* tag, const std::string& hostPath, const char
 
 // Whether the path opens for reading by the rule above (the file is closed again at once).
 bool CanOpenDataFile(const char* tag, const std::string& hostPath);
+
+// What stands at a path where a file is looked for, when it is no regular file.
+enum class NonFileKind { NONE, FOLDER, FIFO, SOCKET, DEVICE, OTHER };
+
+// The kind at the path, links followed, from a look at the path alone (nothing is opened, so a
+// fifo holds nothing up): NONE for a regular file, for nothing there and for a path that cannot
+// be looked at (a loop of links).
+NonFileKind NonFileKindAt(const std::string& hostPath);
+
+// The kind in the words of the lines above ("... is a fifo, not a file"): "a folder", "a fifo",
+// "a socket", "a device", "of another kind"; "a file" for NONE.
+const char* NonFileKindWords(NonFileKind kind);

@@ -248,9 +248,19 @@ TEST_F(PSaveGamesTest, ADamagedSaveIsNeitherFreeNorTheOldest) {
 
 // Something other than a file in slot 0 (slots 1 and 2 missing) is neither free nor a save:
 // careers go to slot 1, then slot 2, then, with no slot free, into the older whole save. It is
-// never read, written, emptied or replaced, whatever asks, and what it is stays on disk.
+// never read, written, emptied or replaced, whatever asks, and what it is stays on disk. The
+// lines, and BlockedKind, name what stands there (a link by what it leads to).
 TEST_F(PSaveGamesTest, ASlotThatIsNotAFileIsPassedBy) {
-    for (NonFile kind : {NonFile::FOLDER, NonFile::LINK_TO_FOLDER, NonFile::FIFO, NonFile::SOCKET}) {
+    const struct {
+        NonFile made;
+        NonFileKind kind;
+        const char* words;
+    } things[] = {{NonFile::FOLDER, NonFileKind::FOLDER, "a folder"},
+                  {NonFile::LINK_TO_FOLDER, NonFileKind::FOLDER, "a folder"},
+                  {NonFile::FIFO, NonFileKind::FIFO, "a fifo"},
+                  {NonFile::SOCKET, NonFileKind::SOCKET, "a socket"}};
+    for (const auto& thing : things) {
+        const NonFile kind = thing.made;
         SCOPED_TRACE(NonFileName(kind));
         CTempDir root("qr-saves");
         SetPathRoot(root.Path());
@@ -261,7 +271,9 @@ TEST_F(PSaveGamesTest, ASlotThatIsNotAFileIsPassedBy) {
 
         CPSaveFile save;
         EXPECT_EQ(CPSaveGames::ReadSlot(0, save), CPSaveGames::SlotState::BLOCKED);
-        EXPECT_TRUE(HasLogged("save0.sav: not a file"));
+        EXPECT_TRUE(HasLogged(std::string("save0.sav is ") + thing.words + ", not a file: slot passed by"));
+        EXPECT_EQ(CPSaveGames::BlockedKind(0), thing.kind);
+        EXPECT_EQ(CPSaveGames::BlockedKind(1), NonFileKind::NONE);
         const struct {
             const char* profile;
             int slot;

@@ -100,4 +100,49 @@ TEST(DataFile, AFifoADeviceOrASocketIsToldAndTakenAsMissingAtOnce) {
     SetPlatformLogSink(previous);
 }
 
+// What stands at a path is named from a look at the path alone, links followed, in the words of
+// the refusal lines; a fifo is not opened for it (a hang would end the row). A regular file,
+// nothing there and a path that cannot be looked at are no non-file.
+TEST(DataFile, WhatStandsAtAPathIsNamedWithoutOpeningIt) {
+    enum class Make { FILE, NOTHING, FOLDER, LINK_TO_FOLDER, FIFO, SOCKET, DEVICE, LINK_LOOP };
+    const struct {
+        const char* name;
+        Make make;
+        NonFileKind kind;
+        const char* words;
+    } cases[] = {
+        {"a file", Make::FILE, NonFileKind::NONE, "a file"},
+        {"nothing", Make::NOTHING, NonFileKind::NONE, "a file"},
+        {"a folder", Make::FOLDER, NonFileKind::FOLDER, "a folder"},
+        {"a link to a folder", Make::LINK_TO_FOLDER, NonFileKind::FOLDER, "a folder"},
+        {"a fifo", Make::FIFO, NonFileKind::FIFO, "a fifo"},
+        {"a socket", Make::SOCKET, NonFileKind::SOCKET, "a socket"},
+        {"a device", Make::DEVICE, NonFileKind::DEVICE, "a device"},
+        {"a loop of links", Make::LINK_LOOP, NonFileKind::NONE, "a file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CTempDir temp("qr-datafile");
+        const std::string path = temp.Host("Data/thing.dat");
+        temp.MakeFolder("Data");
+        switch (c.make) {
+        case Make::FILE: temp.Write("Data/thing.dat", "x"); break;
+        case Make::NOTHING: break;
+        case Make::FOLDER: ASSERT_TRUE(MakeNonFile(NonFile::FOLDER, path)); break;
+        case Make::LINK_TO_FOLDER: ASSERT_TRUE(MakeNonFile(NonFile::LINK_TO_FOLDER, path)); break;
+        case Make::FIFO: ASSERT_TRUE(MakeNonFile(NonFile::FIFO, path)); break;
+        case Make::SOCKET: ASSERT_TRUE(MakeNonFile(NonFile::SOCKET, path)); break;
+        case Make::DEVICE: std::filesystem::create_symlink("/dev/null", path); break;
+        case Make::LINK_LOOP:
+            std::filesystem::create_symlink(temp.Host("Data/other.dat"), path);
+            std::filesystem::create_symlink(path, temp.Host("Data/other.dat"));
+            break;
+        }
+        NonFileKind kind = NonFileKind::NONE;
+        EXPECT_TRUE(EndsWithin(FIFO_LIMIT, path, [&] { kind = NonFileKindAt(path); })) << "the look waited on the fifo";
+        EXPECT_EQ(kind, c.kind);
+        EXPECT_STREQ(NonFileKindWords(kind), c.words);
+    }
+}
+
 }
