@@ -9,11 +9,11 @@
 -- car's script tells what it has left ("supply"), and that is shown over them. It shows the
 -- race's messages in the middle for a few seconds of the display being on: a message that comes
 -- while a cinema shot has the display off (a wreck's) waits for its return, with any others
--- that come in the meantime. It draws the screen every frame while it is active. The start shot's end (the first
--- "set_active" "true" of a race) goes to main as "race_shown", the outcome's messages as
--- "race_<command>". Commands, the positions of the cars and the engine's heat once a second,
--- the heat warning's coming and going, and the place and message a race is first shown with go
--- to the trace file named by QUELLRUN_TRACE.
+-- that come in the meantime. It draws the screen every frame while it is active. The start
+-- shot's end (the first "set_active" "true" of a race) goes to main as "race_shown", the
+-- outcome's messages as "race_<command>". Commands, the positions of the cars and the engine's
+-- heat once a second, the heat warning's coming and going, and the place and message a race is
+-- first shown with go to the trace file named by QUELLRUN_TRACE.
 
 local NAME = "game_interface"
 local TRACE = os.getenv("QUELLRUN_TRACE")
@@ -324,7 +324,8 @@ while true do
         elseif command == "update_game_interface" and screen then
             updatePanel()
         elseif command == "supply" then
-            supply = {mines = tonumber(p[1]) or 0, supers = tonumber(p[2]) or 0, ammo = tonumber(p[3]) or -1}
+            supply = {mines = tonumber(p[1]) or 0, supers = tonumber(p[2]) or 0,
+                      ammo = tonumber(p[3]) or -1}
             showSupply()
         elseif command == "set_active" then
             active = p[1] == "true"

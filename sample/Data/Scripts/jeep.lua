@@ -16,8 +16,9 @@
 -- full-screen flash, and every computer car near the player's takes a blast, which its own
 -- script fires ("super_blast" to the scripts of the category "opponents"). The supplies
 -- (MINES_PER_RACE mines, the set-up's super-weapon count, the rounds) are filled when the car is
--- added for a race (not when a wreck's return adds it again); the in-race display is told what is left ("supply": mines, super weapons,
--- the current slot's share of its rounds), which the display functions cannot read.
+-- added for a race (not when a wreck's return adds it again); the in-race display is told what
+-- is left ("supply": mines, super weapons, the current slot's share of its rounds), which the
+-- display functions cannot read.
 -- Every command and what it sets go to the trace file named by QUELLRUN_TRACE.
 
 local TRACE = os.getenv("QUELLRUN_TRACE")
@@ -78,8 +79,9 @@ local WORLD_FRAME = 0.05
 -- itself; the rocket launcher lobs its rockets as the car would at 60 units. A gun's rounds last
 -- half a minute of fire.
 local SHOTS = {
-    lgun = {"trasser11", 8, 0, 240}, lgun2x = {"trasser11", 12, 0, 360}, mgun = {"trasser11", 10, 0, 300},
-    mgun2x = {"trasser11", 14, 0, 420}, hmgun = {"trasser12", 16, 0, 480}, ssrlauncher = {"srocket1", 3, 0, 30},
+    lgun = {"trasser11", 8, 0, 240}, lgun2x = {"trasser11", 12, 0, 360},
+    mgun = {"trasser11", 10, 0, 300}, mgun2x = {"trasser11", 14, 0, 420},
+    hmgun = {"trasser12", 16, 0, 480}, ssrlauncher = {"srocket1", 3, 0, 30},
     rlauncher = {"rocket1", 2, 0.785, 20}, plasma = {"plazma", 4, 0, 40}, gauss = {"gauss1", 1, 0, 15},
 }
 -- Mines for a race (the set-up names the mine, not how many), laid MINE_BEHIND units behind the
