@@ -6,8 +6,11 @@
 -- from "add_object". The drivers drive the car. A car left on its side or roof does not stay
 -- still (its wheels off the ground, it slides a few units a second), so the level's stuck rule,
 -- which wants it still, would leave it there: the script puts it back on the track (Spawn) once
--- it has lain so for a few seconds, as the player's car's script does. Every hit, its answer and
--- every put-back go to the trace file named by QUELLRUN_TRACE.
+-- it has lain so for a few seconds, as the player's car's script does. The player's super weapon
+-- ("super_blast": where the player's car is, the reach, the blast's weapon) reaches every
+-- computer car within its reach: the script fires the blast under its own car, which damages the
+-- car and throws it. Every hit, its answer, every blast and every put-back go to the trace file
+-- named by QUELLRUN_TRACE.
 
 local TRACE = os.getenv("QUELLRUN_TRACE")
 local NAME = "enemy"
@@ -36,6 +39,9 @@ local lying = 0
 -- this much of a frame.
 local WORLD_FRAME = 0.05
 
+-- The blast goes off this far under the car's middle, so that it throws the car up.
+local BLAST_BELOW = 1
+
 local function damage(amount)
     local alive = DamagePlayer(car, tonumber(amount) or 0)
     trace("damage " .. tostring(amount) .. (alive and "" or " wrecked"))
@@ -54,6 +60,13 @@ while true do
             damage(p[3])
         elseif command == "damage" and car then
             damage(p[1])
+        elseif command == "super_blast" and car then
+            local x, y, reach = tonumber(p[1]), tonumber(p[2]), tonumber(p[3])
+            local cx, cy, cz = GetPosition(car)
+            if x and y and reach and cx and (cx - x) * (cx - x) + (cy - y) * (cy - y) <= reach * reach then
+                Explosion(p[4] or "", cx, cy, cz - BLAST_BELOW)
+                trace("super blast " .. string.format("%.1f,%.1f", cx, cy))
+            end
         end
     end
     local dt = math.min(WORLD_FRAME, math.max(0, GetDeltaTime()))

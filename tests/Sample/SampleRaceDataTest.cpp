@@ -196,6 +196,28 @@ TEST_F(SampleData, TheTablesDefineEveryNameTheGameUsesAndNameOnlyWhatExists) {
                              "rocket_exp4", "sparks4", "sparks4red", "sparks4_remont", "sparks4_gloom", "super",
                              "sparks"})
         EXPECT_TRUE(weapons.count(name)) << name;
+    // The missions' random pick-ups (item lines: seven fields, the last the pick-ups with their
+    // weights): pick-ups of the table, weights making up 100, and no smart bomb, whose count the
+    // player can neither see nor fire (the panel's super-weapon cells show the car's own).
+    for (const char* mission : {"Data\\Levels\\level1.mis", "Data\\Levels\\level2.mis"}) {
+        for (const auto& row : ReadTable(mission, " ")) {
+            if (row.size() != 7)
+                continue;
+            SCOPED_TRACE(std::string(mission) + ": " + row[6]);
+            int weights = 0;
+            for (const std::string& entry : Split(row[6], ";")) {
+                const std::vector<std::string> pickup = Split(entry, ",");
+                ASSERT_EQ(pickup.size(), 2u);
+                weights += std::atoi(pickup[1].c_str());
+                const auto weapon = weapons.find(pickup[0]);
+                ASSERT_NE(weapon, weapons.end()) << pickup[0];
+                ASSERT_EQ(weapon->second[0], "bonus");
+                ASSERT_GE(weapon->second.size(), 7u);
+                EXPECT_NE(weapon->second[6], "super") << pickup[0];
+            }
+            EXPECT_EQ(weights, 100);
+        }
+    }
 
     std::set<std::string> sounds;
     for (const auto& row : ReadTable("Data\\Sounds\\Sounds.dat", ";")) {
@@ -243,8 +265,8 @@ TEST_F(SampleData, TheTablesDefineEveryNameTheGameUsesAndNameOnlyWhatExists) {
     std::set<std::string> actions;
     for (const auto& row : ReadTable("Actions.cfg", ";"))
         actions.insert(row[0]);
-    for (const char* action : {"accelerate", "brake", "left", "right", "fire", "next_weapon", "prev_weapon", "nitro",
-                               "camera"})
+    for (const char* action : {"accelerate", "brake", "left", "right", "fire", "fire2", "mine", "next_weapon",
+                               "prev_weapon", "nitro", "camera"})
         EXPECT_TRUE(actions.count(action)) << action;
     EXPECT_TRUE(IsDataFile("Data\\coeff.dat"));
     EXPECT_EQ(Log(), "");

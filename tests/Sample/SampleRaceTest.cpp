@@ -644,6 +644,278 @@ TEST_F(SampleRace, ThePanelNamesItsRowsAndTheNitroBarShowsOnOrItsKey) {
     display->Stop();
 }
 
+// What the race's panel shows of a window or a text, as the player sees it.
+bool IsShown(const CPInterface& screen, const std::string& window) {
+    const CPWindow* control = screen.FindControl(window);
+    return control && control->IsVisible();
+}
+std::string TextOf(CPInterface& screen, const std::string& name) {
+    const SPTextEntry* entry = screen.FindText(name);
+    return entry ? entry->text : std::string("(none)");
+}
+int LitAmmoCells(const CPInterface& screen) {
+    int lit = 0;
+    for (int i = 1; i <= 17; ++i)
+        lit += IsShown(screen, "bullet" + std::to_string(i)) ? 1 : 0;
+    return lit;
+}
+// The flying shots of one weapon.
+std::vector<CPRef<CPShot>> ShotsOf(const CPWeaponsSystem& weapons, const std::string& name) {
+    std::vector<CPRef<CPShot>> shots;
+    for (const CPRef<CPShot>& shot : weapons.GetActiveShots())
+        if (shot->GetWeaponName() == name)
+            shots.push_back(shot);
+    return shots;
+}
+
+// A race with the weapons system running and the in-race display on, every car held on the grid
+// and the race not yet started, as through the countdown; keys pressed as a player presses them.
+// The scripts' trace is the test's.
+class SampleRaceSupply : public SampleRace {
+protected:
+    void SetUp() override {
+        SampleRace::SetUp();
+        m_trace = std::make_unique<CScriptTrace>();
+        StartRace("level1");
+        m_weapons = new CPWeaponsSystem();
+        ASSERT_TRUE(m_tasks->AddTask(m_weapons));
+        m_screen = new CPInterface;
+        m_display = ShowDisplay(m_screen);
+        ASSERT_TRUE(m_display);
+        for (CPPlayerCar* car : m_cars)
+            car->SetLocked(true);
+        m_level->SetRaceRunning(false);
+    }
+    void TearDown() override {
+        if (m_display)
+            m_display->Stop();
+        m_display = nullptr;
+        if (m_weapons) {
+            m_weapons->ReleaseShots();
+            m_weapons->Stop();
+        }
+        m_weapons = nullptr;
+        SampleRace::TearDown();
+        m_trace.reset();
+    }
+    void Frames(float seconds) {
+        for (const float start = m_clock; m_clock - start < seconds;)
+            DisplayFrame(*m_display);
+    }
+    // Down for a frame, then up, and a few frames for the scripts to answer.
+    void Tap(const char* action) {
+        m_keys.Press(action, true);
+        DisplayFrame(*m_display);
+        m_keys.Press(action, false);
+        Frames(0.1f);
+    }
+    // "GO!": the race's clocks run and the cars are let go.
+    void Go() {
+        m_level->SetRaceRunning(true);
+        for (CPPlayerCar* car : m_cars)
+            car->SetLocked(false);
+    }
+
+    std::unique_ptr<CScriptTrace> m_trace;
+    CPRef<CPWeaponsSystem> m_weapons;
+    CPRef<CPInterface> m_screen;
+    CPRef<CPLuaScript> m_display;
+    CNewPlayer m_keys;
+};
+
+// M lays one of the set-up's mines (the weapon table's mina1, which goes off by its timer) a few
+// units behind the car, once the race has started and while the car is not wrecked, three a race:
+// the panel's mine count falls from 03 to 00, its window lit while any are left.
+TEST_F(SampleRaceSupply, TheMineKeyLaysTheSetUpsMinesBehindTheCarThreeARace) {
+    CPPlayerCar& car = *m_level->GetPlayerCar();
+    const auto mines = [&] { return ShotsOf(*m_weapons, "mina1").size(); };
+    const auto panel = [&] {
+        return TextOf(*m_screen, "mines") + (IsShown(*m_screen, "mines") ? " lit" : "") +
+               (IsShown(*m_screen, "no_mina") ? " empty" : "");
+    };
+    EXPECT_EQ(panel(), "03 lit");
+    Tap("mine");
+    EXPECT_EQ(mines(), 0u) << "before GO";
+    EXPECT_EQ(panel(), "03 lit");
+
+    Go();
+    Tap("mine");
+    ASSERT_EQ(mines(), 1u);
+    EXPECT_EQ(panel(), "02 lit");
+    // Behind the car along its heading (its front is -y in its own frame), on its line.
+    const D3DXVECTOR3 offset = ShotsOf(*m_weapons, "mina1")[0]->GetPosition() - car.GetPosition();
+    const D3DXMATRIX& world = car.GetWorldMatrix();
+    const float along = -world._21 * offset.x - world._22 * offset.y;
+    const float across = world._11 * offset.x + world._12 * offset.y;
+    EXPECT_LT(along, -3.0f);
+    EXPECT_GT(along, -7.0f);
+    EXPECT_LT(std::fabs(across), 1.0f);
+
+    // Wrecked: none until the car is back.
+    car.Damage(1000.0f, nullptr);
+    Tap("mine");
+    EXPECT_EQ(mines(), 1u) << "from the wreck";
+    EXPECT_EQ(panel(), "02 lit");
+    for (const float start = m_clock; car.GetHealth() <= 0.0f && m_clock - start < 8.0f;)
+        DisplayFrame(*m_display);
+    ASSERT_GT(car.GetHealth(), 0.0f);
+
+    // The other two, then no more (the first still lies on its 12 s timer).
+    for (const char* left : {"01 lit", "00 empty", "00 empty"}) {
+        Tap("mine");
+        EXPECT_EQ(panel(), left);
+    }
+    EXPECT_EQ(mines(), 3u);
+}
+
+// LAlt fires the set-up's super weapon (player.dat gives one) once the race has started: the weapon
+// table's full-screen flash, once a race; the panel's Super cell goes dark; the computer car within
+// its reach takes a blast that damages it and throws it up, the one held far away nothing.
+TEST_F(SampleRaceSupply, TheSuperWeaponKeyFiresTheFlashOnceAndBlastsTheComputerCarsInReach) {
+    ASSERT_EQ(m_cars.size(), 3u);
+    CPPlayerCar &nearCar = *m_cars[1], &farCar = *m_cars[2];
+    // The far car on the upper straight, some 200 units away, held there.
+    const D3DXVECTOR3 far(120.0f, 85.0f, farCar.GetPosition().z + 0.5f);
+    const auto holdFar = [&] {
+        farCar.SetPosition(far);
+        farCar.GetPhysicData()->GetRigidBody()->SetVelocity(D3DXVECTOR3(0.0f, 0.0f, 0.0f));
+    };
+    const auto cells = [&] {
+        std::string shown;
+        for (int i = 1; i <= 3; ++i)
+            shown += IsShown(*m_screen, "super" + std::to_string(i)) ? "S" : IsShown(*m_screen, "nosuper" + std::to_string(i)) ? "-" : "?";
+        return shown;
+    };
+    const auto flashes = [&] { return ShotsOf(*m_weapons, "super").size(); };
+    holdFar();
+    Frames(0.5f);
+    EXPECT_EQ(cells(), "S--");
+    Tap("fire2");
+    EXPECT_EQ(flashes(), 0u) << "before GO";
+    EXPECT_EQ(cells(), "S--");
+
+    Go();
+    // Both computer cars stay where they are: the near one beside the player on the grid.
+    nearCar.SetLocked(true);
+    farCar.SetLocked(true);
+    const float nearHeight = nearCar.GetPosition().z;
+    Tap("fire2");
+    EXPECT_EQ(flashes(), 1u);
+    EXPECT_EQ(cells(), "---");
+    float highest = nearHeight;
+    for (const float start = m_clock; m_clock - start < 2.5f;) {
+        holdFar();
+        DisplayFrame(*m_display);
+        highest = std::max(highest, nearCar.GetPosition().z);
+    }
+    EXPECT_LT(nearCar.GetHealth(), nearCar.GetMaxHealth());
+    EXPECT_GT(highest, nearHeight + 0.5f) << "thrown up";
+    EXPECT_EQ(farCar.GetHealth(), farCar.GetMaxHealth());
+    EXPECT_EQ(flashes(), 0u) << "the flash is over";
+    Tap("fire2");
+    EXPECT_EQ(flashes(), 0u) << "one a race";
+    EXPECT_EQ(cells(), "---");
+}
+
+// Each weapon slot has its rounds for a race, which the car's firing spends: the panel's Ammo row
+// shows the current slot's share on its 17 cells (rounded as the display functions round) and falls
+// as the machine gun fires; the rocket launcher's 20 rockets go, and then the fire key held fires
+// nothing; changing weapons shows the other slot's share.
+TEST_F(SampleRaceSupply, TheAmmoRowFallsWithFiringAndAnEmptySlotFiresNothing) {
+    const CScriptTrace& trace = *m_trace;
+    const auto expected = [](int fired, int rounds) {
+        return int(std::floor(float(rounds - fired) / float(rounds) * 17.0f + 0.5f));
+    };
+    EXPECT_EQ(LitAmmoCells(*m_screen), 17);
+    const auto hold = [&](float seconds) {
+        m_keys.Press("fire", true);
+        Frames(seconds);
+        m_keys.Press("fire", false);
+        Frames(0.1f);
+    };
+
+    hold(5.0f);
+    const int bullets = trace.Count("jeep: shot trasser11 ");
+    EXPECT_GT(bullets, 40);
+    EXPECT_LT(bullets, 60);
+    EXPECT_EQ(LitAmmoCells(*m_screen), expected(bullets, 300));
+    EXPECT_LT(LitAmmoCells(*m_screen), 17);
+
+    Tap("next_weapon");
+    EXPECT_EQ(LitAmmoCells(*m_screen), 17) << "the rocket launcher's";
+    hold(13.0f);
+    EXPECT_EQ(trace.Count("jeep: shot rocket1 "), 20);
+    EXPECT_EQ(LitAmmoCells(*m_screen), 0);
+    hold(1.5f);
+    EXPECT_EQ(trace.Count("jeep: shot rocket1 "), 20) << "from an empty slot";
+
+    Tap("prev_weapon");
+    EXPECT_EQ(LitAmmoCells(*m_screen), expected(bullets, 300)) << "the machine gun's";
+    EXPECT_EQ(trace.Count("jeep: shot trasser11 "), bullets);
+}
+
+// The standing ("Place n of 3") shows once it means something. Through the countdown every car's
+// score is level (nobody's progress is counted yet) and the panel then lists the player first; so
+// it is in the first moments after "GO!", before the cars reach the track point whose passing
+// counts them (held here for longer than the display takes to look again). A player slow off the
+// line sees "Place 3 of 3" first, with both computer cars away ahead.
+TEST_F(SampleRaceSupply, TheStandingShowsOnceTheCarsProgressIsCounted) {
+    std::set<std::string> shown;
+    for (const float start = m_clock; m_clock - start < 3.0f;) {
+        DisplayFrame(*m_display);
+        shown.insert(TextOf(*m_screen, "place"));
+    }
+    EXPECT_EQ(shown, std::set<std::string>{""}) << "the countdown";
+    Go();
+    for (CPPlayerCar* car : m_cars)
+        car->SetLocked(true);
+    for (const float start = m_clock; m_clock - start < 1.5f;) {
+        DisplayFrame(*m_display);
+        shown.insert(TextOf(*m_screen, "place"));
+    }
+    EXPECT_EQ(shown, std::set<std::string>{""}) << "the first moments after GO";
+
+    Go();
+    std::string first;
+    for (const float start = m_clock; first.empty() && m_clock - start < 6.0f;) {
+        DisplayFrame(*m_display);
+        first = TextOf(*m_screen, "place");
+    }
+    EXPECT_EQ(first, "Place 3 of 3");
+    // Then the player drives, and the place follows.
+    m_keys.Press("accelerate", true);
+    Frames(1.0f);
+    EXPECT_NE(TextOf(*m_screen, "place"), "");
+}
+
+// The burn's reason: "Engine overheated" comes as the wreck shot switches the race display off. It
+// shows when the display comes back, for the message's 3 seconds; an opponent's crash told during
+// the shot shows with it.
+TEST_F(SampleRaceSupply, TheBurnsReasonShowsWhenTheDisplayComesBack) {
+    Go();
+    Frames(0.5f);
+    CPPlayerCar& car = *m_level->GetPlayerCar();
+    const CPCinemaCamera& cinema = *m_level->GetCinemaCamera();
+    // What the engine does when nitro burns it out.
+    car.Damage(car.GetMaxHealth(), nullptr);
+    Frames(0.1f);
+    ASSERT_TRUE(cinema.IsActive());
+    Frames(1.0f);
+    m_cars[1]->Damage(1000.0f, nullptr);
+    while (cinema.IsActive() && m_clock < 30.0f)
+        DisplayFrame(*m_display);
+    // The display's "set_active" is taken in its next slice.
+    DisplayFrame(*m_display);
+    const float back = m_clock;
+    std::string message = TextOf(*m_screen, "message");
+    EXPECT_EQ(message, "Engine overheated^An opponent crashed");
+    while (TextOf(*m_screen, "message") == message && m_clock - back < 6.0f)
+        DisplayFrame(*m_display);
+    EXPECT_GT(m_clock - back, 2.9f);
+    EXPECT_LT(m_clock - back, 3.2f);
+    EXPECT_EQ(TextOf(*m_screen, "message"), "");
+}
+
 // The engine's nitro heat burns the player's car out when the nitro is held for about 12 s of the
 // world; the panel's heat row shows the display's own count of it (no function reads the heat),
 // and from 70 % of the burn on, seconds before it, a warning stands in the middle and the row

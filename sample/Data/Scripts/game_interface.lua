@@ -4,12 +4,16 @@
 -- The level and the cars send the race's messages, gamemenu forwards the set-up notices. It
 -- keeps the lap, the standing, life, weapons (with their names), mines and nitro up to date with
 -- the display functions, and the engine's heat from nitro by its own count (see HEAT_RISE),
--- warning before the engine burns out; it shows the race's messages in the middle for a few
--- seconds and draws the screen every frame while it is active. The start shot's end (the first
--- "set_active" "true" of a race) goes to main as "race_shown", the outcome's messages as
--- "race_<command>". Commands, the positions of the cars and the engine's heat once a second,
--- the heat warning's coming and going, and the place and message a race is first shown with go
--- to the trace file named by QUELLRUN_TRACE.
+-- warning before the engine burns out. The display functions light the mines, the super weapons
+-- and the ammunition from what the engine's car carries, which the sample's car never spends: the
+-- car's script tells what it has left ("supply"), and that is shown over them. It shows the
+-- race's messages in the middle for a few seconds of the display being on: a message that comes
+-- while a cinema shot has the display off (a wreck's) waits for its return, with any others
+-- that come in the meantime. It draws the screen every frame while it is active. The start
+-- shot's end (the first "set_active" "true" of a race) goes to main as "race_shown", the
+-- outcome's messages as "race_<command>". Commands, the positions of the cars and the engine's
+-- heat once a second, the heat warning's coming and going, and the place and message a race is
+-- first shown with go to the trace file named by QUELLRUN_TRACE.
 
 local NAME = "game_interface"
 local TRACE = os.getenv("QUELLRUN_TRACE")
@@ -39,6 +43,8 @@ end
 -- How long a message stays; the big font's glyphs are about this wide (messages are centred
 -- on the place the screen's file gives them).
 local MESSAGE_SECONDS = 3
+-- Messages that wait for the display to come back are shown together, the latest this many.
+local HELD_LINES = 3
 local BIG_GLYPH = 40
 local NITRO_CELLS = 10
 -- The engine's heat from nitro, which no function reads: the car counts it once a frame, while
@@ -105,6 +111,8 @@ local isHot = false        -- the heat warning stands
 local blink = 0
 local warningBase
 local lines = {}           -- this frame's messages, shown together
+local shownLines = {}      -- the message's lines, while it stands or waits for the display
+local supply               -- what the car's script has left: mines, supers, ammo (nil: not told)
 local texts = {}           -- what the display shows, for the trace when a race is first shown
 
 local function setText(name, text)
@@ -199,12 +207,37 @@ local function weaponNames()
     end
 end
 
--- What the last race left goes: a clean display for the next.
+-- The car's supply over what the display functions lit from the engine's car (see the top):
+-- the super weapons' cells, the mine window and count, and the current weapon's ammunition
+-- row, rounded as the display functions round it (a negative share leaves theirs).
+local function showSupply()
+    if not screen or not supply then return end
+    for i = 1, 3 do
+        call("SetWindowVisible", 3, screen, "super" .. i, supply.supers >= i)
+        call("SetWindowVisible", 3, screen, "nosuper" .. i, supply.supers < i)
+    end
+    call("SetWindowVisible", 3, screen, "mines", supply.mines > 0)
+    call("SetWindowVisible", 3, screen, "no_mina", supply.mines <= 0)
+    setText("mines", string.format("%02d", supply.mines))
+    if supply.ammo >= 0 then
+        local lit = math.floor(supply.ammo * 17 + 0.5)
+        for i = 1, 17 do call("SetWindowVisible", 3, screen, "bullet" .. i, i <= lit) end
+    end
+    call("UpdateInterfaceBuffers", 1, screen)
+end
+
+local function updatePanel()
+    call("UpdateGameInterface", 1, screen)
+    showSupply()
+end
+
+-- What the last race left goes: a clean display for the next. The supply stays: the car's
+-- script tells the new race's when the car is added, which may come first.
 local function startRace(rounds)
     active, hasShown, isFinal = true, false, false
     messageTime, since, nitroLit = 0, 1, -1
     heat, stepTime, isHot, blink = 0, 0, false, 0
-    lines = {}
+    lines, shownLines = {}, {}
     showMessage("")
     showWarning("")
     setText("lap", string.format(str("lap_text"), 1, rounds))
@@ -286,10 +319,14 @@ while true do
             startRace(tonumber(p[2]) or 1)
         elseif command == "init_game_interface" and screen then
             call("InitGameInterface", 1, screen)
-            call("UpdateGameInterface", 1, screen)
+            updatePanel()
             weaponNames()
         elseif command == "update_game_interface" and screen then
-            call("UpdateGameInterface", 1, screen)
+            updatePanel()
+        elseif command == "supply" then
+            supply = {mines = tonumber(p[1]) or 0, supers = tonumber(p[2]) or 0,
+                      ammo = tonumber(p[3]) or -1}
+            showSupply()
         elseif command == "set_active" then
             active = p[1] == "true"
             if active and not hasShown then
@@ -317,15 +354,23 @@ while true do
         end
     end
     if table.getn(lines) > 0 then
-        showMessage(table.concat(lines, "^"))
+        -- A message not yet seen (the display is off) keeps its lines: the new ones join them.
+        if active or messageTime <= 0 then shownLines = {} end
+        for i = 1, table.getn(lines) do table.insert(shownLines, lines[i]) end
+        while table.getn(shownLines) > HELD_LINES do table.remove(shownLines, 1) end
+        showMessage(table.concat(shownLines, "^"))
         messageTime = MESSAGE_SECONDS
         lines = {}
     end
     local dt = GetDeltaTime()
     countHeat(dt)
-    if messageTime > 0 then
+    -- A message runs out only while it can be seen.
+    if messageTime > 0 and active then
         messageTime = messageTime - dt
-        if messageTime <= 0 then showMessage("") end
+        if messageTime <= 0 then
+            showMessage("")
+            shownLines = {}
+        end
     end
     since = since + dt
     -- A computer car's spline position is brought up to date only in the frames whose turn it
@@ -346,21 +391,34 @@ while true do
         local order = call("SetPlayersPanel", 0)
         if order then
             -- The list holds five computer keys whatever the level has; only real cars count.
+            -- The keys of cars the level does not have keep the score of a car whose progress
+            -- nobody has counted, and a car level with them is listed after them: a real car
+            -- after one of them has not been counted yet. So it is for every car on the grid,
+            -- through the countdown and into the first seconds after "GO!", and level they are
+            -- listed with the player first: the standing shows once the race runs and every
+            -- car has been counted.
             local cars = call("GetEnemiesCount", 0) or 0
-            local place = 1
+            local place, isPlayerListed, isAbsentListed, isCounted = 1, false, false, true
             for k = 1, table.getn(order) do
-                if order[k] == "10" then break end
-                if tonumber(order[k]) < cars then place = place + 1 end
+                if order[k] == "10" then
+                    isPlayerListed = true
+                elseif (tonumber(order[k]) or cars) < cars then
+                    if not isPlayerListed then place = place + 1 end
+                    if isAbsentListed then isCounted = false end
+                else
+                    isAbsentListed = true
+                end
             end
             trace("panel " .. table.concat(order, ",") .. " place " .. place)
             -- A time run has nobody to be placed against.
             if not isFinal and cars > 0 then
-                setText("place", string.format(str("place_standing"), place, cars + 1))
+                local isStanding = isCounted and call("IsRaceStarted", 0)
+                setText("place", isStanding and string.format(str("place_standing"), place, cars + 1) or "")
             end
         end
         -- The life number: the engine refreshes the panel on weapon and pick-up events, but a
         -- hit or a crash sends the display nothing.
-        if active then call("UpdateGameInterface", 1, screen) end
+        if active then updatePanel() end
         local round = call("GetCurrentRound", 0)
         local rounds = call("GetNumRounds", 0)
         if round and rounds then setText("lap", string.format(str("lap_text"), math.min(round, rounds), rounds)) end

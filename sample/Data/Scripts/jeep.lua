@@ -9,7 +9,16 @@
 -- side or roof for a few seconds.
 -- The car fires its own weapon (SetShot) when the game data's weapon catalogue describes it;
 -- the sample ships no catalogue, so while "fire" is held the script fires the weapon's shot
--- itself from the car's nose, at the weapon's rate.
+-- itself from the car's nose, at the weapon's rate, from a supply of rounds per race for each
+-- slot; an empty slot fires nothing. Once the race has started ("GO!") and while the car is not
+-- wrecked, "mine" lays a mine of the set-up (the weapon table's mine, which goes off by its
+-- timer) behind the car, and "fire2" fires the set-up's super weapon: the weapon table's
+-- full-screen flash, and every computer car near the player's takes a blast, which its own
+-- script fires ("super_blast" to the scripts of the category "opponents"). The supplies
+-- (MINES_PER_RACE mines, the set-up's super-weapon count, the rounds) are filled when the car is
+-- added for a race (not when a wreck's return adds it again); the in-race display is told what
+-- is left ("supply": mines, super weapons, the current slot's share of its rounds), which the
+-- display functions cannot read.
 -- Every command and what it sets go to the trace file named by QUELLRUN_TRACE.
 
 local TRACE = os.getenv("QUELLRUN_TRACE")
@@ -66,21 +75,90 @@ local sinceAt = 0
 -- slow machine the car's script slows down with the car.
 local WORLD_FRAME = 0.05
 
--- The shot, rate (shots a second) and climb of each weapon the script fires itself; the rocket
--- launcher lobs its rockets as the car would at 60 units.
+-- The shot, rate (shots a second), climb and rounds for a race of each weapon the script fires
+-- itself; the rocket launcher lobs its rockets as the car would at 60 units. A gun's rounds last
+-- half a minute of fire.
 local SHOTS = {
-    lgun = {"trasser11", 8, 0}, lgun2x = {"trasser11", 12, 0}, mgun = {"trasser11", 10, 0},
-    mgun2x = {"trasser11", 14, 0}, hmgun = {"trasser12", 16, 0}, ssrlauncher = {"srocket1", 3, 0},
-    rlauncher = {"rocket1", 2, 0.785}, plasma = {"plazma", 4, 0}, gauss = {"gauss1", 1, 0},
+    lgun = {"trasser11", 8, 0, 240}, lgun2x = {"trasser11", 12, 0, 360},
+    mgun = {"trasser11", 10, 0, 300}, mgun2x = {"trasser11", 14, 0, 420},
+    hmgun = {"trasser12", 16, 0, 480}, ssrlauncher = {"srocket1", 3, 0, 30},
+    rlauncher = {"rocket1", 2, 0.785, 20}, plasma = {"plazma", 4, 0, 40}, gauss = {"gauss1", 1, 0, 15},
 }
+-- Mines for a race (the set-up names the mine, not how many), laid MINE_BEHIND units behind the
+-- car's middle, clear of its tail. The super weapon's flash is the weapon table's "super"; every
+-- computer car within SUPER_RANGE of the player's car takes a SUPER_BLAST.
+local MINES_PER_RACE = 3
+local MINE_BEHIND = 5
+local SUPER_SHOT = "super"
+local SUPER_RANGE, SUPER_BLAST = 60, "rocket_exp4"
 local weapons = {}          -- the bought set-up's three slots ("" for none)
 local slot = 1              -- the car's current slot (a new car holds the first)
 local firing = false
 local reload = 0
+local rounds = {0, 0, 0}    -- each slot's rounds left in this race
+local mine = ""             -- the set-up's mine ("" for none)
+local mines, supers = 0, 0  -- left in this race
+local told                  -- the supply the display was last told
 
-local function readWeapons()
-    local a, b, c = call("GetRealCarInfo", 0)
+-- What is left, for the display: the mines, the super weapons and the current slot's share of
+-- its rounds (-1 for a weapon the car fires itself, whose ammunition the display reads).
+local function tellSupply()
+    local share = 0
+    local weapon = weapons[slot] or ""
+    if call("IsValidGameDataName", 1, weapon) then
+        share = -1
+    elseif SHOTS[weapon] then
+        share = rounds[slot] / SHOTS[weapon][4]
+    end
+    local supply = string.format("%d,%d,%.4f", mines, supers, share)
+    if supply == told then return end
+    told = supply
+    call("SendCommandByName", 3, "game_interface", "supply", supply)
+    trace("supply " .. supply)
+end
+
+-- The set-up's weapons and the supplies of a new race.
+local function fillUp()
+    local a, b, c, _, _, _, _, _, super, count, mineName = call("GetRealCarInfo", 0)
     weapons = {a or "", b or "", c or ""}
+    for k = 1, 3 do
+        local shot = SHOTS[weapons[k]]
+        rounds[k] = shot and shot[4] or 0
+    end
+    mine = mineName or ""
+    mines = mine ~= "" and MINES_PER_RACE or 0
+    supers = (super or "") ~= "" and math.max(0, math.floor(tonumber(count) or 0)) or 0
+    told = nil
+    tellSupply()
+end
+
+-- Mines and the super weapon go once the race has started, from a car that is not wrecked.
+local function canUseSupply()
+    return car and call("IsRaceStarted", 0) and not call("IsDead", 0)
+end
+
+local function layMine()
+    if mines <= 0 or not canUseSupply() then return end
+    local x, y, z = call("GetPlayerPosition", 0)
+    local dx, dy = call("GetPlayerDirection", 0)
+    if not x or not dx then return end
+    x, y = x - dx * MINE_BEHIND, y - dy * MINE_BEHIND
+    DirectionalExplosion(mine, x, y, z, 0, 0, 0)
+    mines = mines - 1
+    trace("mine " .. mine .. " " .. string.format("%.1f,%.1f", x, y) .. " left " .. mines)
+    tellSupply()
+end
+
+local function fireSuper()
+    if supers <= 0 or not canUseSupply() then return end
+    local x, y = call("GetPlayerPosition", 0)
+    if not x then return end
+    DirectionalExplosion(SUPER_SHOT, 0, 0, 0, 0, 0, 0)
+    call("SendCommandByCategory", 3, "opponents", "super_blast",
+         string.format("%.1f,%.1f,%g,%s", x, y, SUPER_RANGE, SUPER_BLAST))
+    supers = supers - 1
+    trace("super " .. string.format("%.1f,%.1f", x, y) .. " left " .. supers)
+    tellSupply()
 end
 
 -- The same walk over the non-empty slots as the car's own weapon cycling.
@@ -98,7 +176,7 @@ end
 local function fireFromScript(dt)
     local shot = SHOTS[weapons[slot] or ""]
     reload = reload - dt
-    if not firing or not shot or reload > 0 then return end
+    if not firing or not shot or reload > 0 or rounds[slot] <= 0 then return end
     local x, y, z = call("GetPlayerPosition", 0)
     local dx, dy = call("GetPlayerDirection", 0)
     if not x or not dx then return end
@@ -107,6 +185,8 @@ local function fireFromScript(dt)
     trace("shot " .. shot[1] .. " " .. string.format("%.1f,%.1f", x, y))
     reload = reload + 1 / shot[2]
     if reload < 0 then reload = 0 end
+    rounds[slot] = rounds[slot] - 1
+    tellSupply()
 end
 
 while true do
@@ -116,8 +196,12 @@ while true do
         trace("got " .. command .. " " .. table.concat(p, ","))
         if command == "add_object" then
             car = StringToPointer(p[1])
-            readWeapons()
-            slot = 1
+            -- A race's car is added as its level loads, before "GO!"; a wreck's return adds
+            -- the same car again, its weapon and supplies as the wreck left them.
+            if not call("IsRaceStarted", 0) then
+                slot = 1
+                fillUp()
+            end
         elseif command == "delete_object" then
             car = nil
             firing = false
@@ -147,10 +231,16 @@ while true do
                 call("SetNextWeapon", 1, car)
                 cycle(1)
                 trace("weapon " .. (weapons[slot] or ""))
+                tellSupply()
             elseif action == "prev_weapon" and car and not state then
                 call("SetPrevWeapon", 1, car)
                 cycle(-1)
                 trace("weapon " .. (weapons[slot] or ""))
+                tellSupply()
+            elseif action == "mine" and state then
+                layMine()
+            elseif action == "fire2" and state then
+                fireSuper()
             elseif action == "nitro" then
                 if state then call("PlayerNitro", 1, 1) else call("PlayerNitro", 1, 0) end
             elseif action == "camera" and state then

@@ -599,7 +599,7 @@ local function placePickups()
             trace("pickup " .. models[i][1] .. " at " .. x .. "," .. y)
         end
     end
-    -- And the mission's random drops (time, money, armour, smart bomb) along the track.
+    -- And the mission's random drops (time, money, armour) along the track.
     for node = 20, 140, 30 do
         local x, y = call("GetSplineLinePoint", 1, node)
         if x then call("SetBonus", 3, x, y, 0) end
