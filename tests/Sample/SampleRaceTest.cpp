@@ -449,6 +449,64 @@ TEST_F(SampleRace, ThePlayersCarIsPutBackByTheResetKeyAndAfterLyingAFewSeconds) 
     }
 }
 
+// The wreck of the player's car stays on the ground until its return. The game leaves a wreck to
+// roll on freely and puts it back only at its return, 4 s later; the sample's ground ends 30 from
+// the centre line, where the land plane beyond it is drawn but holds nothing up. Burnt at speed
+// heading off the road, straight out over the outer verge and straight in over the inner one, the
+// wreck must not run over that edge: fallen through the land, it takes the cameras after it, and
+// the picture shows the sky over a black underside of the world until the return.
+TEST_F(SampleRace, ThePlayersWreckStaysOnTheGroundUntilItsReturn) {
+    constexpr float GROUND_EDGE = 30.0f;   // sample/make_track.py
+    constexpr float LAND = -0.6f;
+    const struct {
+        const char* name;
+        float across;   // the side of the centre line the car starts on and heads for: -y is out
+    } cases[] = {{"out over the outer verge", -1.0f}, {"in over the inner verge", 1.0f}};
+    bool isFirst = true;
+    for (const float frameTime : {FRAME, 0.2f}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(frameTime * 1000.0f) + " ms frames");
+            if (!isFirst) {
+                EndRace();
+                RenewScripts();
+            }
+            isFirst = false;
+            StartRace("level1");
+            CPPlayerCar& car = *m_level->GetPlayerCar();
+            SecondsUntil(frameTime, 0.5f, [] { return false; });
+            // 6 off the centre line of the lower straight (y = -90), heading straight for the edge
+            // 24 further on at 40 a second, near the sample car's top speed on nitro. The car's
+            // front is its -y: turned half round about z for the inner verge.
+            D3DXVECTOR3 place = car.GetPosition();
+            place.y = -90.0f + 6.0f * c.across;
+            car.SetPosition(place);
+            car.SetRotation(c.across < 0.0f ? D3DXQUATERNION(0.0f, 0.0f, 0.0f, 1.0f)
+                                            : D3DXQUATERNION(0.0f, 0.0f, 1.0f, 0.0f));
+            car.UpdateTransforms();
+            CPhysBody* body = car.GetPhysicData()->GetRigidBody();
+            body->SetVelocity(D3DXVECTOR3(0.0f, 40.0f * c.across, 0.0f));
+            body->SetAngularMomentum(D3DXVECTOR3(0.0f, 0.0f, 0.0f));
+            Frame(frameTime);
+            car.Damage(car.GetMaxHealth(), nullptr);
+            ASSERT_LE(car.GetHealth(), 0.0f);
+
+            float lowest = car.GetPosition().z, farthest = DistanceFromRoad(car);
+            const float back = SecondsUntil(frameTime, 6.0f, [&] {
+                if (car.GetHealth() > 0.0f)
+                    return true;
+                lowest = std::min(lowest, car.GetPosition().z);
+                farthest = std::max(farthest, DistanceFromRoad(car));
+                return false;
+            });
+            EXPECT_NEAR(back, 4.0f, 0.1f) << "the wreck's return";
+            EXPECT_LT(farthest, GROUND_EDGE) << "the wreck ran over the ground's edge";
+            EXPECT_GT(lowest, LAND) << "the wreck fell through the land";
+            std::printf("%s, %.0f ms frames: the wreck went %.1f from the centre line, down to %.2f\n", c.name,
+                        frameTime * 1000.0f, farthest, lowest);
+        }
+    }
+}
+
 // A computer car held fast beside the road (as if wedged against something) cannot drive out by
 // itself: the level's stuck rule (a car that moved less than a unit between two of its checks,
 // 2 s apart) puts it back on the road, and its driver takes it on along the track.

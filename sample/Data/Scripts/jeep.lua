@@ -6,7 +6,7 @@
 -- it: only false and nil are false to the game's functions), once the race has started: before
 -- that the main script holds every car until its countdown says "GO!". The reset key puts the
 -- car back on the track (Spawn), and so does the script itself when the car has lain on its
--- side or roof for a few seconds.
+-- side or roof for a few seconds. A burnt-out car is stopped where it burnt (StopPlayerCar).
 -- The car fires its own weapon (SetShot) when the game data's weapon catalogue describes it;
 -- the sample ships no catalogue, so while "fire" is held the script fires the weapon's shot
 -- itself from the car's nose, at the weapon's rate, from a supply of rounds per race for each
@@ -69,6 +69,14 @@ local steering = 0
 -- back.
 local LYING, LYING_SECONDS = 0.7, 3
 local lying = 0
+-- A burnt-out car stops where it burnt. The game leaves a wreck to roll on freely and puts it
+-- back only at its return, seconds later, while the ground ends 30 units beside the road (the
+-- land plane beyond is drawn, but holds nothing up: a car that drives onto it is put back at
+-- once). A wreck at speed would run over that edge and fall through the land, and the cameras
+-- that follow it would show the world from below until the return. StopPlayerCar's impulse,
+-- four times the car's velocity against it, is the whole momentum of the sample's car (its mass
+-- is 4).
+local wasDead = false
 local sinceAt = 0
 -- The car's times (the steering's turn, lying, the weapon's rate, the trace) count the time the
 -- world moved, as the race's do: the physics takes at most this much of a frame, so that on a
@@ -259,6 +267,12 @@ while true do
     local dt = math.min(WORLD_FRAME, math.max(0, GetDeltaTime()))
     fireFromScript(dt)
     if car then
+        local dead = call("IsDead", 0)
+        if dead and not wasDead then
+            call("StopPlayerCar", 0)
+            trace("wreck stopped")
+        end
+        wasDead = dead
         local throttle = keys.accelerate - keys.brake
         -- The car's right is +x and positive steering turns it left.
         local speed = call("GetPlayerSpeedAI", 1, car) or 0
