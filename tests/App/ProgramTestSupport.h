@@ -277,12 +277,39 @@ inline void PrepareRun(const CTempDir& temp, const std::string& run, xvfbtest::C
         << "display " << server.Display() << " does not answer";
 }
 
+// Whether the sample's career screen shown last (the trace's last "main: screen <name>") takes
+// clicks and keys: a screen takes none for a moment after it comes up (the second click of the
+// double-click that brought it up must not act on it) and says when it does ("main: <name> takes
+// clicks"). True in a race (begun after the screen) and before any screen showed.
+inline bool IsScreenTakingInput(const std::string& trace) {
+    const std::string screen = "main: screen ";
+    const std::size_t shown = trace.rfind(screen);
+    if (shown == std::string::npos)
+        return true;
+    const std::size_t from = shown + screen.size();
+    const std::size_t end = trace.find('\n', from);
+    if (end == std::string::npos)
+        return false;
+    const std::string name = trace.substr(from, end - from);
+    return trace.find("main: " + name + " takes clicks", end) != std::string::npos ||
+           trace.find("main: start race ", end) != std::string::npos;
+}
+
+// Waits until the screen shown last takes clicks and keys (IsScreenTakingInput); whether it did
+// within the limit.
+inline bool AwaitScreenTakingInput(const CGame& game, std::chrono::milliseconds limit = REPORT_LIMIT) {
+    return WaitFor(limit, [&] { return IsScreenTakingInput(game.Trace()); });
+}
+
 // Holds an input down ("xdotool <down>", such as "keydown Up" or "mousedown 1") until the check
 // holds for the trace written since it went down, then lets it go ("xdotool <up>") and waits for
-// `released` ("" for none) as above; whether every report came.
+// `released` ("" for none) as above; whether every report came. The input goes down once the
+// screen on show takes it (AwaitScreenTakingInput).
 template <class Check>
 bool HoldInputUntil(const std::string& xdotool, const CGame& game, const std::string& down, const std::string& up,
                     Check isDone, const std::string& released = "", std::chrono::milliseconds limit = REPORT_LIMIT) {
+    if (!AwaitScreenTakingInput(game, limit))
+        return false;
     std::size_t mark = game.Trace().size();
     xvfbtest::Output(xdotool + down);
     const bool isPressed = WaitFor(limit, [&] {
@@ -363,6 +390,8 @@ inline bool EscapeAndLeaveUnsaved(const std::string& xdotool, const CGame& game,
     std::size_t mark = game.Trace().size();
     if (!MoveGameCursor(xdotool, game, EXIT_LEAVE_X + (width - 1024) / 2, EXIT_LEAVE_Y + (height - 768) / 2) ||
         !WaitFor(REPORT_LIMIT, [&] { return game.Trace().find("exit: got mouse_button_over leave\n", mark) != std::string::npos; }))
+        return false;
+    if (!AwaitScreenTakingInput(game))
         return false;
     mark = game.Trace().size();
     xvfbtest::Output(xdotool + "click 1");
