@@ -24,6 +24,7 @@
 
 #include "App/LauncherDialog.h"
 #include "App/XvfbTestSupport.h"
+#include "Support/CareerTrace.h"
 #include "Support/TempDir.h"
 
 namespace programtest {
@@ -277,28 +278,10 @@ inline void PrepareRun(const CTempDir& temp, const std::string& run, xvfbtest::C
         << "display " << server.Display() << " does not answer";
 }
 
-// Whether the sample's career screen shown last (the trace's last "main: screen <name>") takes
-// clicks and keys: a screen takes none for a moment after it comes up (the second click of the
-// double-click that brought it up must not act on it) and says when it does ("main: <name> takes
-// clicks"). True in a race (begun after the screen) and before any screen showed.
-inline bool IsScreenTakingInput(const std::string& trace) {
-    const std::string screen = "main: screen ";
-    const std::size_t shown = trace.rfind(screen);
-    if (shown == std::string::npos)
-        return true;
-    const std::size_t from = shown + screen.size();
-    const std::size_t end = trace.find('\n', from);
-    if (end == std::string::npos)
-        return false;
-    const std::string name = trace.substr(from, end - from);
-    return trace.find("main: " + name + " takes clicks", end) != std::string::npos ||
-           trace.find("main: start race ", end) != std::string::npos;
-}
-
-// Waits until the screen shown last takes clicks and keys (IsScreenTakingInput); whether it did
-// within the limit.
+// Waits until the career screen shown last takes clicks and keys (a screen takes none for a
+// moment after it comes up, careertrace::IsScreenTakingInput); whether it did within the limit.
 inline bool AwaitScreenTakingInput(const CGame& game, std::chrono::milliseconds limit = REPORT_LIMIT) {
-    return WaitFor(limit, [&] { return IsScreenTakingInput(game.Trace()); });
+    return WaitFor(limit, [&] { return careertrace::IsScreenTakingInput(game.Trace()); });
 }
 
 // Holds an input down ("xdotool <down>", such as "keydown Up" or "mousedown 1") until the check

@@ -31,6 +31,7 @@
 #include "Script/Host/PLuaScript.h"
 #include "Script/Host/PScriptFunctions.h"
 #include "ScriptApi/PGameScriptFunctions.h"
+#include "Support/CareerTrace.h"
 #include "Support/FileFaults.h"
 #include "Support/SaveFixtures.h"
 #include "Support/TempDir.h"
@@ -140,19 +141,9 @@ protected:
     // Frames until the screen shown last takes clicks and keys, as main says ("main: <screen>
     // takes clicks"); none in a race.
     void AwaitClicksTaken() {
-        for (int i = 0; i < 100 && !IsTakingClicks(); ++i)
+        for (int i = 0; i < 100 && !careertrace::IsScreenTakingInput(Trace()); ++i)
             Frame();
-        ASSERT_TRUE(IsTakingClicks()) << Trace();
-    }
-    bool IsTakingClicks() const {
-        const std::string trace = Trace();
-        const std::size_t shown = trace.rfind("main: screen ");
-        if (shown == std::string::npos)
-            return true;
-        const std::size_t from = shown + std::string("main: screen ").size(), end = trace.find('\n', from);
-        const std::string name = trace.substr(from, end - from);
-        return trace.find("main: " + name + " takes clicks", end) != std::string::npos ||
-               trace.find("main: start race ", end) != std::string::npos;
+        ASSERT_TRUE(careertrace::IsScreenTakingInput(Trace())) << Trace();
     }
     void PressEnter() {
         Send("standart_action", "enter,1");

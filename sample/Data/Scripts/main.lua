@@ -939,7 +939,8 @@ end
 local goOn
 
 -- What comes of a save made from the results (they say whether it was written) or from the
--- question on leaving (written: the game ends; else the question again, saying why).
+-- question on leaving (written: the game ends, or what the player asked for goes on; else the
+-- question again, saying why).
 local function tellSave(from, isSaved, text)
     if from == "exit" then
         if isSaved then goOn() else askLeave(text) end
