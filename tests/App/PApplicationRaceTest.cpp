@@ -39,6 +39,7 @@
 #include "Platform/Window/SysWindow.h"
 #include "Render/RenderTestSupport.h"
 #include "Sample/NewPlayer.h"
+#include "Support/CareerTrace.h"
 #include "Support/TempDir.h"
 #include "Vehicles/PPlayerCar.h"
 #include "Weapons/PWeaponsSystem.h"
@@ -105,10 +106,10 @@ float Travelled(const std::vector<D3DXVECTOR3>& path) {
 
 // The player, one step a frame. Each phase ends on what the game shows or reports (the level,
 // the car unlocked, the scripts' trace) or after some seconds of the game's clock, never after a
-// count of frames; a key is held until the trace shows the game took it, and let go until the
-// trace shows the release where the same key is pressed again (the game reads the keys once a
-// frame, and a frame may be slow). The whole run is bounded by wall time, after which it ends the
-// game and says so.
+// count of frames; a key goes down once the screen on show takes keys, is held until the trace
+// shows the game took it, and let go until the trace shows the release where the same key is
+// pressed again (the game reads the keys once a frame, and a frame may be slow). The whole run
+// is bounded by wall time, after which it ends the game and says so.
 class CPlayer : public CPTask {
 public:
     enum EPhase { MENU, STARTING, CINEMA, ACCELERATE, FIRE, WATCH, DRIVE, RESULTS, LEAVE };
@@ -282,12 +283,19 @@ private:
         m_traceSize = m_mark + since.size();
         return since.find(text) != std::string::npos;
     }
+    bool IsScreenTakingInput() const {
+        std::ifstream in(m_tracePath, std::ios::binary);
+        return careertrace::IsScreenTakingInput(std::string(std::istreambuf_iterator<char>(in), {}));
+    }
     // Called once a frame: holds the key down until the trace since it went down shows `pressed`
     // and `isDone` holds, lets it go, and waits until the trace since then shows `released` (""
     // for none); true once all that happened, when the next hold may begin.
     bool HoldUntil(SDL_Scancode key, const std::string& pressed, bool isDone, const std::string& released) {
         switch (m_hold) {
         case HOLD_NONE:
+            // Not before the screen on show takes keys.
+            if (!IsScreenTakingInput())
+                return false;
             m_mark = TraceSize();
             PushKey(key, true);
             m_hold = HOLD_DOWN;

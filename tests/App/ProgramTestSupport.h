@@ -24,6 +24,7 @@
 
 #include "App/LauncherDialog.h"
 #include "App/XvfbTestSupport.h"
+#include "Support/CareerTrace.h"
 #include "Support/TempDir.h"
 
 namespace programtest {
@@ -277,12 +278,21 @@ inline void PrepareRun(const CTempDir& temp, const std::string& run, xvfbtest::C
         << "display " << server.Display() << " does not answer";
 }
 
+// Waits until the career screen shown last takes clicks and keys (a screen takes none for a
+// moment after it comes up, careertrace::IsScreenTakingInput); whether it did within the limit.
+inline bool AwaitScreenTakingInput(const CGame& game, std::chrono::milliseconds limit = REPORT_LIMIT) {
+    return WaitFor(limit, [&] { return careertrace::IsScreenTakingInput(game.Trace()); });
+}
+
 // Holds an input down ("xdotool <down>", such as "keydown Up" or "mousedown 1") until the check
 // holds for the trace written since it went down, then lets it go ("xdotool <up>") and waits for
-// `released` ("" for none) as above; whether every report came.
+// `released` ("" for none) as above; whether every report came. The input goes down once the
+// screen on show takes it (AwaitScreenTakingInput).
 template <class Check>
 bool HoldInputUntil(const std::string& xdotool, const CGame& game, const std::string& down, const std::string& up,
                     Check isDone, const std::string& released = "", std::chrono::milliseconds limit = REPORT_LIMIT) {
+    if (!AwaitScreenTakingInput(game, limit))
+        return false;
     std::size_t mark = game.Trace().size();
     xvfbtest::Output(xdotool + down);
     const bool isPressed = WaitFor(limit, [&] {
@@ -363,6 +373,8 @@ inline bool EscapeAndLeaveUnsaved(const std::string& xdotool, const CGame& game,
     std::size_t mark = game.Trace().size();
     if (!MoveGameCursor(xdotool, game, EXIT_LEAVE_X + (width - 1024) / 2, EXIT_LEAVE_Y + (height - 768) / 2) ||
         !WaitFor(REPORT_LIMIT, [&] { return game.Trace().find("exit: got mouse_button_over leave\n", mark) != std::string::npos; }))
+        return false;
+    if (!AwaitScreenTakingInput(game))
         return false;
     mark = game.Trace().size();
     xvfbtest::Output(xdotool + "click 1");

@@ -1,13 +1,19 @@
 // The sample's career script ("main") run in this process on its real screens, with the game's
 // function tables, in a copy of the built game folder (its save files are written there). The
 // commands the screens' scripts would hand on for the player's clicks and keys are sent to it
-// directly, a frame at a time; what it shows is read from its screens, what it did from its
-// trace and from the save files.
+// directly, a frame at a time (a key once the screen on show takes keys, as a player presses it
+// once the screen is up); what it shows is read from its screens, what it did from its trace and
+// from the save files. The double-clicks go through the screens and their scripts as the input
+// task hands them on, in frames run in the kernel's order.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <limits>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -26,6 +32,7 @@
 #include "Script/Host/PLuaScript.h"
 #include "Script/Host/PScriptFunctions.h"
 #include "ScriptApi/PGameScriptFunctions.h"
+#include "Support/CareerTrace.h"
 #include "Support/FileFaults.h"
 #include "Support/SaveFixtures.h"
 #include "Support/TempDir.h"
@@ -66,6 +73,7 @@ protected:
         m_tasks = std::make_unique<CPTaskKernel>();
     }
     void TearDown() override {
+        g_timeScale = 1.0f;
         if (m_main)
             m_main->Stop();
         m_main = nullptr;
@@ -126,20 +134,38 @@ protected:
         g_deltaTime = seconds;
         m_main->Update();
     }
-    // A command as a screen's script hands it on, taken in the next frame.
+    // A command as a screen's script hands it on, taken in the next frame. A key goes down once
+    // the screen on show takes keys.
     void Send(const std::string& command, const std::string& params = "") {
+        if (command == "standart_action" && params.ends_with(",1"))
+            AwaitClicksTaken();
         m_scripts->SendCommandByName("main", command, params);
         Frame();
+    }
+    // Frames until the screen shown last takes clicks and keys, as main says ("main: <screen>
+    // takes clicks"); none in a race.
+    void AwaitClicksTaken() {
+        for (int i = 0; i < 100 && !careertrace::IsScreenTakingInput(Trace()); ++i)
+            Frame();
+        ASSERT_TRUE(careertrace::IsScreenTakingInput(Trace())) << Trace();
     }
     void PressEnter() {
         Send("standart_action", "enter,1");
         Send("standart_action", "enter,0");
     }
+    // From the menu, "New career" (a career not saved on is dropped: the question that asks first
+    // answered "Start without saving").
+    void NewCareer() {
+        Send("menu_new");
+        if (IsShown("exit"))
+            Send("exit_leave");
+    }
     // From the menu, a new career's first race driven to the results: the level says "finish!"
     // and the script's clock runs on to the results, in the world's time (at most 0.05 s a frame).
     void RaceToTheResults() {
-        Send("menu_new");
-        ASSERT_TRUE(TraceHas("main: start race level1\n")) << Trace();
+        const std::size_t mark = Mark();
+        NewCareer();
+        ASSERT_NE(TraceSince(mark).find("main: start race level1\n"), std::string::npos) << Trace();
         Send("race_show_message", "finish!");
         for (int i = 0; i < 400 && !IsShown("results"); ++i)
             Frame(0.05f);
@@ -158,17 +184,91 @@ protected:
     // From the menu, a new career's first race started and left with Escape: the menu with a
     // career not saved.
     void NewCareerLeftUnsaved() {
-        Send("menu_new");
-        ASSERT_TRUE(TraceHas("main: start race level1\n")) << Trace();
+        const std::size_t mark = Mark();
+        NewCareer();
+        ASSERT_NE(TraceSince(mark).find("main: start race level1\n"), std::string::npos) << Trace();
         Send("standart_action", "escape,1");
         Send("standart_action", "escape,0");
         ASSERT_TRUE(IsShown("menu")) << Trace();
     }
-    // Slot n's career loaded from the menu.
+    // Slot n's career loaded from the menu (a career not saved on is dropped: the question that
+    // asks first answered "Load without saving").
     void Load(int n) {
         Send("menu_load");
         Send("saves_slot" + std::to_string(n));
+        if (IsShown("exit"))
+            Send("exit_leave");
         ASSERT_TRUE(IsShown("menu")) << Trace();
+    }
+    // Back to the menu by the screens' ways back (nothing saved, loaded or left unasked); a race
+    // is left with Escape.
+    void BackToMenu() {
+        for (int i = 0; i < 10 && !IsShown("menu"); ++i) {
+            if (IsShown("saves")) {
+                Send("saves_back");
+            } else if (IsShown("exit")) {
+                Send("exit_stay");
+            } else if (IsShown("options")) {
+                Send("options_back");
+            } else if (IsShown("results")) {
+                Send("results_menu");
+            } else {
+                Send("standart_action", "escape,1");
+                Send("standart_action", "escape,0");
+            }
+        }
+        ASSERT_TRUE(IsShown("menu")) << Trace();
+    }
+
+    // One frame of the game in its kernel's order: the input task's read (`read`: what the
+    // player did since the last one), main, then the screens' scripts. The frame's time is the
+    // world's, the real seconds times the time scale, as the timer gives it.
+    void GameFrame(float seconds, const std::function<void()>& read = nullptr) {
+        g_deltaTime = seconds * g_timeScale;
+        if (read)
+            read();
+        m_main->Update();
+        for (const char* name : {"menu", "saves", "options", "results", "exit"})
+            if (CPRef<CPLuaScript> script = m_scripts->GetScript(name); script && script->IsRunning())
+                script->Update();
+    }
+    // A click at the point as the input task hands it to the screens.
+    static std::function<void()> ClickAt(std::pair<float, float> at) {
+        return [at] {
+            BroadcastMouseMove(at.first, at.second);
+            BroadcastMouseDown(0, at.first, at.second);
+            BroadcastMouseUp(0, at.first, at.second);
+        };
+    }
+    // Two clicks at the point `gap` real seconds apart in frames of `frame` real seconds: the
+    // first read in the first frame, the second in the first read `gap` or more after it (a
+    // click comes just before the read that sees it); then frames for what it did to reach main.
+    // The trace since the second click.
+    std::string DoubleClick(std::pair<float, float> at, float gap, float frame) {
+        GameFrame(frame, ClickAt(at));
+        const int reads = std::max(1, static_cast<int>(std::ceil(gap / frame - 0.001f)));
+        for (int i = 1; i < reads; ++i)
+            GameFrame(frame);
+        const std::size_t mark = Mark();
+        GameFrame(frame, ClickAt(at));
+        for (int i = 0; i < 3; ++i)
+            GameFrame(frame);
+        return TraceSince(mark);
+    }
+    // The screen pixels a control's quad covers: left, top, right, bottom.
+    struct SRect {
+        float left, top, right, bottom;
+    };
+    static SRect Rect(const std::string& screen, const std::string& name) {
+        const CPWindow* control = Screen(screen) ? Screen(screen)->FindControl(name) : nullptr;
+        constexpr float FAR = std::numeric_limits<float>::max();
+        SRect rect = {FAR, FAR, -FAR, -FAR};
+        for (int i = 0; control && i < 4; ++i) {
+            const float x = control->GetX() + control->GetVertices()[i].position.x;
+            const float y = control->GetY() + control->GetVertices()[i].position.y;
+            rect = {std::min(rect.left, x), std::min(rect.top, y), std::max(rect.right, x), std::max(rect.bottom, y)};
+        }
+        return rect;
     }
     // The career's race driven to the results: the level says "finish!" or "lost!" and the
     // script's clock runs on to the results.
@@ -197,9 +297,10 @@ protected:
                                                  control->GetY() + control->GetVertices()[0].position.y + 10.0f}
                        : std::pair<float, float>{-1.0f, -1.0f};
     }
-    // A click as the input task hands it to the screens, then frames for the screens' scripts to
-    // pass it on and for main to take it.
+    // A click as the input task hands it to the screens, once the screen on show takes clicks,
+    // then frames for the screens' scripts to pass it on and for main to take it.
     void Click(std::pair<float, float> at) {
+        AwaitClicksTaken();
         BroadcastMouseMove(at.first, at.second);
         BroadcastMouseDown(0, at.first, at.second);
         BroadcastMouseUp(0, at.first, at.second);
@@ -425,7 +526,8 @@ TEST_F(SampleCareer, EnterOnACompleteCareerSaysSoAndANameStartsANewOne) {
 // With the saves screen last left while its slot 3 was hovered, a career not saved on the menu,
 // one click on "Load career" opens the saves screen and nothing more: the screen out of sight
 // takes no part in the click, so nothing is loaded and the career on stays. The mouse goes
-// through the screens as the input task hands it on, and the clicks through their scripts.
+// through the screens as the input task hands it on, and the clicks through their scripts, each
+// once the screen takes clicks.
 TEST_F(SampleCareer, AClickReachesOnlyTheScreenOnShow) {
     PutSlots({Save("ANNA", "jeep", At(9, 5, 0), 2, 0), Save("BERT", "jeep", At(9, 6, 0), 1, 0),
               Save("CARA", "jeep", At(9, 7, 0), 2, 0)});
@@ -440,6 +542,7 @@ TEST_F(SampleCareer, AClickReachesOnlyTheScreenOnShow) {
     Send("saves_back");
     ASSERT_TRUE(IsShown("menu")) << Trace();
 
+    ASSERT_NO_FATAL_FAILURE(AwaitClicksTaken());
     const std::size_t mark = Mark();
     click(inside("menu", "load"));
     std::string since = TraceSince(mark);
@@ -448,11 +551,13 @@ TEST_F(SampleCareer, AClickReachesOnlyTheScreenOnShow) {
     EXPECT_EQ(since.find("main: loaded slot"), std::string::npos) << since;
     EXPECT_TRUE(IsShown("saves")) << since;
     EXPECT_EQ(m_gameData->GetProfileName(), "PLAYER");
-    // The player's next click, on slot 3, loads it.
+    // The player's next click, on slot 3, would load it: the career on is not saved, so the
+    // game asks first.
+    ASSERT_NO_FATAL_FAILURE(AwaitClicksTaken());
     click(inside("saves", "slot3"));
     since = TraceSince(mark);
-    EXPECT_NE(since.find("main: loaded slot 3 profile CARA"), std::string::npos) << since;
-    EXPECT_TRUE(IsShown("menu")) << since;
+    EXPECT_NE(since.find("main: ask before loading slot 3 CARA: unsaved\n"), std::string::npos) << since;
+    EXPECT_TRUE(IsShown("exit")) << since;
 }
 
 // A car put back on the road fades the picture to black and back as it is drawn; a race left
@@ -795,7 +900,10 @@ TEST_F(SampleCareer, TheMenuSaysWhatTheCareerPassedSinceItsSave) {
             if (step == "load") {
                 ASSERT_NO_FATAL_FAILURE(Load(1));
             } else if (step == "new" || step == "continue" || step == "next") {
-                Send(step == "new" ? "menu_new" : step == "continue" ? "menu_continue" : "results_next");
+                if (step == "new")
+                    NewCareer();
+                else
+                    Send(step == "continue" ? "menu_continue" : "results_next");
                 ASSERT_NE(TraceSince(mark).find("main: start race "), std::string::npos) << Trace();
             } else if (step == "finish!" || step == "lost!") {
                 ASSERT_NO_FATAL_FAILURE(DriveToTheResults(step));
@@ -909,6 +1017,253 @@ TEST_F(SampleCareer, OnlyTheButtonUnderTheCursorIsLitWhenItsScreenComesBack) {
         if (IsShown("results"))
             Send("results_menu");
         ASSERT_TRUE(IsShown("menu")) << Trace();
+    }
+}
+
+// A click that lands on a screen within the double-click time of the click that brought it up is
+// not the player's answer to that screen. For each button whose screen brings up another with a
+// button under the same point (their quads in the .int files overlap), the second click of a
+// double-click 0.05 to 0.3 s apart does nothing, and a deliberate click after the screen took
+// clicks acts. In frames of 1/60 s; the issue's two (a slot under "Load career", the chooser's
+// slot under "Save and leave") also in frames of 0.25 s, where what a frame reads may have come
+// at any time during it, and in the slow motion of the time pick-up, which slows the world's
+// clock but not the player.
+TEST_F(SampleCareer, TheSecondClickOfADoubleClickDoesNothingOnTheScreenItBroughtUp) {
+    const std::string anna = Save("ANNA", "jeep", At(9, 5, 0), 1, 0), bert = Save("BERT", "jeep", At(9, 6, 0), 1, 0),
+                      cara = Save("CARA", "jeep", At(9, 7, 0), 1, 0);
+    const std::vector<std::string> full = {anna, bert, cara}, oneFree = {anna, NO_FILE, cara};
+    struct SPair {
+        std::string career;   // "unsaved" (PLAYER's, new), "loaded" (ANNA's, as saved), "results" (PLAYER's race)
+        std::vector<std::string> slots;
+        bool isFileAtTheFolder;
+        std::vector<std::string> reach;   // commands from there to the first screen, "escape" the key
+        std::string first, a;             // the screen and the button clicked
+        std::string second, b;            // the screen the click brings up, and its button under the point
+        bool isIssue;
+    };
+    const SPair pairs[] = {
+        {"unsaved", full, false, {}, "menu", "load", "saves", "slot3", true},
+        {"unsaved", full, false, {}, "menu", "quit", "exit", "stay", false},
+        {"unsaved", full, false, {}, "menu", "new", "exit", "save", false},
+        {"unsaved", full, false, {"menu_load"}, "saves", "slot2", "exit", "save", false},
+        {"unsaved", full, false, {"menu_load"}, "saves", "slot3", "exit", "save", false},
+        {"unsaved", full, false, {"menu_load"}, "saves", "slot3", "exit", "leave", false},
+        {"unsaved", full, false, {"escape"}, "exit", "save", "saves", "slot2", false},
+        {"unsaved", full, false, {"escape"}, "exit", "save", "saves", "slot3", true},
+        {"unsaved", full, false, {"escape"}, "exit", "stay", "menu", "quit", false},
+        {"unsaved", full, false, {"escape"}, "exit", "stay", "menu", "options", false},
+        // The save not written: the question again, under the same point.
+        {"unsaved", {}, true, {"escape"}, "exit", "save", "exit", "save", false},
+        {"unsaved", full, false, {"menu_load", "saves_slot3"}, "exit", "leave", "menu", "load", false},
+        {"unsaved", full, false, {"menu_load", "saves_slot3"}, "exit", "leave", "menu", "options", false},
+        {"unsaved", oneFree, false, {"menu_load", "saves_slot3"}, "exit", "save", "menu", "new", false},
+        {"unsaved", oneFree, false, {"menu_load", "saves_slot3"}, "exit", "save", "menu", "load", false},
+        {"loaded", full, false, {"menu_load"}, "saves", "slot1", "menu", "continue", false},
+        {"loaded", full, false, {"menu_load"}, "saves", "slot2", "menu", "continue", false},
+        {"loaded", full, false, {"menu_load"}, "saves", "slot2", "menu", "new", false},
+        {"loaded", full, false, {"menu_load"}, "saves", "slot3", "menu", "load", false},
+        {"results", full, false, {"results_save"}, "saves", "back", "results", "menu", false},
+    };
+    const struct {
+        const char* name;
+        float frame, scale;
+        float deliberate;   // the gap of a deliberate second click
+    } kinds[] = {
+        {"frames of 1/60 s", 1.0f / 60.0f, 1.0f, 0.6f},
+        {"frames of 0.25 s", 0.25f, 1.0f, 1.0f},
+        {"slow motion", 1.0f / 60.0f, 0.5f, 0.6f},
+    };
+    ASSERT_NO_FATAL_FAILURE(StartMain());
+    // The first screen of the pair on show, taking clicks, over the pair's career made anew (a
+    // click may have loaded or saved one).
+    const auto reachFirst = [&](const SPair& pair) {
+        ASSERT_NO_FATAL_FAILURE(BackToMenu());
+        PutSlots(pair.slots);
+        if (pair.isFileAtTheFolder)
+            m_temp.Write("run/Data/Saves", "not a folder");
+        if (pair.career == "loaded") {
+            ASSERT_NO_FATAL_FAILURE(Load(1));
+        } else if (pair.career == "unsaved") {
+            ASSERT_NO_FATAL_FAILURE(NewCareerLeftUnsaved());
+        } else {
+            ASSERT_NO_FATAL_FAILURE(RaceToTheResults());
+        }
+        for (const std::string& command : pair.reach) {
+            if (command == "escape") {
+                Send("standart_action", "escape,1");
+                Send("standart_action", "escape,0");
+            } else {
+                Send(command);
+            }
+        }
+        ASSERT_TRUE(IsShown(pair.first)) << Trace();
+        ASSERT_NO_FATAL_FAILURE(AwaitClicksTaken());
+    };
+    for (const SPair& pair : pairs) {
+        const std::string name = pair.first + " " + pair.a + ", then " + pair.second + " " + pair.b;
+        SCOPED_TRACE(name + " (" + pair.career + ")");
+        const std::string firstCommand = pair.first + "_" + pair.a, secondCommand = pair.second + "_" + pair.b;
+        // The middle of where the two buttons overlap.
+        const SRect a = Rect(pair.first, pair.a), b = Rect(pair.second, pair.b);
+        const SRect both = {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+                            std::min(a.bottom, b.bottom)};
+        ASSERT_LE(both.left, both.right);
+        ASSERT_LE(both.top, both.bottom);
+        const std::pair<float, float> at = {(both.left + both.right) / 2, (both.top + both.bottom) / 2};
+        for (const auto& kind : kinds) {
+            if (!pair.isIssue && &kind != &kinds[0])
+                continue;
+            SCOPED_TRACE(kind.name);
+            for (float gap : {0.05f, 0.1f, 0.2f, 0.3f}) {
+                SCOPED_TRACE(gap);
+                ASSERT_NO_FATAL_FAILURE(reachFirst(pair));
+                g_timeScale = kind.scale;
+                const std::string since = DoubleClick(at, gap, kind.frame);
+                g_timeScale = 1.0f;
+                EXPECT_EQ(since.find("main: got " + secondCommand + " "), std::string::npos) << since;
+                EXPECT_TRUE(IsShown(pair.second)) << since;
+                // The second click reached the new screen, which dropped it; in frames longer than
+                // the gap it may come in the frame that shows the new screen, before it shows: then
+                // it reaches the first screen, out of sight, for nothing.
+                const bool isDroppedByTheNew = since.find(pair.second + ": dropped button " + pair.b + ": ") != std::string::npos;
+                const bool isDroppedByTheFirst =
+                    since.find("main: dropped " + firstCommand + ": " + pair.first + " is not on show") != std::string::npos;
+                EXPECT_TRUE(isDroppedByTheNew || (gap <= kind.frame && isDroppedByTheFirst)) << since;
+            }
+            SCOPED_TRACE("deliberate");
+            ASSERT_NO_FATAL_FAILURE(reachFirst(pair));
+            g_timeScale = kind.scale;
+            const std::string since = DoubleClick(at, kind.deliberate, kind.frame);
+            g_timeScale = 1.0f;
+            EXPECT_NE(since.find("main: got " + secondCommand + " "), std::string::npos) << since;
+        }
+    }
+}
+
+// Loading a career, or starting a new one, over a career not saved asks first, as Escape does,
+// saying what was asked: "Save, then load" (or start) saves the career as Save does (choosing the
+// slot to replace when none is free, where the one to load is refused) and goes on; "Load (or
+// Start) without saving" goes on; "Back", or Escape, returns to where it was asked, the career
+// kept and nothing written, and Escape on the menu then asks its own question. Over a saved
+// career, or on a slot that cannot be loaded, nothing is asked.
+TEST_F(SampleCareer, LoadingOrStartingACareerOverOneNotSavedAsksFirst) {
+    const std::string anna = Save("ANNA", "jeep", At(9, 5, 0), 1, 0), bert = Save("BERT", "jeep", At(9, 6, 0), 1, 0),
+                      cara = Save("CARA", "jeep", At(9, 7, 0), 2, 0);
+    const std::vector<std::string> full = {anna, bert, cara}, oneFree = {anna, NO_FILE, cara};
+    const std::string refused = "Slot 3 holds CARA's career, the one to load: click another slot to replace, or Back.";
+    const struct {
+        const char* name;
+        const char* career;   // "unsaved" (PLAYER's, new) or "loaded" (ANNA's, as saved)
+        const char* asks;     // "slot2", "slot3" (clicked on the saves screen), "new" (the button) or
+                              // "enter", with DORA typed
+        std::vector<std::string> slots;
+        std::vector<std::string> answers;   // the question's and the chooser's commands, "escape" the key
+        bool isAsked;
+        int saved;            // the slot that holds PLAYER's career at the end, 0 none
+        const char* outcome;  // CARA loaded, DORA started, or the screen on show with PLAYER's career kept
+        std::string status;   // the saves screen's text at the end, when it matters
+    } cases[] = {
+        {"load, save first", "unsaved", "slot3", oneFree, {"exit_save"}, true, 2, "CARA", ""},
+        {"load, save first, no slot free", "unsaved", "slot3", full, {"exit_save", "saves_slot3", "saves_slot1"}, true, 1,
+         "CARA", ""},
+        {"load, save first into the slot to load", "unsaved", "slot3", full, {"exit_save", "saves_slot3"}, true, 0,
+         "saves", refused},
+        {"load without saving", "unsaved", "slot3", full, {"exit_leave"}, true, 0, "CARA", ""},
+        {"load, back", "unsaved", "slot3", full, {"exit_stay"}, true, 0, "saves", ""},
+        {"load, Escape", "unsaved", "slot3", full, {"escape"}, true, 0, "saves", ""},
+        {"new, save first", "unsaved", "new", oneFree, {"exit_save"}, true, 2, "DORA", ""},
+        {"new, save first, no slot free", "unsaved", "new", full, {"exit_save", "saves_slot3"}, true, 3, "DORA", ""},
+        {"new without saving", "unsaved", "new", full, {"exit_leave"}, true, 0, "DORA", ""},
+        {"new, back", "unsaved", "new", full, {"exit_stay"}, true, 0, "menu", ""},
+        {"Enter without saving", "unsaved", "enter", full, {"exit_leave"}, true, 0, "DORA", ""},
+        {"Enter, Escape", "unsaved", "enter", full, {"escape"}, true, 0, "menu", ""},
+        {"load over a saved career", "loaded", "slot3", full, {}, false, 0, "CARA", ""},
+        {"new over a saved career", "loaded", "new", full, {}, false, 0, "DORA", ""},
+        {"a damaged slot", "unsaved", "slot2", {anna, CUT, cara}, {}, false, 0, "saves", ""},
+    };
+    ASSERT_NO_FATAL_FAILURE(StartMain());
+    CPEditBox* box = Screen("menu")->FindEditBox("name");
+    ASSERT_NE(box, nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(BackToMenu());
+        box->SetText("");
+        PutSlots(c.slots);
+        if (std::string(c.career) == "loaded") {
+            ASSERT_NO_FATAL_FAILURE(Load(1));
+        } else {
+            ASSERT_NO_FATAL_FAILURE(NewCareerLeftUnsaved());
+        }
+        std::vector<std::string> before;
+        for (int n = 1; n <= 3; ++n)
+            before.push_back(SlotFile(n));
+
+        const std::size_t mark = Mark();
+        const std::string asks = c.asks;
+        const bool isLoad = asks.rfind("slot", 0) == 0;
+        if (isLoad) {
+            Send("menu_load");
+            Send("saves_" + asks);
+        } else {
+            box->SetText("DORA");
+            if (asks == "new")
+                Send("menu_new");
+            else
+                PressEnter();
+        }
+        EXPECT_EQ(IsShown("exit"), c.isAsked) << TraceSince(mark);
+        if (c.isAsked) {
+            EXPECT_EQ(Status("exit"), "PLAYER's career is not saved yet. " +
+                                          std::string(isLoad ? "Load CARA's career from slot 3?" : "Start a new career as DORA?"));
+            EXPECT_EQ(Text("exit", "heading"), isLoad ? "Load a career?" : "Start a new career?");
+            EXPECT_EQ(Text("exit", "save_label"), isLoad ? "Save, then load" : "Save, then start");
+            EXPECT_EQ(Text("exit", "leave_label"), isLoad ? "Load without saving" : "Start without saving");
+            EXPECT_EQ(Text("exit", "stay_label"), "Back");
+        }
+        for (const std::string& answer : c.answers) {
+            if (answer == "escape") {
+                Send("standart_action", "escape,1");
+                Send("standart_action", "escape,0");
+            } else {
+                Send(answer);
+            }
+        }
+        const std::string since = TraceSince(mark);
+        const std::string outcome = c.outcome;
+        if (outcome == "CARA") {
+            EXPECT_NE(since.find("main: loaded slot 3 profile CARA "), std::string::npos) << since;
+            EXPECT_TRUE(IsShown("menu")) << since;
+        } else if (outcome == "DORA") {
+            EXPECT_NE(since.find("main: new career DORA car jeep\n"), std::string::npos) << since;
+            EXPECT_NE(since.find("main: start race level1\n"), std::string::npos) << since;
+        } else {
+            EXPECT_TRUE(IsShown(outcome)) << since;
+            EXPECT_EQ(since.find("main: loaded slot"), std::string::npos) << since;
+            EXPECT_EQ(since.find("main: new career"), std::string::npos) << since;
+            EXPECT_EQ(m_gameData->GetProfileName(), "PLAYER");
+        }
+        if (!c.status.empty()) {
+            EXPECT_EQ(Status("saves"), c.status);
+        }
+        for (int n = 1; n <= 3; ++n) {
+            SCOPED_TRACE(n);
+            if (n == c.saved) {
+                EXPECT_EQ(SavedName(n), "PLAYER");
+            } else {
+                EXPECT_EQ(SlotFile(n), before[n - 1]);
+            }
+        }
+        if (outcome == "menu" || outcome == "saves") {
+            // Kept as it was: Escape on the menu asks before leaving, in that question's words.
+            ASSERT_NO_FATAL_FAILURE(BackToMenu());
+            Send("standart_action", "escape,1");
+            Send("standart_action", "escape,0");
+            ASSERT_TRUE(IsShown("exit")) << Trace();
+            EXPECT_EQ(Status("exit"), "PLAYER's career is not saved yet.");
+            EXPECT_EQ(Text("exit", "heading"), "Leave the game?");
+            EXPECT_EQ(Text("exit", "save_label"), "Save and leave");
+            EXPECT_EQ(Text("exit", "stay_label"), "Stay");
+        }
     }
 }
 

@@ -1366,8 +1366,8 @@ INSTANTIATE_TEST_SUITE_P(Sample, SampleRaceOnEachLevel, ::testing::Values("level
 // ---- The career through the sample's main script ----------------------------------------------
 
 // The frame clock and the player of a career, last in every frame: it reads the scripts' trace,
-// plays as a new player (Enter on the menu, accelerate at "GO!" and the steering keys, the next
-// race from the results) and sets the next frame's time. Each race is played by its plan.
+// plays as a new player ("New career" on the menu, accelerate at "GO!" and the steering keys, the
+// next race from the results) and sets the next frame's time. Each race is played by its plan.
 class CCareerPlayer : public CPTask {
 public:
     enum class EPlan { DRIVE, STOP_AFTER_FIRST_CHECKPOINT };
@@ -1385,8 +1385,12 @@ public:
             return;
         }
         if (!m_isCareerStarted) {
+            // "New career" as the menu comes up, handed to main as the menu's script hands on a
+            // click, so that every case starts its race after the same frames. (Enter would wait
+            // until the menu takes keys, 0.4 s in each case's own frames, and a race started
+            // from another state goes its own way.)
             if (m_trace.find("main: screen menu\n") != std::string::npos) {
-                CPScriptManager::Send("main", "standart_action", "enter,1");
+                CPScriptManager::Send("main", "menu_new", "");
                 m_isCareerStarted = true;
             }
         } else {

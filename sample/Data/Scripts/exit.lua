@@ -1,6 +1,7 @@
--- The script of the question on leaving with a career not saved: the clicks on "save", "leave"
--- and "stay" go to "main" as "exit_save", "exit_leave" and "exit_stay" (main asks the question,
--- saves and ends the game). Commands go to the trace file named by QUELLRUN_TRACE.
+-- The script of the question asked before a career not saved is dropped (on leaving the game, or
+-- loading or starting a career over it): the clicks on "save", "leave" and "stay" go to "main" as
+-- "exit_save", "exit_leave" and "exit_stay" once the screen takes clicks (main asks the question,
+-- saves, and ends the game or goes on). Commands go to the trace file named by QUELLRUN_TRACE.
 
 local NAME = "exit"
 local TRACE = os.getenv("QUELLRUN_TRACE")
@@ -14,12 +15,23 @@ local function trace(line)
     end
 end
 
+-- main says when the screen takes clicks ("takes_clicks"): not in its first moments on show
+-- ("set_screen"), where a click is the second of the double-click that brought it up and lands
+-- on whatever lies under the pointer, nor once it is taken away ("hide"). Such a click is dropped.
+local isTakingClicks = false
+
 while true do
     while SetNextCommand(globalObject) do
         local command = GetCurrentCommand(globalObject)
         local p = {GetCurrentParams(globalObject)}
         trace("got " .. command .. " " .. table.concat(p, ","))
-        if command == "button" then
+        if command == "set_screen" or command == "hide" then
+            isTakingClicks = false
+        elseif command == "takes_clicks" then
+            isTakingClicks = true
+        elseif command == "button" and not isTakingClicks then
+            trace("dropped button " .. p[1] .. ": not taking clicks yet")
+        elseif command == "button" then
             SendCommandByName("main", "exit_" .. p[1], "")
         end
     end

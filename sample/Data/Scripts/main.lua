@@ -34,6 +34,11 @@
 -- desktop; with a career not saved (a new one, or one that passed a race since its save) it asks
 -- first: save and leave (the game ends once the career is written; a save not written is told,
 -- and the question stays), leave without saving, or stay (Escape on the question stays too).
+-- Loading a career, or starting a new one, over a career not saved asks the same question first,
+-- saying what was asked: save it first (then the career is loaded or started; choosing the slot
+-- to replace, the one to load is refused), go on without saving, or back (to the saves screen, or
+-- the menu). A screen just shown takes no click and no key for CLICK_GUARD seconds: the second
+-- click of the double-click that brought it up would land on whatever lies under the pointer.
 --
 -- Every command it takes, and what it checks, goes to a trace file when QUELLRUN_TRACE names one
 -- (for the tests). Game functions are called through `call`, which traces a function that the
@@ -126,6 +131,10 @@ local KEYS_SCREEN_WIDTH = 1024
 -- The status lines of the saves screen and of the question on leaving, and the characters a
 -- line holds in their font.
 local SAVES_LINES, EXIT_LINES, STATUS_CHARACTERS = 4, 4, 48
+-- A screen takes no click and no key for this long after it came up, in real seconds (as the
+-- player feels them): a click then is the second of the double-click that brought it up, and
+-- would land on whatever button lies under the pointer on the new screen.
+local CLICK_GUARD = 0.4
 
 local screens = {}
 for _, name in ipairs({"menu", "saves", "options", "results", "exit"}) do
@@ -173,6 +182,13 @@ local shownClock
 local countdownBase
 local savesMode = "load"   -- "load" or "choose" (the slot to save a career without one into)
 local savesFrom = "results" -- the screen that chose: "results", or "exit" (save and leave)
+-- What the question on the exit screen is about: nil when it asks before leaving the game, else
+-- what the player asked for over a career not saved, which its answers go on to:
+-- {what = "load", slot = n, name = the slot's career} or {what = "new", name = the new career's}.
+local asked
+-- The real time the script has run (the frames' time, unscaled), when the screen on show came
+-- up, and whether it takes clicks and keys yet (see CLICK_GUARD).
+local realTime, shownAt, isTakingClicks = 0, 0, false
 local notices = {}
 local pickups = {}
 local menuFrames = {}     -- the frame times while the menu is on show over the fly-over
@@ -490,7 +506,8 @@ end
 local function hideShown()
     if shown == "menu" then reportMenuFrames() end
     if shown and screens[shown] then
-        -- The screen's script keeps running; it must stop taking keys (the menu's name box).
+        -- The screen's script keeps running; it must stop taking keys (the menu's name box)
+        -- and clicks.
         call("SendCommandByName", 3, shown, "hide", "")
         -- A screen taken away keeps its hovered button, and the game hands that button every
         -- later click, wherever it lands: the hover goes with the screen, so that a click
@@ -507,12 +524,39 @@ end
 local function show(name)
     hideShown()
     shown = name
+    shownAt, isTakingClicks = realTime, false
     local screen = screens[name]
     if screen then
         call("ActivateInterface", 1, screen)
         call("SendCommandByName", 3, name, "set_screen", PointerToString(screen))
     end
     trace("screen " .. name)
+end
+
+-- The frame that begins: its time added to the real time. GetDeltaTime gives the time from the
+-- last frame's start to this one's as the world runs it, scaled by the world's time scale (the
+-- slow-motion pick-up sets it; a level's stop puts it back to 1): divided by the scale it is the
+-- time as it passed. A world stopped outright (scale 0) passes none.
+local function countRealTime()
+    local frame = math.max(0, GetDeltaTime() or 0)
+    local scale = call("GetTemp", 0) or 1
+    if scale > 0 then frame = frame / scale end
+    realTime = realTime + frame
+end
+
+-- The screen on show takes clicks and keys from the frame after the one in which CLICK_GUARD has
+-- passed since it came up. Frames may be long, and what is read in one took place at any time
+-- since the last one began: so the time counts from the start of the frame that showed the
+-- screen (the click that brought it up came before that) to the start of this one, and only the
+-- clicks and keys read after this frame are taken, each of which came after it began, so at
+-- least CLICK_GUARD after that click, however long the frames took. A click reaches the screen's
+-- script in the frame that reads it, after main has run: the script takes it once main has said
+-- "takes_clicks", which it queues behind the clicks of this frame.
+local function updateClickGuard()
+    if not shown or isTakingClicks or realTime - shownAt < CLICK_GUARD then return end
+    isTakingClicks = true
+    if screens[shown] then call("SendCommandByName", 3, shown, "takes_clicks", "") end
+    trace(string.format("%s takes clicks after %.2f s", shown, realTime - shownAt))
 end
 
 local function deleteLevel()
@@ -881,22 +925,53 @@ local function setLines(screen, text, count)
     end
 end
 
+-- The question's heading, buttons and hint: those of leaving the game, or of going on to what
+-- the player asked for (`asked`).
+local function setQuestionTexts()
+    local kind = asked and "ask_" .. asked.what or "exit"
+    setText("exit", "heading", str(kind .. "_title"))
+    setText("exit", "save_label", str(kind .. "_save_text"))
+    setText("exit", "leave_label", str(kind .. "_leave_text"))
+    setText("exit", "stay_label", str(asked and "ask_back_text" or "exit_stay_text"))
+    setText("exit", "hint", str(asked and "ask_hint" or "exit_hint"))
+end
+
 -- The question asked when Escape would leave a career not saved (a new one, or one that passed
--- a race since its save): save and leave, leave, or stay. Why a save just tried was not written
+-- a race since its save): save and leave, leave, or stay; or, when the player asked to load a
+-- career or start a new one over it (`asked`), save first, go on without saving, or back, with
+-- what was asked said after whose career is not saved. Why a save just tried was not written
 -- comes first.
 local function askLeave(why)
     local name = call("GetProfileName", 0) or ""
     local what = career.slot and fmt("exit_changed", name, career.slot) or fmt("exit_unsaved", name)
+    if asked then what = what .. " " .. fmt("ask_" .. asked.what, asked.name, asked.slot) end
+    setQuestionTexts()
     setLines("exit", (why and why .. " " or "") .. what, EXIT_LINES)
-    trace("ask before leaving: " .. (why and "not saved, " or "") .. (career.slot and "changed" or "unsaved"))
+    local before = "leaving"
+    if asked then
+        before = asked.what == "load" and "loading slot " .. asked.slot .. " " .. asked.name or "a new career " .. asked.name
+    end
+    trace("ask before " .. before .. ": " .. (why and "not saved, " or "") .. (career.slot and "changed" or "unsaved"))
     show("exit")
 end
 
+-- Asks before a career not saved is dropped: on leaving the game (no action), or before the
+-- action the player asked for (see `asked`).
+local function ask(action)
+    asked = action
+    askLeave()
+end
+
+-- The question answered: the career saved (or "leave" clicked), the game ends or what the player
+-- asked for goes on. Defined with the loading below.
+local goOn
+
 -- What comes of a save made from the results (they say whether it was written) or from the
--- question on leaving (written: the game ends; else the question again, saying why).
+-- question on leaving (written: the game ends, or what the player asked for goes on; else the
+-- question again, saying why).
 local function tellSave(from, isSaved, text)
     if from == "exit" then
-        if isSaved then quit() else askLeave(text) end
+        if isSaved then goOn() else askLeave(text) end
         return
     end
     setText("results", "status", text)
@@ -984,6 +1059,12 @@ end
 -- save) goes, this career takes its place. It is written over in one piece, so a write that
 -- fails leaves the old file whole.
 local function replaceSlot(n)
+    if savesFrom == "exit" and asked and asked.what == "load" and asked.slot == n then
+        -- Saving first, to load this very slot afterwards: replacing it would lose what was asked.
+        setLines("saves", fmt("ask_slot_asked", n, asked.name), SAVES_LINES)
+        trace("slot " .. n .. " is the one to load")
+        return
+    end
     trace("replacing slot " .. n)
     tellSave(savesFrom, writeSave(n))
 end
@@ -1018,6 +1099,58 @@ local function loadSlot(n)
     trace("loaded slot " .. n .. " profile " .. (call("GetProfileName", 0) or "?") .. " race " ..
           (call("GetNumRacesPassed", 0) or "?") .. string.format(" in %.2f ms", took))
     showMenu()
+end
+
+-- A career not saved is not dropped unasked: loading a career over it (a slot that holds one),
+-- or starting a new one, asks first.
+local function isUnsaved()
+    return career.isOn and not career.isSaved
+end
+
+local function loadOrAsk(n)
+    local slots = isUnsaved() and listSaves()
+    if not slots or slots[n].state ~= "saved" then
+        -- Nothing to ask about: the career on stays when a slot cannot be loaded.
+        loadSlot(n)
+        return
+    end
+    local name = slots[n].name
+    if name == "" then
+        local save = readSave(slotBytes(n) or "")
+        name = save and save.name or "?"
+    end
+    ask({what = "load", slot = n, name = name})
+end
+
+local function newOrAsk(name)
+    if not isUnsaved() then
+        newCareer(name)
+        return
+    end
+    name = trim(name)
+    ask({what = "new", name = name ~= "" and name or DEFAULT_NAME})
+end
+
+function goOn()
+    local action = asked
+    asked = nil
+    if not action then
+        quit()
+    elseif action.what == "new" then
+        newCareer(action.name)
+    else
+        -- From the saves screen, where a load that fails says why.
+        openSaves("load")
+        loadSlot(action.slot)
+    end
+end
+
+-- "Stay" (or Escape) on the question: back where the player asked from, the career kept.
+local function goBack()
+    local action = asked
+    asked = nil
+    trace("stay")
+    if action and action.what == "load" then openSaves("load") else showMenu() end
 end
 
 -- The race's steps in this frame: the countdown, the clock, the end.
@@ -1075,6 +1208,8 @@ while true do
         local from = string.match(command, "^(%a+)_")
         if screens[from] and from ~= shown then
             trace("dropped " .. command .. ": " .. from .. " is not on show")
+        elseif command == "standart_action" and p[2] == "1" and shown and not isTakingClicks then
+            trace(string.format("dropped %s %s: %s shown %.2f s ago", command, text, shown, realTime - shownAt))
         elseif command == "standart_action" and p[2] == "1" then
             local key = p[1]
             if key == "enter" and shown == "menu" then
@@ -1084,7 +1219,7 @@ while true do
                 elseif name == "" and career.isOn and career.isComplete then
                     tellCareerComplete()
                 else
-                    newCareer(name)
+                    newOrAsk(name)
                 end
             elseif key == "escape" then
                 if racing then
@@ -1093,13 +1228,12 @@ while true do
                     startFlyOver()
                     showMenu()
                 elseif shown == "menu" and career.isOn and not career.isSaved then
-                    askLeave()
+                    ask()
                 elseif shown == "menu" then
                     quit()
                 elseif shown == "exit" then
                     -- Escape on the question stays.
-                    trace("stay")
-                    showMenu()
+                    goBack()
                 elseif shown == "saves" and savesMode == "choose" then
                     backFromChoosing()
                 else
@@ -1109,27 +1243,26 @@ while true do
         elseif command == "menu_continue" and canContinue() then
             continueCareer()
         elseif command == "menu_new" then
-            newCareer(screens.menu and call("GetEditBoxText", 2, screens.menu, "name") or "")
+            newOrAsk(screens.menu and call("GetEditBoxText", 2, screens.menu, "name") or "")
         elseif command == "menu_load" then
             openSaves("load")
         elseif command == "menu_options" then
             show("options")
         elseif command == "menu_quit" then
             -- The Exit button leaves as Escape on the menu does, asking first for a career not saved.
-            if career.isOn and not career.isSaved then askLeave() else quit() end
+            if career.isOn and not career.isSaved then ask() else quit() end
         elseif command == "saves_slot1" or command == "saves_slot2" or command == "saves_slot3" then
             local n = tonumber(string.sub(command, -1))
-            if savesMode == "choose" then replaceSlot(n) else loadSlot(n) end
+            if savesMode == "choose" then replaceSlot(n) else loadOrAsk(n) end
         elseif command == "saves_back" then
             if savesMode == "choose" then backFromChoosing() else showMenu() end
         elseif command == "exit_save" then
             saveCareer("exit")
         elseif command == "exit_leave" then
-            trace("leave without saving")
-            quit()
+            trace(asked and "go on without saving" or "leave without saving")
+            goOn()
         elseif command == "exit_stay" then
-            trace("stay")
-            showMenu()
+            goBack()
         elseif command == "options_back" or command == "results_menu" then
             showMenu()
         elseif command == "results_save" then
@@ -1176,5 +1309,7 @@ while true do
     -- A screen is drawn only in the frames that ask for it.
     if shown and screens[shown] then UpdateInterface(screens[shown]) end
     if shown == "menu" and flying then table.insert(menuFrames, GetDeltaTime()) end
+    updateClickGuard()
     Update()
+    countRealTime()
 end

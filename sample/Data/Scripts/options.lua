@@ -1,8 +1,9 @@
 -- The options screen's script: the music and sound volumes in steps of a tenth (kept in
 -- config.cfg by the game), and the nitro key: "rebind" waits for the next key released
 -- ("key_assign"), binds nitro to it and writes Actions.cfg. "back" goes to "main" as
--- "options_back". main hands it its screen ("set_screen") when it shows it. Commands, and what
--- they change, go to the trace file named by QUELLRUN_TRACE.
+-- "options_back". main hands it its screen ("set_screen") when it shows it; no button acts until
+-- the screen takes clicks. Commands, and what they change, go to the trace file named by
+-- QUELLRUN_TRACE.
 
 local NAME = "options"
 local TRACE = os.getenv("QUELLRUN_TRACE")
@@ -23,6 +24,10 @@ local RESERVED = {Esc = true, Enter = true}
 
 local screen
 local waiting = false
+-- main says when the screen takes clicks ("takes_clicks"): not in its first moments on show
+-- ("set_screen"), where a click is the second of the double-click that brought it up and lands
+-- on whatever lies under the pointer, nor once it is taken away ("hide"). Such a click is dropped.
+local isTakingClicks = false
 
 -- The key bound to the action, found by its description (GetActionNames lists keys and
 -- descriptions in the order of Actions.cfg).
@@ -55,7 +60,14 @@ while true do
         if command == "set_screen" then
             screen = StringToPointer(p[1])
             waiting = false
+            isTakingClicks = false
             show()
+        elseif command == "hide" then
+            isTakingClicks = false
+        elseif command == "takes_clicks" then
+            isTakingClicks = true
+        elseif command == "button" and not isTakingClicks then
+            trace("dropped button " .. p[1] .. ": not taking clicks yet")
         elseif command == "button" then
             local name = p[1]
             if name == "music_down" or name == "music_up" then

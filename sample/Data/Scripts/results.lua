@@ -1,6 +1,6 @@
 -- The results screen's script: the clicks on "save", "next" and "menu" go to "main" as
--- "results_save", "results_next" and "results_menu" (main fills the screen and runs the
--- career). Commands go to the trace file named by QUELLRUN_TRACE.
+-- "results_save", "results_next" and "results_menu" once the screen takes clicks (main fills the
+-- screen and runs the career). Commands go to the trace file named by QUELLRUN_TRACE.
 
 local NAME = "results"
 local TRACE = os.getenv("QUELLRUN_TRACE")
@@ -14,12 +14,23 @@ local function trace(line)
     end
 end
 
+-- main says when the screen takes clicks ("takes_clicks"): not in its first moments on show
+-- ("set_screen"), where a click is the second of the double-click that brought it up and lands
+-- on whatever lies under the pointer, nor once it is taken away ("hide"). Such a click is dropped.
+local isTakingClicks = false
+
 while true do
     while SetNextCommand(globalObject) do
         local command = GetCurrentCommand(globalObject)
         local p = {GetCurrentParams(globalObject)}
         trace("got " .. command .. " " .. table.concat(p, ","))
-        if command == "button" then
+        if command == "set_screen" or command == "hide" then
+            isTakingClicks = false
+        elseif command == "takes_clicks" then
+            isTakingClicks = true
+        elseif command == "button" and not isTakingClicks then
+            trace("dropped button " .. p[1] .. ": not taking clicks yet")
+        elseif command == "button" then
             SendCommandByName("main", "results_" .. p[1], "")
         end
     end
