@@ -153,6 +153,19 @@ protected:
         Send("standart_action", "enter,1");
         Send("standart_action", "enter,0");
     }
+    void PressEscape() {
+        Send("standart_action", "escape,1");
+        Send("standart_action", "escape,0");
+    }
+    // The answers given in turn: "escape" the key, else the command a screen's script hands on.
+    void Answer(const std::vector<std::string>& answers) {
+        for (const std::string& answer : answers) {
+            if (answer == "escape")
+                PressEscape();
+            else
+                Send(answer);
+        }
+    }
     // From the menu, "New career" (a career not saved on is dropped: the question that asks first
     // answered "Start without saving").
     void NewCareer() {
@@ -187,8 +200,7 @@ protected:
         const std::size_t mark = Mark();
         NewCareer();
         ASSERT_NE(TraceSince(mark).find("main: start race level1\n"), std::string::npos) << Trace();
-        Send("standart_action", "escape,1");
-        Send("standart_action", "escape,0");
+        PressEscape();
         ASSERT_TRUE(IsShown("menu")) << Trace();
     }
     // Slot n's career loaded from the menu (a career not saved on is dropped: the question that
@@ -213,8 +225,7 @@ protected:
             } else if (IsShown("results")) {
                 Send("results_menu");
             } else {
-                Send("standart_action", "escape,1");
-                Send("standart_action", "escape,0");
+                PressEscape();
             }
         }
         ASSERT_TRUE(IsShown("menu")) << Trace();
@@ -578,8 +589,7 @@ TEST_F(SampleCareer, ARaceLeftWhileTheScreenFadesLeavesTheMenuClear) {
         // Where the fade of a car put back stands a few frames in.
         m_render->SetFade(0.3f);
         if (std::string(c.end) == "escape") {
-            Send("standart_action", "escape,1");
-            Send("standart_action", "escape,0");
+            PressEscape();
         } else {
             ASSERT_NO_FATAL_FAILURE(DriveToTheResults(c.end));
         }
@@ -625,8 +635,7 @@ TEST_F(SampleCareer, EscapeOnTheMenuAsksFirstWhileTheCareerIsNotSaved) {
             } else if (step == "load") {
                 ASSERT_NO_FATAL_FAILURE(Load(1));
             } else if (step == "leave race") {
-                Send("standart_action", "escape,1");
-                Send("standart_action", "escape,0");
+                PressEscape();
                 ASSERT_TRUE(IsShown("menu")) << Trace();
             } else if (step == "lost!" || step == "finish!") {
                 ASSERT_NO_FATAL_FAILURE(DriveToTheResults(step));
@@ -644,8 +653,7 @@ TEST_F(SampleCareer, EscapeOnTheMenuAsksFirstWhileTheCareerIsNotSaved) {
                 if (isButton) {
                     Send("menu_quit");
                 } else {
-                    Send("standart_action", "escape,1");
-                    Send("standart_action", "escape,0");
+                    PressEscape();
                 }
                 const std::string since = TraceSince(mark);
                 if (outcome == "quit") {
@@ -708,21 +716,13 @@ TEST_F(SampleCareer, TheQuestionOnLeavingSavesLeavesOrStays) {
         for (int n = 1; n <= 3; ++n)
             before.push_back(SlotFile(n));
         ASSERT_NO_FATAL_FAILURE(NewCareerLeftUnsaved());
-        Send("standart_action", "escape,1");
-        Send("standart_action", "escape,0");
+        PressEscape();
         if (!IsShown("exit")) {
             ADD_FAILURE() << "no question: " << Trace();
             continue;
         }
         const std::size_t mark = Mark();
-        for (const std::string& answer : c.answers) {
-            if (answer == "escape") {
-                Send("standart_action", "escape,1");
-                Send("standart_action", "escape,0");
-            } else {
-                Send(answer);
-            }
-        }
+        Answer(c.answers);
         const std::string since = TraceSince(mark);
         EXPECT_EQ(since.find("main: quit\n") != std::string::npos, c.isQuit) << since;
         if (!c.isQuit) {
@@ -742,8 +742,7 @@ TEST_F(SampleCareer, TheQuestionOnLeavingSavesLeavesOrStays) {
         if (!c.isQuit && std::string(c.shown) == "menu") {
             // The career is kept: still not saved, and asked about again.
             EXPECT_EQ(Text("menu", "profile"), "Career of PLAYER: race 1 of 2, not saved yet");
-            Send("standart_action", "escape,1");
-            Send("standart_action", "escape,0");
+            PressEscape();
             EXPECT_TRUE(IsShown("exit")) << Trace();
         }
         // Back to the menu for the next row (a game that ended goes on in this test).
@@ -990,8 +989,7 @@ TEST_F(SampleCareer, OnlyTheButtonUnderTheCursorIsLitWhenItsScreenComesBack) {
         for (const auto& [screen, button] : c.clicks) {
             SCOPED_TRACE(screen + " " + button);
             if (screen == "escape") {
-                Send("standart_action", "escape,1");
-                Send("standart_action", "escape,0");
+                PressEscape();
             } else if (Screen(screen)->FindControl(button)->GetClassName() == "CPButton") {
                 ASSERT_TRUE(IsShown(screen)) << Trace();
                 cursor = Inside(screen, button);
@@ -1090,8 +1088,7 @@ TEST_F(SampleCareer, TheSecondClickOfADoubleClickDoesNothingOnTheScreenItBrought
         }
         for (const std::string& command : pair.reach) {
             if (command == "escape") {
-                Send("standart_action", "escape,1");
-                Send("standart_action", "escape,0");
+                PressEscape();
             } else {
                 Send(command);
             }
@@ -1220,14 +1217,7 @@ TEST_F(SampleCareer, LoadingOrStartingACareerOverOneNotSavedAsksFirst) {
             EXPECT_EQ(Text("exit", "leave_label"), isLoad ? "Load without saving" : "Start without saving");
             EXPECT_EQ(Text("exit", "stay_label"), "Back");
         }
-        for (const std::string& answer : c.answers) {
-            if (answer == "escape") {
-                Send("standart_action", "escape,1");
-                Send("standart_action", "escape,0");
-            } else {
-                Send(answer);
-            }
-        }
+        Answer(c.answers);
         const std::string since = TraceSince(mark);
         const std::string outcome = c.outcome;
         if (outcome == "CARA") {
@@ -1256,8 +1246,7 @@ TEST_F(SampleCareer, LoadingOrStartingACareerOverOneNotSavedAsksFirst) {
         if (outcome == "menu" || outcome == "saves") {
             // Kept as it was: Escape on the menu asks before leaving, in that question's words.
             ASSERT_NO_FATAL_FAILURE(BackToMenu());
-            Send("standart_action", "escape,1");
-            Send("standart_action", "escape,0");
+            PressEscape();
             ASSERT_TRUE(IsShown("exit")) << Trace();
             EXPECT_EQ(Status("exit"), "PLAYER's career is not saved yet.");
             EXPECT_EQ(Text("exit", "heading"), "Leave the game?");

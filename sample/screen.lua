@@ -1,9 +1,15 @@
--- The script of the question asked before a career not saved is dropped (on leaving the game, or
--- loading or starting a career over it): the clicks on "save", "leave" and "stay" go to "main" as
--- "exit_save", "exit_leave" and "exit_stay" once the screen takes clicks (main asks the question,
--- saves, and ends the game or goes on). Commands go to the trace file named by QUELLRUN_TRACE.
+-- The script of a career screen whose buttons only pass their clicks on; the build makes one
+-- copy for each such screen, named after it (this copy: "@NAME@"). The clicks go to "main" as
+-- "@NAME@_<button>" once the screen takes clicks; main runs the career:
+--   saves    the three slots ("saves_slot1" to "saves_slot3") and "back": main lists the slots,
+--            loads one, or saves the career into the one chosen;
+--   results  "save", "next" and "menu": main fills the screen and runs the career;
+--   exit     the question asked before a career not saved is dropped (on leaving the game, or
+--            loading or starting a career over it): "save", "leave" and "stay": main saves, and
+--            ends the game or goes on to what was asked.
+-- Commands go to the trace file named by QUELLRUN_TRACE.
 
-local NAME = "exit"
+local NAME = "@NAME@"
 local TRACE = os.getenv("QUELLRUN_TRACE")
 local function trace(line)
     if TRACE then
@@ -32,7 +38,7 @@ while true do
         elseif command == "button" and not isTakingClicks then
             trace("dropped button " .. p[1] .. ": not taking clicks yet")
         elseif command == "button" then
-            SendCommandByName("main", "exit_" .. p[1], "")
+            SendCommandByName("main", NAME .. "_" .. p[1], "")
         end
     end
     Update()
