@@ -10,9 +10,9 @@
 
 // The save games of Level/Race/PSaveGames.h. A save or load that fails leaves a diagnostic line;
 // SaveGame and LoadGame tell the script, and GetSaves tells which slots hold damaged saves and
-// what stands in a blocked one, by results that a script ignoring them never sees. The file names a script passes are taken only
-// as one of the three slot names ("save0.sav" to "save2.sav", any letter case); any other name
-// is refused, so a script cannot reach other files.
+// what stands in a blocked one, by results that a script ignoring them never sees. The file
+// names a script passes are taken only as one of the three slot names ("save0.sav" to
+// "save2.sav", any letter case); any other name is refused, so a script cannot reach other files.
 
 namespace {
 

@@ -2,8 +2,8 @@
 -- "main" as "menu_<button>" once the screen takes clicks (main runs the career), and the typed
 -- characters ("key"), which go into the name box while the menu is on show: main hands it its
 -- screen ("set_screen") when it shows the menu and says "hide" when it takes it away (the typed
--- characters reach every screen's script, in a race too). Commands, and the name as it is typed, go to the trace file
--- named by QUELLRUN_TRACE.
+-- characters reach every screen's script, in a race too). Commands, and the name as it is
+-- typed, go to the trace file named by QUELLRUN_TRACE.
 
 local NAME = "menu"
 local TRACE = os.getenv("QUELLRUN_TRACE")
