@@ -24,7 +24,12 @@ end
 -- main says when the screen takes clicks ("takes_clicks"): not in its first moments on show
 -- ("set_screen"), where a click is the second of the double-click that brought it up and lands
 -- on whatever lies under the pointer, nor once it is taken away ("hide"). Such a click is dropped.
+-- A button acts on its release ("button"), which the game hands over whatever went before it:
+-- a mouse button or Enter held since before the screen took clicks would act on whatever lies
+-- under the pointer when let go. So a release acts only after a press the screen took
+-- ("button_down", a click's or Enter's, made once it takes clicks).
 local isTakingClicks = false
+local isPressTaken = false
 
 while true do
     while SetNextCommand(globalObject) do
@@ -32,12 +37,17 @@ while true do
         local p = {GetCurrentParams(globalObject)}
         trace("got " .. command .. " " .. table.concat(p, ","))
         if command == "set_screen" or command == "hide" then
-            isTakingClicks = false
+            isTakingClicks, isPressTaken = false, false
         elseif command == "takes_clicks" then
             isTakingClicks = true
+        elseif command == "button_down" then
+            isPressTaken = isTakingClicks
         elseif command == "button" and not isTakingClicks then
             trace("dropped button " .. p[1] .. ": not taking clicks yet")
+        elseif command == "button" and not isPressTaken then
+            trace("dropped button " .. p[1] .. ": pressed before the screen took clicks")
         elseif command == "button" then
+            isPressTaken = false
             SendCommandByName("main", NAME .. "_" .. p[1], "")
         end
     end

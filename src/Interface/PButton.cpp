@@ -71,6 +71,7 @@ bool CPButton::OnMouseDown(int button, float, float) {
     if (button != 0)
         return false;
     m_state = STATE_PRESSED;
+    SendToOwnerScript("button_down", m_name);
     return true;
 }
 

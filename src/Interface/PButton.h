@@ -16,7 +16,9 @@
 // State machine (the return value asks the screen to rebuild its quads):
 // - OnMouseOver: hovered, "mouse_button_over" with the name to the category "interface"; true.
 // - OnMouseOut: normal, "mouse_button_out" likewise; true.
-// - OnMouseDown with button 0: pressed; true. Other buttons: nothing; false.
+// - OnMouseDown with button 0: pressed, "button_down" with the name to the screen's script
+//   (the release acts whatever went before it; a script that takes only presses made while
+//   it listened tells them apart by this); true. Other buttons: nothing; false.
 // - OnMouseUp with button 0: on the current look, hovered and "button" with the name to the
 //   screen's script; off it, normal; true either way. Other buttons: nothing; false.
 // - SetVisible, SetEnabled, Parse: normal.

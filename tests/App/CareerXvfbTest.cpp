@@ -675,7 +675,7 @@ TEST_F(CareerXvfb, ADamagedLevelAndAnUnwritableSaveFolderAreTold) {
     ASSERT_EQ(std::system((qrpack + " build " + m_temp.Host("pack/Data") + " " + m_run + "/Data/game2.dat Data").c_str()), 0);
     ASSERT_GE(Start("damaged"), 0.0) << "no menu\n" << m_game->Report();
     ASSERT_TRUE(Hold("Return", "main: start race level1\n")) << m_trace;
-    EXPECT_TRUE(Awaits("main: notice Data\\Levels\\level1.lvl is missing or damaged: Race 1")) << m_trace;
+    EXPECT_TRUE(Awaits("main: notice Data/Levels/level1.lvl is missing or damaged: Race 1")) << m_trace;
     ASSERT_TRUE(PanelShows(MENU)) << m_game->Report();
     std::uint32_t notice = 0;
     EXPECT_TRUE(WaitFor(SHORT, [&] {
@@ -843,7 +843,7 @@ TEST_F(CareerXvfb, NoticesKeepOffTheMenuPanelWhereTheBandAboveItIsShort) {
     ASSERT_EQ(std::system((qrpack + " build " + m_temp.Host("pack/Data") + " " + damaged + " Data").c_str()), 0);
     const std::string weapons = "main: notice Data\\weapons.dat gives no weapon";
     const std::string keys = "main: notice Actions.cfg is missing";
-    const std::string flyOver = "main: notice Data\\Levels\\level2.lvl is missing or damaged";
+    const std::string flyOver = "main: notice Data/Levels/level2.lvl is missing or damaged";
     struct SRow {
         const char* name;
         int width, height;

@@ -50,8 +50,13 @@ using Clock = std::chrono::steady_clock;
 
 const std::string SAMPLE = QUELLRUN_BINARY_DIR "/game";
 
+// A key's event as the window system gives it, to the game's window (which has the keyboard): the
+// window's message queue makes the typed characters (Enter's among them) for that window only.
 void PushKey(SDL_Scancode code, bool isDown) {
     SDL_Event event{};
+    // The window layer's handle is SDL's window.
+    if (g_taskKernel && g_taskKernel->GetMainWindow())
+        event.key.windowID = SDL_GetWindowID(static_cast<SDL_Window*>(g_taskKernel->GetMainWindow()));
     event.type = isDown ? SDL_KEYDOWN : SDL_KEYUP;
     event.key.state = isDown ? SDL_PRESSED : SDL_RELEASED;
     event.key.keysym.scancode = code;

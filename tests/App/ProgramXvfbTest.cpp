@@ -177,7 +177,7 @@ TEST(ProgramXvfb, ThePlayerStartsTheSampleRacesOnLevel1AndLeaves) {
     xvfbtest::Output(xdotool + "windowfocus " + window);
     std::string trace;
     EXPECT_TRUE(HoldKey(xdotool, game, "Return",
-                        "main: got standart_action enter,1\nmain: new career PLAYER car jeep\nmain: start race level1\n",
+                        "main: got menu_enter \nmain: new career PLAYER car jeep\nmain: start race level1\n",
                         "main: got standart_action enter,0\n"))
         << game.Trace() << report();
     std::uint32_t raceFrame = 0;

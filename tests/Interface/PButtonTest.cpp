@@ -72,7 +72,7 @@ TEST_F(PButtonTest, StateMachineAndItsCommands) {
     } cases[] = {
         {"over", {}, OVER, 0, 0, 0, true, 1, {"interface mouse_button_over ok"}},
         {"out", {OVER}, OUT, 0, 0, 0, true, 0, {"interface mouse_button_out ok"}},
-        {"left down", {OVER}, DOWN, 0, 0, 0, true, 2, {}},
+        {"left down", {OVER}, DOWN, 0, 0, 0, true, 2, {"to - button_down ok"}},
         {"right down", {OVER}, DOWN, 1, 0, 0, false, 1, {}},
         {"left up on the pressed look", {DOWN}, UP, 0, 350, 20, true, 1, {"to - button ok"}},
         {"left up on the normal look only", {DOWN}, UP, 0, 50, 20, true, 0, {}},

@@ -139,12 +139,12 @@ TEST_F(PInterfaceInputReceiverTest, InputFramesDriveTheScreens) {
 
     // One "mouse_move", sent by the screens' broadcast before they handle the move.
     EXPECT_EQ(Frame(120, 105), (Lines{"interface mouse_move 0.12,0.14", "interface mouse_button_over ok"}));
-    EXPECT_EQ(Frame(0, 0, {0}), Lines{});
+    EXPECT_EQ(Frame(0, 0, {0}), (Lines{"to - button_down ok"}));
     EXPECT_EQ(ok->GetState(), CPButton::STATE_PRESSED);
     EXPECT_EQ(Frame(0, 0), (Lines{"to - button ok"}));
 
     // Enter presses and releases the focused button.
-    EXPECT_EQ(Frame(0, 0, {}, {ENTER}), (Lines{"action_listener standart_action enter,1"}));
+    EXPECT_EQ(Frame(0, 0, {}, {ENTER}), (Lines{"action_listener standart_action enter,1", "to - button_down ok"}));
     EXPECT_EQ(ok->GetState(), CPButton::STATE_PRESSED);
     EXPECT_EQ(Frame(0, 0), (Lines{"action_listener standart_action enter,0", "to - button ok", "to main any_key"}));
 

@@ -122,7 +122,7 @@ TEST_F(PInterfaceInputTest, ClicksReleaseOnlyWhereTheyStay) {
          {[] { BroadcastMouseMove(50, 20); }, [] { BroadcastMouseDown(0, 50, 20); }, [] { BroadcastMouseMove(500, 500); },
           [] { BroadcastMouseUp(0, 500, 500); }},
          {{MOVE + "0.05,0.03", "interface mouse_button_over first"},
-          {},
+          {"to menu button_down first"},
           {MOVE + "0.49,0.65", "interface mouse_button_out first"},
           {}},
          CPButton::STATE_NORMAL},
@@ -130,7 +130,7 @@ TEST_F(PInterfaceInputTest, ClicksReleaseOnlyWhereTheyStay) {
          {[] { BroadcastMouseMove(50, 20); }, [] { BroadcastMouseDown(0, 50, 20); }, [] { BroadcastMouseMove(55, 22); },
           [] { BroadcastMouseUp(0, 55, 22); }},
          {{MOVE + "0.05,0.03", "interface mouse_button_over first"},
-          {},
+          {"to menu button_down first"},
           {MOVE + "0.05,0.03", "interface mouse_button_over first"},
           {"to menu button first"}},
          CPButton::STATE_HOVERED},
@@ -231,7 +231,7 @@ TEST_F(PInterfaceInputTest, FocusPointsJustInsideTheButtonsCorner) {
 TEST_F(PInterfaceInputTest, EnterPressesAndReleasesTheFocusedButtonOnly) {
     CPInterface* screen = Active(MenuText());
     BroadcastFocusNext();
-    EXPECT_EQ(Step([] { BroadcastPressFocused(); }), Lines{});
+    EXPECT_EQ(Step([] { BroadcastPressFocused(); }), (Lines{"to menu button_down first"}));
     EXPECT_EQ(Button(screen, "first")->GetState(), CPButton::STATE_PRESSED);
     EXPECT_EQ(Step([] { BroadcastReleaseFocused(); }), (Lines{"to menu button first"}));
     EXPECT_EQ(Button(screen, "first")->GetState(), CPButton::STATE_HOVERED);
@@ -266,7 +266,7 @@ TEST_F(PInterfaceInputTest, InactiveScreensKeepTheCursorAndPassClicksToTheHovere
                   BroadcastMouseDown(0, 50, 20);
                   BroadcastMouseUp(0, 50, 20);
               }),
-              (Lines{"to menu button first"}));
+              (Lines{"to menu button_down first", "to menu button first"}));
 }
 
 TEST_F(PInterfaceInputTest, ScreensWithoutACursorDoNotHover) {

@@ -149,9 +149,23 @@ protected:
             Frame();
         ASSERT_TRUE(careertrace::IsScreenTakingInput(Trace())) << Trace();
     }
+    // Enter pressed and let go once the screen on show takes keys: its press reaches main, its
+    // character (13) the screens' scripts, the menu's of which answers main with the name Enter
+    // ends.
     void PressEnter() {
-        Send("standart_action", "enter,1");
+        AwaitClicksTaken();
+        m_scripts->SendCommandByCategory("interface", "key", "13");
+        m_scripts->SendCommandByName("main", "standart_action", "enter,1");
+        Frame();
+        RunScreens();
+        Frame();
         Send("standart_action", "enter,0");
+    }
+    // The screens' scripts run once, as they do after main in every frame of the game.
+    void RunScreens() {
+        for (const char* name : {"menu", "saves", "options", "results", "exit"})
+            if (CPRef<CPLuaScript> script = m_scripts->GetScript(name); script && script->IsRunning())
+                script->Update();
     }
     void PressEscape() {
         Send("standart_action", "escape,1");
@@ -239,9 +253,7 @@ protected:
         if (read)
             read();
         m_main->Update();
-        for (const char* name : {"menu", "saves", "options", "results", "exit"})
-            if (CPRef<CPLuaScript> script = m_scripts->GetScript(name); script && script->IsRunning())
-                script->Update();
+        RunScreens();
     }
     // A click at the point as the input task hands it to the screens.
     static std::function<void()> ClickAt(std::pair<float, float> at) {
@@ -316,9 +328,7 @@ protected:
         BroadcastMouseDown(0, at.first, at.second);
         BroadcastMouseUp(0, at.first, at.second);
         for (int i = 0; i < 3; ++i) {
-            for (const char* name : {"menu", "saves", "results", "exit"})
-                if (CPRef<CPLuaScript> script = m_scripts->GetScript(name); script && script->IsRunning())
-                    script->Update();
+            RunScreens();
             Frame();
         }
     }
@@ -390,7 +400,7 @@ TEST_F(SampleCareer, ACareerIsSavedOnlyWhereThePlayerMeansAndTheResultsSayWhethe
         {"a folder in slot 1", {FOLDER, NO_FILE, NO_FILE}, 0, "", 2, ""},
         {"a folder in slot 1, slot 2 taken", {FOLDER, anna, NO_FILE}, 0, "", 3, ""},
         {"the folder chosen", {anna, bert, FOLDER}, 3, folder, 0,
-         "Not saved: slot 3 (Data\\Saves\\save2.sav) is a folder, not a file."},
+         "Not saved: slot 3 (Data/Saves/save2.sav) is a folder, not a file."},
     };
     ASSERT_NO_FATAL_FAILURE(StartMain());
     for (const auto& c : cases) {
@@ -433,7 +443,7 @@ TEST_F(SampleCareer, AFailedSaveSaysWhyAndTheNextSaveTriesAgain) {
         bool isFileAtTheFolder;
         const char* status;
     } cases[] = {
-        {"a file at the save folder", true, "Not saved: the save folder Data\\Saves cannot be written."},
+        {"a file at the save folder", true, "Not saved: the save folder Data/Saves cannot be written."},
         {"a write cut short", false, "Not saved: the file of slot 1 could not be written in full."},
     };
     ASSERT_NO_FATAL_FAILURE(StartMain());
@@ -697,14 +707,14 @@ TEST_F(SampleCareer, TheQuestionOnLeavingSavesLeavesOrStays) {
         {"leave", {anna}, false, {"exit_leave"}, true, 0, "", ""},
         {"save and leave", {anna, NO_FILE, bert}, false, {"exit_save"}, true, 2, "", ""},
         {"save and leave, the save folder not writable", {}, true, {"exit_save"}, false, 0, "exit",
-         "Not saved: the save folder Data\\Saves cannot be written. " + unsaved},
+         "Not saved: the save folder Data/Saves cannot be written. " + unsaved},
         {"save and leave, no slot free, back", {anna, CUT, bert}, false, {"exit_save", "saves_back"}, false, 0, "exit",
          unsaved},
         {"save and leave, no slot free, Escape", {anna, CUT, bert}, false, {"exit_save", "escape"}, false, 0, "exit",
          unsaved},
         {"save and leave into the slot chosen", {anna, CUT, bert}, false, {"exit_save", "saves_slot2"}, true, 2, "", ""},
         {"save and leave into a folder chosen", {anna, bert, FOLDER}, false, {"exit_save", "saves_slot3"}, false, 0,
-         "exit", "Not saved: slot 3 (Data\\Saves\\save2.sav) is a folder, not a file. " + unsaved},
+         "exit", "Not saved: slot 3 (Data/Saves/save2.sav) is a folder, not a file. " + unsaved},
     };
     ASSERT_NO_FATAL_FAILURE(StartMain());
     for (const auto& c : cases) {
@@ -799,14 +809,18 @@ TEST_F(SampleCareer, TheResultsTheMenuAndTheSavesScreenSayWhatIsSo) {
         {"two careers and a damaged save", {anna, CUT, bert},
          "No slot is free: they hold 2 careers and a damaged save. Click slot 1, 2 or 3 to replace it with this "
          "career, or Back."},
-        {"a career, a damaged save and a folder", {CUT, anna, FOLDER},
-         "No slot is free: they hold a career, a damaged save and a folder. Click slot 1 or 2 to replace it with "
+        {"a damaged save, a career and a folder", {CUT, anna, FOLDER},
+         "No slot is free: they hold a damaged save, a career and a folder. Click slot 1 or 2 to replace it with "
          "this career, or Back."},
+        // What the slots hold in the order the screen shows the slots.
+        {"a career, a fifo and a folder", {anna, FIFO, FOLDER},
+         "No slot is free: they hold a career, a fifo and a folder. Click slot 1 to replace it with this career, or "
+         "Back."},
         {"two damaged saves and a folder", {CUT, FOLDER, CUT},
          "No slot is free: they hold 2 damaged saves and a folder. Click slot 1 or 3 to replace it with this "
          "career, or Back."},
-        {"a career and two fifos", {FIFO, FIFO, bert},
-         "No slot is free: they hold a career and 2 fifos. Click slot 3 to replace it with this career, or Back."},
+        {"two fifos and a career", {FIFO, FIFO, bert},
+         "No slot is free: they hold 2 fifos and a career. Click slot 3 to replace it with this career, or Back."},
         {"nothing to replace", {FOLDER, FIFO, FOLDER},
          "No slot is free: they hold 2 folders and a fifo, and none of them can be replaced. Back returns without "
          "saving."},
@@ -859,7 +873,7 @@ TEST_F(SampleCareer, ASlotThatIsNotAFileIsToldForWhatItIs) {
             Send("saves_slot3");
             ASSERT_TRUE(IsShown("results")) << Trace();
             EXPECT_EQ(Text("results", "status"),
-                      "Not saved: slot 3 (Data\\Saves\\save2.sav) is " + words + ", not a file.");
+                      "Not saved: slot 3 (Data/Saves/save2.sav) is " + words + ", not a file.");
             Send("results_menu");
         })) << "the script waited on the fifo";
         EXPECT_EQ(TypeAt(slot3), c.kind == NonFile::FIFO     ? std::filesystem::file_type::fifo
@@ -1252,6 +1266,323 @@ TEST_F(SampleCareer, LoadingOrStartingACareerOverOneNotSavedAsksFirst) {
             EXPECT_EQ(Text("exit", "heading"), "Leave the game?");
             EXPECT_EQ(Text("exit", "save_label"), "Save and leave");
             EXPECT_EQ(Text("exit", "stay_label"), "Stay");
+        }
+    }
+}
+
+// A career loaded from slot 1 that passed a race since, and the player asks to load slot 1 again
+// (back to its save): "Save, then load" saves the career elsewhere (a free slot, else the one the
+// player chooses, where slot 1 is neither offered nor taken), then loads slot 1 as it was saved.
+// The save asked for is never written over.
+TEST_F(SampleCareer, SavingFirstNeverWritesOverTheSaveAskedToLoad) {
+    const std::string anna = Save("ANNA", "jeep", At(9, 5, 0), 1, 0), bert = Save("BERT", "jeep", At(9, 6, 0), 1, 0),
+                      cara = Save("CARA", "jeep", At(9, 7, 0), 2, 0);
+    const struct {
+        const char* name;
+        std::vector<std::string> slots;
+        std::vector<std::string> answers;   // the question's and the chooser's commands
+        std::string hint;                   // the chooser's, when it asks
+        int saved;                          // the slot ANNA's career at race 2 is saved in, 0 none
+        bool isLoaded;                      // slot 1 loaded at the end
+    } cases[] = {
+        {"a slot free", {anna, NO_FILE, cara}, {"exit_save"}, "", 2, true},
+        {"no slot free: slot 1 refused, slot 3 chosen", {anna, bert, cara}, {"exit_save", "saves_slot1", "saves_slot3"},
+         "Every slot holds a career: click slot 2 or 3 to replace it with this one, or Back.", 3, true},
+        {"no slot free but the one to load", {anna, FIFO, FOLDER}, {"exit_save", "saves_back"},
+         "No slot is free: they hold a career, a fifo and a folder, and none of them can be replaced. Back returns "
+         "without saving.",
+         0, false},
+        {"without saving", {anna, NO_FILE, cara}, {"exit_leave"}, "", 0, true},
+    };
+    ASSERT_NO_FATAL_FAILURE(StartMain());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(BackToMenu());
+        PutSlots(c.slots);
+        ASSERT_NO_FATAL_FAILURE(Load(1));
+        Send("menu_continue");
+        ASSERT_NO_FATAL_FAILURE(DriveToTheResults("finish!"));
+        Send("results_menu");
+        ASSERT_EQ(Text("menu", "profile"), "Career of ANNA: race 2 of 2, slot 1^(not saved since race 1)");
+        std::vector<std::string> before;
+        for (int n = 1; n <= 3; ++n)
+            before.push_back(SlotFile(n));
+
+        const std::size_t mark = Mark();
+        Send("menu_load");
+        Send("saves_slot1");
+        ASSERT_TRUE(IsShown("exit")) << TraceSince(mark);
+        EXPECT_EQ(Status("exit"),
+                  "ANNA's career has passed a race since its save in slot 1. Load ANNA's career from slot 1?");
+        std::string hint;
+        for (const std::string& answer : c.answers) {
+            Send(answer);
+            if (answer == "exit_save" && IsShown("saves"))
+                hint = Status("saves");
+            if (answer == "saves_slot1") {
+                EXPECT_EQ(Status("saves"), "Slot 1 holds ANNA's career, the one to load: click another slot to replace, "
+                                           "or Back.");
+            }
+        }
+        EXPECT_EQ(hint, c.hint);
+        const std::string since = TraceSince(mark);
+        EXPECT_EQ(SlotFile(1), anna) << "the save asked for";
+        for (int n = 2; n <= 3; ++n) {
+            SCOPED_TRACE(n);
+            if (n == c.saved) {
+                CPSaveFile save;
+                const std::string bytes = SlotFile(n);
+                EXPECT_TRUE(ReadSaveFile(bytes.data(), bytes.size(), save, nullptr));
+                EXPECT_EQ(save.profileName, "ANNA");
+                EXPECT_EQ(save.racesPassed, 2) << "the career as it stood";
+            } else {
+                EXPECT_EQ(SlotFile(n), before[n - 1]);
+            }
+        }
+        EXPECT_EQ(since.find("main: loaded slot 1 profile ANNA race 1 ") != std::string::npos, c.isLoaded) << since;
+        EXPECT_TRUE(IsShown(c.isLoaded ? "menu" : "exit")) << since;
+    }
+}
+
+// A mouse button or Enter that went down before a screen took clicks does nothing on it when it
+// is let go, wherever the pointer rests: the release of a held Enter that brought up the question
+// over a career not saved, the second press of a double-click held past the guard, a button held
+// through a race's end. A press made on the screen once it takes clicks acts as always: a short
+// Enter, a click. The keys, buttons and the resting pointer go through the screens and their
+// scripts as the input task hands them on, in frames run in the kernel's order.
+TEST_F(SampleCareer, AKeyOrButtonHeldSinceBeforeAScreenTookClicksDoesNothingOnIt) {
+    const std::vector<std::string> full = {Save("ANNA", "jeep", At(9, 5, 0), 1, 0), Save("BERT", "jeep", At(9, 6, 0), 1, 0),
+                                           Save("CARA", "jeep", At(9, 7, 0), 2, 0)};
+    ASSERT_NO_FATAL_FAILURE(StartMain());
+    CPEditBox* box = Screen("menu")->FindEditBox("name");
+    ASSERT_NE(box, nullptr);
+    const auto middle = [](const SRect& a, const SRect& b) {
+        return std::pair<float, float>{(std::max(a.left, b.left) + std::min(a.right, b.right)) / 2,
+                                       (std::max(a.top, b.top) + std::min(a.bottom, b.bottom)) / 2};
+    };
+    // The pointer at rest there: the game puts the hover of a screen that comes up under it.
+    const auto restAt = [](std::pair<float, float> at) { return [at] { BroadcastMouseMove(at.first, at.second); }; };
+    const auto enter = [this](bool isDown) {
+        return [this, isDown] {
+            if (isDown)
+                m_scripts->SendCommandByCategory("interface", "key", "13");
+            m_scripts->SendCommandByName("main", "standart_action", isDown ? "enter,1" : "enter,0");
+            if (isDown)
+                BroadcastPressFocused();
+            else
+                BroadcastReleaseFocused();
+        };
+    };
+    const auto both = [](std::function<void()> a, std::function<void()> b) { return [a, b] { a(); b(); }; };
+    // Frames of `frame` seconds for `seconds`, the pointer at rest.
+    const auto wait = [&](float seconds, float frame, std::pair<float, float> at) {
+        for (float t = 0; t < seconds - 0.001f; t += frame)
+            GameFrame(frame, restAt(at));
+    };
+    // The menu with EVAN typed over PLAYER's career, not saved: Enter asks first.
+    const auto reachMenu = [&] {
+        ASSERT_NO_FATAL_FAILURE(BackToMenu());
+        PutSlots(full);
+        ASSERT_NO_FATAL_FAILURE(NewCareerLeftUnsaved());
+        ASSERT_NO_FATAL_FAILURE(AwaitClicksTaken());
+        box->SetText("EVAN");
+    };
+    const std::pair<float, float> leave = Inside("exit", "leave");
+    for (float frame : {1.0f / 60.0f, 0.25f}) {
+        SCOPED_TRACE(frame);
+        for (float hold : {0.8f, 1.5f, 3.0f}) {
+            SCOPED_TRACE("Enter held for " + std::to_string(hold) + " s");
+            ASSERT_NO_FATAL_FAILURE(reachMenu());
+            const std::size_t mark = Mark();
+            GameFrame(frame, both(restAt(leave), enter(true)));
+            wait(hold - frame, frame, leave);
+            ASSERT_TRUE(IsShown("exit")) << TraceSince(mark);
+            ASSERT_EQ(Status("exit"), "PLAYER's career is not saved yet. Start a new career as EVAN?");
+            GameFrame(frame, both(restAt(leave), enter(false)));
+            wait(3 * frame, frame, leave);
+            const std::string since = TraceSince(mark);
+            EXPECT_TRUE(IsShown("exit")) << since;
+            EXPECT_EQ(since.find("main: got exit_leave"), std::string::npos) << since;
+            EXPECT_EQ(since.find("main: new career"), std::string::npos) << since;
+            // Let go once the question took clicks (else its guard drops it).
+            if (since.find("main: exit takes clicks") < since.find("main: got standart_action enter,0")) {
+                EXPECT_NE(since.find("exit: dropped button leave: pressed before the screen took clicks"), std::string::npos)
+                    << since;
+            }
+
+            SCOPED_TRACE("then a short Enter");
+            GameFrame(frame, both(restAt(leave), enter(true)));
+            GameFrame(frame, both(restAt(leave), enter(false)));
+            wait(3 * frame, frame, leave);
+            EXPECT_NE(TraceSince(mark).find("main: new career EVAN car jeep\n"), std::string::npos) << TraceSince(mark);
+        }
+
+        SCOPED_TRACE("a click on the question");
+        ASSERT_NO_FATAL_FAILURE(reachMenu());
+        std::size_t mark = Mark();
+        GameFrame(frame, both(restAt(leave), enter(true)));
+        GameFrame(frame, both(restAt(leave), enter(false)));
+        wait(0.6f, frame, leave);
+        ASSERT_TRUE(IsShown("exit")) << TraceSince(mark);
+        GameFrame(frame, ClickAt(leave));
+        wait(3 * frame, frame, leave);
+        EXPECT_NE(TraceSince(mark).find("main: new career EVAN car jeep\n"), std::string::npos) << TraceSince(mark);
+
+        // The second press of a double-click on "New career" held, let go over the question's
+        // "Save, then start" under it.
+        const std::pair<float, float> saveOverNew = middle(Rect("menu", "new"), Rect("exit", "save"));
+        for (float hold : {0.6f, 1.5f}) {
+            SCOPED_TRACE("a double-click's second press held for " + std::to_string(hold) + " s");
+            ASSERT_NO_FATAL_FAILURE(reachMenu());
+            mark = Mark();
+            GameFrame(frame, ClickAt(saveOverNew));
+            wait(0.1f, frame, saveOverNew);
+            GameFrame(frame, [&] {
+                BroadcastMouseMove(saveOverNew.first, saveOverNew.second);
+                BroadcastMouseDown(0, saveOverNew.first, saveOverNew.second);
+            });
+            wait(hold, frame, saveOverNew);
+            GameFrame(frame, [&] { BroadcastMouseUp(0, saveOverNew.first, saveOverNew.second); });
+            wait(3 * frame, frame, saveOverNew);
+            const std::string since = TraceSince(mark);
+            EXPECT_TRUE(IsShown("exit")) << since;
+            EXPECT_EQ(since.find("main: got exit_save"), std::string::npos) << since;
+            EXPECT_NE(since.find("exit: dropped button save: "), std::string::npos) << since;
+        }
+
+        SCOPED_TRACE("a button held through the race's end, let go over the results' Next");
+        ASSERT_NO_FATAL_FAILURE(BackToMenu());
+        box->SetText("");
+        Send("menu_new");
+        if (IsShown("exit"))
+            Send("exit_leave");
+        const std::pair<float, float> next = Inside("results", "next");
+        GameFrame(frame, [&] {
+            BroadcastMouseMove(next.first, next.second);
+            BroadcastMouseDown(0, next.first, next.second);
+        });
+        mark = Mark();
+        Send("race_show_message", "finish!");
+        for (int i = 0; i < 400 && !IsShown("results"); ++i)
+            GameFrame(std::min(frame, 0.05f), restAt(next));
+        ASSERT_TRUE(IsShown("results")) << TraceSince(mark);
+        wait(1.0f, frame, next);
+        GameFrame(frame, [&] { BroadcastMouseUp(0, next.first, next.second); });
+        wait(3 * frame, frame, next);
+        EXPECT_TRUE(IsShown("results")) << TraceSince(mark);
+        EXPECT_EQ(TraceSince(mark).find("main: got results_next"), std::string::npos) << TraceSince(mark);
+        GameFrame(frame, ClickAt(next));
+        wait(3 * frame, frame, next);
+        EXPECT_NE(TraceSince(mark).find("main: got results_next"), std::string::npos) << TraceSince(mark);
+    }
+}
+
+// A key pressed inside a screen's first moments does nothing: the second Escape of a double
+// press from a race (which would leave the game, or ask to), and Enter with a name typed on the
+// menu the first brought up. A press once the screen takes keys acts as always.
+TEST_F(SampleCareer, AKeyPressedInsideAScreensGuardDoesNothing) {
+    ASSERT_NO_FATAL_FAILURE(StartMain());
+    CPEditBox* box = Screen("menu")->FindEditBox("name");
+    ASSERT_NE(box, nullptr);
+    const auto key = [this](const std::string& name, bool isDown) -> std::function<void()> {
+        return [this, name, isDown] {
+            if (isDown && name == "enter")
+                m_scripts->SendCommandByCategory("interface", "key", "13");
+            m_scripts->SendCommandByName("main", "standart_action", name + (isDown ? ",1" : ",0"));
+        };
+    };
+    for (float frame : {1.0f / 60.0f, 0.25f}) {
+        SCOPED_TRACE(frame);
+        for (const std::string second : {"escape", "enter"}) {
+            for (float gap : {0.05f, 0.1f, 0.2f, 0.3f}) {
+                SCOPED_TRACE(second + " " + std::to_string(gap) + " s after");
+                ASSERT_NO_FATAL_FAILURE(BackToMenu());
+                ASSERT_NO_FATAL_FAILURE(NewCareer());
+                ASSERT_FALSE(IsShown("menu"));
+                box->SetText(second == "enter" ? "EVAN" : "");
+                const std::size_t mark = Mark();
+                // Escape leaves the race for the menu; the second key goes down `gap` after it.
+                GameFrame(frame, key("escape", true));
+                const int reads = std::max(1, static_cast<int>(std::ceil(gap / frame - 0.001f)));
+                for (int i = 1; i < reads; ++i)
+                    GameFrame(frame, i == 1 ? key("escape", false) : nullptr);
+                GameFrame(frame, key(second, true));
+                for (int i = 0; i < 3; ++i)
+                    GameFrame(frame, i == 0 ? key(second, false) : nullptr);
+                const std::string since = TraceSince(mark);
+                EXPECT_TRUE(IsShown("menu")) << since;
+                EXPECT_EQ(since.find("main: ask before"), std::string::npos) << since;
+                EXPECT_EQ(since.find("main: quit"), std::string::npos) << since;
+                EXPECT_NE(since.find("main: dropped standart_action " + second + ",1: menu shown"), std::string::npos)
+                    << since;
+            }
+            SCOPED_TRACE(second + " once the menu takes keys");
+            ASSERT_NO_FATAL_FAILURE(AwaitClicksTaken());
+            const std::size_t mark = Mark();
+            GameFrame(frame, key(second, true));
+            for (int i = 0; i < 3; ++i)
+                GameFrame(frame, i == 0 ? key(second, false) : nullptr);
+            EXPECT_TRUE(IsShown("exit")) << TraceSince(mark);
+            EXPECT_NE(TraceSince(mark).find(second == "enter" ? "main: ask before a new career EVAN" : "main: ask before leaving"),
+                      std::string::npos)
+                << TraceSince(mark);
+            Send("exit_stay");
+        }
+    }
+}
+
+// Every letter typed before Enter is in the name it confirms, however fast the keys came and
+// however long the frames, and a letter typed after it is not. The game hands the scripts one
+// typed character a frame, while the input task sees Enter go down at once: the press reaches
+// main in the frame its events came in, the letters before it and its character (13) frames
+// later ("one a frame"). Also all of them read in one frame.
+TEST_F(SampleCareer, EveryLetterTypedBeforeEnterIsInTheNameItConfirms) {
+    PutSlots({Save("ANNA", "jeep", At(9, 5, 0), 1, 0)});
+    const struct {
+        const char* typed;   // '\r' is Enter
+        bool isOneAFrame;
+        const char* name;
+    } cases[] = {
+        {"FINN\r", false, "FINN"}, {"FINN\r", true, "FINN"}, {"FINN\rX", false, "FINN"},
+        {"FINN\rX", true, "FINN"}, {"  GRETA \r", true, "GRETA"}, {"HUGO\r\r\r", true, "HUGO"},
+    };
+    ASSERT_NO_FATAL_FAILURE(StartMain());
+    CPEditBox* box = Screen("menu")->FindEditBox("name");
+    ASSERT_NE(box, nullptr);
+    for (float frame : {1.0f / 60.0f, 0.25f}) {
+        for (const auto& c : cases) {
+            std::string shown = c.typed;
+            for (std::size_t at = shown.find('\r'); at != std::string::npos; at = shown.find('\r', at))
+                shown.replace(at, 1, "<Enter>");
+            SCOPED_TRACE(std::string(c.isOneAFrame ? "one a frame: " : "one frame: ") + shown + " " + std::to_string(frame));
+            // A saved career on: Enter with a name starts it without asking.
+            ASSERT_NO_FATAL_FAILURE(BackToMenu());
+            ASSERT_NO_FATAL_FAILURE(Load(1));
+            box->SetText("");
+            ASSERT_NO_FATAL_FAILURE(AwaitClicksTaken());
+            const std::size_t mark = Mark();
+            const std::string typed = c.typed;
+            // The input task sees Enter go down in the first frame, whose pump brought every key's
+            // events; the characters follow in order, all in that frame or one a frame.
+            std::size_t at = 0;
+            for (int i = 0; i < 40 && at < typed.size(); ++i) {
+                GameFrame(frame, [&] {
+                    const std::size_t end = c.isOneAFrame ? at + 1 : typed.size();
+                    for (; at < end; ++at)
+                        m_scripts->SendCommandByCategory("interface", "key",
+                                                         std::to_string(static_cast<unsigned char>(typed[at])));
+                    if (i == 0)
+                        m_scripts->SendCommandByName("main", "standart_action", "enter,1");
+                    if (i == 1)
+                        m_scripts->SendCommandByName("main", "standart_action", "enter,0");
+                });
+            }
+            for (int i = 0; i < 4; ++i)
+                GameFrame(frame);
+            const std::string since = TraceSince(mark);
+            EXPECT_NE(since.find(std::string("main: new career ") + c.name + " car jeep\n"), std::string::npos) << since;
+            EXPECT_EQ(since.find("main: new career", since.find("main: new career") + 1), std::string::npos) << since;
+            EXPECT_TRUE(box->GetText().empty() || box->GetText() == "X") << "left in the box: " << box->GetText();
         }
     }
 }

@@ -209,8 +209,10 @@ local function trim(text)
     return (string.gsub(string.gsub(text or "", "^%s+", ""), "%s+$", ""))
 end
 
+-- A level's file as the player finds it in the game's folder (the screens write paths as the
+-- player's system does; the game's own form has backslashes).
 local function levelPath(level)
-    return "Data\\Levels\\" .. level .. ".lvl"
+    return "Data/Levels/" .. level .. ".lvl"
 end
 
 -- A level that loaded has its track; one whose file was missing or damaged has none.
@@ -219,7 +221,7 @@ local function isLevelLoaded()
 end
 
 -- The words of the text in lines of at most `width` characters. A longer word (a file's path)
--- is cut after its last backslash within the width, else at the width.
+-- is cut after its last slash within the width, else at the width.
 local function wrap(text, width, lines)
     local line = ""
     local function add(word)
@@ -234,7 +236,7 @@ local function wrap(text, width, lines)
         while string.len(word) > width do
             local cut = width
             for i = width - 1, 1, -1 do
-                if string.sub(word, i, i) == "\\" then
+                if string.sub(word, i, i) == "/" then
                     cut = i
                     break
                 end
@@ -978,6 +980,12 @@ local function tellSave(from, isSaved, text)
     if shown ~= "results" then show("results") end
 end
 
+-- The slot the player asked to load over a career not saved, while saving that career first
+-- (from the question, `from` "exit"): its save is what was asked for, and is not written over.
+local function slotToLoad(from)
+    return from == "exit" and asked and asked.what == "load" and asked.slot or nil
+end
+
 -- The saves screen, to load (from the menu) or to choose the slot a career without one replaces
 -- (from the results or the question on leaving, where Back returns). Choosing, it says what the
 -- slots hold.
@@ -986,14 +994,18 @@ local function openSaves(mode, from)
     setText("saves", "heading", str(mode == "choose" and "saves_choose_title" or "saves_title"))
     local slots = listSaves()
     if mode == "choose" then
-        -- What the slots hold (a blocked one by what stands there), and which can be replaced:
-        -- every slot but a blocked one.
-        local held, replaceable = {saved = 0, damaged = 0}, {}
-        for _, kind in ipairs(NON_FILES) do held[kind] = 0 end
+        -- What the slots hold (a blocked one by what stands there), each kind where its first slot
+        -- stands, and which can be replaced: every slot but a blocked one, and, saving before a
+        -- career is loaded, the slot to load.
+        local held, kinds, replaceable = {}, {}, {}
+        local toLoad = slotToLoad(savesFrom)
         for n = 1, SLOTS do
             local kind = slots[n].state == "blocked" and slots[n].kind or slots[n].state
-            if held[kind] then held[kind] = held[kind] + 1 end
-            if slots[n].state ~= "blocked" then table.insert(replaceable, n) end
+            if kind == "saved" or kind == "damaged" or slots[n].state == "blocked" then
+                if not held[kind] then table.insert(kinds, kind) end
+                held[kind] = (held[kind] or 0) + 1
+            end
+            if slots[n].state ~= "blocked" and n ~= toLoad then table.insert(replaceable, n) end
         end
         -- "a, b and c"; "1, 2 or 3".
         local function listing(parts, word)
@@ -1004,18 +1016,12 @@ local function openSaves(mode, from)
             return text
         end
         local parts = {}
-        for _, kind in ipairs({"saved", "damaged"}) do
+        for _, kind in ipairs(kinds) do
+            local isFile = kind == "saved" or kind == "damaged"
             if held[kind] == 1 then
-                table.insert(parts, str("slots_" .. kind .. "1"))
-            elseif held[kind] > 1 then
-                table.insert(parts, fmt("slots_" .. kind, held[kind]))
-            end
-        end
-        for _, kind in ipairs(NON_FILES) do
-            if held[kind] == 1 then
-                table.insert(parts, str("nonfile_" .. kind))
-            elseif held[kind] > 1 then
-                table.insert(parts, fmt("nonfiles_" .. kind, held[kind]))
+                table.insert(parts, str(isFile and "slots_" .. kind .. "1" or "nonfile_" .. kind))
+            else
+                table.insert(parts, fmt(isFile and "slots_" .. kind or "nonfiles_" .. kind, held[kind]))
             end
         end
         local which = fmt("choose_slots", listing(replaceable, "or_text"))
@@ -1038,6 +1044,12 @@ end
 -- first free one; with none free the player chooses the one to replace.
 local function saveCareer(from)
     local n = career.slot
+    -- Saving first, to load the career's own slot afterwards (back to its save): written there,
+    -- the save asked for would be gone. It goes elsewhere, as a career without a slot does.
+    if n and n == slotToLoad(from) then
+        trace("slot " .. n .. " is the one to load: saving elsewhere")
+        n = nil
+    end
     if not n then
         local slots = listSaves()
         for i = 1, SLOTS do
@@ -1059,7 +1071,7 @@ end
 -- save) goes, this career takes its place. It is written over in one piece, so a write that
 -- fails leaves the old file whole.
 local function replaceSlot(n)
-    if savesFrom == "exit" and asked and asked.what == "load" and asked.slot == n then
+    if n == slotToLoad(savesFrom) then
         -- Saving first, to load this very slot afterwards: replacing it would lose what was asked.
         setLines("saves", fmt("ask_slot_asked", n, asked.name), SAVES_LINES)
         trace("slot " .. n .. " is the one to load")
@@ -1129,6 +1141,19 @@ local function newOrAsk(name)
     end
     name = trim(name)
     ask({what = "new", name = name ~= "" and name or DEFAULT_NAME})
+end
+
+-- Enter on the menu with the name typed: with none, the career on goes on (or the menu says it
+-- is complete); a name starts a new career (asking first over one not saved).
+local function enterName(typed)
+    local name = trim(typed)
+    if name == "" and canContinue() then
+        continueCareer()
+    elseif name == "" and career.isOn and career.isComplete then
+        tellCareerComplete()
+    else
+        newOrAsk(name)
+    end
 end
 
 function goOn()
@@ -1212,15 +1237,12 @@ while true do
             trace(string.format("dropped %s %s: %s shown %.2f s ago", command, text, shown, realTime - shownAt))
         elseif command == "standart_action" and p[2] == "1" then
             local key = p[1]
-            if key == "enter" and shown == "menu" then
-                local name = trim(screens.menu and call("GetEditBoxText", 2, screens.menu, "name") or "")
-                if name == "" and canContinue() then
-                    continueCareer()
-                elseif name == "" and career.isOn and career.isComplete then
-                    tellCareerComplete()
-                else
-                    newOrAsk(name)
-                end
+            if key == "enter" and shown == "menu" and screens.menu then
+                -- The name is the one Enter ends: the menu's script answers once the letters typed
+                -- before Enter are in its box ("menu_enter").
+                call("SendCommandByName", 3, "menu", "enter", "")
+            elseif key == "enter" and shown == "menu" then
+                enterName("")
             elseif key == "escape" then
                 if racing then
                     trace("end race " .. race.level .. " left")
@@ -1240,6 +1262,8 @@ while true do
                     showMenu()
                 end
             end
+        elseif command == "menu_enter" then
+            enterName(p[1] or "")
         elseif command == "menu_continue" and canContinue() then
             continueCareer()
         elseif command == "menu_new" then

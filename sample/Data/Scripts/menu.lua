@@ -2,8 +2,10 @@
 -- "main" as "menu_<button>" once the screen takes clicks (main runs the career), and the typed
 -- characters ("key"), which go into the name box while the menu is on show: main hands it its
 -- screen ("set_screen") when it shows the menu and says "hide" when it takes it away (the typed
--- characters reach every screen's script, in a race too). Commands, and the name as it is
--- typed, go to the trace file named by QUELLRUN_TRACE.
+-- characters reach every screen's script, in a race too). Enter confirms the name typed: main
+-- hands on each press of it it takes ("enter"), and this script answers with the name Enter
+-- ends ("menu_enter" with the name). Commands, and the name as it is typed, go to the trace
+-- file named by QUELLRUN_TRACE.
 
 local NAME = "menu"
 local TRACE = os.getenv("QUELLRUN_TRACE")
@@ -17,12 +19,35 @@ local function trace(line)
     end
 end
 
+-- Enter's character; the game sends it for every press of the key, and again while it is held.
+local ENTER = 13
+
 local screen
 local isShown = false
 -- main says when the screen takes clicks ("takes_clicks"): not in its first moments on show
 -- ("set_screen"), where a click is the second of the double-click that brought it up and lands
--- on whatever lies under the pointer, nor once it is taken away ("hide"). Such a click is dropped.
+-- on whatever lies under the pointer, nor once it is taken away ("hide"). Such a click is dropped,
+-- and so is the release of a mouse button or Enter held since before then: a release ("button")
+-- acts only after a press the screen took ("button_down").
 local isTakingClicks = false
+local isPressTaken = false
+-- The name Enter confirms is the box as it stands at Enter's own character: the characters come
+-- to the scripts one a frame, in the order they were typed, while main hears of the press as
+-- soon as the key goes down, often before the letters typed just ahead of it are in the box.
+-- Each press main took is paired with the first Enter character not yet paired, whichever of
+-- the two comes first. One of this frame's characters comes before main's word of its press
+-- (main runs first in the frame: its word is queued behind them): so the names at the Enter
+-- characters of a frame wait for it until the frame's end; one left over is a held key's
+-- repeat, or a press main did not take (the menu was not taking keys), and does nothing. A
+-- press whose character does not come (Enter with Alt held gives none) waits while the menu is
+-- on show; a second press does not add to it.
+local isPressWaiting = false
+local typedNames = {}
+
+local function confirm(name)
+    trace("enter " .. name)
+    SendCommandByName("main", "menu_enter", name)
+end
 
 while true do
     while SetNextCommand(globalObject) do
@@ -32,21 +57,39 @@ while true do
         if command == "set_screen" then
             screen = StringToPointer(p[1])
             isShown = true
-            isTakingClicks = false
+            isTakingClicks, isPressTaken, isPressWaiting = false, false, false
         elseif command == "hide" then
             isShown = false
-            isTakingClicks = false
+            isTakingClicks, isPressTaken, isPressWaiting = false, false, false
         elseif command == "takes_clicks" then
             isTakingClicks = true
+        elseif command == "button_down" then
+            isPressTaken = isTakingClicks
         elseif command == "button" and not isTakingClicks then
             trace("dropped button " .. p[1] .. ": not taking clicks yet")
+        elseif command == "button" and not isPressTaken then
+            trace("dropped button " .. p[1] .. ": pressed before the screen took clicks")
         elseif command == "button" then
+            isPressTaken = false
             SendCommandByName("main", "menu_" .. p[1], "")
+        elseif command == "enter" and isShown then
+            if table.getn(typedNames) > 0 then
+                confirm(table.remove(typedNames, 1))
+            else
+                isPressWaiting = true
+            end
         elseif command == "key" and screen and isShown then
-            -- Letters, digits, the space and backspace edit the name; the box ignores the rest
-            -- (Enter, which main takes, too).
+            -- Letters, digits, the space and backspace edit the name; the box ignores the rest.
             local code = tonumber(p[1])
-            if code then
+            if code == ENTER then
+                local name = GetEditBoxText(screen, "name") or ""
+                if isPressWaiting then
+                    isPressWaiting = false
+                    confirm(name)
+                else
+                    table.insert(typedNames, name)
+                end
+            elseif code then
                 local before = GetEditBoxText(screen, "name")
                 EditBoxProcessKey(screen, "name", code)
                 local after = GetEditBoxText(screen, "name")
@@ -54,5 +97,6 @@ while true do
             end
         end
     end
+    typedNames = {}
     Update()
 end

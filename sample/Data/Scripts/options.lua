@@ -26,8 +26,11 @@ local screen
 local waiting = false
 -- main says when the screen takes clicks ("takes_clicks"): not in its first moments on show
 -- ("set_screen"), where a click is the second of the double-click that brought it up and lands
--- on whatever lies under the pointer, nor once it is taken away ("hide"). Such a click is dropped.
+-- on whatever lies under the pointer, nor once it is taken away ("hide"). Such a click is dropped,
+-- and so is the release of a mouse button or Enter held since before then: a release ("button")
+-- acts only after a press the screen took ("button_down").
 local isTakingClicks = false
+local isPressTaken = false
 
 -- The key bound to the action, found by its description (GetActionNames lists keys and
 -- descriptions in the order of Actions.cfg).
@@ -60,15 +63,20 @@ while true do
         if command == "set_screen" then
             screen = StringToPointer(p[1])
             waiting = false
-            isTakingClicks = false
+            isTakingClicks, isPressTaken = false, false
             show()
         elseif command == "hide" then
-            isTakingClicks = false
+            isTakingClicks, isPressTaken = false, false
         elseif command == "takes_clicks" then
             isTakingClicks = true
+        elseif command == "button_down" then
+            isPressTaken = isTakingClicks
         elseif command == "button" and not isTakingClicks then
             trace("dropped button " .. p[1] .. ": not taking clicks yet")
+        elseif command == "button" and not isPressTaken then
+            trace("dropped button " .. p[1] .. ": pressed before the screen took clicks")
         elseif command == "button" then
+            isPressTaken = false
             local name = p[1]
             if name == "music_down" or name == "music_up" then
                 SetMusicVolume(step(GetMusicVolume(), name == "music_up" and 1 or -1))
