@@ -27,6 +27,7 @@
 #include "Interface/PInterface.h"
 #include "Level/Race/PSaveFile.h"
 #include "Level/Race/PSaveGames.h"
+#include "Render/PRenderBlock.h"
 #include "Sample/SampleTestSupport.h"
 #include "Script/Functions/PEngineScriptFunctions.h"
 #include "Script/Host/PLuaScript.h"
@@ -583,7 +584,7 @@ TEST_F(SampleCareer, AClickReachesOnlyTheScreenOnShow) {
 
 // A car put back on the road fades the picture to black and back as it is drawn; a race left
 // within that half second, with Escape or to the results, leaves the next screen clear, not dimmed
-// for good.
+// for good. Nor is it under the start shot's letterbox, when the race was left during the shot.
 TEST_F(SampleCareer, ARaceLeftWhileTheScreenFadesLeavesTheMenuClear) {
     ASSERT_NO_FATAL_FAILURE(StartMain());
     const struct {
@@ -596,8 +597,15 @@ TEST_F(SampleCareer, ARaceLeftWhileTheScreenFadesLeavesTheMenuClear) {
         const std::size_t mark = Mark();
         Send(c.start);
         ASSERT_NE(TraceSince(mark).find("main: start race "), std::string::npos) << Trace();
-        // Where the fade of a car put back stands a few frames in.
+        // Where the fade of a car put back stands a few frames in, and the start shot's letterbox
+        // (the cinema camera switches it on for the shot).
         m_render->SetFade(0.3f);
+        CPRef<CPLuaScript> letterbox = m_scripts->GetScript("stripes");
+        ASSERT_TRUE(letterbox && letterbox->IsRunning());
+        m_scripts->SendCommandByName("stripes", "set_active", "true");
+        const std::size_t before = m_render->GetRenderBlock()->GetQueuedCount();
+        letterbox->Update();
+        ASSERT_GT(m_render->GetRenderBlock()->GetQueuedCount(), before) << "the letterbox drawn in the shot";
         if (std::string(c.end) == "escape") {
             PressEscape();
         } else {
@@ -605,6 +613,9 @@ TEST_F(SampleCareer, ARaceLeftWhileTheScreenFadesLeavesTheMenuClear) {
         }
         ASSERT_TRUE(IsShown(c.screen)) << Trace();
         EXPECT_EQ(m_render->GetFade(), 256.0f);
+        const std::size_t after = m_render->GetRenderBlock()->GetQueuedCount();
+        letterbox->Update();
+        EXPECT_EQ(m_render->GetRenderBlock()->GetQueuedCount(), after) << "the letterbox drawn over " << c.screen;
     }
 }
 

@@ -812,8 +812,11 @@ end
 
 local function leaveRace()
     call("StopPlayingMusic", 0)
-    -- The display's script draws while it is active, screen or no screen.
+    -- The display's script draws while it is active, screen or no screen; so does the
+    -- letterbox's, which the start shot's end would switch off: a race left during the shot
+    -- would leave it over the menu.
     call("SendCommandByName", 3, "game_interface", "set_active", "false")
+    call("SendCommandByName", 3, "stripes", "set_active", "false")
     if display then call("DeactivateInterface", 1, display) end
     if stripes then call("DeactivateInterface", 1, stripes) end
     racing = false
