@@ -974,6 +974,65 @@ TEST_F(SampleRaceSupply, TheBurnsReasonShowsWhenTheDisplayComesBack) {
     EXPECT_EQ(TextOf(*m_screen, "message"), "");
 }
 
+// The panel's Health cell shows the car's health in every frame the display is on: the wreck
+// shot switches the display off as the car is wrecked; it comes back while the wreck still stands
+// there, with no health ("000"), and the car put back 4 s after the crash has its 100 at once.
+// Each way to a wreck: nitro's burn, and a hit on a car that a hit had dented first.
+TEST_F(SampleRaceSupply, ThePanelsHealthIsTheCarsThroughTheWreckAndThePutBack) {
+    Go();
+    Frames(0.5f);
+    CPPlayerCar& car = *m_level->GetPlayerCar();
+    const CPCinemaCamera& cinema = *m_level->GetCinemaCamera();
+    const struct {
+        const char* name;
+        float dent, blow;
+    } cases[] = {{"burnt out", 0.0f, car.GetMaxHealth()}, {"wrecked by a hit", 37.0f, 1000.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.dent > 0.0f) {
+            car.Damage(c.dent, nullptr);
+            Frames(1.5f);
+            ASSERT_EQ(TextOf(*m_screen, "life"), "063");
+        }
+        car.Damage(c.blow, nullptr);
+        const float crash = m_clock;
+        // Each span of frames in which the display was on and showed what the car did not have,
+        // in seconds after the crash.
+        std::string wrong, span;
+        float spanStart = 0.0f, spanEnd = 0.0f;
+        const auto closeSpan = [&] {
+            if (!span.empty()) {
+                char times[48];
+                std::snprintf(times, sizeof times, " from %.2f to %.2f s\n", spanStart, spanEnd);
+                wrong += span + times;
+            }
+            span.clear();
+        };
+        int wreckFrames = 0, backFrames = 0;
+        while (m_clock - crash < 6.0f) {
+            DisplayFrame(*m_display);
+            if (cinema.IsActive())
+                continue;
+            char health[8];
+            std::snprintf(health, sizeof health, "%03d", static_cast<int>(car.GetHealth()));
+            const std::string shown = TextOf(*m_screen, "life");
+            (car.GetHealth() > 0.0f ? backFrames : wreckFrames) += 1;
+            const std::string now = shown == health ? "" : "\"" + shown + "\" shown, health " + health;
+            if (now != span) {
+                closeSpan();
+                span = now;
+                spanStart = m_clock - crash;
+            }
+            spanEnd = m_clock - crash;
+        }
+        closeSpan();
+        EXPECT_EQ(wrong, "");
+        EXPECT_GT(wreckFrames, 30) << "the wreck on screen";
+        EXPECT_GT(backFrames, 30) << "the car put back";
+        EXPECT_EQ(TextOf(*m_screen, "life"), "100");
+    }
+}
+
 // The engine's nitro heat burns the player's car out when the nitro is held for about 12 s of the
 // world; the panel's heat row shows the display's own count of it (no function reads the heat),
 // and from 70 % of the burn on, seconds before it, a warning stands in the middle and the row
