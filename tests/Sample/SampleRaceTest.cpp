@@ -185,9 +185,12 @@ protected:
     }
 
     // The level loaded and started with the race's own task list (the cars' scripts join it at
-    // the load), every car unlocked as at "go"; laps enough that nobody finishes.
-    void StartRace(const char* level) {
-        m_tasks = std::make_unique<CPTaskKernel>();
+    // the load), every car unlocked as at "go"; laps enough that nobody finishes. With
+    // isSameTasks, in the task list of the race before, which still runs the scripts it started,
+    // as the game's one list does from race to race.
+    void StartRace(const char* level, bool isSameTasks = false) {
+        if (!isSameTasks || !m_tasks)
+            m_tasks = std::make_unique<CPTaskKernel>();
         Load(level);
         m_gameData->SetRoundCount(99);
         m_level->Start();
@@ -744,6 +747,26 @@ protected:
             car->SetLocked(true);
         m_level->SetRaceRunning(false);
     }
+    // The next race of a career, on level1 again: the level and its weapons made anew, the scripts
+    // kept, so that the car's script goes on with what it held (as between a career's races); the
+    // display told of the race as the game tells it, every car held on the grid until Go.
+    void NextRace() {
+        m_weapons->ReleaseShots();
+        m_weapons->Stop();
+        m_level->Stop();
+        m_level.reset();
+        StartRace("level1", true);
+        m_weapons = new CPWeaponsSystem();
+        ASSERT_TRUE(m_tasks->AddTask(m_weapons));
+        for (const auto& [command, params] : {std::pair<const char*, const char*>{"race_start", "race,1"},
+                                              {"init_game_interface", ""}, {"set_active", "true"}}) {
+            m_scripts->SendCommandByName("game_interface", command, params);
+            DisplayFrame(*m_display);
+        }
+        for (CPPlayerCar* car : m_cars)
+            car->SetLocked(true);
+        m_level->SetRaceRunning(false);
+    }
     void TearDown() override {
         if (m_display)
             m_display->Stop();
@@ -910,6 +933,66 @@ TEST_F(SampleRaceSupply, TheAmmoRowFallsWithFiringAndAnEmptySlotFiresNothing) {
     Tap("prev_weapon");
     EXPECT_EQ(LitAmmoCells(*m_screen), expected(bullets, 300)) << "the machine gun's";
     EXPECT_EQ(trace.Count("jeep: shot trasser11 "), bullets);
+}
+
+// A second race brings full supplies before its "GO!": the mines, the super weapon and each
+// slot's rounds the first race spent are filled again, neither carried over nor added to what was
+// left. The panel shows them full on the grid; then exactly 3 mines, 1 flash and 20 rockets go.
+TEST_F(SampleRaceSupply, TheNextRaceStartsWithFullSupplies) {
+    const CScriptTrace& trace = *m_trace;
+    const auto mines = [&] {
+        return TextOf(*m_screen, "mines") + (IsShown(*m_screen, "mines") ? " lit" : "") +
+               (IsShown(*m_screen, "no_mina") ? " empty" : "");
+    };
+    const auto supers = [&] {
+        std::string shown;
+        for (int i = 1; i <= 3; ++i)
+            shown += IsShown(*m_screen, "super" + std::to_string(i)) ? "S" : IsShown(*m_screen, "nosuper" + std::to_string(i)) ? "-" : "?";
+        return shown;
+    };
+    const auto hold = [&](float seconds) {
+        m_keys.Press("fire", true);
+        Frames(seconds);
+        m_keys.Press("fire", false);
+        Frames(0.1f);
+    };
+    // The first race spends some of everything: two mines, the flash, bullets and rockets.
+    Go();
+    Tap("mine");
+    Tap("mine");
+    Tap("fire2");
+    hold(3.0f);
+    Tap("next_weapon");
+    hold(3.0f);
+    ASSERT_EQ(mines(), "01 lit");
+    ASSERT_EQ(supers(), "---");
+    ASSERT_LT(LitAmmoCells(*m_screen), 17) << "the rockets'";
+    Tap("prev_weapon");
+    ASSERT_LT(LitAmmoCells(*m_screen), 17) << "the machine gun's";
+
+    ASSERT_NO_FATAL_FAILURE(NextRace());
+    Frames(0.5f);
+    EXPECT_EQ(mines(), "03 lit") << "on the grid";
+    EXPECT_EQ(supers(), "S--") << "on the grid";
+    EXPECT_EQ(LitAmmoCells(*m_screen), 17) << "the machine gun's, on the grid";
+    Tap("next_weapon");
+    EXPECT_EQ(LitAmmoCells(*m_screen), 17) << "the rockets', on the grid";
+
+    Go();
+    const int minesBefore = trace.Count("jeep: mine "), flashesBefore = trace.Count("jeep: super ");
+    const int rocketsBefore = trace.Count("jeep: shot rocket1 ");
+    for (const char* left : {"02 lit", "01 lit", "00 empty", "00 empty"}) {
+        Tap("mine");
+        EXPECT_EQ(mines(), left);
+    }
+    Tap("fire2");
+    Tap("fire2");
+    EXPECT_EQ(supers(), "---");
+    hold(11.5f);
+    EXPECT_EQ(trace.Count("jeep: mine ") - minesBefore, 3);
+    EXPECT_EQ(trace.Count("jeep: super ") - flashesBefore, 1);
+    EXPECT_EQ(trace.Count("jeep: shot rocket1 ") - rocketsBefore, 20);
+    EXPECT_EQ(LitAmmoCells(*m_screen), 0);
 }
 
 // The standing ("Place n of 3") shows once it means something. Through the countdown every car's
