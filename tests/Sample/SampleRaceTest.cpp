@@ -714,6 +714,16 @@ std::string TextOf(CPInterface& screen, const std::string& name) {
     const SPTextEntry* entry = screen.FindText(name);
     return entry ? entry->text : std::string("(none)");
 }
+// The mine window and count ("02 lit", "00 empty"), and the Super cells, lit S or dark -.
+std::string MinesShown(CPInterface& screen) {
+    return TextOf(screen, "mines") + (IsShown(screen, "mines") ? " lit" : "") + (IsShown(screen, "no_mina") ? " empty" : "");
+}
+std::string SuperCells(const CPInterface& screen) {
+    std::string shown;
+    for (int i = 1; i <= 3; ++i)
+        shown += IsShown(screen, "super" + std::to_string(i)) ? "S" : IsShown(screen, "nosuper" + std::to_string(i)) ? "-" : "?";
+    return shown;
+}
 int LitAmmoCells(const CPInterface& screen) {
     int lit = 0;
     for (int i = 1; i <= 17; ++i)
@@ -810,10 +820,7 @@ protected:
 TEST_F(SampleRaceSupply, TheMineKeyLaysTheSetUpsMinesBehindTheCarThreeARace) {
     CPPlayerCar& car = *m_level->GetPlayerCar();
     const auto mines = [&] { return ShotsOf(*m_weapons, "mina1").size(); };
-    const auto panel = [&] {
-        return TextOf(*m_screen, "mines") + (IsShown(*m_screen, "mines") ? " lit" : "") +
-               (IsShown(*m_screen, "no_mina") ? " empty" : "");
-    };
+    const auto panel = [&] { return MinesShown(*m_screen); };
     EXPECT_EQ(panel(), "03 lit");
     Tap("mine");
     EXPECT_EQ(mines(), 0u) << "before GO";
@@ -861,12 +868,7 @@ TEST_F(SampleRaceSupply, TheSuperWeaponKeyFiresTheFlashOnceAndBlastsTheComputerC
         farCar.SetPosition(far);
         farCar.GetPhysicData()->GetRigidBody()->SetVelocity(D3DXVECTOR3(0.0f, 0.0f, 0.0f));
     };
-    const auto cells = [&] {
-        std::string shown;
-        for (int i = 1; i <= 3; ++i)
-            shown += IsShown(*m_screen, "super" + std::to_string(i)) ? "S" : IsShown(*m_screen, "nosuper" + std::to_string(i)) ? "-" : "?";
-        return shown;
-    };
+    const auto cells = [&] { return SuperCells(*m_screen); };
     const auto flashes = [&] { return ShotsOf(*m_weapons, "super").size(); };
     holdFar();
     Frames(0.5f);
@@ -940,16 +942,8 @@ TEST_F(SampleRaceSupply, TheAmmoRowFallsWithFiringAndAnEmptySlotFiresNothing) {
 // left. The panel shows them full on the grid; then exactly 3 mines, 1 flash and 20 rockets go.
 TEST_F(SampleRaceSupply, TheNextRaceStartsWithFullSupplies) {
     const CScriptTrace& trace = *m_trace;
-    const auto mines = [&] {
-        return TextOf(*m_screen, "mines") + (IsShown(*m_screen, "mines") ? " lit" : "") +
-               (IsShown(*m_screen, "no_mina") ? " empty" : "");
-    };
-    const auto supers = [&] {
-        std::string shown;
-        for (int i = 1; i <= 3; ++i)
-            shown += IsShown(*m_screen, "super" + std::to_string(i)) ? "S" : IsShown(*m_screen, "nosuper" + std::to_string(i)) ? "-" : "?";
-        return shown;
-    };
+    const auto mines = [&] { return MinesShown(*m_screen); };
+    const auto supers = [&] { return SuperCells(*m_screen); };
     const auto hold = [&](float seconds) {
         m_keys.Press("fire", true);
         Frames(seconds);
