@@ -1023,6 +1023,63 @@ TEST_F(SampleRaceSupply, TheStandingShowsOnceTheCarsProgressIsCounted) {
     EXPECT_NE(TextOf(*m_screen, "place"), "");
 }
 
+// The standing counts the computer cars ahead of the player, not those behind. The player waits
+// on the grid (at its front) while both computer cars drive off, then drives on while each of them
+// in turn stops beside the road, the second some seconds after the first: passed by the player,
+// each falls behind, and the place follows, "Place 2 of 3" and then "Place 1 of 3". Each place
+// shown is the one the cars' scores give in the frame it is shown.
+TEST_F(SampleRaceSupply, TheStandingCountsOnlyTheCarsAheadOfThePlayer) {
+    ASSERT_EQ(m_cars.size(), 3u);
+    CPPlayerCar& player = *m_cars[0];
+    const auto score = [](const CPRoundTimes& record) { return record.progressTotal * record.roundCounter; };
+    // The player's place by the scores the panel sorts; a computer car level with the player is
+    // listed after the player.
+    const auto place = [&] {
+        int ahead = 0;
+        for (const char* key : {"0", "1"})
+            ahead += score(m_gameData->GetCarRoundTimes(key)) > score(m_gameData->GetRoundTimes()) ? 1 : 0;
+        return "Place " + std::to_string(ahead + 1) + " of 3";
+    };
+    // Where each stopped car is held: beside the road, 16 to the car's right of where it stopped.
+    std::vector<std::pair<CPPlayerCar*, D3DXVECTOR3>> held;
+    const auto stop = [&](CPPlayerCar& car) {
+        const D3DXMATRIX& world = car.GetWorldMatrix();
+        held.emplace_back(&car, car.GetPosition() + D3DXVECTOR3(world._11, world._12, 0.0f) * 16.0f);
+        car.SetLocked(true);
+    };
+    // The places shown in their order, and those the scores did not give.
+    std::string shown, last, wrong;
+    const auto drive = [&](float seconds) {
+        for (const float start = m_clock; m_clock - start < seconds;) {
+            for (const auto& [car, at] : held) {
+                car->SetPosition(at);
+                car->GetPhysicData()->GetRigidBody()->SetVelocity(D3DXVECTOR3(0.0f, 0.0f, 0.0f));
+            }
+            m_keys.Steer(*m_level, player, m_clock);
+            DisplayFrame(*m_display);
+            const std::string text = TextOf(*m_screen, "place");
+            if (text.empty() || text == last)
+                continue;
+            last = text;
+            shown += text + "; ";
+            if (text != place())
+                wrong += "\"" + text + "\" shown, " + place() + " by the scores\n";
+        }
+    };
+    Go();
+    drive(2.0f);
+    m_keys.Press("accelerate", true);
+    stop(*m_cars[1]);
+    drive(3.0f);
+    stop(*m_cars[2]);
+    drive(12.0f);
+    std::printf("shown: %s\n", shown.c_str());
+    EXPECT_EQ(wrong, "");
+    EXPECT_TRUE(shown.find("Place 2 of 3; Place 1 of 3; ") != std::string::npos) << shown;
+    EXPECT_EQ(last, "Place 1 of 3");
+    EXPECT_EQ(place(), "Place 1 of 3");
+}
+
 // The burn's reason: "Engine overheated" comes as the wreck shot switches the race display off. It
 // shows when the display comes back, for the message's 3 seconds; an opponent's crash told during
 // the shot shows with it.
