@@ -739,6 +739,34 @@ std::vector<CPRef<CPShot>> ShotsOf(const CPWeaponsSystem& weapons, const std::st
     return shots;
 }
 
+// Over the start of every race the letterbox shows the keys the game answers to, each with what it
+// does, as the key bindings give them: among them "LAlt: Super weapon" and "M: Drop mine", the
+// super weapon's and the mine's keys.
+TEST_F(SampleRace, TheStartShotsCaptionListsTheKeysWithWhatEachDoes) {
+    CPRef<CNInput> input = new CNInput();
+    ASSERT_EQ(input->LoadActions("Actions.cfg"), 0);
+    CPRef<CPInterface> screen = new CPInterface;
+    screen->Load("stripes", 3);
+    const CPRef<CPLuaScript> stripes = m_scripts->GetScript("stripes");
+    ASSERT_TRUE(stripes && stripes->Start());
+    m_scripts->SendCommandByName("stripes", "set_screen", ScriptAddressText(screen.Get()));
+    // The level started as a race starts: its start shot runs, with its caption.
+    m_tasks = std::make_unique<CPTaskKernel>();
+    Load("level1");
+    m_level->Start();
+    const CPCinemaCamera& cinema = *m_level->GetCinemaCamera();
+    ASSERT_TRUE(cinema.IsActive());
+    for (int i = 0; i < 30 && TextOf(*screen, "caption").empty(); ++i) {
+        Frame();
+        stripes->Update();
+    }
+    EXPECT_TRUE(cinema.IsActive()) << "the start shot is over";
+    const std::string caption = TextOf(*screen, "caption");
+    for (const char* item : {"Up: Accelerate", "LCtrl: Fire", "LAlt: Super weapon", "M: Drop mine", "Space: Nitro"})
+        EXPECT_NE(caption.find(item), std::string::npos) << item << " in\n" << caption;
+    stripes->Stop();
+}
+
 // A race with the weapons system running and the in-race display on, every car held on the grid
 // and the race not yet started, as through the countdown; keys pressed as a player presses them.
 // The scripts' trace is the test's.
