@@ -716,12 +716,15 @@ std::string TextOf(CPInterface& screen, const std::string& name) {
 }
 // The mine window and count ("02 lit", "00 empty"), and the Super cells, lit S or dark -.
 std::string MinesShown(CPInterface& screen) {
-    return TextOf(screen, "mines") + (IsShown(screen, "mines") ? " lit" : "") + (IsShown(screen, "no_mina") ? " empty" : "");
+    return TextOf(screen, "mines") + (IsShown(screen, "mines") ? " lit" : "") +
+           (IsShown(screen, "no_mina") ? " empty" : "");
 }
 std::string SuperCells(const CPInterface& screen) {
     std::string shown;
-    for (int i = 1; i <= 3; ++i)
-        shown += IsShown(screen, "super" + std::to_string(i)) ? "S" : IsShown(screen, "nosuper" + std::to_string(i)) ? "-" : "?";
+    for (int i = 1; i <= 3; ++i) {
+        const std::string cell = std::to_string(i);
+        shown += IsShown(screen, "super" + cell) ? "S" : IsShown(screen, "nosuper" + cell) ? "-" : "?";
+    }
     return shown;
 }
 int LitAmmoCells(const CPInterface& screen) {
