@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "Input/NInput.h"
 #include "Interface/PButton.h"
 #include "Interface/PEditBox.h"
 #include "Interface/PInterface.h"
@@ -517,6 +518,23 @@ TEST_F(SampleCareer, AFifoAtTheKeyBindingsIsTakenAsMissingAtOnce) {
     EXPECT_TRUE(EndsWithin(FIFO_LIMIT, actions, [&] { StartMain(); })) << "the script waited on the fifo";
     EXPECT_TRUE(TraceHas("main: bindings missing, 0 from Data\\keys.cfg\n")) << Trace();
     EXPECT_TRUE(IsShown("menu"));
+}
+
+// The menu lists the keys the game answers to, each with what it does, as the key bindings give
+// them: among them "LAlt: Super weapon" and "M: Drop mine", the super weapon's and the mine's keys.
+// The screens laid out for a 1024 x 768 window, where the list stands below the menu's panel.
+TEST_F(SampleCareer, TheMenuListsTheKeysWithWhatEachDoes) {
+    const int savedWidth = g_screenWidth, savedHeight = g_screenHeight;
+    g_screenWidth = 1024;
+    g_screenHeight = 768;
+    CPRef<CNInput> input = new CNInput();
+    ASSERT_EQ(input->LoadActions("Actions.cfg"), 0);
+    StartMain();
+    g_screenWidth = savedWidth;
+    g_screenHeight = savedHeight;
+    const std::string keys = Text("menu", "keys");
+    for (const char* item : {"Up: Accelerate", "LCtrl: Fire", "LAlt: Super weapon", "M: Drop mine", "Space: Nitro"})
+        EXPECT_NE(keys.find(item), std::string::npos) << item << " in\n" << keys;
 }
 
 // A complete career, loaded: Enter with the name box empty starts nothing and says the career

@@ -185,9 +185,12 @@ protected:
     }
 
     // The level loaded and started with the race's own task list (the cars' scripts join it at
-    // the load), every car unlocked as at "go"; laps enough that nobody finishes.
-    void StartRace(const char* level) {
-        m_tasks = std::make_unique<CPTaskKernel>();
+    // the load), every car unlocked as at "go"; laps enough that nobody finishes. With
+    // isSameTasks, in the task list of the race before, which still runs the scripts it started,
+    // as the game's one list does from race to race.
+    void StartRace(const char* level, bool isSameTasks = false) {
+        if (!isSameTasks || !m_tasks)
+            m_tasks = std::make_unique<CPTaskKernel>();
         Load(level);
         m_gameData->SetRoundCount(99);
         m_level->Start();
@@ -711,6 +714,19 @@ std::string TextOf(CPInterface& screen, const std::string& name) {
     const SPTextEntry* entry = screen.FindText(name);
     return entry ? entry->text : std::string("(none)");
 }
+// The mine window and count ("02 lit", "00 empty"), and the Super cells, lit S or dark -.
+std::string MinesShown(CPInterface& screen) {
+    return TextOf(screen, "mines") + (IsShown(screen, "mines") ? " lit" : "") +
+           (IsShown(screen, "no_mina") ? " empty" : "");
+}
+std::string SuperCells(const CPInterface& screen) {
+    std::string shown;
+    for (int i = 1; i <= 3; ++i) {
+        const std::string cell = std::to_string(i);
+        shown += IsShown(screen, "super" + cell) ? "S" : IsShown(screen, "nosuper" + cell) ? "-" : "?";
+    }
+    return shown;
+}
 int LitAmmoCells(const CPInterface& screen) {
     int lit = 0;
     for (int i = 1; i <= 17; ++i)
@@ -724,6 +740,34 @@ std::vector<CPRef<CPShot>> ShotsOf(const CPWeaponsSystem& weapons, const std::st
         if (shot->GetWeaponName() == name)
             shots.push_back(shot);
     return shots;
+}
+
+// Over the start of every race the letterbox shows the keys the game answers to, each with what it
+// does, as the key bindings give them: among them "LAlt: Super weapon" and "M: Drop mine", the
+// super weapon's and the mine's keys.
+TEST_F(SampleRace, TheStartShotsCaptionListsTheKeysWithWhatEachDoes) {
+    CPRef<CNInput> input = new CNInput();
+    ASSERT_EQ(input->LoadActions("Actions.cfg"), 0);
+    CPRef<CPInterface> screen = new CPInterface;
+    screen->Load("stripes", 3);
+    const CPRef<CPLuaScript> stripes = m_scripts->GetScript("stripes");
+    ASSERT_TRUE(stripes && stripes->Start());
+    m_scripts->SendCommandByName("stripes", "set_screen", ScriptAddressText(screen.Get()));
+    // The level started as a race starts: its start shot runs, with its caption.
+    m_tasks = std::make_unique<CPTaskKernel>();
+    Load("level1");
+    m_level->Start();
+    const CPCinemaCamera& cinema = *m_level->GetCinemaCamera();
+    ASSERT_TRUE(cinema.IsActive());
+    for (int i = 0; i < 30 && TextOf(*screen, "caption").empty(); ++i) {
+        Frame();
+        stripes->Update();
+    }
+    EXPECT_TRUE(cinema.IsActive()) << "the start shot is over";
+    const std::string caption = TextOf(*screen, "caption");
+    for (const char* item : {"Up: Accelerate", "LCtrl: Fire", "LAlt: Super weapon", "M: Drop mine", "Space: Nitro"})
+        EXPECT_NE(caption.find(item), std::string::npos) << item << " in\n" << caption;
+    stripes->Stop();
 }
 
 // A race with the weapons system running and the in-race display on, every car held on the grid
@@ -740,6 +784,26 @@ protected:
         m_screen = new CPInterface;
         m_display = ShowDisplay(m_screen);
         ASSERT_TRUE(m_display);
+        for (CPPlayerCar* car : m_cars)
+            car->SetLocked(true);
+        m_level->SetRaceRunning(false);
+    }
+    // The next race of a career, on level1 again: the level and its weapons made anew, the scripts
+    // kept, so that the car's script goes on with what it held (as between a career's races); the
+    // display told of the race as the game tells it, every car held on the grid until Go.
+    void NextRace() {
+        m_weapons->ReleaseShots();
+        m_weapons->Stop();
+        m_level->Stop();
+        m_level.reset();
+        StartRace("level1", true);
+        m_weapons = new CPWeaponsSystem();
+        ASSERT_TRUE(m_tasks->AddTask(m_weapons));
+        for (const auto& [command, params] : {std::pair<const char*, const char*>{"race_start", "race,1"},
+                                              {"init_game_interface", ""}, {"set_active", "true"}}) {
+            m_scripts->SendCommandByName("game_interface", command, params);
+            DisplayFrame(*m_display);
+        }
         for (CPPlayerCar* car : m_cars)
             car->SetLocked(true);
         m_level->SetRaceRunning(false);
@@ -787,10 +851,7 @@ protected:
 TEST_F(SampleRaceSupply, TheMineKeyLaysTheSetUpsMinesBehindTheCarThreeARace) {
     CPPlayerCar& car = *m_level->GetPlayerCar();
     const auto mines = [&] { return ShotsOf(*m_weapons, "mina1").size(); };
-    const auto panel = [&] {
-        return TextOf(*m_screen, "mines") + (IsShown(*m_screen, "mines") ? " lit" : "") +
-               (IsShown(*m_screen, "no_mina") ? " empty" : "");
-    };
+    const auto panel = [&] { return MinesShown(*m_screen); };
     EXPECT_EQ(panel(), "03 lit");
     Tap("mine");
     EXPECT_EQ(mines(), 0u) << "before GO";
@@ -838,12 +899,7 @@ TEST_F(SampleRaceSupply, TheSuperWeaponKeyFiresTheFlashOnceAndBlastsTheComputerC
         farCar.SetPosition(far);
         farCar.GetPhysicData()->GetRigidBody()->SetVelocity(D3DXVECTOR3(0.0f, 0.0f, 0.0f));
     };
-    const auto cells = [&] {
-        std::string shown;
-        for (int i = 1; i <= 3; ++i)
-            shown += IsShown(*m_screen, "super" + std::to_string(i)) ? "S" : IsShown(*m_screen, "nosuper" + std::to_string(i)) ? "-" : "?";
-        return shown;
-    };
+    const auto cells = [&] { return SuperCells(*m_screen); };
     const auto flashes = [&] { return ShotsOf(*m_weapons, "super").size(); };
     holdFar();
     Frames(0.5f);
@@ -912,6 +968,58 @@ TEST_F(SampleRaceSupply, TheAmmoRowFallsWithFiringAndAnEmptySlotFiresNothing) {
     EXPECT_EQ(trace.Count("jeep: shot trasser11 "), bullets);
 }
 
+// A second race brings full supplies before its "GO!": the mines, the super weapon and each
+// slot's rounds the first race spent are filled again, neither carried over nor added to what was
+// left. The panel shows them full on the grid; then exactly 3 mines, 1 flash and 20 rockets go.
+TEST_F(SampleRaceSupply, TheNextRaceStartsWithFullSupplies) {
+    const CScriptTrace& trace = *m_trace;
+    const auto mines = [&] { return MinesShown(*m_screen); };
+    const auto supers = [&] { return SuperCells(*m_screen); };
+    const auto hold = [&](float seconds) {
+        m_keys.Press("fire", true);
+        Frames(seconds);
+        m_keys.Press("fire", false);
+        Frames(0.1f);
+    };
+    // The first race spends some of everything: two mines, the flash, bullets and rockets.
+    Go();
+    Tap("mine");
+    Tap("mine");
+    Tap("fire2");
+    hold(3.0f);
+    Tap("next_weapon");
+    hold(3.0f);
+    ASSERT_EQ(mines(), "01 lit");
+    ASSERT_EQ(supers(), "---");
+    ASSERT_LT(LitAmmoCells(*m_screen), 17) << "the rockets'";
+    Tap("prev_weapon");
+    ASSERT_LT(LitAmmoCells(*m_screen), 17) << "the machine gun's";
+
+    ASSERT_NO_FATAL_FAILURE(NextRace());
+    Frames(0.5f);
+    EXPECT_EQ(mines(), "03 lit") << "on the grid";
+    EXPECT_EQ(supers(), "S--") << "on the grid";
+    EXPECT_EQ(LitAmmoCells(*m_screen), 17) << "the machine gun's, on the grid";
+    Tap("next_weapon");
+    EXPECT_EQ(LitAmmoCells(*m_screen), 17) << "the rockets', on the grid";
+
+    Go();
+    const int minesBefore = trace.Count("jeep: mine "), flashesBefore = trace.Count("jeep: super ");
+    const int rocketsBefore = trace.Count("jeep: shot rocket1 ");
+    for (const char* left : {"02 lit", "01 lit", "00 empty", "00 empty"}) {
+        Tap("mine");
+        EXPECT_EQ(mines(), left);
+    }
+    Tap("fire2");
+    Tap("fire2");
+    EXPECT_EQ(supers(), "---");
+    hold(11.5f);
+    EXPECT_EQ(trace.Count("jeep: mine ") - minesBefore, 3);
+    EXPECT_EQ(trace.Count("jeep: super ") - flashesBefore, 1);
+    EXPECT_EQ(trace.Count("jeep: shot rocket1 ") - rocketsBefore, 20);
+    EXPECT_EQ(LitAmmoCells(*m_screen), 0);
+}
+
 // The standing ("Place n of 3") shows once it means something. Through the countdown every car's
 // score is level (nobody's progress is counted yet) and the panel then lists the player first; so
 // it is in the first moments after "GO!", before the cars reach the track point whose passing
@@ -946,6 +1054,63 @@ TEST_F(SampleRaceSupply, TheStandingShowsOnceTheCarsProgressIsCounted) {
     EXPECT_NE(TextOf(*m_screen, "place"), "");
 }
 
+// The standing counts the computer cars ahead of the player, not those behind. The player waits
+// on the grid (at its front) while both computer cars drive off, then drives on while each of them
+// in turn stops beside the road, the second some seconds after the first: passed by the player,
+// each falls behind, and the place follows, "Place 2 of 3" and then "Place 1 of 3". Each place
+// shown is the one the cars' scores give in the frame it is shown.
+TEST_F(SampleRaceSupply, TheStandingCountsOnlyTheCarsAheadOfThePlayer) {
+    ASSERT_EQ(m_cars.size(), 3u);
+    CPPlayerCar& player = *m_cars[0];
+    const auto score = [](const CPRoundTimes& record) { return record.progressTotal * record.roundCounter; };
+    // The player's place by the scores the panel sorts; a computer car level with the player is
+    // listed after the player.
+    const auto place = [&] {
+        int ahead = 0;
+        for (const char* key : {"0", "1"})
+            ahead += score(m_gameData->GetCarRoundTimes(key)) > score(m_gameData->GetRoundTimes()) ? 1 : 0;
+        return "Place " + std::to_string(ahead + 1) + " of 3";
+    };
+    // Where each stopped car is held: beside the road, 16 to the car's right of where it stopped.
+    std::vector<std::pair<CPPlayerCar*, D3DXVECTOR3>> held;
+    const auto stop = [&](CPPlayerCar& car) {
+        const D3DXMATRIX& world = car.GetWorldMatrix();
+        held.emplace_back(&car, car.GetPosition() + D3DXVECTOR3(world._11, world._12, 0.0f) * 16.0f);
+        car.SetLocked(true);
+    };
+    // The places shown in their order, and those the scores did not give.
+    std::string shown, last, wrong;
+    const auto drive = [&](float seconds) {
+        for (const float start = m_clock; m_clock - start < seconds;) {
+            for (const auto& [car, at] : held) {
+                car->SetPosition(at);
+                car->GetPhysicData()->GetRigidBody()->SetVelocity(D3DXVECTOR3(0.0f, 0.0f, 0.0f));
+            }
+            m_keys.Steer(*m_level, player, m_clock);
+            DisplayFrame(*m_display);
+            const std::string text = TextOf(*m_screen, "place");
+            if (text.empty() || text == last)
+                continue;
+            last = text;
+            shown += text + "; ";
+            if (text != place())
+                wrong += "\"" + text + "\" shown, " + place() + " by the scores\n";
+        }
+    };
+    Go();
+    drive(2.0f);
+    m_keys.Press("accelerate", true);
+    stop(*m_cars[1]);
+    drive(3.0f);
+    stop(*m_cars[2]);
+    drive(12.0f);
+    std::printf("shown: %s\n", shown.c_str());
+    EXPECT_EQ(wrong, "");
+    EXPECT_TRUE(shown.find("Place 2 of 3; Place 1 of 3; ") != std::string::npos) << shown;
+    EXPECT_EQ(last, "Place 1 of 3");
+    EXPECT_EQ(place(), "Place 1 of 3");
+}
+
 // The burn's reason: "Engine overheated" comes as the wreck shot switches the race display off. It
 // shows when the display comes back, for the message's 3 seconds; an opponent's crash told during
 // the shot shows with it.
@@ -972,6 +1137,65 @@ TEST_F(SampleRaceSupply, TheBurnsReasonShowsWhenTheDisplayComesBack) {
     EXPECT_GT(m_clock - back, 2.9f);
     EXPECT_LT(m_clock - back, 3.2f);
     EXPECT_EQ(TextOf(*m_screen, "message"), "");
+}
+
+// The panel's Health cell shows the car's health in every frame the display is on: the wreck
+// shot switches the display off as the car is wrecked; it comes back while the wreck still stands
+// there, with no health ("000"), and the car put back 4 s after the crash has its 100 at once.
+// Each way to a wreck: nitro's burn, and a hit on a car that a hit had dented first.
+TEST_F(SampleRaceSupply, ThePanelsHealthIsTheCarsThroughTheWreckAndThePutBack) {
+    Go();
+    Frames(0.5f);
+    CPPlayerCar& car = *m_level->GetPlayerCar();
+    const CPCinemaCamera& cinema = *m_level->GetCinemaCamera();
+    const struct {
+        const char* name;
+        float dent, blow;
+    } cases[] = {{"burnt out", 0.0f, car.GetMaxHealth()}, {"wrecked by a hit", 37.0f, 1000.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.dent > 0.0f) {
+            car.Damage(c.dent, nullptr);
+            Frames(1.5f);
+            ASSERT_EQ(TextOf(*m_screen, "life"), "063");
+        }
+        car.Damage(c.blow, nullptr);
+        const float crash = m_clock;
+        // Each span of frames in which the display was on and showed what the car did not have,
+        // in seconds after the crash.
+        std::string wrong, span;
+        float spanStart = 0.0f, spanEnd = 0.0f;
+        const auto closeSpan = [&] {
+            if (!span.empty()) {
+                char times[48];
+                std::snprintf(times, sizeof times, " from %.2f to %.2f s\n", spanStart, spanEnd);
+                wrong += span + times;
+            }
+            span.clear();
+        };
+        int wreckFrames = 0, backFrames = 0;
+        while (m_clock - crash < 6.0f) {
+            DisplayFrame(*m_display);
+            if (cinema.IsActive())
+                continue;
+            char health[8];
+            std::snprintf(health, sizeof health, "%03d", static_cast<int>(car.GetHealth()));
+            const std::string shown = TextOf(*m_screen, "life");
+            (car.GetHealth() > 0.0f ? backFrames : wreckFrames) += 1;
+            const std::string now = shown == health ? "" : "\"" + shown + "\" shown, health " + health;
+            if (now != span) {
+                closeSpan();
+                span = now;
+                spanStart = m_clock - crash;
+            }
+            spanEnd = m_clock - crash;
+        }
+        closeSpan();
+        EXPECT_EQ(wrong, "");
+        EXPECT_GT(wreckFrames, 30) << "the wreck on screen";
+        EXPECT_GT(backFrames, 30) << "the car put back";
+        EXPECT_EQ(TextOf(*m_screen, "life"), "100");
+    }
 }
 
 // The engine's nitro heat burns the player's car out when the nitro is held for about 12 s of the

@@ -113,6 +113,8 @@ local warningBase
 local lines = {}           -- this frame's messages, shown together
 local shownLines = {}      -- the message's lines, while it stands or waits for the display
 local supply               -- what the car's script has left: mines, supers, ammo (nil: not told)
+local panelDead            -- the car's dead flag as last seen (nil: not yet)
+local isPanelDue = false   -- the dead flag changed since: the panel is due once the display is on
 local texts = {}           -- what the display shows, for the trace when a race is first shown
 
 local function setText(name, text)
@@ -417,11 +419,21 @@ while true do
             end
         end
         -- The life number: the engine refreshes the panel on weapon and pick-up events, but a
-        -- hit or a crash sends the display nothing.
+        -- hit or a crash sends the display nothing (a wreck and its return are seen below).
         if active then updatePanel() end
         local round = call("GetCurrentRound", 0)
         local rounds = call("GetNumRounds", 0)
         if round and rounds then setText("lap", string.format(str("lap_text"), math.min(round, rounds), rounds)) end
+    end
+    -- The life number at once when the car is wrecked or put back, or, when the display is off
+    -- then (a wreck's shot), as it comes back on: the once-a-second refresh above would leave the
+    -- health of before the wreck standing over it, and the wreck's over the car put back, for up
+    -- to a second.
+    local isDead = call("IsDead", 0)
+    if isDead ~= panelDead then panelDead, isPanelDue = isDead, true end
+    if screen and active and isPanelDue then
+        isPanelDue = false
+        updatePanel()
     end
     if screen and active then
         updateNitro()
