@@ -14,6 +14,9 @@ racing counted (after two seconds of settling). Printed per run: the median and 
 of the swap interval, the CPU time per frame over every thread of the process, the frames
 counted, and the load average at the start and end of the window; at the end, our figures
 against the peer's neighbouring runs.
+
+It runs scripts/setup bench first, which installs the peer and ImageMagick (with which it checks
+that the peer is in its race) when they are missing.
 """
 import argparse
 import os
@@ -218,7 +221,9 @@ def run_peer(seconds, work):
         f.write("[fullscreen] 0\n[res_type] 2\n[perf_level] 3\n[language] 0\n"
                 "[sound_volume] 0\n[music_volume] 0\n[framerate] 0\n")
     display = Display()
-    env = environment(display, log, {"HOME": home})
+    # The peer reads its options under the user database's home folder: passwd_home.c makes that
+    # the run's HOME.
+    env = environment(display, log, {"HOME": home, "LD_PRELOAD": SHIM + ":" + HOME_SHIM})
     peer = subprocess.Popen(["/usr/games/etr"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     result = None
     try:
@@ -258,6 +263,7 @@ ENTER_READ = ("main: got standart_action enter,1", "main: start race ")
 # The launcher's "Start in windowed mode" button, from the window's top left corner.
 START_WINDOWED = (225, 514)
 SHIM = None
+HOME_SHIM = None
 
 
 def main():
@@ -273,12 +279,15 @@ def main():
     global START_WINDOWED
     if args.button:
         START_WINDOWED = tuple(int(v) for v in args.button.split(","))
+    subprocess.run([os.path.join(ROOT, "scripts", "setup"), "bench"], check=True)
     results = []
     with tempfile.TemporaryDirectory(prefix="swap-timing-") as work:
-        global SHIM
+        global SHIM, HOME_SHIM
         SHIM = os.path.join(work, "swap_timing.so")
-        subprocess.run(["cc", "-shared", "-fPIC", "-O2", "-o", SHIM, os.path.join(HERE, "swap_timing.c"), "-ldl"],
-                       check=True)
+        HOME_SHIM = os.path.join(work, "passwd_home.so")
+        for library, source in ((SHIM, "swap_timing.c"), (HOME_SHIM, "passwd_home.c")):
+            subprocess.run(["cc", "-shared", "-fPIC", "-O2", "-o", library, os.path.join(HERE, source), "-ldl"],
+                           check=True)
         for round_ in range(args.rounds):
             for what in args.what:
                 # On a loaded machine a program may miss a click or a key: a run that fails is
