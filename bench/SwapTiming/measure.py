@@ -7,12 +7,16 @@ yardstick (extremetuxracer: Practice, Bunny Hill, one racer, no post effects, un
 
 what: "ours-off" (the sample race with the post effects off), "ours-on" (bloom and motion blur
 on, as the sample's config.cfg has them), "old-off" and "old-on" (the same with the build given
-by --before) and "peer"; the default runs ours and the peer in turn, round after round. Each run: a fresh X server at 1280x1024, the program's window at 1024x768, the race
-started by held keys, accelerate held, then the swaps of `seconds` seconds of racing counted
-(after two seconds of settling). Printed per run: the median and 95th percentile of the swap
-interval, the CPU time per frame over every thread of the process, the frames counted, and the
-load average at the start and end of the window; at the end, our figures against the peer's
-neighbouring runs.
+by --before) and "peer"; the default runs ours and the peer in turn, round after round. Each run:
+a fresh X server at 1280x1024, the program's window at 1024x768, the race started (ours: Enter
+pressed on the menu once it takes keys), accelerate held, then the swaps of `seconds` seconds of
+racing counted (after two seconds of settling). Printed per run: the median and 95th percentile
+of the swap interval, the CPU time per frame over every thread of the process, the frames
+counted, and the load average at the start and end of the window; at the end, our figures
+against the peer's neighbouring runs.
+
+It runs scripts/setup bench first, which installs the peer and ImageMagick (with which it checks
+that the peer is in its race) when they are missing.
 """
 import argparse
 import os
@@ -163,10 +167,19 @@ def run_ours(build, post, seconds, work):
             raise RuntimeError("no main window")
         display.xdotool("windowmove", window, "0", "0")
         display.xdotool("windowfocus", window)
-        # Enter on the menu starts a career's race on level1; held until the main script says so.
+        # Enter on the menu starts a career's race on level1. The menu drops keys for a moment after
+        # it comes up, and the game reads the keyboard's state once a frame, so the key goes down
+        # once the menu says it takes keys and comes up once the game has read it: a press dropped
+        # or let go between two frames would never start the race, and one held past the X
+        # server's auto-repeat would type more Enters.
+        if not wait_for(lambda: "main: menu takes clicks after " in read(), 120):
+            raise RuntimeError("the menu did not take keys")
+        mark = len(read())
         display.xdotool("keydown", "Return")
-        wait_for(lambda: "main: start race level1" in read(), 60)
+        wait_for(lambda: any(line in read()[mark:] for line in ENTER_READ), 30, 0.02)
         display.xdotool("keyup", "Return")
+        if not wait_for(lambda: "main: start race level1" in read()[mark:], 60):
+            raise RuntimeError("Enter on the menu did not start a race")
         if not wait_for(lambda: "jeep: got reset_controls" in read(), 120):
             raise RuntimeError("the race did not start")
         display.xdotool("keydown", "Up")
@@ -208,7 +221,9 @@ def run_peer(seconds, work):
         f.write("[fullscreen] 0\n[res_type] 2\n[perf_level] 3\n[language] 0\n"
                 "[sound_volume] 0\n[music_volume] 0\n[framerate] 0\n")
     display = Display()
-    env = environment(display, log, {"HOME": home})
+    # The peer reads its options under the user database's home folder: passwd_home.c makes that
+    # the run's HOME.
+    env = environment(display, log, {"HOME": home, "LD_PRELOAD": SHIM + ":" + HOME_SHIM})
     peer = subprocess.Popen(["/usr/games/etr"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     result = None
     try:
@@ -242,9 +257,13 @@ def run_peer(seconds, work):
     return result
 
 
+# What the trace says once the game has read Enter down on the menu: the main script got it, or
+# went on to the race already.
+ENTER_READ = ("main: got standart_action enter,1", "main: start race ")
 # The launcher's "Start in windowed mode" button, from the window's top left corner.
 START_WINDOWED = (225, 514)
 SHIM = None
+HOME_SHIM = None
 
 
 def main():
@@ -260,12 +279,15 @@ def main():
     global START_WINDOWED
     if args.button:
         START_WINDOWED = tuple(int(v) for v in args.button.split(","))
+    subprocess.run([os.path.join(ROOT, "scripts", "setup"), "bench"], check=True)
     results = []
     with tempfile.TemporaryDirectory(prefix="swap-timing-") as work:
-        global SHIM
+        global SHIM, HOME_SHIM
         SHIM = os.path.join(work, "swap_timing.so")
-        subprocess.run(["cc", "-shared", "-fPIC", "-O2", "-o", SHIM, os.path.join(HERE, "swap_timing.c"), "-ldl"],
-                       check=True)
+        HOME_SHIM = os.path.join(work, "passwd_home.so")
+        for library, source in ((SHIM, "swap_timing.c"), (HOME_SHIM, "passwd_home.c")):
+            subprocess.run(["cc", "-shared", "-fPIC", "-O2", "-o", library, os.path.join(HERE, source), "-ldl"],
+                           check=True)
         for round_ in range(args.rounds):
             for what in args.what:
                 # On a loaded machine a program may miss a click or a key: a run that fails is
