@@ -186,6 +186,16 @@ TEST(RunScript, PassesByWhatIsNoFileOrFolderWhereTheSampleHasOne) {
          },
          [&](const std::string&) { return temp.Read("outside-bloom.fx") == "mine"; },
          "Data/Effects/bloom.fx is a link, not a file", "Data/Effects/blur.fx"},
+        // The player's settings: a link there is left as it is (once led nowhere, cp failed the
+        // run).
+        {"a link to nowhere at the settings", "config.cfg",
+         [](const std::string& path) {
+             fs::remove(path);
+             fs::create_symlink("gone.cfg", path);
+             return fs::is_symlink(path);
+         },
+         [](const std::string& path) { return fs::is_symlink(path); },
+         "config.cfg is a link", "Data/Launcher/thanks.html"},
     };
     int index = 0;
     for (const auto& c : cases) {
