@@ -2,7 +2,7 @@
 // buffer swap (glXSwapBuffers, and SDL_GL_SwapWindow for programs that reach the swap through
 // SDL's own lookup of the GL library) and writes one line per swap to the file named by
 // SWAP_TIMING_LOG: the monotonic time and the CPU time of the whole process (every thread,
-// the rasteriser's workers too), both in seconds. bench/SwapTiming/frames.py turns the lines
+// the rasteriser's workers too), both in seconds. bench/SwapTiming/measure.py turns the lines
 // into the median frame time and the CPU per frame of a window of the run.
 //   cc -shared -fPIC -O2 -o swap_timing.so swap_timing.c -ldl
 //   SWAP_TIMING_LOG=/tmp/swaps.txt LD_PRELOAD=$PWD/swap_timing.so program
