@@ -156,12 +156,27 @@ protected:
     // ends.
     void PressEnter() {
         AwaitClicksTaken();
-        m_scripts->SendCommandByCategory("interface", "key", "13");
-        m_scripts->SendCommandByName("main", "standart_action", "enter,1");
+        KeyRead("enter", true)();
         Frame();
         RunScreens();
         Frame();
-        Send("standart_action", "enter,0");
+        KeyRead("enter", false)();
+        Frame();
+    }
+    // Enter or Escape as the input task and the window's messages hand it on in a frame: its
+    // press or release to main, and, for Enter, to the focused button of every screen; a press's
+    // character (13 or 27) to the screens' scripts.
+    std::function<void()> KeyRead(const std::string& key, bool isDown) {
+        return [this, key, isDown] {
+            const bool isEnter = key == "enter";
+            if (isDown)
+                m_scripts->SendCommandByCategory("interface", "key", isEnter ? "13" : "27");
+            m_scripts->SendCommandByName("main", "standart_action", key + (isDown ? ",1" : ",0"));
+            if (isEnter && isDown)
+                BroadcastPressFocused();
+            else if (isEnter)
+                BroadcastReleaseFocused();
+        };
     }
     // The screens' scripts run once, as they do after main in every frame of the game.
     void RunScreens() {
@@ -1391,17 +1406,6 @@ TEST_F(SampleCareer, AKeyOrButtonHeldSinceBeforeAScreenTookClicksDoesNothingOnIt
     };
     // The pointer at rest there: the game puts the hover of a screen that comes up under it.
     const auto restAt = [](std::pair<float, float> at) { return [at] { BroadcastMouseMove(at.first, at.second); }; };
-    const auto enter = [this](bool isDown) {
-        return [this, isDown] {
-            if (isDown)
-                m_scripts->SendCommandByCategory("interface", "key", "13");
-            m_scripts->SendCommandByName("main", "standart_action", isDown ? "enter,1" : "enter,0");
-            if (isDown)
-                BroadcastPressFocused();
-            else
-                BroadcastReleaseFocused();
-        };
-    };
     const auto both = [](std::function<void()> a, std::function<void()> b) { return [a, b] { a(); b(); }; };
     // Frames of `frame` seconds for `seconds`, the pointer at rest.
     const auto wait = [&](float seconds, float frame, std::pair<float, float> at) {
@@ -1423,11 +1427,11 @@ TEST_F(SampleCareer, AKeyOrButtonHeldSinceBeforeAScreenTookClicksDoesNothingOnIt
             SCOPED_TRACE("Enter held for " + std::to_string(hold) + " s");
             ASSERT_NO_FATAL_FAILURE(reachMenu());
             const std::size_t mark = Mark();
-            GameFrame(frame, both(restAt(leave), enter(true)));
+            GameFrame(frame, both(restAt(leave), KeyRead("enter", true)));
             wait(hold - frame, frame, leave);
             ASSERT_TRUE(IsShown("exit")) << TraceSince(mark);
             ASSERT_EQ(Status("exit"), "PLAYER's career is not saved yet. Start a new career as EVAN?");
-            GameFrame(frame, both(restAt(leave), enter(false)));
+            GameFrame(frame, both(restAt(leave), KeyRead("enter", false)));
             wait(3 * frame, frame, leave);
             const std::string since = TraceSince(mark);
             EXPECT_TRUE(IsShown("exit")) << since;
@@ -1440,8 +1444,8 @@ TEST_F(SampleCareer, AKeyOrButtonHeldSinceBeforeAScreenTookClicksDoesNothingOnIt
             }
 
             SCOPED_TRACE("then a short Enter");
-            GameFrame(frame, both(restAt(leave), enter(true)));
-            GameFrame(frame, both(restAt(leave), enter(false)));
+            GameFrame(frame, both(restAt(leave), KeyRead("enter", true)));
+            GameFrame(frame, both(restAt(leave), KeyRead("enter", false)));
             wait(3 * frame, frame, leave);
             EXPECT_NE(TraceSince(mark).find("main: new career EVAN car jeep\n"), std::string::npos) << TraceSince(mark);
         }
@@ -1449,8 +1453,8 @@ TEST_F(SampleCareer, AKeyOrButtonHeldSinceBeforeAScreenTookClicksDoesNothingOnIt
         SCOPED_TRACE("a click on the question");
         ASSERT_NO_FATAL_FAILURE(reachMenu());
         std::size_t mark = Mark();
-        GameFrame(frame, both(restAt(leave), enter(true)));
-        GameFrame(frame, both(restAt(leave), enter(false)));
+        GameFrame(frame, both(restAt(leave), KeyRead("enter", true)));
+        GameFrame(frame, both(restAt(leave), KeyRead("enter", false)));
         wait(0.6f, frame, leave);
         ASSERT_TRUE(IsShown("exit")) << TraceSince(mark);
         GameFrame(frame, ClickAt(leave));
@@ -1513,13 +1517,6 @@ TEST_F(SampleCareer, AKeyPressedInsideAScreensGuardDoesNothing) {
     ASSERT_NO_FATAL_FAILURE(StartMain());
     CPEditBox* box = Screen("menu")->FindEditBox("name");
     ASSERT_NE(box, nullptr);
-    const auto key = [this](const std::string& name, bool isDown) -> std::function<void()> {
-        return [this, name, isDown] {
-            if (isDown && name == "enter")
-                m_scripts->SendCommandByCategory("interface", "key", "13");
-            m_scripts->SendCommandByName("main", "standart_action", name + (isDown ? ",1" : ",0"));
-        };
-    };
     for (float frame : {1.0f / 60.0f, 0.25f}) {
         SCOPED_TRACE(frame);
         for (const std::string second : {"escape", "enter"}) {
@@ -1531,13 +1528,13 @@ TEST_F(SampleCareer, AKeyPressedInsideAScreensGuardDoesNothing) {
                 box->SetText(second == "enter" ? "EVAN" : "");
                 const std::size_t mark = Mark();
                 // Escape leaves the race for the menu; the second key goes down `gap` after it.
-                GameFrame(frame, key("escape", true));
+                GameFrame(frame, KeyRead("escape", true));
                 const int reads = std::max(1, static_cast<int>(std::ceil(gap / frame - 0.001f)));
                 for (int i = 1; i < reads; ++i)
-                    GameFrame(frame, i == 1 ? key("escape", false) : nullptr);
-                GameFrame(frame, key(second, true));
+                    GameFrame(frame, i == 1 ? KeyRead("escape", false) : nullptr);
+                GameFrame(frame, KeyRead(second, true));
                 for (int i = 0; i < 3; ++i)
-                    GameFrame(frame, i == 0 ? key(second, false) : nullptr);
+                    GameFrame(frame, i == 0 ? KeyRead(second, false) : nullptr);
                 const std::string since = TraceSince(mark);
                 EXPECT_TRUE(IsShown("menu")) << since;
                 EXPECT_EQ(since.find("main: ask before"), std::string::npos) << since;
@@ -1548,9 +1545,9 @@ TEST_F(SampleCareer, AKeyPressedInsideAScreensGuardDoesNothing) {
             SCOPED_TRACE(second + " once the menu takes keys");
             ASSERT_NO_FATAL_FAILURE(AwaitClicksTaken());
             const std::size_t mark = Mark();
-            GameFrame(frame, key(second, true));
+            GameFrame(frame, KeyRead(second, true));
             for (int i = 0; i < 3; ++i)
-                GameFrame(frame, i == 0 ? key(second, false) : nullptr);
+                GameFrame(frame, i == 0 ? KeyRead(second, false) : nullptr);
             EXPECT_TRUE(IsShown("exit")) << TraceSince(mark);
             EXPECT_NE(TraceSince(mark).find(second == "enter" ? "main: ask before a new career EVAN" : "main: ask before leaving"),
                       std::string::npos)

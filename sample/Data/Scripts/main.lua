@@ -1004,7 +1004,7 @@ local function openSaves(mode, from)
         local toLoad = slotToLoad(savesFrom)
         for n = 1, SLOTS do
             local kind = slots[n].state == "blocked" and slots[n].kind or slots[n].state
-            if kind == "saved" or kind == "damaged" or slots[n].state == "blocked" then
+            if not slots[n].isFree then
                 if not held[kind] then table.insert(kinds, kind) end
                 held[kind] = (held[kind] or 0) + 1
             end
