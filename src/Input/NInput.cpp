@@ -300,12 +300,16 @@ void CNInput::Update() {
     else if (mouse.lZ > 0)
         receiver->SendCommandByCategory(ACTION_LISTENER, "key_action", "prev_weapon,0");
 
+    // The screens hear of the move before the buttons: a screen hands a press or a release to
+    // the control it last saw under the pointer, and a click made as the pointer arrives comes in
+    // the same read as the move that brought it there. The other way round, the press went to the
+    // control under the old place, or to none, and the click was lost.
     const float oldX = m_cursorX;
     const float oldY = m_cursorY;
     MoveCursor(mouse);
-    UpdateButtons(mouse);
     if (m_cursorX != oldX || m_cursorY != oldY)
         receiver->BroadcastMouseMove(m_cursorX, m_cursorY);
+    UpdateButtons(mouse);
 
     ReadKeyboard();
     m_wasKeyReleased = false;

@@ -28,6 +28,8 @@ class CInputSystem;
 // - key-assign mode: the first key released reports "key_assign" with "<key name>,false" to the
 //   category "interface" and ends the mode; presses are not reported;
 // - any key released in a frame: one "any_key" with no parameters to the script "main".
+// A frame's pointer move reaches the screens before its mouse buttons, so a button pressed or
+// released goes to the control under the pointer where the frame read it.
 // Up and NumPad 8 broadcast "menu down" to the screens and Down and NumPad 2 "menu up" (the
 // screens' own naming); neither sends a "standart_action".
 //

@@ -318,8 +318,8 @@ TEST_F(NInputTest, MouseFramesSendWheelButtonsAndMoves) {
          {{Mouse(0, 0, 0, {1, 2}), {"MouseDown 1 0 0", ACTION + "mouse1,0", "MouseDown 2 0 0", ACTION + "mouse2,0"}},
           {Mouse(0, 0, 0, {2}), {"MouseUp 1 0 0", ACTION + "mouse1,1"}},
           {Mouse(0, 0), {"MouseUp 2 0 0", ACTION + "mouse2,1"}}}},
-        {"one pixel per count, buttons at the new position", 0.0f,
-         {{Mouse(10, 5, 0, {0}), {"MouseDown 0 10 5", "MouseMove 10 5"}}, {Mouse(0, 0, 0, {0}), {}}}},
+        {"one pixel per count; the move first, then the buttons at the new position", 0.0f,
+         {{Mouse(10, 5, 0, {0}), {"MouseMove 10 5", "MouseDown 0 10 5"}}, {Mouse(0, 0, 0, {0}), {}}}},
         {"sensitivity 1 doubles the move", 1.0f, {{Mouse(10, 5), {"MouseMove 20 10"}}, {Mouse(-3, 0), {"MouseMove 14 10"}}}},
         {"the cursor stays on the screen", 0.0f,
          {{Mouse(100000, 5), {"MouseMove 639 5"}},
@@ -587,7 +587,7 @@ TEST_F(NInputTest, RealDevicesTurnSdlEventsIntoCommands) {
     right.button.button = SDL_BUTTON_RIGHT;
 
     EXPECT_EQ(frame({key(SDL_KEYDOWN, SDL_SCANCODE_LCTRL), motion, wheel, right}),
-              (Calls{ACTION + "next_weapon,0", "MouseDown 1 30 20", ACTION + "mouse1,0", "MouseMove 30 20",
+              (Calls{ACTION + "next_weapon,0", "MouseMove 30 20", "MouseDown 1 30 20", ACTION + "mouse1,0",
                      ACTION + "fire,1"}));
     EXPECT_EQ(frame({}), Calls{});
     EXPECT_EQ(frame({key(SDL_KEYUP, SDL_SCANCODE_LCTRL), key(SDL_KEYDOWN, SDL_SCANCODE_KP_ENTER)}),

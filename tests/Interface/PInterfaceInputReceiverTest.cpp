@@ -157,6 +157,23 @@ TEST_F(PInterfaceInputReceiverTest, InputFramesDriveTheScreens) {
     EXPECT_EQ(later->GetCurrentCursor()->GetPosition(), D3DXVECTOR3(120, 105, 0));
 }
 
+// A press or a release read in the frame whose move brought the pointer onto a button, or took
+// it off, goes to the control under the pointer there: a click made as the pointer arrives acts,
+// and one let go as the pointer leaves does not.
+TEST_F(PInterfaceInputReceiverTest, AClickMadeAsThePointerArrivesReachesTheButtonThere) {
+    CPInterface* screen = Screen("ok 100,100,50,20,0,0,16,16");
+    screen->SilentActivate(450);
+
+    // From the corner onto the button, pressed in the same read, let go in the next.
+    EXPECT_EQ(Frame(120, 105, {0}), (Lines{"interface mouse_move 0.12,0.14", "interface mouse_button_over ok",
+                                          "to - button_down ok"}));
+    EXPECT_EQ(Frame(0, 0), (Lines{"to - button ok"}));
+
+    // Off the button and let go in the same read: the release reaches no button.
+    EXPECT_EQ(Frame(0, 0, {0}), (Lines{"to - button_down ok"}));
+    EXPECT_EQ(Frame(200, 0), (Lines{"interface mouse_move 0.31,0.14", "interface mouse_button_out ok"}));
+}
+
 TEST_F(PInterfaceInputReceiverTest, InstallPutsTheInterfaceReceiverInPlace) {
     SetInputReceiver(nullptr);
     CNInputReceiver* original = GetInputReceiver();
