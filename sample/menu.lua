@@ -1,11 +1,11 @@
 -- The career menu's script: the screen sends it the clicks on its buttons, which it hands to
--- "main" as "menu_<button>" once the screen takes clicks (main runs the career), and the typed
--- characters ("key"), which go into the name box while the menu is on show: main hands it its
--- screen ("set_screen") when it shows the menu and says "hide" when it takes it away (the typed
--- characters reach every screen's script, in a race too). Enter confirms the name typed: main
--- hands on each press of it it takes ("enter"), and this script answers with the name Enter
--- ends ("menu_enter" with the name). Commands, and the name as it is typed, go to the trace
--- file named by QUELLRUN_TRACE.
+-- "main" as "menu_<button>", each a click the screen took (the rules below, from
+-- sample/clicks.lua; main runs the career), and the typed characters ("key"), which go into the
+-- name box while the menu is on show: main hands it its screen ("set_screen") when it shows the
+-- menu and says "hide" when it takes it away (the typed characters reach every screen's script,
+-- in a race too). Enter confirms the name typed, and presses no button: main hands on each press
+-- of it it takes ("enter"), and this script answers with the name Enter ends ("menu_enter" with
+-- the name). Commands, and the name as it is typed, go to the trace file named by QUELLRUN_TRACE.
 
 local NAME = "menu"
 local TRACE = os.getenv("QUELLRUN_TRACE")
@@ -24,13 +24,9 @@ local ENTER = 13
 
 local screen
 local isShown = false
--- main says when the screen takes clicks ("takes_clicks"): not in its first moments on show
--- ("set_screen"), where a click is the second of the double-click that brought it up and lands
--- on whatever lies under the pointer, nor once it is taken away ("hide"). Such a click is dropped,
--- and so is the release of a mouse button or Enter held since before then: a release ("button")
--- acts only after a press the screen took ("button_down").
-local isTakingClicks = false
-local isPressTaken = false
+
+@CLICKS@
+
 -- The name Enter confirms is the box as it stands at Enter's own character: the characters come
 -- to the scripts one a frame, in the order they were typed, while main hears of the press as
 -- soon as the key goes down, often before the letters typed just ahead of it are in the box.
@@ -54,25 +50,24 @@ while true do
         local command = GetCurrentCommand(globalObject)
         local p = {GetCurrentParams(globalObject)}
         trace("got " .. command .. " " .. table.concat(p, ","))
+        local clicked = clickedButton(command, p[1])
         if command == "set_screen" then
             screen = StringToPointer(p[1])
-            isShown = true
-            isTakingClicks, isPressTaken, isPressWaiting = false, false, false
+            isShown, isPressWaiting = true, false
         elseif command == "hide" then
-            isShown = false
-            isTakingClicks, isPressTaken, isPressWaiting = false, false, false
-        elseif command == "takes_clicks" then
-            isTakingClicks = true
-        elseif command == "button_down" then
-            isPressTaken = isTakingClicks
-        elseif command == "button" and not isTakingClicks then
-            trace("dropped button " .. p[1] .. ": not taking clicks yet")
-        elseif command == "button" and not isPressTaken then
-            trace("dropped button " .. p[1] .. ": pressed before the screen took clicks")
-        elseif command == "button" then
-            isPressTaken = false
-            SendCommandByName("main", "menu_" .. p[1], "")
+            isShown, isPressWaiting = false, false
+        elseif clicked then
+            SendCommandByName("main", "menu_" .. clicked, "")
         elseif command == "enter" and isShown then
+            -- Enter on the menu confirms the name, wherever the pointer rests: the game pressed
+            -- the button under it as well (the focus follows the pointer). That button lets go
+            -- of the hover, and with it of Enter's press (its "mouse_button_out" cancels it), so
+            -- Enter's release reaches no button and the button is not drawn pressed; the pointer's
+            -- next move lights it again.
+            if screen then
+                DeselectCurrentButton(screen)
+                UpdateInterfaceBuffers(screen)
+            end
             if table.getn(typedNames) > 0 then
                 confirm(table.remove(typedNames, 1))
             else

@@ -1,9 +1,9 @@
 -- The options screen's script: the music and sound volumes in steps of a tenth (kept in
 -- config.cfg by the game), and the nitro key: "rebind" waits for the next key released
 -- ("key_assign"), binds nitro to it and writes Actions.cfg. "back" goes to "main" as
--- "options_back". main hands it its screen ("set_screen") when it shows it; no button acts until
--- the screen takes clicks. Commands, and what they change, go to the trace file named by
--- QUELLRUN_TRACE.
+-- "options_back". main hands it its screen ("set_screen") when it shows it; a button acts on a
+-- click the screen took (the rules below, from sample/clicks.lua). Commands, and what they
+-- change, go to the trace file named by QUELLRUN_TRACE.
 
 local NAME = "options"
 local TRACE = os.getenv("QUELLRUN_TRACE")
@@ -24,13 +24,8 @@ local RESERVED = {Esc = true, Enter = true}
 
 local screen
 local waiting = false
--- main says when the screen takes clicks ("takes_clicks"): not in its first moments on show
--- ("set_screen"), where a click is the second of the double-click that brought it up and lands
--- on whatever lies under the pointer, nor once it is taken away ("hide"). Such a click is dropped,
--- and so is the release of a mouse button or Enter held since before then: a release ("button")
--- acts only after a press the screen took ("button_down").
-local isTakingClicks = false
-local isPressTaken = false
+
+@CLICKS@
 
 -- The key bound to the action, found by its description (GetActionNames lists keys and
 -- descriptions in the order of Actions.cfg).
@@ -60,37 +55,25 @@ while true do
         local command = GetCurrentCommand(globalObject)
         local p = {GetCurrentParams(globalObject)}
         trace("got " .. command .. " " .. table.concat(p, ","))
+        local clicked = clickedButton(command, p[1])
         if command == "set_screen" then
             screen = StringToPointer(p[1])
             waiting = false
-            isTakingClicks, isPressTaken = false, false
             show()
-        elseif command == "hide" then
-            isTakingClicks, isPressTaken = false, false
-        elseif command == "takes_clicks" then
-            isTakingClicks = true
-        elseif command == "button_down" then
-            isPressTaken = isTakingClicks
-        elseif command == "button" and not isTakingClicks then
-            trace("dropped button " .. p[1] .. ": not taking clicks yet")
-        elseif command == "button" and not isPressTaken then
-            trace("dropped button " .. p[1] .. ": pressed before the screen took clicks")
-        elseif command == "button" then
-            isPressTaken = false
-            local name = p[1]
-            if name == "music_down" or name == "music_up" then
-                SetMusicVolume(step(GetMusicVolume(), name == "music_up" and 1 or -1))
+        elseif clicked then
+            if clicked == "music_down" or clicked == "music_up" then
+                SetMusicVolume(step(GetMusicVolume(), clicked == "music_up" and 1 or -1))
                 trace("music volume " .. GetMusicVolume())
-            elseif name == "sound_down" or name == "sound_up" then
-                SetSoundVolume(step(GetSoundVolume(), name == "sound_up" and 1 or -1))
+            elseif clicked == "sound_down" or clicked == "sound_up" then
+                SetSoundVolume(step(GetSoundVolume(), clicked == "sound_up" and 1 or -1))
                 PlaySpecialSound("click")
                 trace("sound volume " .. GetSoundVolume())
-            elseif name == "rebind" then
+            elseif clicked == "rebind" then
                 waiting = true
                 SetAssignKey()
                 if screen then SetTextString(screen, "status", "press_key") end
                 trace("waiting for a key")
-            elseif name == "back" then
+            elseif clicked == "back" then
                 SendCommandByName("main", "options_back", "")
             end
             show()

@@ -1,6 +1,7 @@
 -- The script of a career screen whose buttons only pass their clicks on; the build makes one
 -- copy for each such screen, named after it (this copy: "@NAME@"). The clicks go to "main" as
--- "@NAME@_<button>" once the screen takes clicks; main runs the career:
+-- "@NAME@_<button>", each a click the screen took (the rules below, from sample/clicks.lua);
+-- main runs the career:
 --   saves    the three slots ("saves_slot1" to "saves_slot3") and "back": main lists the slots,
 --            loads one, or saves the career into the one chosen;
 --   results  "save", "next" and "menu": main fills the screen and runs the career;
@@ -21,35 +22,15 @@ local function trace(line)
     end
 end
 
--- main says when the screen takes clicks ("takes_clicks"): not in its first moments on show
--- ("set_screen"), where a click is the second of the double-click that brought it up and lands
--- on whatever lies under the pointer, nor once it is taken away ("hide"). Such a click is dropped.
--- A button acts on its release ("button"), which the game hands over whatever went before it:
--- a mouse button or Enter held since before the screen took clicks would act on whatever lies
--- under the pointer when let go. So a release acts only after a press the screen took
--- ("button_down", a click's or Enter's, made once it takes clicks).
-local isTakingClicks = false
-local isPressTaken = false
+@CLICKS@
 
 while true do
     while SetNextCommand(globalObject) do
         local command = GetCurrentCommand(globalObject)
         local p = {GetCurrentParams(globalObject)}
         trace("got " .. command .. " " .. table.concat(p, ","))
-        if command == "set_screen" or command == "hide" then
-            isTakingClicks, isPressTaken = false, false
-        elseif command == "takes_clicks" then
-            isTakingClicks = true
-        elseif command == "button_down" then
-            isPressTaken = isTakingClicks
-        elseif command == "button" and not isTakingClicks then
-            trace("dropped button " .. p[1] .. ": not taking clicks yet")
-        elseif command == "button" and not isPressTaken then
-            trace("dropped button " .. p[1] .. ": pressed before the screen took clicks")
-        elseif command == "button" then
-            isPressTaken = false
-            SendCommandByName("main", NAME .. "_" .. p[1], "")
-        end
+        local clicked = clickedButton(command, p[1])
+        if clicked then SendCommandByName("main", NAME .. "_" .. clicked, "") end
     end
     Update()
 end

@@ -132,6 +132,16 @@ protected:
         Frame();
         ASSERT_TRUE(IsShown("menu")) << Trace();
     }
+    // The same with the screens laid out for a window of that size (the test's own is smaller):
+    // they take their places as main creates them.
+    void StartMainAt(int width, int height) {
+        const int savedWidth = g_screenWidth, savedHeight = g_screenHeight;
+        g_screenWidth = width;
+        g_screenHeight = height;
+        StartMain();
+        g_screenWidth = savedWidth;
+        g_screenHeight = savedHeight;
+    }
     void Frame(float seconds = 0.05f) {
         g_deltaTime = seconds;
         m_main->Update();
@@ -416,8 +426,7 @@ TEST_F(SampleCareer, ACareerIsSavedOnlyWhereThePlayerMeansAndTheResultsSayWhethe
         {"the damaged slot chosen", {anna, CUT, bert}, 2, damaged, 2, ""},
         {"a folder in slot 1", {FOLDER, NO_FILE, NO_FILE}, 0, "", 2, ""},
         {"a folder in slot 1, slot 2 taken", {FOLDER, anna, NO_FILE}, 0, "", 3, ""},
-        {"the folder chosen", {anna, bert, FOLDER}, 3, folder, 0,
-         "Not saved: slot 3 (Data/Saves/save2.sav) is a folder, not a file."},
+        {"the folder chosen: refused, then Back", {anna, bert, FOLDER}, 3, folder, 0, ""},
     };
     ASSERT_NO_FATAL_FAILURE(StartMain());
     for (const auto& c : cases) {
@@ -434,6 +443,10 @@ TEST_F(SampleCareer, ACareerIsSavedOnlyWhereThePlayerMeansAndTheResultsSayWhethe
             const std::string listing = Trace().substr(Trace().rfind("main: saves "));
             EXPECT_NE(listing.find(c.listed), std::string::npos) << listing;
             Send("saves_slot" + std::to_string(c.chosen));
+            if (!c.written) {
+                EXPECT_TRUE(IsShown("saves")) << Trace();
+                Send("saves_back");
+            }
         }
         EXPECT_TRUE(IsShown("results")) << Trace();
         for (int n = 1; n <= 3; ++n) {
@@ -500,7 +513,8 @@ TEST_F(SampleCareer, ADamagedSaveIsNotLoadedAndTheCareerOnStays) {
     ASSERT_NO_FATAL_FAILURE(StartMain());
     Send("menu_load");
     ASSERT_TRUE(IsShown("saves"));
-    EXPECT_EQ(Text("saves", "slot2_label"), "(damaged save)");
+    EXPECT_EQ(Text("saves", "slot1_label"), "Slot 1: ANNA");
+    EXPECT_EQ(Text("saves", "slot2_label"), "Slot 2: (damaged save)");
     EXPECT_EQ(Text("saves", "slot2_info"), "cannot be loaded");
     Send("saves_slot1");
     ASSERT_TRUE(IsShown("menu")) << Trace();
@@ -511,7 +525,7 @@ TEST_F(SampleCareer, ADamagedSaveIsNotLoadedAndTheCareerOnStays) {
     EXPECT_EQ(Text("saves", "status"), "Slot 2 cannot be loaded:");
     EXPECT_EQ(Text("saves", "status2"), "its save is damaged.");
     EXPECT_TRUE(TraceHas("main: load failed slot 2 damaged\n")) << Trace();
-    EXPECT_EQ(Text("saves", "slot3_label"), "(not a save file)");
+    EXPECT_EQ(Text("saves", "slot3_label"), "Slot 3: (not a save file)");
     Send("saves_slot3");
     EXPECT_TRUE(IsShown("saves")) << Trace();
     EXPECT_EQ(Text("saves", "status"), "Slot 3 cannot be loaded:");
@@ -539,14 +553,9 @@ TEST_F(SampleCareer, AFifoAtTheKeyBindingsIsTakenAsMissingAtOnce) {
 // them: among them "LAlt: Super weapon" and "M: Drop mine", the super weapon's and the mine's keys.
 // The screens laid out for a 1024 x 768 window, where the list stands below the menu's panel.
 TEST_F(SampleCareer, TheMenuListsTheKeysWithWhatEachDoes) {
-    const int savedWidth = g_screenWidth, savedHeight = g_screenHeight;
-    g_screenWidth = 1024;
-    g_screenHeight = 768;
     CPRef<CNInput> input = new CNInput();
     ASSERT_EQ(input->LoadActions("Actions.cfg"), 0);
-    StartMain();
-    g_screenWidth = savedWidth;
-    g_screenHeight = savedHeight;
+    StartMainAt(1024, 768);
     const std::string keys = Text("menu", "keys");
     for (const char* item : {"Up: Accelerate", "LCtrl: Fire", "LAlt: Super weapon", "M: Drop mine", "Space: Nitro"})
         EXPECT_NE(keys.find(item), std::string::npos) << item << " in\n" << keys;
@@ -732,7 +741,8 @@ TEST_F(SampleCareer, EscapeOnTheMenuAsksFirstWhileTheCareerIsNotSaved) {
 // The question's answers. Stay (or Escape on the question) goes back to the menu with the career
 // kept; leave ends the game without saving; save and leave ends it once the career is written,
 // into the first free slot, or the slot the player chooses when none is free (Back returns to
-// the question). A save not written is told on the question, which stays.
+// the question; a slot that is not a file is refused there). A save not written is told on the
+// question, which stays.
 TEST_F(SampleCareer, TheQuestionOnLeavingSavesLeavesOrStays) {
     const std::string anna = Save("ANNA", "jeep", At(9, 5, 0), 2, 0), bert = Save("BERT", "jeep", At(9, 6, 0), 1, 0);
     const std::string unsaved = "PLAYER's career is not saved yet.";
@@ -744,7 +754,7 @@ TEST_F(SampleCareer, TheQuestionOnLeavingSavesLeavesOrStays) {
         bool isQuit;
         int written;              // the slot that holds the career at the end, 0 none
         const char* shown;        // the screen on show when the game goes on
-        std::string status;       // the question's text when it shows at the end
+        std::string status;       // the question's or the chooser's text when it shows at the end
     } cases[] = {
         {"stay", {}, false, {"exit_stay"}, false, 0, "menu", ""},
         {"Escape on the question", {}, false, {"escape"}, false, 0, "menu", ""},
@@ -757,8 +767,8 @@ TEST_F(SampleCareer, TheQuestionOnLeavingSavesLeavesOrStays) {
         {"save and leave, no slot free, Escape", {anna, CUT, bert}, false, {"exit_save", "escape"}, false, 0, "exit",
          unsaved},
         {"save and leave into the slot chosen", {anna, CUT, bert}, false, {"exit_save", "saves_slot2"}, true, 2, "", ""},
-        {"save and leave into a folder chosen", {anna, bert, FOLDER}, false, {"exit_save", "saves_slot3"}, false, 0,
-         "exit", "Not saved: slot 3 (Data/Saves/save2.sav) is a folder, not a file. " + unsaved},
+        {"save and leave, a folder chosen: refused", {anna, bert, FOLDER}, false, {"exit_save", "saves_slot3"}, false, 0,
+         "saves", "Slot 3 (Data/Saves/save2.sav) is a folder, not a file, and cannot be replaced: click slot 1 or 2, or Back."},
     };
     ASSERT_NO_FATAL_FAILURE(StartMain());
     for (const auto& c : cases) {
@@ -781,8 +791,8 @@ TEST_F(SampleCareer, TheQuestionOnLeavingSavesLeavesOrStays) {
         EXPECT_EQ(since.find("main: quit\n") != std::string::npos, c.isQuit) << since;
         if (!c.isQuit) {
             EXPECT_TRUE(IsShown(c.shown)) << since;
-            if (std::string(c.shown) == "exit") {
-                EXPECT_EQ(Status("exit"), c.status);
+            if (std::string(c.shown) != "menu") {
+                EXPECT_EQ(Status(c.shown), c.status);
             }
         }
         for (int n = 1; n <= 3; ++n) {
@@ -884,7 +894,7 @@ TEST_F(SampleCareer, TheResultsTheMenuAndTheSavesScreenSayWhatIsSo) {
 
 // Something other than a file in slot 3 is told for what it is, as the game names it, and by the
 // slot the player sees (numbered from 1; its file from 0): on the saves screen, when it is
-// clicked to load, and when the chooser's click would save the career into it.
+// clicked to load, and when the chooser, which says it cannot be replaced, refuses its click.
 TEST_F(SampleCareer, ASlotThatIsNotAFileIsToldForWhatItIs) {
     const std::string anna = Save("ANNA", "jeep", At(9, 5, 0), 2, 0), bert = Save("BERT", "jeep", At(9, 6, 0), 1, 0);
     const struct {
@@ -902,7 +912,7 @@ TEST_F(SampleCareer, ASlotThatIsNotAFileIsToldForWhatItIs) {
         EXPECT_TRUE(EndsWithin(FIFO_LIMIT, slot3, [&] {
             Send("menu_load");
             ASSERT_TRUE(IsShown("saves")) << Trace();
-            EXPECT_EQ(Text("saves", "slot3_label"), "(not a save file)");
+            EXPECT_EQ(Text("saves", "slot3_label"), "Slot 3: (not a save file)");
             EXPECT_EQ(Text("saves", "slot3_info"), "save2.sav is " + words + ", not a file");
             Send("saves_slot3");
             EXPECT_TRUE(IsShown("saves")) << Trace();
@@ -914,15 +924,50 @@ TEST_F(SampleCareer, ASlotThatIsNotAFileIsToldForWhatItIs) {
             ASSERT_TRUE(IsShown("saves")) << Trace();
             EXPECT_EQ(Status("saves"), "No slot is free: they hold 2 careers and " + words +
                                            ". Click slot 1 or 2 to replace it with this career, or Back.");
+            // Refused there, with its reason: the chooser said it cannot be replaced.
             Send("saves_slot3");
+            ASSERT_TRUE(IsShown("saves")) << Trace();
+            EXPECT_EQ(Status("saves"), "Slot 3 (Data/Saves/save2.sav) is " + words +
+                                           ", not a file, and cannot be replaced: click slot 1 or 2, or Back.");
+            Send("saves_back");
             ASSERT_TRUE(IsShown("results")) << Trace();
-            EXPECT_EQ(Text("results", "status"),
-                      "Not saved: slot 3 (Data/Saves/save2.sav) is " + words + ", not a file.");
+            EXPECT_EQ(Text("results", "status"), "");
             Send("results_menu");
         })) << "the script waited on the fifo";
         EXPECT_EQ(TypeAt(slot3), c.kind == NonFile::FIFO     ? std::filesystem::file_type::fifo
                                  : c.kind == NonFile::FOLDER ? std::filesystem::file_type::directory
                                                              : std::filesystem::file_type::socket);
+        ASSERT_TRUE(IsShown("menu")) << Trace();
+    }
+
+    // The chooser refuses each slot it says it cannot replace, naming the ones it can, or none.
+    const struct {
+        const char* name;
+        std::vector<std::string> slots;
+        int clicked;
+        const char* refusal;
+    } refusals[] = {
+        {"a fifo beside a career", {anna, FIFO, FOLDER}, 2,
+         "Slot 2 (Data/Saves/save1.sav) is a fifo, not a file, and cannot be replaced: click slot 1, or Back."},
+        {"a folder beside a career", {anna, FIFO, FOLDER}, 3,
+         "Slot 3 (Data/Saves/save2.sav) is a folder, not a file, and cannot be replaced: click slot 1, or Back."},
+        {"nothing to replace", {FOLDER, FIFO, FOLDER}, 2,
+         "Slot 2 (Data/Saves/save1.sav) is a fifo, not a file, and cannot be replaced. Back returns without saving."},
+    };
+    for (const auto& c : refusals) {
+        SCOPED_TRACE(c.name);
+        PutSlots(c.slots);
+        const std::string fifo = m_run + "/Data/Saves/" + CPSaveGames::SlotFileName(1);
+        EXPECT_TRUE(EndsWithin(FIFO_LIMIT, fifo, [&] {
+            ASSERT_NO_FATAL_FAILURE(RaceToTheResults());
+            Send("results_save");
+            Send("saves_slot" + std::to_string(c.clicked));
+            EXPECT_TRUE(IsShown("saves")) << Trace();
+            EXPECT_EQ(Status("saves"), c.refusal);
+            Send("saves_back");
+            Send("results_menu");
+        })) << "the script waited on the fifo";
+        EXPECT_EQ(TypeAt(fifo), std::filesystem::file_type::fifo);
         ASSERT_TRUE(IsShown("menu")) << Trace();
     }
 }
@@ -1385,6 +1430,12 @@ TEST_F(SampleCareer, SavingFirstNeverWritesOverTheSaveAskedToLoad) {
         }
         EXPECT_EQ(since.find("main: loaded slot 1 profile ANNA race 1 ") != std::string::npos, c.isLoaded) << since;
         EXPECT_TRUE(IsShown(c.isLoaded ? "menu" : "exit")) << since;
+        // The menu, which shows the career loaded, says where the one saved first went.
+        if (c.isLoaded) {
+            EXPECT_EQ(Text("menu", "profile"), "Career of ANNA: race 1 of 2, slot 1" +
+                                                   (c.saved ? "^ANNA's career saved in slot " + std::to_string(c.saved) + "."
+                                                            : std::string()));
+        }
     }
 }
 
@@ -1439,7 +1490,7 @@ TEST_F(SampleCareer, AKeyOrButtonHeldSinceBeforeAScreenTookClicksDoesNothingOnIt
             EXPECT_EQ(since.find("main: new career"), std::string::npos) << since;
             // Let go once the question took clicks (else its guard drops it).
             if (since.find("main: exit takes clicks") < since.find("main: got standart_action enter,0")) {
-                EXPECT_NE(since.find("exit: dropped button leave: pressed before the screen took clicks"), std::string::npos)
+                EXPECT_NE(since.find("exit: dropped button leave: not pressed on it since the screen took clicks"), std::string::npos)
                     << since;
             }
 
@@ -1611,6 +1662,215 @@ TEST_F(SampleCareer, EveryLetterTypedBeforeEnterIsInTheNameItConfirms) {
             EXPECT_TRUE(box->GetText().empty() || box->GetText() == "X") << "left in the box: " << box->GetText();
         }
     }
+}
+
+// Enter on the menu does what it says wherever the pointer rests, on any of the menu's buttons
+// (the game presses the button under the pointer with Enter, as the focus follows the pointer):
+// with a name typed it starts that career, with the box empty it continues the career on, or says
+// it is complete. No button acts, none is drawn pressed, and no letter stays in the box. The
+// letters and Enter come as a fast typist's do: Enter goes down in the first frame, the
+// characters follow one a frame, Enter's last.
+TEST_F(SampleCareer, EnterOnTheMenuDoesWhatItSaysWhereverThePointerRests) {
+    const std::string finn = Save("FINN", "jeep", At(9, 5, 0), 1, 0);
+    const std::string cara = Save("CARA", "jeep", At(9, 6, 0), COMPLETE, 0);
+    const struct {
+        const char* name;
+        const std::string& save;   // slot 1's career, loaded
+        std::string typed;
+        const char* done;          // what main does, from its trace
+    } cases[] = {
+        {"a name typed", finn, "MAXI", "main: new career MAXI car jeep\n"},
+        {"the box empty", finn, "", "main: continue career FINN at race 1\n"},
+        {"the box empty, the career complete", cara, "", "main: career complete: a name starts a new one\n"},
+    };
+    ASSERT_NO_FATAL_FAILURE(StartMain());
+    CPEditBox* box = Screen("menu")->FindEditBox("name");
+    ASSERT_NE(box, nullptr);
+    for (float frame : {1.0f / 60.0f, 0.25f}) {
+        for (const auto& c : cases) {
+            for (const std::string button : {"continue", "new", "load", "options", "quit"}) {
+                SCOPED_TRACE(std::string(c.name) + ", the pointer on " + button + ", frames of " + std::to_string(frame));
+                ASSERT_NO_FATAL_FAILURE(BackToMenu());
+                PutSlots({c.save});
+                ASSERT_NO_FATAL_FAILURE(Load(1));
+                box->SetText("");
+                if (!Screen("menu")->FindControl(button)->IsVisible())
+                    continue;   // "Continue" of a complete career
+                ASSERT_NO_FATAL_FAILURE(AwaitClicksTaken());
+                const std::pair<float, float> at = Inside("menu", button);
+                GameFrame(frame, [at] { BroadcastMouseMove(at.first, at.second); });
+                ASSERT_EQ(LitButtons("menu"), button);
+                const std::size_t mark = Mark();
+                const std::string typed = c.typed + "\r";
+                for (std::size_t i = 0; i < typed.size() + 4; ++i) {
+                    GameFrame(frame, [&] {
+                        if (i < typed.size())
+                            m_scripts->SendCommandByCategory("interface", "key",
+                                                             std::to_string(static_cast<unsigned char>(typed[i])));
+                        if (i == 0) {
+                            m_scripts->SendCommandByName("main", "standart_action", "enter,1");
+                            BroadcastPressFocused();
+                        } else if (i == 1) {
+                            m_scripts->SendCommandByName("main", "standart_action", "enter,0");
+                            BroadcastReleaseFocused();
+                        }
+                    });
+                    if (i == 0) {
+                        EXPECT_EQ(LitButtons("menu"), "") << "drawn pressed while Enter is down";
+                    }
+                }
+                const std::string since = TraceSince(mark);
+                EXPECT_NE(since.find(c.done), std::string::npos) << since;
+                EXPECT_EQ(since.find("main: got menu_" + button), std::string::npos) << since;
+                EXPECT_EQ(since.find("main: quit"), std::string::npos) << since;
+                EXPECT_EQ(box->GetText(), "");
+            }
+        }
+    }
+}
+
+// A button acts only when the press and the release are both on it: a press slid onto another
+// button and let go there does nothing, on the question, the saves screen and the menu, nor does
+// one slid off its button and back (sliding off cancels). A click on a button still acts. The
+// mouse goes through the screens and their scripts as the input task hands it on, in frames run
+// in the kernel's order, once the screen takes clicks.
+TEST_F(SampleCareer, APressSlidOntoAnotherButtonDoesNothing) {
+    const struct {
+        const char* name;
+        const char* screen;
+        const char* pressed;
+        const char* released;   // "" for a click: let go where pressed
+        bool isOffBetween;      // slid off the buttons on the way
+    } rows[] = {
+        {"the question: Back slid onto Start without saving", "exit", "stay", "leave", false},
+        {"the saves screen: Back slid onto slot 1", "saves", "back", "slot1", false},
+        {"the menu: Options slid onto Load career", "menu", "options", "load", false},
+        {"the question: Back slid off and back onto it", "exit", "stay", "stay", true},
+        {"the question: a click on Back", "exit", "stay", "", false},
+        {"the menu: a click on Options", "menu", "options", "", false},
+    };
+    PutSlots({Save("ANNA", "jeep", At(9, 5, 0), 1, 0)});
+    ASSERT_NO_FATAL_FAILURE(StartMain());
+    ASSERT_NO_FATAL_FAILURE(NewCareerLeftUnsaved());
+    for (float frame : {1.0f / 60.0f, 0.25f}) {
+        for (const auto& row : rows) {
+            SCOPED_TRACE(std::string(row.name) + ", frames of " + std::to_string(frame));
+            ASSERT_NO_FATAL_FAILURE(BackToMenu());
+            const std::string screen = row.screen;
+            if (screen == "exit")
+                Send("menu_new");   // over PLAYER's career, not saved: the question
+            else if (screen == "saves")
+                Send("menu_load");
+            ASSERT_TRUE(IsShown(screen)) << Trace();
+            ASSERT_NO_FATAL_FAILURE(AwaitClicksTaken());
+            const std::pair<float, float> from = Inside(screen, row.pressed);
+            const std::string released = *row.released ? row.released : row.pressed;
+            const std::pair<float, float> to = Inside(screen, released);
+            const auto moveTo = [](std::pair<float, float> at) { return [at] { BroadcastMouseMove(at.first, at.second); }; };
+            const std::size_t mark = Mark();
+            GameFrame(frame, moveTo(from));
+            GameFrame(frame, [from] { BroadcastMouseDown(0, from.first, from.second); });
+            if (row.isOffBetween)
+                GameFrame(frame, moveTo({2.0f, 2.0f}));
+            GameFrame(frame, moveTo(to));
+            GameFrame(frame, [to] { BroadcastMouseUp(0, to.first, to.second); });
+            for (int i = 0; i < 3; ++i)
+                GameFrame(frame);
+            const std::string since = TraceSince(mark);
+            if (!*row.released) {
+                EXPECT_NE(since.find("main: got " + screen + "_" + row.pressed + " \n"), std::string::npos) << since;
+                continue;
+            }
+            EXPECT_EQ(since.find("main: got " + screen + "_"), std::string::npos) << since;
+            EXPECT_NE(since.find(screen + ": dropped button " + released + ": "), std::string::npos) << since;
+            EXPECT_TRUE(IsShown(screen)) << since;
+        }
+    }
+}
+
+// A press made before a screen took clicks does nothing when it is let go there: a button held
+// through a race, Escape, let go over the menu's Exit (which would ask to leave); the second
+// press of a double-click on the menu's "Options", slid onto the options screen's "music_down" and
+// let go 0.6 s later (which would turn the music down). A click made once the screen takes clicks
+// acts.
+TEST_F(SampleCareer, APressHeldIntoTheMenuOrTheOptionsDoesNothingThere) {
+    // The options screen shows the key bindings.
+    CPRef<CNInput> input = new CNInput();
+    ASSERT_EQ(input->LoadActions("Actions.cfg"), 0);
+    ASSERT_NO_FATAL_FAILURE(StartMainAt(640, 480));
+    // The pointer at rest there: the game puts the hover of a screen that comes up under it.
+    const auto restAt = [](std::pair<float, float> at) { return [at] { BroadcastMouseMove(at.first, at.second); }; };
+    for (float frame : {1.0f / 60.0f, 0.25f}) {
+        SCOPED_TRACE(frame);
+        ASSERT_NO_FATAL_FAILURE(BackToMenu());
+        const std::pair<float, float> quit = Inside("menu", "quit");
+        Send("menu_new");
+        if (IsShown("exit"))
+            Send("exit_leave");
+        ASSERT_FALSE(IsShown("menu")) << Trace();
+        std::size_t mark = Mark();
+        GameFrame(frame, [quit] {
+            BroadcastMouseMove(quit.first, quit.second);
+            BroadcastMouseDown(0, quit.first, quit.second);
+        });
+        GameFrame(frame, KeyRead("escape", true));
+        GameFrame(frame, KeyRead("escape", false));
+        ASSERT_TRUE(IsShown("menu")) << TraceSince(mark);
+        for (float t = 0; t < 1.0f; t += frame)
+            GameFrame(frame, restAt(quit));
+        GameFrame(frame, [quit] { BroadcastMouseUp(0, quit.first, quit.second); });
+        for (int i = 0; i < 3; ++i)
+            GameFrame(frame);
+        std::string since = TraceSince(mark);
+        EXPECT_NE(since.find("menu: dropped button quit: "), std::string::npos) << since;
+        EXPECT_EQ(since.find("main: got menu_quit"), std::string::npos) << since;
+        EXPECT_TRUE(IsShown("menu")) << since;
+        GameFrame(frame, ClickAt(quit));
+        for (int i = 0; i < 3; ++i)
+            GameFrame(frame);
+        EXPECT_NE(TraceSince(mark).find("main: got menu_quit"), std::string::npos) << TraceSince(mark);
+        ASSERT_TRUE(IsShown("exit")) << TraceSince(mark);
+        Send("exit_stay");
+
+        ASSERT_NO_FATAL_FAILURE(AwaitClicksTaken());
+        const std::pair<float, float> options = Inside("menu", "options");
+        const std::pair<float, float> down = Inside("options", "music_down");
+        const float volume = g_musicVolume;
+        mark = Mark();
+        GameFrame(frame, ClickAt(options));
+        GameFrame(frame, [options] {
+            BroadcastMouseMove(options.first, options.second);
+            BroadcastMouseDown(0, options.first, options.second);
+        });
+        for (float t = 0; t < 0.6f; t += frame)
+            GameFrame(frame, restAt(down));
+        GameFrame(frame, [down] { BroadcastMouseUp(0, down.first, down.second); });
+        for (int i = 0; i < 3; ++i)
+            GameFrame(frame);
+        since = TraceSince(mark);
+        ASSERT_TRUE(IsShown("options")) << since;
+        EXPECT_NE(since.find("options: dropped button music_down: "), std::string::npos) << since;
+        EXPECT_EQ(since.find("options: music volume"), std::string::npos) << since;
+        EXPECT_EQ(g_musicVolume, volume);
+        GameFrame(frame, ClickAt(down));
+        for (int i = 0; i < 3; ++i)
+            GameFrame(frame);
+        EXPECT_NE(TraceSince(mark).find("options: music volume"), std::string::npos) << TraceSince(mark);
+        g_musicVolume = volume;
+        Send("options_back");
+    }
+}
+
+// A file's path too long for a line of a notice is cut after its last "/" within the line, as the
+// player's system writes paths: the menu's column of notices beside its panel at 640 x 480 (16
+// characters a line) holding a damaged level's notice.
+TEST_F(SampleCareer, ALongPathInANoticeIsCutAfterItsLastSlash) {
+    m_temp.Write("run/Data/Levels/level1.lvl", "LVL\x01 cut short by a broken copy");
+    ASSERT_NO_FATAL_FAILURE(StartMainAt(640, 480));
+    Send("menu_new");
+    ASSERT_TRUE(TraceHas("main: notice Data/Levels/level1.lvl is missing or damaged")) << Trace();
+    const std::string notice = Text("menu", "notice");
+    EXPECT_NE(notice.find("^Data/Levels/^level1.lvl "), std::string::npos) << notice;
 }
 
 }  // namespace

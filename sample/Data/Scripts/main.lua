@@ -165,8 +165,9 @@ local flyOverBroken = false
 local racing = false
 -- The career: whether one is on, whether it was loaded (else started here), its save slot (1 to
 -- 3) once it has one, whether every race is driven, whether its save holds it as it stands (a
--- new career has none; a race passed since the save is not in it), and the race its save goes
--- on at.
+-- new career has none; a race passed since the save is not in it), the race its save goes on
+-- at, and, loaded over a career saved first, where that one went (`savedIn`, said on the menu
+-- until a race starts).
 local career = {isOn = false, isLoaded = false, slot = nil, isComplete = false, isSaved = true, savedRace = nil}
 local race, raceIndex
 local limit              -- the race's seconds, nil for a time run
@@ -487,7 +488,7 @@ local function listSaves()
                            save.hour, save.minute)
             end
         end
-        setText("saves", "slot" .. n .. "_label", label)
+        setText("saves", "slot" .. n .. "_label", fmt("slot_label", n, label))
         setText("saves", "slot" .. n .. "_info", info)
         slots[n] = slot
         listed[n] = slot.isFree and "" or label .. " (" .. info .. ")"
@@ -614,6 +615,8 @@ local function showMenu()
             local since = fmt("profile_since", career.savedRace)
             line = line .. (string.len(line) + 1 + string.len(since) > STATUS_CHARACTERS and "^" or " ") .. since
         end
+        -- Loaded after the career on before was saved first: where that one went.
+        if career.savedIn then line = line .. "^" .. career.savedIn end
         setText("menu", "profile", line)
     else
         setText("menu", "profile", str("profile_none"))
@@ -715,6 +718,7 @@ end
 
 local function startRace(index)
     race, raceIndex = RACES[index], index
+    career.savedIn = nil
     limit = race.limit and (TEST_LIMIT or race.limit)
     trace("start race " .. race.level .. (race.isTimeRun and " time run" or ""))
     hideShown()
@@ -968,7 +972,8 @@ local function ask(action)
 end
 
 -- The question answered: the career saved (or "leave" clicked), the game ends or what the player
--- asked for goes on. Defined with the loading below.
+-- asked for goes on; a career loaded then says where the one saved went (`savedIn`). Defined with
+-- the loading below.
 local goOn
 
 -- What comes of a save made from the results (they say whether it was written) or from the
@@ -976,7 +981,11 @@ local goOn
 -- question again, saying why).
 local function tellSave(from, isSaved, text)
     if from == "exit" then
-        if isSaved then goOn() else askLeave(text) end
+        if isSaved then
+            goOn(fmt("career_saved_in", call("GetProfileName", 0) or "", career.slot))
+        else
+            askLeave(text)
+        end
         return
     end
     setText("results", "status", text)
@@ -989,6 +998,26 @@ local function slotToLoad(from)
     return from == "exit" and asked and asked.what == "load" and asked.slot or nil
 end
 
+-- "a, b and c"; "1, 2 or 3".
+local function listing(parts, word)
+    local text = parts[1] or ""
+    for i = 2, table.getn(parts) do
+        text = text .. (i == table.getn(parts) and " " .. str(word) .. " " or ", ") .. parts[i]
+    end
+    return text
+end
+
+-- The slots the chooser can replace: every slot but a blocked one (the game never writes it)
+-- and, saving before a career is loaded, the slot to load.
+local function replaceableSlots(slots)
+    local replaceable = {}
+    local toLoad = slotToLoad(savesFrom)
+    for n = 1, SLOTS do
+        if slots[n].state ~= "blocked" and n ~= toLoad then table.insert(replaceable, n) end
+    end
+    return replaceable
+end
+
 -- The saves screen, to load (from the menu) or to choose the slot a career without one replaces
 -- (from the results or the question on leaving, where Back returns). Choosing, it says what the
 -- slots hold.
@@ -998,25 +1027,15 @@ local function openSaves(mode, from)
     local slots = listSaves()
     if mode == "choose" then
         -- What the slots hold (a blocked one by what stands there), each kind where its first slot
-        -- stands, and which can be replaced: every slot but a blocked one, and, saving before a
-        -- career is loaded, the slot to load.
-        local held, kinds, replaceable = {}, {}, {}
-        local toLoad = slotToLoad(savesFrom)
+        -- stands, and which can be replaced.
+        local held, kinds = {}, {}
+        local replaceable = replaceableSlots(slots)
         for n = 1, SLOTS do
             local kind = slots[n].state == "blocked" and slots[n].kind or slots[n].state
             if not slots[n].isFree then
                 if not held[kind] then table.insert(kinds, kind) end
                 held[kind] = (held[kind] or 0) + 1
             end
-            if slots[n].state ~= "blocked" and n ~= toLoad then table.insert(replaceable, n) end
-        end
-        -- "a, b and c"; "1, 2 or 3".
-        local function listing(parts, word)
-            local text = parts[1] or ""
-            for i = 2, table.getn(parts) do
-                text = text .. (i == table.getn(parts) and " " .. str(word) .. " " or ", ") .. parts[i]
-            end
-            return text
         end
         local parts = {}
         for _, kind in ipairs(kinds) do
@@ -1080,6 +1099,20 @@ local function replaceSlot(n)
         trace("slot " .. n .. " is the one to load")
         return
     end
+    local slots = listSaves()
+    if slots[n].state == "blocked" then
+        -- Not a file: the game never writes it, so the chooser does not take it.
+        local what = str("nonfile_" .. slots[n].kind)
+        local others = replaceableSlots(slots)
+        if table.getn(others) == 0 then
+            setLines("saves", fmt("choose_slot_blocked_none", n, n - 1, what), SAVES_LINES)
+        else
+            setLines("saves", fmt("choose_slot_blocked", n, n - 1, what, fmt("choose_slots", listing(others, "or_text"))),
+                     SAVES_LINES)
+        end
+        trace("slot " .. n .. " is not a file: not replaced")
+        return
+    end
     trace("replacing slot " .. n)
     tellSave(savesFrom, writeSave(n))
 end
@@ -1089,7 +1122,9 @@ local function backFromChoosing()
     if savesFrom == "exit" then askLeave() else show("results") end
 end
 
-local function loadSlot(n)
+-- `savedIn`: where the career on before went, when it was saved first; the menu says it under
+-- the loaded career.
+local function loadSlot(n, savedIn)
     local slots = listSaves()
     if slots[n].isFree then
         trace("slot " .. n .. " is free")
@@ -1109,7 +1144,7 @@ local function loadSlot(n)
         return
     end
     career = {isOn = true, isLoaded = true, slot = n, isSaved = true, savedRace = nextRace(),
-              isComplete = (call("GetNumRacesPassed", 0) or 1) > table.getn(RACES)}
+              isComplete = (call("GetNumRacesPassed", 0) or 1) > table.getn(RACES), savedIn = savedIn}
     if screens.menu then call("SetEditBoxText", 3, screens.menu, "name", "") end
     trace("loaded slot " .. n .. " profile " .. (call("GetProfileName", 0) or "?") .. " race " ..
           (call("GetNumRacesPassed", 0) or "?") .. string.format(" in %.2f ms", took))
@@ -1159,7 +1194,7 @@ local function enterName(typed)
     end
 end
 
-function goOn()
+function goOn(savedIn)
     local action = asked
     asked = nil
     if not action then
@@ -1169,7 +1204,7 @@ function goOn()
     else
         -- From the saves screen, where a load that fails says why.
         openSaves("load")
-        loadSlot(action.slot)
+        loadSlot(action.slot, savedIn)
     end
 end
 
