@@ -53,8 +53,12 @@ void EnumDisplayModes(CPDisplayAdapter& adapter) {
     }
 }
 
+bool IsPlausibleScreenSize(std::int32_t width, std::int32_t height) {
+    return width >= MIN_SCREEN_WIDTH && height >= MIN_SCREEN_HEIGHT;
+}
+
 bool FitScreenSize(std::int32_t* width, std::int32_t* height) {
-    const bool isLargeEnough = *width >= MIN_SCREEN_WIDTH && *height >= MIN_SCREEN_HEIGHT;
+    const bool isLargeEnough = IsPlausibleScreenSize(*width, *height);
     const bool fits = s_allModes.empty() ||
                       std::any_of(s_allModes.begin(), s_allModes.end(), [&](const SPDisplayMode& mode) {
                           return *width <= mode.width && *height <= mode.height;

@@ -28,3 +28,7 @@ void EnumDisplayModes(CPDisplayAdapter& adapter);
 // and the size becomes the largest mode of at least 640 x 480 and at most 1024 x 768, or
 // 1024 x 768 when the display has no such mode.
 bool FitScreenSize(std::int32_t* width, std::int32_t* height);
+
+// Whether width x height is a screen size at all: at least 640 x 480. A smaller one (a damaged
+// config.cfg's) is no size that any display would show.
+bool IsPlausibleScreenSize(std::int32_t width, std::int32_t height);

@@ -59,6 +59,12 @@ void ApplyAndSave(HWND dialog) {
         g_screenWidth = mode->width;
         g_screenHeight = mode->height;
         g_screenBPP = mode->bitsPerPixel;
+        // The player's choice, written as it stands, also where it is the size this run took in
+        // place of one the display cannot show.
+        if (g_settings) {
+            g_settings->MakeLasting("screenWidth");
+            g_settings->MakeLasting("screenHeight");
+        }
     }
     g_bloom = s_bloomCopy;
     g_blur = s_blurCopy;

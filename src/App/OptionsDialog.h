@@ -30,7 +30,8 @@ void OptionsDlgInit(HWND dialog);
 // - "Bloom" clicked: its state becomes the copy of bloom, and "Motion Blur" is enabled exactly
 //   when it is ticked. "Motion Blur" clicked: its state becomes the copy of blur.
 // - OK: screenWidth, screenHeight and screenBPP from the selected mode (kept as they were when
-//   the list is empty), bloom and blur from the copies, psystems from the trackbar; config.cfg
-//   saved; ends with IDOK. Cancel: ends with IDCANCEL. The close request: ends with
-//   OPTIONS_CLOSED. Neither of the last two changes anything.
+//   the list is empty: a size the run took for the display then stays out of the file, see
+//   CPSettings::SetForThisRun; a mode chosen goes in), bloom and blur from the copies, psystems
+//   from the trackbar; config.cfg saved; ends with IDOK. Cancel: ends with IDCANCEL. The close
+//   request: ends with OPTIONS_CLOSED. Neither of the last two changes anything.
 INT_PTR OptionsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

@@ -22,6 +22,7 @@
 #include "Level/Data/PGameData.h"
 #include "Platform/System/PathResolver.h"
 #include "Render/PAnimationCache.h"
+#include "Render/PDisplayAdapter.h"
 #include "Render/PMaterialLibrary.h"
 #include "Render/PParticlesManager.h"
 #include "Render/PRenderObjectLibrary.h"
@@ -115,7 +116,10 @@ void CPApplication::Run(void* instance, int showCommand) {
     CPGameData::GetInstance()->LoadStrings();
     ReadLinksFile();
 
-    EnumDisplayModes(instance);
+    if (const std::unique_ptr<CPDisplayAdapter> display = m_seams.displayAdapter ? m_seams.displayAdapter() : nullptr)
+        EnumDisplayModes(*display);
+    else
+        EnumDisplayModes(instance);
     CheckScreenSize();
     // The launcher closes its web view and releases its host itself before it returns.
     if (RunLauncher() != LAUNCHER_START)
@@ -165,9 +169,24 @@ void CPApplication::ReadLinksFile() {
 void CPApplication::CheckScreenSize() {
     const std::int32_t width = g_screenWidth;
     const std::int32_t height = g_screenHeight;
-    if (!FitScreenSize(&g_screenWidth, &g_screenHeight))
-        LogWarning("App", "%s: screen size %d x %d cannot be used (at least 640 x 480, at most the display's "
-                   "largest mode): %d x %d instead", CONFIG_FILE, width, height, g_screenWidth, g_screenHeight);
+    std::int32_t fitWidth = width;
+    std::int32_t fitHeight = height;
+    if (FitScreenSize(&fitWidth, &fitHeight))
+        return;
+    // A size too large for this display is still the player's choice, for a larger display or
+    // the next run: config.cfg keeps it. One that no display shows is a damaged value, and the
+    // size that replaces it is written like any other.
+    const bool isPlayersSize = IsPlausibleScreenSize(width, height);
+    if (isPlayersSize) {
+        g_settings->SetForThisRun("screenWidth", std::to_string(fitWidth));
+        g_settings->SetForThisRun("screenHeight", std::to_string(fitHeight));
+    } else {
+        g_screenWidth = fitWidth;
+        g_screenHeight = fitHeight;
+    }
+    LogWarning("App", "%s: screen size %d x %d cannot be used (at least 640 x 480, at most the display's "
+               "largest mode): %d x %d instead%s", CONFIG_FILE, width, height, g_screenWidth, g_screenHeight,
+               isPlayersSize ? ", for this run only" : "");
 }
 
 void CPApplication::TellBadFiles() {

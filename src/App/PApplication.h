@@ -36,6 +36,9 @@ struct SPApplicationSeams {
     // Runs once the loading has finished, just before the main loop, with every start-up task
     // in the kernel.
     std::function<void()> beforeMainLoop;
+    // The display whose modes the launcher's Options lists and the screen size must fit (an
+    // adapter with chosen modes).
+    CPRender::AdapterFactory displayAdapter;
 };
 
 // The whole run of the program between the entry point's set-up and its exit launches: it
@@ -74,7 +77,9 @@ struct SPApplicationSeams {
 // Departures from the plain sequence, each for a fault:
 // - A screen size the display cannot use (below 640 x 480, or larger than every display mode)
 //   is replaced before the launcher by the largest mode of at most 1024 x 768: config.cfg could
-//   otherwise make a window a pixel high, or far larger than the screen.
+//   otherwise make a window a pixel high, or far larger than the screen. A size of at least
+//   640 x 480 that is only too large for this display is replaced for this run only: config.cfg
+//   keeps it at the exit, unless the launcher's Options chose a mode (that one is written).
 // - An Actions.cfg that is missing, cannot be read or binds no key does not end the game
 //   before its main loop, without a word: the input task starts without bindings and says so
 //   in one line, the menus still answer Esc and Enter, and the scripts can load bindings of
@@ -115,7 +120,8 @@ public:
 private:
     void ReadLinksFile();
     // A screen size from config.cfg that no window of the display can use falls back to a mode
-    // that fits (see FitScreenSize), with a diagnostic line; it is saved at exit like any size.
+    // that fits (see FitScreenSize), with a diagnostic line. The fallback for a size below
+    // 640 x 480 is saved at exit like any size; for a larger one, config.cfg keeps the player's.
     void CheckScreenSize();
     void ShowLoading(int percent);
     // Sends "main" the commands for config.cfg and the weapon table (see above).

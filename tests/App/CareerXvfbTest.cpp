@@ -789,7 +789,7 @@ TEST_F(CareerXvfb, AWeaponTableAndAConfigOfJunkAreTold) {
     ASSERT_GE(Start("junk", 640), 0.0) << "no menu\n" << m_game->Report();
     EXPECT_TRUE(Awaits("main: notice config.cfg could not be read: the default settings are used, and written over it at exit.\n"))
         << m_trace;
-    EXPECT_TRUE(Awaits("main: notice Data\\weapons.dat gives no weapon (missing or damaged?): no weapon fires in the races.\n"))
+    EXPECT_TRUE(Awaits("main: notice Data/weapons.dat gives no weapon (missing or damaged?): no weapon fires in the races.\n"))
         << m_trace;
     const std::string log = m_game->Log();
     EXPECT_NE(log.find("[Settings] config.cfg sets no setting"), std::string::npos) << log;
@@ -841,7 +841,7 @@ TEST_F(CareerXvfb, NoticesKeepOffTheMenuPanelWhereTheBandAboveItIsShort) {
     m_temp.Write("pack/Data/Levels/level2.lvl", "LVL\x01 cut short by a broken copy");
     const std::string damaged = m_temp.Host("game2.dat");
     ASSERT_EQ(std::system((qrpack + " build " + m_temp.Host("pack/Data") + " " + damaged + " Data").c_str()), 0);
-    const std::string weapons = "main: notice Data\\weapons.dat gives no weapon";
+    const std::string weapons = "main: notice Data/weapons.dat gives no weapon";
     const std::string keys = "main: notice Actions.cfg is missing";
     const std::string flyOver = "main: notice Data/Levels/level2.lvl is missing or damaged";
     struct SRow {

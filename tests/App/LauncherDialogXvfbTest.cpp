@@ -230,6 +230,82 @@ TEST(LauncherDialogXvfb, OptionsShowsOverThePageAndStartInWindowedModeStartsTheG
     EXPECT_EQ(line, "result=1000 fullScreen=0 number=3.14");
 }
 
+// What stands where the launcher's page should be is told on standard error in one line, with
+// the path as the system writes it, and holds nothing up: a fifo is no page (opened, it would wait
+// for a writer for ever), and a page that is not there is no such page. The launcher shows all
+// the same and its Exit ends it.
+TEST(LauncherDialogXvfb, APageThatIsNoFileIsToldAndTheLauncherStillShows) {
+    if (!IsOnPath("Xvfb") || !IsOnPath("xdotool"))
+        GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    CXvfb server;
+    ASSERT_TRUE(server.Start());
+    const std::string xdotool = "DISPLAY=" + server.Display() + " timeout 60 xdotool ";
+    CTempDir folder("quellrun-launcher-page");
+    const struct {
+        const char* name;
+        bool isFifo;
+        const char* wantLine;
+    } cases[] = {
+        {"a fifo at the page", true, "Dialog: web view: Data/Launcher/index.html is a fifo, not a file\n"},
+        {"no page", false, "Dialog: web view: Data/Launcher/index.html: no such page\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = std::string("run-") + (c.isFifo ? "fifo" : "none");
+        const std::string run = folder.MakeFolder(name);
+        folder.MakeFolder(name + "/Data/Launcher");
+        if (c.isFifo) {
+            ASSERT_EQ(mkfifo((run + "/Data/Launcher/index.html").c_str(), 0600), 0);
+        }
+        const std::string result = run + ".result";
+        const std::string done = run + ".done";
+        const std::string errors = run + ".stderr";
+
+        // The game's own address, taken in the run folder as the game takes it in its own.
+        setenv("QR_LAUNCHER_PAGE", DEFAULT_WEB_VIEW_URL, 1);
+        setenv("QR_LAUNCHER_RESULT", result.c_str(), 1);
+        setenv("QR_LAUNCHER_DONE", done.c_str(), 1);
+        setenv("DISPLAY", server.Display().c_str(), 1);
+        std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+        std::string filter = "--gtest_filter=LauncherDialogXvfb.DISABLED_RunsTheLauncher";
+        std::string disabled = "--gtest_also_run_disabled_tests";
+        char* argv[] = {self.data(), filter.data(), disabled.data(), nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addchdir_np(&actions, run.c_str());
+        posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        pid_t child = 0;
+        const int spawned = posix_spawn(&child, self.c_str(), &actions, nullptr, argv, environ);
+        posix_spawn_file_actions_destroy(&actions);
+        unsetenv("DISPLAY");
+        ASSERT_EQ(spawned, 0);
+
+        xvfbtest::SGeometry launcher;
+        const bool isShown = FindWindow(xdotool, "^Quellrun$", &launcher) != "";
+        EXPECT_TRUE(isShown) << "no launcher";
+        const auto [exitX, exitY] = ControlCentre(IDC_EXIT);
+        // Clicked until the launcher has ended: a click that came before it took clicks is lost.
+        const bool isEnded = isShown && WaitUntil(std::chrono::seconds(90), [&] {
+            Output(xdotool + "mousemove " + std::to_string(launcher.left + exitX) + " " +
+                   std::to_string(launcher.top + exitY) + " click 1");
+            return WaitForFile(result, std::chrono::seconds(2));
+        });
+        EXPECT_TRUE(isEnded) << "the launcher did not end";
+        std::ofstream(done) << "done";
+        EXPECT_EQ(WaitOrKill(child, std::chrono::seconds(isEnded ? 90 : 0)), isEnded ? 0 : -1);
+        std::ifstream in(result);
+        std::string line;
+        std::getline(in, line);
+        EXPECT_EQ(line, "result=1002 fullScreen=1 number=3.14");
+        const std::string told = folder.Read(name + ".stderr");
+        EXPECT_NE(told.find(c.wantLine), std::string::npos) << told;
+        if (c.isFifo) {
+            struct stat info {};
+            EXPECT_TRUE(stat((run + "/Data/Launcher/index.html").c_str(), &info) == 0 && S_ISFIFO(info.st_mode));
+        }
+    }
+}
+
 // Run only by the test above, in a child process on its X server.
 TEST(LauncherDialogXvfb, DISABLED_RunsTheLauncher) {
     const char* page = std::getenv("QR_LAUNCHER_PAGE");

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,6 +16,7 @@
 
 #include "App/LauncherDialog.h"
 #include "App/MainWindow.h"
+#include "App/OptionsDialog.h"
 #include "App/PWebHost.h"
 #include "AppTestSupport.h"
 #include "Core/Base/PLog.h"
@@ -136,6 +138,8 @@ protected:
             launcher.AddStep([this](HWND) { m_beforeLauncherEnds(); });
         for (int id : m_launcherClicks)
             launcher.Click(id);
+        if (m_launcherSteps)
+            m_launcherSteps(launcher);
         launcher.Click(IDC_START_WINDOWED);
         m_app.SetSeams(std::move(seams));
         m_app.Run(nullptr, SW_SHOWNORMAL);
@@ -153,6 +157,8 @@ protected:
     std::function<void()> m_beforeLauncherEnds;
     // Buttons clicked before the windowed start, in the launcher and the dialogs it opens.
     std::vector<int> m_launcherClicks;
+    // Steps queued after those clicks, before the windowed start.
+    std::function<void(CDialogRecorder&)> m_launcherSteps;
 };
 
 // The whole way through: the singletons, the launcher's start, the window, the loading screen,
@@ -411,7 +417,8 @@ TEST_F(PApplicationTest, WithoutAMainScriptThatCompilesTheGameEnds) {
 
 // A screen size no window can use (here 16384 wide, and "1e9" high, which reads as 1) is
 // replaced before the launcher by a display mode that fits, with a line naming config.cfg; the
-// replacement is what the window gets and what is saved.
+// replacement is what the window gets and, as a size below 640 x 480 is no size at all (a damaged
+// value, not the player's), what is saved.
 TEST_F(PApplicationTest, AnUnusableScreenSizeFallsBackToADisplayMode) {
     std::string config = m_config;
     const auto replace = [&](std::string& text, const std::string& from, const std::string& to) {
@@ -443,6 +450,102 @@ TEST_F(PApplicationTest, AnUnusableScreenSizeFallsBackToADisplayMode) {
     replace(saved, "screenWidth = 800", "screenWidth = 1024");
     replace(saved, "screenHeight = 600", "screenHeight = 768");
     EXPECT_EQ(m_root.Read("config.cfg"), saved);
+}
+
+// A screen size that is only too large for the display (1024 x 768 on one of 640 x 480 at most)
+// is replaced for this run only: the window gets a size the display shows, and config.cfg keeps
+// the player's, both at the exit and at the launcher's Options' OK (which writes it at once; its
+// list of modes from 1024 x 768 up is empty there). A mode chosen in the Options is the player's
+// and is written, also where it is the size the run took.
+TEST_F(PApplicationTest, ASizeTooLargeForTheDisplayIsReplacedForThisRunOnly) {
+    const auto mode = [](UINT width, UINT height) { return D3DDISPLAYMODE{width, height, 60, D3DFMT_A8R8G8B8}; };
+    const std::vector<D3DDISPLAYMODE> small = {mode(320, 240), mode(640, 480)};
+    const std::vector<D3DDISPLAYMODE> large = {mode(800, 600), mode(1024, 768), mode(1280, 1024)};
+    struct SSize {
+        int width, height;
+    };
+    const struct {
+        const char* name;
+        const std::vector<D3DDISPLAYMODE>& modes;
+        SSize config;
+        std::vector<int> choices;   // Options: each an item of its list chosen, then OK; -1: OK alone
+        SSize wantWindow;
+        SSize wantSaved;
+        const char* wantLine;       // null: not looked at; "": none
+    } cases[] = {
+        {"a small display", small, {1024, 768}, {}, {640, 480}, {1024, 768},
+         "[App] config.cfg: screen size 1024 x 768 cannot be used (at least 640 x 480, at most the display's largest "
+         "mode): 640 x 480 instead, for this run only"},
+        {"a small display, Options' OK", small, {1024, 768}, {-1}, {640, 480}, {1024, 768}, nullptr},
+        {"a size that fits", large, {1024, 768}, {}, {1024, 768}, {1024, 768}, ""},
+        {"too large, Options' OK on the size the run took", large, {1600, 1200}, {0}, {1024, 768}, {1024, 768}, nullptr},
+        {"too large, another mode chosen", large, {1600, 1200}, {1}, {1280, 1024}, {1280, 1024}, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The canonical file with another size.
+        const auto setSize = [&](SSize size) {
+            std::string text = m_config;
+            const auto replace = [&](const std::string& from, const std::string& to) {
+                const std::size_t at = text.find(from);
+                EXPECT_NE(at, std::string::npos) << from;
+                text.replace(at, from.size(), to);
+            };
+            replace("screenWidth = 800", "screenWidth = " + std::to_string(size.width));
+            replace("screenHeight = 600", "screenHeight = " + std::to_string(size.height));
+            return text;
+        };
+        m_root.Write("config.cfg", setSize(c.config));
+        std::string wantSaved = setSize(c.wantSaved);
+        // A mode chosen sets the colour depth too (the canonical file has 16).
+        if (!c.choices.empty() && c.choices.back() >= 0)
+            wantSaved.replace(wantSaved.find("screenBPP = 16"), 14, "screenBPP = 32");
+        std::vector<std::string> afterOk;
+        m_launcherSteps = [&](CDialogRecorder& launcher) {
+            for (int choice : c.choices) {
+                launcher.Click(IDC_OPTIONS);
+                if (choice >= 0)
+                    launcher.Choose(IDC_RESOLUTION, choice);
+                launcher.Click(IDOK);
+                launcher.AddStep([&](HWND) { afterOk.push_back(m_root.Read("config.cfg")); });
+            }
+        };
+        std::vector<std::string> lines;
+        CPLog::Sink previous = GetLog()->SetSink([&](int, const std::string& line) {
+            if (line.find("screen size") != std::string::npos)
+                lines.push_back(line);
+        });
+        SPApplicationSeams seams;
+        seams.displayAdapter = [modes = c.modes] {
+            STestAdapterConfig display;
+            display.modes = modes;
+            return std::unique_ptr<CPDisplayAdapter>(NewTestAdapter(display, std::make_shared<STestAdapterLog>()));
+        };
+        RunStarted(std::move(seams));
+        GetLog()->SetSink(previous);
+
+        if (c.wantLine) {
+            const std::vector<std::string> wantLines = *c.wantLine ? std::vector<std::string>{c.wantLine}
+                                                                   : std::vector<std::string>{};
+            EXPECT_EQ(lines, wantLines);
+        }
+        ASSERT_NE(m_window, nullptr);
+        int width = 0;
+        int height = 0;
+        ASSERT_TRUE(GetClientSize(m_window, &width, &height));
+        EXPECT_EQ(width, c.wantWindow.width);
+        EXPECT_EQ(height, c.wantWindow.height);
+        ASSERT_EQ(afterOk.size(), c.choices.size());
+        if (!afterOk.empty()) {
+            EXPECT_EQ(afterOk.back(), wantSaved) << "at the Options' OK";
+        }
+        EXPECT_EQ(m_root.Read("config.cfg"), wantSaved) << "at the exit";
+        TearDown();
+        m_limit = nullptr;
+        m_window = nullptr;
+        m_log = nullptr;
+        SetUp();
+    }
 }
 
 // The links file is stored scrambled; the first field of its second line (as the text reader

@@ -1364,7 +1364,8 @@ while true do
             trace("notice " .. command)
         elseif command == "config_unreadable" or command == "weapons_none" then
             -- The game's word at the start: config.cfg gave no setting, the weapon table no weapon.
-            addNotice(fmt(command, p[1] or ""))
+            -- The file's name comes in the game's own form; the screen writes it as the system does.
+            addNotice(fmt(command, (string.gsub(p[1] or "", "\\", "/"))))
         end
     end
     if racing then runRace(math.min(WORLD_FRAME, math.max(0, GetDeltaTime()))) end

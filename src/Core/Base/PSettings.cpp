@@ -122,6 +122,7 @@ void CPSettings::ReleaseHolders() {
 
 bool CPSettings::LoadConfig(const std::string& path) {
     m_isConfigUnreadable = false;
+    m_heldValues.clear();
     m_configPath = path;
     // From disk only: the settings file is never taken from a pack.
     std::FILE* file = OpenDataFile("Settings", ResolveReadPath(path), "rb");
@@ -258,6 +259,9 @@ bool CPSettings::SaveConfig(const std::string& path) {
         if (found == m_settings.end() || !found->second)
             continue;
         std::string value = found->second->ToString();
+        const auto held = m_heldValues.find(key);
+        if (held != m_heldValues.end() && held->second.thisRun == value)
+            value = held->second.saved;
         file.Write(key, static_cast<DWORD>(std::strlen(key)));
         file.Write(" = ", 3);
         file.Write(value.data(), static_cast<DWORD>(value.size()));
@@ -270,4 +274,23 @@ bool CPSettings::SaveConfig(const std::string& path) {
     if (path == m_configPath)
         m_isConfigUnreadable = false;
     return true;
+}
+
+bool CPSettings::SetForThisRun(const std::string& key, const std::string& value) {
+    auto found = m_settings.find(key);
+    if (found == m_settings.end() || !found->second)
+        return false;
+    CPDatorBase* setting = found->second.Get();
+    const std::string before = setting->ToString();
+    if (!setting->SetFromString(value))
+        return false;
+    const auto held = m_heldValues.find(key);
+    // The value from before the first call is the one the file keeps.
+    const std::string saved = held != m_heldValues.end() && held->second.thisRun == before ? held->second.saved : before;
+    m_heldValues[key] = {saved, setting->ToString()};
+    return true;
+}
+
+void CPSettings::MakeLasting(const std::string& key) {
+    m_heldValues.erase(key);
 }

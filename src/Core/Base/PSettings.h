@@ -84,14 +84,36 @@ public:
 
     // Writes the 32 settings in their fixed order as "key = value" CR LF lines, replacing the
     // file in one piece. False when it could not be written; the old file then stays as it was.
+    // A setting set for this run only is written with the value it had before (see SetForThisRun).
     bool SaveConfig(const std::string& path);
+
+    // Sets a setting for this run only, as Set does: a value the run has to take whatever the
+    // player chose (a screen size the display cannot show) is not the player's choice, and
+    // SaveConfig goes on writing the value the setting had before. It writes the setting's own
+    // value again once the setting holds another value than this one (something changed it
+    // since), or after MakeLasting. A second call while the setting still holds the first one's
+    // value keeps the value from before the first. False, with the setting and what is held left
+    // as they were, when the setting does not take the value.
+    bool SetForThisRun(const std::string& key, const std::string& value);
+
+    // The setting's value is the player's choice again, to be written as it stands: the launcher's
+    // Options chose it, even where it equals the value set for this run.
+    void MakeLasting(const std::string& key);
 
     // Releases the static holders; the table still holds the setting objects. Called when the
     // main loop ends and by the destructor.
     static void ReleaseHolders();
 
 private:
+    // What a setting set for this run only writes: the value from before, while it holds the
+    // value it was set to.
+    struct SHeldValue {
+        std::string saved;
+        std::string thisRun;
+    };
+
     std::unordered_map<std::string, CPRef<CPDatorBase>> m_settings;
+    std::unordered_map<std::string, SHeldValue> m_heldValues;
     bool m_isConfigUnreadable = false;
     std::string m_configPath;   // the last LoadConfig's
 };

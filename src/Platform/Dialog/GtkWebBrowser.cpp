@@ -35,6 +35,14 @@ void OnWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason re
     std::fprintf(stderr, "Dialog: web view: the web process ended (%d)\n", static_cast<int>(reason));
 }
 
+// A data path as the player's system writes it: '/' between its parts.
+std::string ShownPath(std::string path) {
+    for (char& c : path)
+        if (c == '\\')
+            c = '/';
+    return path;
+}
+
 void HandlePendingEvents() {
     while (gtk_events_pending())
         gtk_main_iteration_do(FALSE);
@@ -71,7 +79,13 @@ void CGtkWebBrowser::Navigate(const std::string& address) {
         return;
     const std::string uri = ToUri(address);
     if (uri.empty()) {
-        std::fprintf(stderr, "Dialog: web view: %s: no such page\n", address.c_str());
+        // What stands where the page should be, from a look at the path (a fifo holds nothing up).
+        const NonFileKind kind = address.empty() ? NonFileKind::NONE : NonFileKindAt(ResolveReadPath(address));
+        if (kind != NonFileKind::NONE)
+            std::fprintf(stderr, "Dialog: web view: %s is %s, not a file\n", ShownPath(address).c_str(),
+                         NonFileKindWords(kind));
+        else
+            std::fprintf(stderr, "Dialog: web view: %s: no such page\n", ShownPath(address).c_str());
         return;
     }
     webkit_web_view_load_uri(WEBKIT_WEB_VIEW(m_view), uri.c_str());

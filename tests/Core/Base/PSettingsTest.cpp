@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -262,6 +263,52 @@ TEST_F(PSettingsTest, SaveReplacesWholeFileAndReportsFailure) {
     EXPECT_FALSE(m_settings->SaveConfig(m_temp.Host("taken")));
     EXPECT_EQ(m_temp.Read("taken/keep"), "kept");
     EXPECT_EQ(m_temp.Names(), (std::vector<std::string>{"config.cfg", "defaults.cfg", "taken"}));   // no temporary left
+}
+
+// A value set for this run only (a screen size the display cannot show) leaves the file with the
+// value from before, however often it is saved, until the setting holds another value or is made
+// lasting (the player's choice, even of that same value). A new file read forgets what was held.
+TEST_F(PSettingsTest, AValueSetForThisRunOnlyIsNotSaved) {
+    const auto setRun = [this] {
+        EXPECT_TRUE(m_settings->SetForThisRun("screenWidth", "640"));
+        EXPECT_TRUE(m_settings->SetForThisRun("screenHeight", "480"));
+    };
+    const struct {
+        const char* name;
+        std::function<void()> afterwards;
+        int wantWidth, wantHeight;
+    } cases[] = {
+        {"set for this run", [] {}, 1024, 768},
+        {"set for this run twice", setRun, 1024, 768},
+        {"changed since", [] { g_screenWidth = 800; g_screenHeight = 600; }, 800, 600},
+        {"one of the two changed since", [] { g_screenWidth = 800; }, 800, 768},
+        {"made lasting", [this] { m_settings->MakeLasting("screenWidth"); m_settings->MakeLasting("screenHeight"); },
+         640, 480},
+        {"a new file read", [this] { Load("screenWidth = 640\nscreenHeight = 480\n"); }, 640, 480},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Load("screenWidth = 1024\nscreenHeight = 768\n");
+        setRun();
+        EXPECT_EQ(g_screenWidth, 640);
+        EXPECT_EQ(g_screenHeight, 480);
+        c.afterwards();
+        for (int save = 0; save < 2; ++save) {
+            const std::string saved = Saved();
+            EXPECT_NE(saved.find("screenWidth = " + std::to_string(c.wantWidth) + "\r\n"), std::string::npos) << saved;
+            EXPECT_NE(saved.find("screenHeight = " + std::to_string(c.wantHeight) + "\r\n"), std::string::npos) << saved;
+        }
+        m_settings->MakeLasting("screenWidth");
+        m_settings->MakeLasting("screenHeight");
+    }
+    // A value the setting does not take changes nothing and holds nothing; nor does a key that
+    // names no setting.
+    Load("screenWidth = 1024\n");
+    EXPECT_FALSE(m_settings->SetForThisRun("screenWidth", "wide"));
+    EXPECT_FALSE(m_settings->SetForThisRun("Screenwidth", "640"));
+    EXPECT_EQ(g_screenWidth, 1024);
+    g_screenWidth = 800;
+    EXPECT_NE(Saved().find("screenWidth = 800\r\n"), std::string::npos);
 }
 
 TEST_F(PSettingsTest, RegisterReplacesAndAddsSettings) {
