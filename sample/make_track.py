@@ -522,10 +522,14 @@ def level_source(ring):
         obj(ring.sector_prefix + letter, 0.0, 0.0, 0.0)
 
     # Splines: the racing line, the centre line and the right-hand line, all closed lists of
-    # points around the ring in the direction of travel.
-    def spline(name, offset):
+    # points around the ring in the direction of travel, in straight pieces of at least `step`.
+    # The game puts a car back on the racing line searching from the node tied to the piece the
+    # car was last found on; a piece that no node (one every 10.5 units) begins in is tied to the
+    # line's first node instead, beside the start line, and from there the search keeps within
+    # reach of the start: a car on the far straight would be put back on the near one. So the
+    # racing line's pieces are longer than a node.
+    def spline(name, offset, step=6.0):
         lines.append("spline %s 0" % name)
-        step = 6.0
         n = int(lap_length(ring) / step)
         last = None
         for i in range(n):
@@ -535,7 +539,7 @@ def level_source(ring):
             if point != last:
                 lines.append("point %s %s 0" % (fmt(point[0]), fmt(point[1])))
             last = point
-    spline("path", -1.5)
+    spline("path", -1.5, 11.0)
     spline("c_path", 0.0)
     spline("right", ROAD - 3.0)
     return "\n".join(lines) + "\n"

@@ -1587,6 +1587,138 @@ TEST_P(SampleRaceOnEachLevel, TheComputerCarsKeepTheirPaceOnASlowMachine) {
 
 INSTANTIATE_TEST_SUITE_P(Sample, SampleRaceOnEachLevel, ::testing::Values("level1", "level2"));
 
+// ---- The time run's checkpoints ------------------------------------------------------------------
+
+// The time run on level2 as the career starts it (the checkpoint mode, one lap, no computer
+// cars), the player's car unlocked as at "GO!"; the car carried by hand where a test needs it.
+class SampleTimeRun : public SampleRace {
+protected:
+    // The sample car's top speed (units a second of the simulation, jeep.xml).
+    static constexpr float TOP_SPEED = 26.0f;
+
+    // Where a checkpoint stands, which way the road runs through it and its outward side (the
+    // right of the way the road runs).
+    struct SCrossing {
+        D3DXVECTOR3 centre;
+        D3DXVECTOR3 along;
+        D3DXVECTOR3 outward;
+    };
+
+    void StartTimeRun() {
+        m_tasks = std::make_unique<CPTaskKernel>();
+        m_gameData->SetGameMode(1);
+        m_gameData->SetLevelStarted(true);
+        m_level = std::make_unique<CPLevel>();
+        ASSERT_TRUE(m_level->Load("level2", false, true));
+        m_gameData->SetRoundCount(1);
+        m_level->Start();
+        m_level->SetRaceRunning(true);
+        m_level->GetCinemaCamera()->Reset();
+        m_level->GetPlayerCar()->SetLocked(false);
+        m_cars = {m_level->GetPlayerCar()};
+        m_records.assign(1, SCarRecord());
+        m_records[0].node = m_level->GetCPathSpline()->GetFirstNode();
+        m_clock = 0.0f;
+    }
+
+    SCrossing CrossingOf(const CPLevel::Checkpoint& checkpoint) const {
+        CPLine* node = m_level->GetCPathSpline()->GetFirstNode();
+        float side = 40.0f;
+        m_level->GetCPathSpline()->GetClosestPoint(checkpoint.object->GetPosition(), side, 0, node);
+        D3DXVECTOR3 along = node->end - node->start;
+        along.z = 0.0f;
+        D3DXVec3Normalize(&along, &along);
+        return {checkpoint.object->GetPosition(), along, D3DXVECTOR3(along.y, -along.x, 0.0f)};
+    }
+
+    // The car put down on the ground at the place, pointing along heading and moving that way at
+    // speed (units a second of the simulation).
+    void Place(CPPlayerCar& car, const D3DXVECTOR3& place, const D3DXVECTOR3& heading, float speed) {
+        D3DXVECTOR3 at = place;
+        at.z = m_physics->GetTerrainHeight(place) + 0.5f;
+        car.SetPosition(at);
+        // The car's front is its -y, turned about z onto the heading.
+        D3DXQUATERNION rotation;
+        const D3DXVECTOR3 up(0.0f, 0.0f, 1.0f);
+        D3DXQuaternionRotationAxis(&rotation, &up, std::atan2(heading.x, -heading.y));
+        car.SetRotation(rotation);
+        car.UpdateTransforms();
+        CPhysBody* body = car.GetPhysicData()->GetRigidBody();
+        body->SetVelocity(heading * speed);
+        body->SetAngularMomentum(D3DXVECTOR3(0.0f, 0.0f, 0.0f));
+    }
+
+    // The car carried straight through the crossing at top speed, `across` units outward of its
+    // centre, from `from` to `to` units along the road from its line (negative before it), in
+    // frames of frameTime.
+    void Carry(CPPlayerCar& car, const SCrossing& crossing, float across, float from, float to,
+               float frameTime = FRAME) {
+        const float step = 2.0f * TOP_SPEED * std::min(frameTime, 0.05f);
+        for (float s = from; s < to; s += step) {
+            Place(car, crossing.centre + crossing.outward * across + crossing.along * s, crossing.along, TOP_SPEED);
+            Frame(frameTime);
+        }
+    }
+
+    // The car carried at top speed along the road, `across` units outward of its centre line,
+    // from one distance along the centre line to another, at 60 frames a second.
+    void CarryAlongRoad(CPPlayerCar& car, float across, float from, float to) {
+        const CPRef<CPSpline> centre = m_level->GetCPathSpline();
+        for (float d = from; d < to; d += 2.0f * TOP_SPEED * FRAME) {
+            D3DXVECTOR3 point, direction;
+            centre->GetPointAtDistance(d, point, direction);
+            direction.z = 0.0f;
+            D3DXVec3Normalize(&direction, &direction);
+            Place(car, point + D3DXVECTOR3(direction.y, -direction.x, 0.0f) * across, direction, TOP_SPEED);
+            Frame();
+        }
+    }
+
+    // The car held still on the road's centre line at the crossing, well before its line, for a
+    // second and more: the game puts a car back at most once a second.
+    void Rest(CPPlayerCar& car, const SCrossing& crossing) {
+        for (int i = 0; i < 75; ++i) {
+            Place(car, crossing.centre - crossing.along * 40.0f, crossing.along, 0.0f);
+            Frame();
+        }
+    }
+};
+
+// The game puts a car back at the path's node nearest to it, searching from the car's place on
+// the path that the car's script keeps: the reset key pressed on the far straight's outer verge,
+// checkpoint 2's straight, puts the car back on the road beside it (the search started from the
+// path's start would keep to the near straight, within its reach, and put the car back there,
+// beside the start line, half a lap away).
+TEST_F(SampleTimeRun, TheResetKeyOnTheFarStraightPutsTheCarBackBesideIt) {
+    ASSERT_NO_FATAL_FAILURE(StartTimeRun());
+    CPPlayerCar& car = *m_level->GetPlayerCar();
+    const std::vector<CPLevel::Checkpoint>& checkpoints = m_level->GetCheckpoints();
+    ASSERT_EQ(checkpoints.size(), 3u);
+    const SCrossing straight = CrossingOf(checkpoints[1]);
+    CNewPlayer keys;
+    for (const float at : {-150.0f, -60.0f, 0.0f, 60.0f, 150.0f}) {
+        SCOPED_TRACE(testing::Message() << at << " units along the far straight from checkpoint 2");
+        Rest(car, straight);
+        // Driven along the road to the place, then out onto the grass there.
+        Carry(car, straight, 0.0f, at - 30.0f, at);
+        for (float out = 0.0f; out < 20.0f; out += 0.5f) {
+            Place(car, straight.centre + straight.along * at + straight.outward * out, straight.along, 0.0f);
+            Frame();
+        }
+        const D3DXVECTOR3 before = car.GetPosition();
+        keys.Press("reset", true);
+        Frame();
+        keys.Press("reset", false);
+        for (int i = 0; i < 10; ++i)
+            Frame();
+        const D3DXVECTOR3 moved = car.GetPosition() - before;
+        std::printf("reset key at (%.1f, %.1f): put back at (%.1f, %.1f)\n", before.x, before.y, car.GetPosition().x,
+                    car.GetPosition().y);
+        EXPECT_LT(D3DXVec3Length(&moved), 30.0f);
+        EXPECT_LT(DistanceFromRoad(car), ROAD);
+    }
+}
+
 // ---- The career through the sample's main script ----------------------------------------------
 
 // The frame clock and the player of a career, last in every frame: it reads the scripts' trace,
