@@ -36,6 +36,15 @@ SECTION = [(-30.0, -0.6), (-26.0, 0.0), (-12.0, 0.0), (-10.5, 0.0), (-ROAD, 0.0)
 # The verge texture's u at each point of the cross-section: grass, kerb, gravel, [asphalt],
 # gravel, kerb, grass (sample/make_race_textures.py draws the texture in these bands).
 VERGE_U = [0.0, 0.1, 0.25, 0.4, 0.5, 0.5, 0.6, 0.75, 0.9, 1.0]
+GROUND = SECTION[-1][0]    # half width of the ground: the land beyond it holds nothing up
+# A checkpoint counts a car whose middle stands in its box: 6 along the road, more than a car at
+# top speed moves in a frame, and across it the whole ground, verges included, and the land
+# beside it, down to well below it. A car that runs over the ground's edge falls there until the
+# game puts it back: once the terrain cells under it (6 units square) hold none of the edge's
+# triangles, some 6 to 9 units out; or, while it slides along below the edge, once it falls
+# steeply 10 units below the ground, which at the car's top speed on nitro is some 150 down.
+CHECKPOINT_ACROSS = GROUND + 12.0
+CHECKPOINT_TOP, CHECKPOINT_BOTTOM = 7.0, -150.0
 SECTORS = "abcdefgh"
 
 
@@ -491,7 +500,7 @@ def level_source(ring):
     obj("stolb_start_left", left[0], left[1], 0.0)
     obj("stolb_start_right", right[0], right[1], 0.0)
     obj("finish", 0.0, -ring.radius, 0.0, object_rotation(0.0))
-    # Checkpoints around the ring with their time values, hidden boxes across the road.
+    # Checkpoints around the ring with their time values, hidden boxes across the ground.
     quarter = lap_length(ring) / 4
     for k in range(1, 4):
         x, y, h = point_at(ring, quarter * k)
@@ -522,10 +531,14 @@ def level_source(ring):
         obj(ring.sector_prefix + letter, 0.0, 0.0, 0.0)
 
     # Splines: the racing line, the centre line and the right-hand line, all closed lists of
-    # points around the ring in the direction of travel.
-    def spline(name, offset):
+    # points around the ring in the direction of travel, in straight pieces of at least `step`.
+    # The game puts a car back on the racing line searching from the node tied to the piece the
+    # car was last found on; a piece that no node (one every 10.5 units) begins in is tied to the
+    # line's first node instead, beside the start line, and from there the search keeps within
+    # reach of the start: a car on the far straight would be put back on the near one. So the
+    # racing line's pieces are longer than a node.
+    def spline(name, offset, step=6.0):
         lines.append("spline %s 0" % name)
-        step = 6.0
         n = int(lap_length(ring) / step)
         last = None
         for i in range(n):
@@ -535,7 +548,7 @@ def level_source(ring):
             if point != last:
                 lines.append("point %s %s 0" % (fmt(point[0]), fmt(point[1])))
             last = point
-    spline("path", -1.5)
+    spline("path", -1.5, 11.0)
     spline("c_path", 0.0)
     spline("right", ROAD - 3.0)
     return "\n".join(lines) + "\n"
@@ -578,8 +591,9 @@ def main():
     build_mesh("finish.p3d", "the finish banner over the start line", [static_model("finish", [
         ((0.0, -ROAD - 1.5, 3.5), (0.4, 0.4, 3.5)), ((0.0, ROAD + 1.5, 3.5), (0.4, 0.4, 3.5)),
         ((0.0, 0.0, 7.4), (0.5, ROAD + 1.9, 0.8))])], True)
-    build_mesh("checkpoint.p3d", "a checkpoint's region across the road (hidden)", [static_model("checkpoint", [
-        ((0.0, 0.0, 3.0), (3.0, ROAD + 3.0, 4.0))])], True)
+    build_mesh("checkpoint.p3d", "a checkpoint's region across the ground (hidden)", [static_model("checkpoint", [
+        ((0.0, 0.0, (CHECKPOINT_TOP + CHECKPOINT_BOTTOM) / 2),
+         (3.0, CHECKPOINT_ACROSS, (CHECKPOINT_TOP - CHECKPOINT_BOTTOM) / 2))])], True)
     build_mesh("gate.p3d", "a numbered gate", [static_model("gate", [
         ((0.0, -ROAD - 0.5, 2.5), (0.3, 0.3, 2.5)), ((0.0, ROAD + 0.5, 2.5), (0.3, 0.3, 2.5)),
         ((0.0, 0.0, 5.2), (0.3, ROAD + 0.8, 0.3))])], True)

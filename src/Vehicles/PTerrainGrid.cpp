@@ -221,6 +221,14 @@ float CPTerrainGrid::GetHeight(const D3DXVECTOR3& point) const {
 int CPTerrainGrid::Query(const D3DXVECTOR3& boxMin, const D3DXVECTOR3& boxMax, int32_t* buffer, int room) const {
     if (IsEmpty())
         return 0;
+    // A box wholly beyond the grid is over no triangle. Its points would be limited to the edge
+    // cells, and on the low sides, where the grid starts at the mesh, those hold the mesh's own
+    // edge: a car over the land past that edge would never be found off the terrain (and put
+    // back) before it had fallen ten units, while past the high sides, ten empty cells wide, it
+    // is found at once.
+    if (boxMax.x < m_origin.x || boxMax.y < m_origin.y || boxMin.x > m_origin.x + CELL_SIZE * float(m_columns) ||
+        boxMin.y > m_origin.y + CELL_SIZE * float(m_rows))
+        return 0;
     const D3DXVECTOR3 points[5] = {boxMin, boxMax, {boxMin.x, boxMax.y, boxMin.z}, {boxMax.x, boxMin.y, boxMax.z},
                                    (boxMin + boxMax) * 0.5f};
     int cells[5][2];

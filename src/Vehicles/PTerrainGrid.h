@@ -60,7 +60,8 @@ public:
     // (min x, max y, min z) and (max x, min y, max z), the centre), each once, then the other
     // cells of the rectangle they span, column by column. Each cell's list is appended whole to
     // buffer while the count stays below room; the first cell that would reach room ends the
-    // answer. Returns the count; allocates nothing.
+    // answer. A box wholly beyond the grid's rectangle, on any side, gets none. Returns the
+    // count; allocates nothing.
     int Query(const D3DXVECTOR3& boxMin, const D3DXVECTOR3& boxMax, int32_t* buffer, int room) const;
 
 private:

@@ -466,6 +466,30 @@ TEST_F(SampleLevel, Level2LoadsForARaceATimeRunAndTheFlyOverWithoutAMissingFile)
     EXPECT_EQ(Log(), "");
 }
 
+// The game puts a car back on the racing line ("path") searching from the node tied to the piece
+// of the line the car was last found on. A piece that no node begins in is tied to the line's
+// first node, beside the start line, and from there the search keeps within reach of the start:
+// a car on the far straight would be put back on the near one. Every piece of each level's
+// racing line is tied to a node beside it.
+TEST_F(SampleLevel, EveryPieceOfEachRacingLineIsTiedToANodeBesideIt) {
+    for (const char* level : {"level1", "level2"}) {
+        SCOPED_TRACE(level);
+        m_level.reset();
+        Load(level);
+        const CPRef<CPSpline> path = m_level->GetPathSpline();
+        ASSERT_TRUE(path);
+        float farthest = 0.0f;
+        for (const CPSplineSegment& segment : path->GetSegments()) {
+            ASSERT_NE(segment.node, nullptr);
+            const D3DXVECTOR3 apart = segment.node->centre - (segment.p0 + segment.p3) * 0.5f;
+            farthest = std::max(farthest, std::hypot(apart.x, apart.y));
+        }
+        std::printf("%s: %zu pieces, each tied to a node at most %.1f from its middle\n", level,
+                    path->GetSegments().size(), farthest);
+        EXPECT_LT(farthest, 15.0f);
+    }
+}
+
 TEST_F(SampleLevel, CarsSettleOnTheRoadOnAllFourWheels) {
     Load();
     Run(3.0f);

@@ -1587,6 +1587,305 @@ TEST_P(SampleRaceOnEachLevel, TheComputerCarsKeepTheirPaceOnASlowMachine) {
 
 INSTANTIATE_TEST_SUITE_P(Sample, SampleRaceOnEachLevel, ::testing::Values("level1", "level2"));
 
+// ---- The time run's checkpoints ------------------------------------------------------------------
+
+// The time run on level2 as the career starts it (the checkpoint mode, one lap, no computer
+// cars), the player's car unlocked as at "GO!"; the car carried by hand where a test needs it.
+class SampleTimeRun : public SampleRace {
+protected:
+    // The sample car's top speed (units a second of the simulation, jeep.xml).
+    static constexpr float TOP_SPEED = 26.0f;
+
+    // Where a checkpoint stands, which way the road runs through it and its outward side (the
+    // right of the way the road runs).
+    struct SCrossing {
+        D3DXVECTOR3 centre;
+        D3DXVECTOR3 along;
+        D3DXVECTOR3 outward;
+    };
+
+    void StartTimeRun() {
+        m_tasks = std::make_unique<CPTaskKernel>();
+        m_gameData->SetGameMode(1);
+        m_gameData->SetLevelStarted(true);
+        m_level = std::make_unique<CPLevel>();
+        ASSERT_TRUE(m_level->Load("level2", false, true));
+        m_gameData->SetRoundCount(1);
+        m_level->Start();
+        m_level->SetRaceRunning(true);
+        m_level->GetCinemaCamera()->Reset();
+        m_level->GetPlayerCar()->SetLocked(false);
+        m_cars = {m_level->GetPlayerCar()};
+        m_records.assign(1, SCarRecord());
+        m_records[0].node = m_level->GetCPathSpline()->GetFirstNode();
+        m_clock = 0.0f;
+    }
+
+    SCrossing CrossingOf(const CPLevel::Checkpoint& checkpoint) const {
+        CPLine* node = m_level->GetCPathSpline()->GetFirstNode();
+        float side = 40.0f;
+        m_level->GetCPathSpline()->GetClosestPoint(checkpoint.object->GetPosition(), side, 0, node);
+        D3DXVECTOR3 along = node->end - node->start;
+        along.z = 0.0f;
+        D3DXVec3Normalize(&along, &along);
+        return {checkpoint.object->GetPosition(), along, D3DXVECTOR3(along.y, -along.x, 0.0f)};
+    }
+
+    // The car put down on the ground at the place, pointing along heading and moving that way at
+    // speed (units a second of the simulation).
+    void Place(CPPlayerCar& car, const D3DXVECTOR3& place, const D3DXVECTOR3& heading, float speed) {
+        D3DXVECTOR3 at = place;
+        at.z = m_physics->GetTerrainHeight(place) + 0.5f;
+        car.SetPosition(at);
+        // The car's front is its -y, turned about z onto the heading.
+        D3DXQUATERNION rotation;
+        const D3DXVECTOR3 up(0.0f, 0.0f, 1.0f);
+        D3DXQuaternionRotationAxis(&rotation, &up, std::atan2(heading.x, -heading.y));
+        car.SetRotation(rotation);
+        car.UpdateTransforms();
+        CPhysBody* body = car.GetPhysicData()->GetRigidBody();
+        body->SetVelocity(heading * speed);
+        body->SetAngularMomentum(D3DXVECTOR3(0.0f, 0.0f, 0.0f));
+    }
+
+    // The car carried straight through the crossing at top speed, `across` units outward of its
+    // centre, from `from` to `to` units along the road from its line (negative before it), in
+    // frames of frameTime.
+    void Carry(CPPlayerCar& car, const SCrossing& crossing, float across, float from, float to,
+               float frameTime = FRAME) {
+        const float step = 2.0f * TOP_SPEED * std::min(frameTime, 0.05f);
+        for (float s = from; s < to; s += step) {
+            Place(car, crossing.centre + crossing.outward * across + crossing.along * s, crossing.along, TOP_SPEED);
+            Frame(frameTime);
+        }
+    }
+
+    // The car carried at top speed along the road, `across` units outward of its centre line,
+    // from one distance along the centre line to another, at 60 frames a second.
+    void CarryAlongRoad(CPPlayerCar& car, float across, float from, float to) {
+        const CPRef<CPSpline> centre = m_level->GetCPathSpline();
+        for (float d = from; d < to; d += 2.0f * TOP_SPEED * FRAME) {
+            D3DXVECTOR3 point, direction;
+            centre->GetPointAtDistance(d, point, direction);
+            direction.z = 0.0f;
+            D3DXVec3Normalize(&direction, &direction);
+            Place(car, point + D3DXVECTOR3(direction.y, -direction.x, 0.0f) * across, direction, TOP_SPEED);
+            Frame();
+        }
+    }
+
+    // The car held still on the road's centre line at the crossing, well before its line, for a
+    // second and more: the game puts a car back at most once a second.
+    void Rest(CPPlayerCar& car, const SCrossing& crossing) {
+        for (int i = 0; i < 75; ++i) {
+            Place(car, crossing.centre - crossing.along * 40.0f, crossing.along, 0.0f);
+            Frame();
+        }
+    }
+};
+
+// Each checkpoint of the time run counts a car that crosses it anywhere on the ground, not only
+// on the asphalt: carried past it at the sample car's top speed on lines from the inner slope,
+// over the inner verge, the asphalt and the outer verge, to the outer slope (the ground ends 30
+// from the centre line), at 60 frames a second and at 5 (the world's 50 ms a frame).
+TEST_F(SampleTimeRun, EachCheckpointCountsACarCrossingItAnywhereOnTheGround) {
+    ASSERT_NO_FATAL_FAILURE(StartTimeRun());
+    CPPlayerCar& car = *m_level->GetPlayerCar();
+    const std::vector<CPLevel::Checkpoint>& checkpoints = m_level->GetCheckpoints();
+    ASSERT_EQ(checkpoints.size(), 3u);
+    // Outward positive: the slope, the grass, the kerb and the asphalt on either side.
+    const float lines[] = {-29.0f, -24.0f, -18.0f, -11.0f, -5.0f, 0.0f, 5.0f, 11.0f, 18.0f, 24.0f, 29.0f};
+    for (const float frameTime : {FRAME, 0.2f}) {
+        for (std::size_t k = 0; k < checkpoints.size(); ++k) {
+            const SCrossing crossing = CrossingOf(checkpoints[k]);
+            std::printf("%.0f ms frames, checkpoint %zu at (%.0f, %.0f): counted on the lines", frameTime * 1000.0f, k + 1,
+                        crossing.centre.x, crossing.centre.y);
+            for (const float line : lines) {
+                SCOPED_TRACE(testing::Message() << "checkpoint " << k + 1 << ", " << line << " units outward, "
+                                                << frameTime * 1000.0f << " ms frames");
+                m_level->GetProgress().ResetCheckpoints();
+                Carry(car, crossing, line, -15.0f, 15.0f, frameTime);
+                EXPECT_EQ(m_level->GetCurrentCheckpoint(), int(k)) << "passed uncounted";
+                if (m_level->GetCurrentCheckpoint() == int(k))
+                    std::printf(" %g", line);
+            }
+            std::printf("\n");
+        }
+    }
+}
+
+// A car that runs wide over the ground's outer edge (past it the land holds nothing up) is put
+// back on the road by the game, and never past a checkpoint it had not counted. It heads off the
+// outer grass at the car's top speed, at 15, 35 and 60 degrees to the road 20, 12 and 6 units
+// (along the road) before each checkpoint, and at 10 degrees 80 units before it. Heading off at
+// 35 degrees or more it is put back as soon as it is clear of the edge, on every side of the
+// track alike; at a flatter angle it slides along below the edge, falling, for a second or two
+// first. Once the game has put it back, it is carried on along the road where it was put down,
+// and the checkpoint has counted once it is past.
+TEST_F(SampleTimeRun, ACarPutBackByTheGameAfterRunningOffTheGroundSkipsNoCheckpoint) {
+    ASSERT_NO_FATAL_FAILURE(StartTimeRun());
+    CPPlayerCar& car = *m_level->GetPlayerCar();
+    const CPRef<CPSpline> centre = m_level->GetCPathSpline();
+    const std::vector<CPLevel::Checkpoint>& checkpoints = m_level->GetCheckpoints();
+    ASSERT_EQ(checkpoints.size(), 3u);
+    const struct {
+        float degrees;
+        float before;
+    } runs[] = {{15, 20}, {15, 12}, {15, 6}, {35, 20}, {35, 12}, {35, 6}, {60, 20}, {60, 12}, {60, 6}, {10, 80}};
+    for (std::size_t k = 0; k < checkpoints.size(); ++k) {
+        const SCrossing crossing = CrossingOf(checkpoints[k]);
+        float distance = 0.0f;
+        ASSERT_TRUE(centre->FindDistance(crossing.centre, distance, 15.0f));
+        const auto outward = [&](const D3DXVECTOR3& at) {
+            const D3DXVECTOR3 off = at - crossing.centre;
+            return D3DXVec3Dot(&off, &crossing.outward);
+        };
+        const auto along = [&](const D3DXVECTOR3& at) {
+            const D3DXVECTOR3 off = at - crossing.centre;
+            return D3DXVec3Dot(&off, &crossing.along);
+        };
+        for (const auto& run : runs) {
+            SCOPED_TRACE(testing::Message() << "checkpoint " << k + 1 << ", off the ground at " << run.degrees
+                                            << " degrees " << run.before << " units before it");
+            Rest(car, crossing);
+            m_level->GetProgress().ResetCheckpoints();
+            // The road where the car sets off: its centre line's point and direction there.
+            D3DXVECTOR3 point, direction;
+            centre->GetPointAtDistance(distance - run.before, point, direction);
+            direction.z = 0.0f;
+            D3DXVec3Normalize(&direction, &direction);
+            const D3DXVECTOR3 right(direction.y, -direction.x, 0.0f);
+            const float angle = run.degrees * 0.017453292f;
+            Place(car, point + right * 22.0f, direction * std::cos(angle) + right * std::sin(angle), TOP_SPEED);
+            // Where the car went farthest out before the game put it back (it jumps back).
+            D3DXVECTOR3 last = car.GetPosition(), farthest = last;
+            const float putBack = SecondsUntil(FRAME, 5.0f, [&] {
+                const D3DXVECTOR3 at = car.GetPosition(), moved = at - last;
+                if (D3DXVec3Length(&moved) > 10.0f)
+                    return true;
+                if (outward(at) > outward(farthest))
+                    farthest = at;
+                last = at;
+                return false;
+            });
+            ASSERT_LT(putBack, 5.0f) << "never put back";
+            // Heading straight off, the car is put back as soon as it is clear of the edge.
+            if (run.degrees >= 35.0f) {
+                EXPECT_LT(putBack, 0.7f) << "left falling beside the ground";
+            }
+            const D3DXVECTOR3 at = car.GetPosition();
+            std::printf("checkpoint %zu, %2.0f degrees, %2.0f before: out to %.1f at %+.1f along, %.1f down; put back "
+                        "after %.2f s at %+.1f along; %s\n",
+                        k + 1, run.degrees, run.before, outward(farthest), along(farthest), -farthest.z, putBack, along(at),
+                        m_level->GetCurrentCheckpoint() == int(k) ? "counted" : "not yet counted");
+            float side = 40.0f, from = 0.0f;
+            CPLine* node = centre->GetFirstNode();
+            centre->GetClosestPoint(at, side, 0, node);
+            EXPECT_LT(std::fabs(side), ROAD) << "not put back on the road";
+            ASSERT_TRUE(centre->FindDistance(at, from, 15.0f));
+            EXPECT_LT(std::fabs(from - distance), 100.0f) << "put back elsewhere on the track";
+            CarryAlongRoad(car, side, from, distance + 15.0f);
+            EXPECT_EQ(m_level->GetCurrentCheckpoint(), int(k)) << "passed uncounted";
+        }
+    }
+}
+
+// The game puts a car back at the path's node nearest to it, searching from the car's place on
+// the path that the car's script keeps: the reset key pressed on the far straight's outer verge,
+// checkpoint 2's straight, puts the car back on the road beside it (the search started from the
+// path's start would keep to the near straight, within its reach, and put the car back there,
+// beside the start line, half a lap away).
+TEST_F(SampleTimeRun, TheResetKeyOnTheFarStraightPutsTheCarBackBesideIt) {
+    ASSERT_NO_FATAL_FAILURE(StartTimeRun());
+    CPPlayerCar& car = *m_level->GetPlayerCar();
+    const std::vector<CPLevel::Checkpoint>& checkpoints = m_level->GetCheckpoints();
+    ASSERT_EQ(checkpoints.size(), 3u);
+    const SCrossing straight = CrossingOf(checkpoints[1]);
+    CNewPlayer keys;
+    for (const float at : {-150.0f, -60.0f, 0.0f, 60.0f, 150.0f}) {
+        SCOPED_TRACE(testing::Message() << at << " units along the far straight from checkpoint 2");
+        Rest(car, straight);
+        // Driven along the road to the place, then out onto the grass there.
+        Carry(car, straight, 0.0f, at - 30.0f, at);
+        for (float out = 0.0f; out < 20.0f; out += 0.5f) {
+            Place(car, straight.centre + straight.along * at + straight.outward * out, straight.along, 0.0f);
+            Frame();
+        }
+        const D3DXVECTOR3 before = car.GetPosition();
+        keys.Press("reset", true);
+        Frame();
+        keys.Press("reset", false);
+        for (int i = 0; i < 10; ++i)
+            Frame();
+        const D3DXVECTOR3 moved = car.GetPosition() - before;
+        std::printf("reset key at (%.1f, %.1f): put back at (%.1f, %.1f)\n", before.x, before.y, car.GetPosition().x,
+                    car.GetPosition().y);
+        EXPECT_LT(D3DXVec3Length(&moved), 30.0f);
+        EXPECT_LT(DistanceFromRoad(car), ROAD);
+    }
+}
+
+// A new player who keeps to the outer verge through the time run, steering for a line 20 units
+// outside the centre line (the grass beyond the kerb), counts all three checkpoints, in their
+// order, and has the run's gold in hand at the finish, without once leaving the ground.
+TEST_F(SampleTimeRun, ACarDrivenOnTheOuterVergeCountsEveryCheckpoint) {
+    constexpr float LINE = 20.0f;
+    ASSERT_NO_FATAL_FAILURE(StartTimeRun());
+    CPPlayerCar& car = *m_level->GetPlayerCar();
+    const CPRef<CPSpline> centre = m_level->GetCPathSpline();
+    CNewPlayer keys;
+    keys.Press("accelerate", true);
+    // Steers as the new player does (CNewPlayer), for the point LINE outward of the centre line
+    // a few nodes ahead.
+    CPLine* node = centre->GetFirstNode();
+    int held = 0;
+    float nextLook = 0.0f, farthest = 0.0f;
+    std::vector<int> counted;
+    std::vector<float> sides;
+    while (m_clock < 90.0f && m_gameData->GetRoundTimes().roundCounter < 2) {
+        if (m_clock >= nextLook) {
+            nextLook = m_clock + 0.1f;
+            float side = 40.0f;
+            centre->GetClosestPoint(car.GetPosition(), side, -CNewPlayer::AHEAD, node);
+            D3DXVECTOR3 along = node->end - node->start;
+            along.z = 0.0f;
+            D3DXVec3Normalize(&along, &along);
+            const D3DXVECTOR3 to = node->centre + D3DXVECTOR3(along.y, -along.x, 0.0f) * LINE - car.GetPosition();
+            const D3DXMATRIX& world = car.GetWorldMatrix();
+            const float angle = std::atan2(-world._21 * to.y + world._22 * to.x, -world._21 * to.x - world._22 * to.y);
+            const int wanted = angle > CNewPlayer::PRESS    ? -1
+                               : angle < -CNewPlayer::PRESS ? 1
+                               : std::fabs(angle) < CNewPlayer::LET_GO ? 0
+                                                                        : held;
+            if (wanted != held) {
+                if (held != 0)
+                    keys.Press(held > 0 ? "left" : "right", false);
+                if (wanted != 0)
+                    keys.Press(wanted > 0 ? "left" : "right", true);
+                held = wanted;
+            }
+        }
+        Frame();
+        farthest = std::max(farthest, DistanceFromRoad(car));
+        if (m_level->GetCurrentCheckpoint() != (counted.empty() ? -1 : counted.back())) {
+            counted.push_back(m_level->GetCurrentCheckpoint());
+            sides.push_back(DistanceFromRoad(car));
+        }
+    }
+    std::printf("on the line %g outward: finished after %.1f s, %.1f s left, at most %.1f from the centre line; "
+                "checkpoints counted",
+                LINE, m_clock, m_level->GetCheckpointTimeLeft(), farthest);
+    for (std::size_t i = 0; i < counted.size(); ++i)
+        std::printf(" %d (%.1f out)", counted[i] + 1, sides[i]);
+    std::printf("\n");
+    EXPECT_EQ(m_gameData->GetRoundTimes().roundCounter, 2) << "the lap was not finished";
+    EXPECT_EQ(counted, (std::vector<int>{0, 1, 2}));
+    EXPECT_TRUE(std::any_of(sides.begin(), sides.end(), [](float side) { return side > 12.0f; }))
+        << "no checkpoint crossed beyond the kerb";
+    EXPECT_LT(farthest, 30.0f) << "the car left the ground";
+    EXPECT_GE(m_level->GetCheckpointTimeLeft(), m_level->GetMedalThresholds()[0]);
+}
+
 // ---- The career through the sample's main script ----------------------------------------------
 
 // The frame clock and the player of a career, last in every frame: it reads the scripts' trace,

@@ -205,4 +205,34 @@ TEST(PTerrainGrid, QueryCoversTheRectangleOfTheBox) {
     EXPECT_EQ(answer, (std::vector<int32_t>{0, 8, 2, 6, 4, 1, 3, 5, 7}));
 }
 
+TEST(PTerrainGrid, QueryFindsNothingUnderABoxBeyondTheGridOnAnySide) {
+    // Ground from -30 to 30 in x and y: the grid starts at its low corner and reaches ten empty
+    // cells past its high one. A box beyond the low edges takes no edge cell's triangles, as
+    // beyond the high ones; a box over the edge takes them.
+    SMesh mesh;
+    mesh.Add({-30, -30, 0}, {30, -30, 0}, {30, 30, 0});
+    mesh.Add({-30, -30, 0}, {30, 30, 0}, {-30, 30, 0});
+    CPTerrainGrid grid;
+    ASSERT_TRUE(grid.Build(mesh.vertices, mesh.indices, Identity()));
+    ASSERT_EQ(grid.GetOrigin().x, -30.0f);
+    const struct {
+        const char* what;
+        D3DXVECTOR3 min, max;
+        bool isOverTriangles;
+    } cases[] = {
+        {"on the ground", {-2, -2, 0}, {2, 2, 1}, true},
+        {"over the low x edge", {-32, -2, 0}, {-28, 2, 1}, true},
+        {"past the low x edge", {-38, -2, 0}, {-34, 2, 1}, false},
+        {"past the low y edge", {-2, -38, 0}, {2, -34, 1}, false},
+        {"far past the low corner", {-500, -500, 0}, {-496, -496, 1}, false},
+        {"past the high x edge", {37, -2, 0}, {41, 2, 1}, false},
+        {"far past the high edges", {500, 500, 0}, {504, 504, 1}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        int32_t buffer[64];
+        EXPECT_EQ(grid.Query(c.min, c.max, buffer, 64) > 0, c.isOverTriangles);
+    }
+}
+
 }  // namespace

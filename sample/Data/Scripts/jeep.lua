@@ -82,6 +82,14 @@ local sinceAt = 0
 -- world moved, as the race's do: the physics takes at most this much of a frame, so that on a
 -- slow machine the car's script slows down with the car.
 local WORLD_FRAME = 0.05
+-- The game puts the car back on the track (over the ground's edge, after a wreck, the reset
+-- key) at the path's node nearest to it, searching from the car's place on the path as
+-- GetPlayerSplinePosition last stored it. Never stored, that place is the path's start, and
+-- from there the search keeps to the stretch of the path within reach of the start: a car on
+-- the far straight would be put back on the near one, beside the start line. So the script keeps
+-- the place, PLACE_SECONDS apart (each call walks the whole path).
+local PLACE_SECONDS = 0.2
+local sincePlace = PLACE_SECONDS
 
 -- The shot, rate (shots a second), climb and rounds for a race of each weapon the script fires
 -- itself; the rocket launcher lobs its rockets as the car would at 60 units. A gun's rounds last
@@ -312,6 +320,11 @@ while true do
         local x, y, z = call("GetPlayerPosition", 0)
         local dx, dy, dz = call("GetPlayerDirection", 0)
         if x and dx then call("SetWeaponPos", 3, x + dx * 60, y + dy * 60, z + 1) end
+        sincePlace = sincePlace + dt
+        if sincePlace >= PLACE_SECONDS then
+            sincePlace = 0
+            call("GetPlayerSplinePosition", 0)
+        end
         -- Where the car is and where it points, five times a second: a test steers by it as a
         -- player steers by the picture.
         sinceAt = sinceAt + dt

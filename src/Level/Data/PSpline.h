@@ -19,8 +19,9 @@ struct CPSplineSegment {
     // Arc length of the polyline P0, B(0.1), ..., B(0.9), P3 (the sweep steps t by 0.1 in single
     // precision while t <= 1). A distance d inside the segment maps to t = d / length.
     float length = 0.0f;
-    // The node made at the last sample that fell in this segment; a segment no sample fell in
-    // has the node of the segment before it.
+    // The node made at the last sample that fell in this segment. A segment no sample fell in
+    // (only one shorter than a node's 10.5 can be) has the spline's first node: the filling from
+    // the segment before runs once, while only the first segment has a node.
     CPLine* node = nullptr;
 
     // B(t) = (1-t)^3 P0 + 3t(1-t)^2 P1 + 3t^2(1-t) P2 + t^3 P3, in single precision.
