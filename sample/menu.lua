@@ -1,23 +1,14 @@
 -- The career menu's script: the screen sends it the clicks on its buttons, which it hands to
 -- "main" as "menu_<button>", each a click the screen took (the rules below, from
--- sample/clicks.lua; main runs the career), and the typed characters ("key"), which go into the
--- name box while the menu is on show: main hands it its screen ("set_screen") when it shows the
--- menu and says "hide" when it takes it away (the typed characters reach every screen's script,
--- in a race too). Enter confirms the name typed, and presses no button: main hands on each press
--- of it it takes ("enter"), and this script answers with the name Enter ends ("menu_enter" with
--- the name). Commands, and the name as it is typed, go to the trace file named by QUELLRUN_TRACE.
+-- sample/screen_base.lua; main runs the career), and the typed characters ("key"), which go into
+-- the name box while the menu is on show: main hands it its screen ("set_screen") when it shows
+-- the menu and says "hide" when it takes it away (the typed characters reach every screen's
+-- script, in a race too). Enter confirms the name typed, and presses no button: main hands on
+-- each press of it it takes ("enter"), and this script answers with the name Enter ends
+-- ("menu_enter" with the name). Commands, and the name as it is typed, go to the trace file named
+-- by QUELLRUN_TRACE.
 
 local NAME = "menu"
-local TRACE = os.getenv("QUELLRUN_TRACE")
-local function trace(line)
-    if TRACE then
-        local file = io.open(TRACE, "a")
-        if file then
-            file:write(NAME .. ": " .. line .. "\n")
-            file:close()
-        end
-    end
-end
 
 -- Enter's character; the game sends it for every press of the key, and again while it is held.
 local ENTER = 13
@@ -25,7 +16,7 @@ local ENTER = 13
 local screen
 local isShown = false
 
-@CLICKS@
+@SCREEN_BASE@
 
 -- The name Enter confirms is the box as it stands at Enter's own character: the characters come
 -- to the scripts one a frame, in the order they were typed, while main hears of the press as
@@ -46,10 +37,7 @@ local function confirm(name)
 end
 
 while true do
-    while SetNextCommand(globalObject) do
-        local command = GetCurrentCommand(globalObject)
-        local p = {GetCurrentParams(globalObject)}
-        trace("got " .. command .. " " .. table.concat(p, ","))
+    for command, p in nextCommand do
         local clicked = clickedButton(command, p[1])
         if command == "set_screen" then
             screen = StringToPointer(p[1])

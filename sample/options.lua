@@ -2,20 +2,10 @@
 -- config.cfg by the game), and the nitro key: "rebind" waits for the next key released
 -- ("key_assign"), binds nitro to it and writes Actions.cfg. "back" goes to "main" as
 -- "options_back". main hands it its screen ("set_screen") when it shows it; a button acts on a
--- click the screen took (the rules below, from sample/clicks.lua). Commands, and what they
+-- click the screen took (the rules below, from sample/screen_base.lua). Commands, and what they
 -- change, go to the trace file named by QUELLRUN_TRACE.
 
 local NAME = "options"
-local TRACE = os.getenv("QUELLRUN_TRACE")
-local function trace(line)
-    if TRACE then
-        local file = io.open(TRACE, "a")
-        if file then
-            file:write(NAME .. ": " .. line .. "\n")
-            file:close()
-        end
-    end
-end
 
 -- The game finds the action to bind by its description (the second field of Actions.cfg).
 local ACTION, DESCRIPTION = "nitro", "Nitro"
@@ -25,7 +15,7 @@ local RESERVED = {Esc = true, Enter = true}
 local screen
 local waiting = false
 
-@CLICKS@
+@SCREEN_BASE@
 
 -- The key bound to the action, found by its description (GetActionNames lists keys and
 -- descriptions in the order of Actions.cfg).
@@ -51,10 +41,7 @@ local function step(volume, delta)
 end
 
 while true do
-    while SetNextCommand(globalObject) do
-        local command = GetCurrentCommand(globalObject)
-        local p = {GetCurrentParams(globalObject)}
-        trace("got " .. command .. " " .. table.concat(p, ","))
+    for command, p in nextCommand do
         local clicked = clickedButton(command, p[1])
         if command == "set_screen" then
             screen = StringToPointer(p[1])

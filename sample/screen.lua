@@ -1,6 +1,6 @@
--- The script of a career screen whose buttons only pass their clicks on; the build makes one
--- copy for each such screen, named after it (this copy: "@NAME@"). The clicks go to "main" as
--- "@NAME@_<button>", each a click the screen took (the rules below, from sample/clicks.lua);
+-- The script of a career screen whose buttons only pass their clicks on; the build makes one copy
+-- for each such screen, named after it (this copy: "@NAME@"). The clicks go to "main" as
+-- "@NAME@_<button>", each a click the screen took (the rules below, from sample/screen_base.lua);
 -- main runs the career:
 --   saves    the three slots ("saves_slot1" to "saves_slot3") and "back": main lists the slots,
 --            loads one, or saves the career into the one chosen;
@@ -11,24 +11,11 @@
 -- Commands go to the trace file named by QUELLRUN_TRACE.
 
 local NAME = "@NAME@"
-local TRACE = os.getenv("QUELLRUN_TRACE")
-local function trace(line)
-    if TRACE then
-        local file = io.open(TRACE, "a")
-        if file then
-            file:write(NAME .. ": " .. line .. "\n")
-            file:close()
-        end
-    end
-end
 
-@CLICKS@
+@SCREEN_BASE@
 
 while true do
-    while SetNextCommand(globalObject) do
-        local command = GetCurrentCommand(globalObject)
-        local p = {GetCurrentParams(globalObject)}
-        trace("got " .. command .. " " .. table.concat(p, ","))
+    for command, p in nextCommand do
         local clicked = clickedButton(command, p[1])
         if clicked then SendCommandByName("main", NAME .. "_" .. clicked, "") end
     end

@@ -1,7 +1,29 @@
--- When a career screen's button acts: the rules every career screen's script follows. The build
--- puts this text into each of them (menu.lua, options.lua and screen.lua, where they say so),
--- after their `trace`.
---
+-- What every career screen's script shares: the trace, the reading of its commands, and the rules
+-- of when a button acts. The build puts this text into each of them (menu.lua, options.lua and
+-- screen.lua, where they name this file's placeholder), after their NAME.
+
+-- Commands, and what the script does, go to the trace file named by QUELLRUN_TRACE.
+local TRACE = os.getenv("QUELLRUN_TRACE")
+local function trace(line)
+    if TRACE then
+        local file = io.open(TRACE, "a")
+        if file then
+            file:write(NAME .. ": " .. line .. "\n")
+            file:close()
+        end
+    end
+end
+
+-- The next command queued for the script, traced: its name and its parameters (a table); nil
+-- when none is left. For `for command, p in nextCommand do`.
+local function nextCommand()
+    if not SetNextCommand(globalObject) then return nil end
+    local command = GetCurrentCommand(globalObject)
+    local p = {GetCurrentParams(globalObject)}
+    trace("got " .. command .. " " .. table.concat(p, ","))
+    return command, p
+end
+
 -- The game sends a screen's script the press of a button ("button_down", a click's or that of
 -- Enter on the button under the pointer) and its release ("button"), each with the button's name,
 -- and hands a release to whatever button lies under the pointer, whatever went before it. A
