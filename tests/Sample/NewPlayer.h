@@ -27,8 +27,9 @@ public:
         CPScriptManager::GetInstance()->SendCommandByName("jeep", "key_action",
                                                          std::string(action) + (isDown ? ",1" : ",0"));
     }
-    // Looks at the centre line a little way ahead every tenth of a second, as a player glances.
-    void Steer(const CPLevel& level, CPPlayerCar& car, float clock) {
+    // Looks at the centre line a little way ahead every tenth of a second, as a player glances;
+    // steers for the point `outward` units right of it there (0: the centre line itself).
+    void Steer(const CPLevel& level, CPPlayerCar& car, float clock, float outward = 0.0f) {
         if (clock < m_nextLook)
             return;
         m_nextLook = clock + 0.1f;
@@ -36,7 +37,13 @@ public:
             m_node = level.GetCPathSpline()->GetFirstNode();
         float side = 40.0f;
         level.GetCPathSpline()->GetClosestPoint(car.GetPosition(), side, -AHEAD, m_node);
-        const D3DXVECTOR3 to = m_node->centre - car.GetPosition();
+        D3DXVECTOR3 to = m_node->centre - car.GetPosition();
+        if (outward != 0.0f) {
+            D3DXVECTOR3 along = m_node->end - m_node->start;
+            along.z = 0.0f;
+            D3DXVec3Normalize(&along, &along);
+            to += D3DXVECTOR3(along.y, -along.x, 0.0f) * outward;
+        }
         const D3DXMATRIX& world = car.GetWorldMatrix();
         const float cross = -world._21 * to.y + world._22 * to.x;
         const float along = -world._21 * to.x - world._22 * to.y;

@@ -282,6 +282,11 @@ protected:
         m_main->Update();
         RunScreens();
     }
+    // The pointer moved to the point (or resting there: the game puts the hover of a screen that
+    // comes up under it) as the input task hands it to the screens.
+    static std::function<void()> MoveTo(std::pair<float, float> at) {
+        return [at] { BroadcastMouseMove(at.first, at.second); };
+    }
     // A click at the point as the input task hands it to the screens.
     static std::function<void()> ClickAt(std::pair<float, float> at) {
         return [at] {
@@ -1455,13 +1460,11 @@ TEST_F(SampleCareer, AKeyOrButtonHeldSinceBeforeAScreenTookClicksDoesNothingOnIt
         return std::pair<float, float>{(std::max(a.left, b.left) + std::min(a.right, b.right)) / 2,
                                        (std::max(a.top, b.top) + std::min(a.bottom, b.bottom)) / 2};
     };
-    // The pointer at rest there: the game puts the hover of a screen that comes up under it.
-    const auto restAt = [](std::pair<float, float> at) { return [at] { BroadcastMouseMove(at.first, at.second); }; };
     const auto both = [](std::function<void()> a, std::function<void()> b) { return [a, b] { a(); b(); }; };
     // Frames of `frame` seconds for `seconds`, the pointer at rest.
     const auto wait = [&](float seconds, float frame, std::pair<float, float> at) {
         for (float t = 0; t < seconds - 0.001f; t += frame)
-            GameFrame(frame, restAt(at));
+            GameFrame(frame, MoveTo(at));
     };
     // The menu with EVAN typed over PLAYER's career, not saved: Enter asks first.
     const auto reachMenu = [&] {
@@ -1478,11 +1481,11 @@ TEST_F(SampleCareer, AKeyOrButtonHeldSinceBeforeAScreenTookClicksDoesNothingOnIt
             SCOPED_TRACE("Enter held for " + std::to_string(hold) + " s");
             ASSERT_NO_FATAL_FAILURE(reachMenu());
             const std::size_t mark = Mark();
-            GameFrame(frame, both(restAt(leave), KeyRead("enter", true)));
+            GameFrame(frame, both(MoveTo(leave), KeyRead("enter", true)));
             wait(hold - frame, frame, leave);
             ASSERT_TRUE(IsShown("exit")) << TraceSince(mark);
             ASSERT_EQ(Status("exit"), "PLAYER's career is not saved yet. Start a new career as EVAN?");
-            GameFrame(frame, both(restAt(leave), KeyRead("enter", false)));
+            GameFrame(frame, both(MoveTo(leave), KeyRead("enter", false)));
             wait(3 * frame, frame, leave);
             const std::string since = TraceSince(mark);
             EXPECT_TRUE(IsShown("exit")) << since;
@@ -1495,8 +1498,8 @@ TEST_F(SampleCareer, AKeyOrButtonHeldSinceBeforeAScreenTookClicksDoesNothingOnIt
             }
 
             SCOPED_TRACE("then a short Enter");
-            GameFrame(frame, both(restAt(leave), KeyRead("enter", true)));
-            GameFrame(frame, both(restAt(leave), KeyRead("enter", false)));
+            GameFrame(frame, both(MoveTo(leave), KeyRead("enter", true)));
+            GameFrame(frame, both(MoveTo(leave), KeyRead("enter", false)));
             wait(3 * frame, frame, leave);
             EXPECT_NE(TraceSince(mark).find("main: new career EVAN car jeep\n"), std::string::npos) << TraceSince(mark);
         }
@@ -1504,8 +1507,8 @@ TEST_F(SampleCareer, AKeyOrButtonHeldSinceBeforeAScreenTookClicksDoesNothingOnIt
         SCOPED_TRACE("a click on the question");
         ASSERT_NO_FATAL_FAILURE(reachMenu());
         std::size_t mark = Mark();
-        GameFrame(frame, both(restAt(leave), KeyRead("enter", true)));
-        GameFrame(frame, both(restAt(leave), KeyRead("enter", false)));
+        GameFrame(frame, both(MoveTo(leave), KeyRead("enter", true)));
+        GameFrame(frame, both(MoveTo(leave), KeyRead("enter", false)));
         wait(0.6f, frame, leave);
         ASSERT_TRUE(IsShown("exit")) << TraceSince(mark);
         GameFrame(frame, ClickAt(leave));
@@ -1548,7 +1551,7 @@ TEST_F(SampleCareer, AKeyOrButtonHeldSinceBeforeAScreenTookClicksDoesNothingOnIt
         mark = Mark();
         Send("race_show_message", "finish!");
         for (int i = 0; i < 400 && !IsShown("results"); ++i)
-            GameFrame(std::min(frame, 0.05f), restAt(next));
+            GameFrame(std::min(frame, 0.05f), MoveTo(next));
         ASSERT_TRUE(IsShown("results")) << TraceSince(mark);
         wait(1.0f, frame, next);
         GameFrame(frame, [&] { BroadcastMouseUp(0, next.first, next.second); });
@@ -1698,7 +1701,7 @@ TEST_F(SampleCareer, EnterOnTheMenuDoesWhatItSaysWhereverThePointerRests) {
                     continue;   // "Continue" of a complete career
                 ASSERT_NO_FATAL_FAILURE(AwaitClicksTaken());
                 const std::pair<float, float> at = Inside("menu", button);
-                GameFrame(frame, [at] { BroadcastMouseMove(at.first, at.second); });
+                GameFrame(frame, MoveTo(at));
                 ASSERT_EQ(LitButtons("menu"), button);
                 const std::size_t mark = Mark();
                 const std::string typed = c.typed + "\r";
@@ -1766,13 +1769,12 @@ TEST_F(SampleCareer, APressSlidOntoAnotherButtonDoesNothing) {
             const std::pair<float, float> from = Inside(screen, row.pressed);
             const std::string released = *row.released ? row.released : row.pressed;
             const std::pair<float, float> to = Inside(screen, released);
-            const auto moveTo = [](std::pair<float, float> at) { return [at] { BroadcastMouseMove(at.first, at.second); }; };
             const std::size_t mark = Mark();
-            GameFrame(frame, moveTo(from));
+            GameFrame(frame, MoveTo(from));
             GameFrame(frame, [from] { BroadcastMouseDown(0, from.first, from.second); });
             if (row.isOffBetween)
-                GameFrame(frame, moveTo({2.0f, 2.0f}));
-            GameFrame(frame, moveTo(to));
+                GameFrame(frame, MoveTo({2.0f, 2.0f}));
+            GameFrame(frame, MoveTo(to));
             GameFrame(frame, [to] { BroadcastMouseUp(0, to.first, to.second); });
             for (int i = 0; i < 3; ++i)
                 GameFrame(frame);
@@ -1798,8 +1800,6 @@ TEST_F(SampleCareer, APressHeldIntoTheMenuOrTheOptionsDoesNothingThere) {
     CPRef<CNInput> input = new CNInput();
     ASSERT_EQ(input->LoadActions("Actions.cfg"), 0);
     ASSERT_NO_FATAL_FAILURE(StartMainAt(640, 480));
-    // The pointer at rest there: the game puts the hover of a screen that comes up under it.
-    const auto restAt = [](std::pair<float, float> at) { return [at] { BroadcastMouseMove(at.first, at.second); }; };
     for (float frame : {1.0f / 60.0f, 0.25f}) {
         SCOPED_TRACE(frame);
         ASSERT_NO_FATAL_FAILURE(BackToMenu());
@@ -1817,7 +1817,7 @@ TEST_F(SampleCareer, APressHeldIntoTheMenuOrTheOptionsDoesNothingThere) {
         GameFrame(frame, KeyRead("escape", false));
         ASSERT_TRUE(IsShown("menu")) << TraceSince(mark);
         for (float t = 0; t < 1.0f; t += frame)
-            GameFrame(frame, restAt(quit));
+            GameFrame(frame, MoveTo(quit));
         GameFrame(frame, [quit] { BroadcastMouseUp(0, quit.first, quit.second); });
         for (int i = 0; i < 3; ++i)
             GameFrame(frame);
@@ -1843,7 +1843,7 @@ TEST_F(SampleCareer, APressHeldIntoTheMenuOrTheOptionsDoesNothingThere) {
             BroadcastMouseDown(0, options.first, options.second);
         });
         for (float t = 0; t < 0.6f; t += frame)
-            GameFrame(frame, restAt(down));
+            GameFrame(frame, MoveTo(down));
         GameFrame(frame, [down] { BroadcastMouseUp(0, down.first, down.second); });
         for (int i = 0; i < 3; ++i)
             GameFrame(frame);

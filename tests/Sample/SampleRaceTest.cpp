@@ -1825,46 +1825,21 @@ TEST_F(SampleTimeRun, TheResetKeyOnTheFarStraightPutsTheCarBackBesideIt) {
     }
 }
 
-// A new player who keeps to the outer verge through the time run, steering for a line 20 units
-// outside the centre line (the grass beyond the kerb), counts all three checkpoints, in their
-// order, and has the run's gold in hand at the finish, without once leaving the ground.
+// A new player who keeps to the outer verge through the time run, steering as the new player
+// does for a line 20 units outside the centre line (the grass beyond the kerb), counts all three
+// checkpoints, in their order, and has the run's gold in hand at the finish, without once leaving
+// the ground.
 TEST_F(SampleTimeRun, ACarDrivenOnTheOuterVergeCountsEveryCheckpoint) {
     constexpr float LINE = 20.0f;
     ASSERT_NO_FATAL_FAILURE(StartTimeRun());
     CPPlayerCar& car = *m_level->GetPlayerCar();
-    const CPRef<CPSpline> centre = m_level->GetCPathSpline();
     CNewPlayer keys;
     keys.Press("accelerate", true);
-    // Steers as the new player does (CNewPlayer), for the point LINE outward of the centre line
-    // a few nodes ahead.
-    CPLine* node = centre->GetFirstNode();
-    int held = 0;
-    float nextLook = 0.0f, farthest = 0.0f;
+    float farthest = 0.0f;
     std::vector<int> counted;
     std::vector<float> sides;
     while (m_clock < 90.0f && m_gameData->GetRoundTimes().roundCounter < 2) {
-        if (m_clock >= nextLook) {
-            nextLook = m_clock + 0.1f;
-            float side = 40.0f;
-            centre->GetClosestPoint(car.GetPosition(), side, -CNewPlayer::AHEAD, node);
-            D3DXVECTOR3 along = node->end - node->start;
-            along.z = 0.0f;
-            D3DXVec3Normalize(&along, &along);
-            const D3DXVECTOR3 to = node->centre + D3DXVECTOR3(along.y, -along.x, 0.0f) * LINE - car.GetPosition();
-            const D3DXMATRIX& world = car.GetWorldMatrix();
-            const float angle = std::atan2(-world._21 * to.y + world._22 * to.x, -world._21 * to.x - world._22 * to.y);
-            const int wanted = angle > CNewPlayer::PRESS    ? -1
-                               : angle < -CNewPlayer::PRESS ? 1
-                               : std::fabs(angle) < CNewPlayer::LET_GO ? 0
-                                                                        : held;
-            if (wanted != held) {
-                if (held != 0)
-                    keys.Press(held > 0 ? "left" : "right", false);
-                if (wanted != 0)
-                    keys.Press(wanted > 0 ? "left" : "right", true);
-                held = wanted;
-            }
-        }
+        keys.Steer(*m_level, car, m_clock, LINE);
         Frame();
         farthest = std::max(farthest, DistanceFromRoad(car));
         if (m_level->GetCurrentCheckpoint() != (counted.empty() ? -1 : counted.back())) {
